@@ -1,0 +1,41 @@
+# Shared compile settings and helpers for every folder of the project.
+
+add_library(lumivue_flags INTERFACE)
+target_compile_options(lumivue_flags INTERFACE
+  -Wall -Wextra -ffp-contract=off $<$<CONFIG:Release>:-O2>)
+target_include_directories(lumivue_flags INTERFACE ${PROJECT_SOURCE_DIR})
+if(LUMIVUE_SANITIZE STREQUAL "address")
+  target_compile_options(lumivue_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(lumivue_flags INTERFACE -fsanitize=address,undefined)
+elseif(LUMIVUE_SANITIZE STREQUAL "thread")
+  target_compile_options(lumivue_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(lumivue_flags INTERFACE -fsanitize=thread)
+elseif(NOT LUMIVUE_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "LUMIVUE_SANITIZE must be empty, address or thread")
+endif()
+find_package(Threads REQUIRED)
+target_link_libraries(lumivue_flags INTERFACE Threads::Threads)
+
+# lv_add_library(NAME SOURCES ... [LIBS ...])
+# A static library of one folder, with the project's flags.
+function(lv_add_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC lumivue_flags ${A_LIBS})
+endfunction()
+
+# lv_add_test(NAME LABEL label SOURCES ... [LIBS ...])
+# A GoogleTest program whose cases are registered with CTest under the label.
+function(lv_add_test name)
+  if(NOT LUMIVUE_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE lumivue_flags ${A_LIBS} GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${A_LABEL}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVUE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the program need.
+# Idempotent: when everything is present it returns without touching apt.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build pkg-config
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # imaging and colour
+  liblcms2-dev libjpeg62-turbo-dev libpng-dev libtiff-dev libexiv2-dev
+  libraw-dev libheif-dev libde265-dev libheif-examples
+  # documents and metadata
+  libtinyxml-dev rapidjson-dev libimage-exiftool-perl libfmt-dev
+  # system services
+  libtbb-dev libssl-dev libcurl4-openssl-dev
+  # user interface
+  qt6-base-dev qt6-svg-dev fonts-dejavu fonts-liberation2
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
