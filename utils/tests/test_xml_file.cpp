@@ -1,0 +1,385 @@
+#include "utils/xml_file.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <locale>
+#include <memory>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "utils/tests/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ElementPtr = std::unique_ptr<TiXmlElement>;
+
+std::string Print(const TiXmlElement* element) {
+    TiXmlPrinter printer;
+    element->Accept(&printer);
+    return printer.Str();
+}
+
+// A small settings-like tree with nested elements, attributes and non-ASCII text.
+ElementPtr SampleTree() {
+    auto root = std::make_unique<TiXmlElement>("settings");
+    root->SetAttribute("version", "2");
+    root->LinkEndChild(NewTextElement(L"Caf\u00E9 <&> \"quoted\" \U0001F600", "name"));
+    root->LinkEndChild(NewIntElement(-42, "count"));
+    root->LinkEndChild(NewFloatElement(0.5, "ratio"));
+    root->LinkEndChild(NewBoolElement(true, "enabled"));
+    TiXmlElement* group = new TiXmlElement("group");
+    SetDoubleAttribute(group, "x", 1.0 / 3.0);
+    group->LinkEndChild(new TiXmlElement("leaf"));
+    root->LinkEndChild(group);
+    return root;
+}
+
+// ---- scrambling ----
+
+TEST(ScrambleTest, RotationCountsFollowTheLength) {
+    struct Case {
+        size_t n;
+        int k;
+    } cases[] = {{14, 7}, {12, 6}, {25, 5}, {13, 4}, {42, 7}, {2, 4}, {1, 4}};
+    for (const Case& c : cases) {
+        // Bytes of value 1 show the rotation count: rotated left by r they hold 1 << r.
+        std::vector<uint8_t> input(c.n, 0x01), out;
+        ASSERT_TRUE(ScrambleData(input.data(), input.size(), out));
+        ASSERT_EQ(out.size(), c.n + 4);
+        EXPECT_EQ(std::string(out.begin(), out.begin() + 4), std::string("enc\0", 4));
+        for (size_t i = 0; i < c.n; ++i)
+            EXPECT_EQ(out[4 + i], 1u << (i % c.k + 1)) << "n=" << c.n << " i=" << i;
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(UnscrambleData(out.data(), out.size(), back));
+        EXPECT_EQ(back, input);
+    }
+}
+
+TEST(ScrambleTest, KnownBytes) {
+    const uint8_t input[2] = {0x01, 0x80};
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(ScrambleData(input, 2, out));
+    EXPECT_EQ(out, (std::vector<uint8_t>{0x65, 0x6E, 0x63, 0x00, 0x02, 0x02}));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(UnscrambleData(out.data(), out.size(), back));
+    EXPECT_EQ(back, (std::vector<uint8_t>{0x01, 0x80}));
+}
+
+TEST(ScrambleTest, RefusedInput) {
+    std::vector<uint8_t> out = {1};
+    EXPECT_FALSE(ScrambleData(nullptr, 3, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(ScrambleData("x", 0, out));
+    const uint8_t tagOnly[4] = {'e', 'n', 'c', 0};
+    const uint8_t wrongTag[6] = {'e', 'n', 'd', 0, 1, 2};
+    EXPECT_FALSE(UnscrambleData(tagOnly, 4, out));
+    EXPECT_FALSE(UnscrambleData(wrongTag, 6, out));
+    EXPECT_FALSE(UnscrambleData(nullptr, 6, out));
+}
+
+// ---- files ----
+
+TEST(XmlFileTest, PlainSaveWritesTheDocumentAsDescribed) {
+    TempFolder dir;
+    auto root = std::make_unique<TiXmlElement>("doc");
+    TiXmlElement* item = new TiXmlElement("item");
+    item->LinkEndChild(NewIntElement(7, "value"));
+    root->LinkEndChild(item);
+    ASSERT_TRUE(SaveXmlToFile(root.get(), dir.WidePath("doc.xml").c_str()));
+    EXPECT_EQ(dir.ReadFile("doc.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+              "<doc>\n"
+              "    <item>\n"
+              "        <value>7</value>\n"
+              "    </item>\n"
+              "</doc>\n");
+}
+
+TEST(XmlFileTest, SaveAndLoadRoundTripBothForms) {
+    TempFolder dir;
+    const ElementPtr tree = SampleTree();
+    for (bool scrambled : {false, true}) {
+        const std::wstring path = dir.WidePath(scrambled ? "settings.enc" : "settings.xml");
+        ASSERT_TRUE(SaveXmlFileEx(path.c_str(), tree.get(), scrambled));
+        ElementPtr loaded(LoadXmlFileEx(path.c_str(), scrambled));
+        ASSERT_TRUE(loaded) << scrambled;
+        EXPECT_EQ(Print(loaded.get()), Print(tree.get()));
+
+        std::string name;
+        ASSERT_TRUE(GetElementText(name, loaded->FirstChildElement("name")));
+        EXPECT_EQ(name, "Caf\xC3\xA9 <&> \"quoted\" \xF0\x9F\x98\x80");
+    }
+    // The scrambled file starts with the tag and holds the printed text with its zero byte.
+    const std::string enc = dir.ReadFile("settings.enc");
+    std::vector<uint8_t> payload;
+    ASSERT_TRUE(UnscrambleData(enc.data(), enc.size(), payload));
+    EXPECT_EQ(std::string(payload.begin(), payload.end()), dir.ReadFile("settings.xml") + '\0');
+}
+
+TEST(XmlFileTest, EachLoaderRefusesTheOtherForm) {
+    TempFolder dir;
+    const ElementPtr tree = SampleTree();
+    ASSERT_TRUE(SaveXmlToFile(tree.get(), dir.WidePath("plain.xml").c_str()));
+    ASSERT_TRUE(SaveXmlFileEx(dir.WidePath("scrambled.xml").c_str(), tree.get(), true));
+    EXPECT_EQ(LoadXmlFileEx(dir.WidePath("plain.xml").c_str(), true), nullptr);
+    EXPECT_EQ(LoadXmlFromFile(dir.WidePath("scrambled.xml").c_str()), nullptr);
+}
+
+TEST(XmlFileTest, LineEndsAreNormalised) {
+    // Attribute values keep their line breaks, so they show what the parser was given.
+    TempFolder dir;
+    dir.WriteFile("lf.xml", "<?xml version=\"1.0\"?>\n<a>\n<b v=\"x\ny\">t</b>\n</a>\n");
+    dir.WriteFile("crlf.xml", "<?xml version=\"1.0\"?>\r\n<a>\r\n<b v=\"x\r\ny\">t</b>\r\n</a>\r\n");
+    dir.WriteFile("cr.xml", "<?xml version=\"1.0\"?>\r<a>\r<b v=\"x\ry\">t</b>\r</a>\r");
+    dir.WriteFile("bom.xml", "\xEF\xBB\xBF<a>\r\n<b v=\"x\r\ny\">t</b></a>");
+    ElementPtr reference(LoadXmlFromFile(dir.WidePath("lf.xml").c_str()));
+    ASSERT_TRUE(reference);
+    for (const char* name : {"crlf.xml", "cr.xml", "bom.xml"}) {
+        ElementPtr loaded(LoadXmlFromFile(dir.WidePath(name).c_str()));
+        ASSERT_TRUE(loaded) << name;
+        EXPECT_EQ(Print(loaded.get()), Print(reference.get())) << name;
+        ASSERT_TRUE(loaded->FirstChildElement("b"));
+        EXPECT_STREQ(loaded->FirstChildElement("b")->Attribute("v"), "x\ny") << name;
+    }
+}
+
+TEST(XmlFileTest, ReturnsTheFirstElementAfterDeclarationAndComments) {
+    TempFolder dir;
+    dir.WriteFile("doc.xml", "<?xml version=\"1.0\"?>\n<!-- note -->\n<first a=\"1\"/>\n");
+    ElementPtr loaded(LoadXmlFromFile(dir.WidePath("doc.xml").c_str()));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->ValueStr(), "first");
+}
+
+TEST(XmlFileTest, BadFilesGiveNull) {
+    TempFolder dir;
+    dir.WriteFile("empty.xml", "");
+    dir.WriteFile("broken.xml", "<a><b></a>");
+    dir.WriteFile("text.xml", "just text");
+    dir.WriteFile("binary.xml", std::string("\0\xFF\xFE<a/>", 6));
+    dir.WriteFile("tag only.enc", std::string("enc\0", 4));
+    dir.WriteFile("bad payload.enc", std::string("enc\0", 4) + "\x13\x37garbage");
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    dir.WriteFile("deep.xml", deep);
+    fs::create_directory(dir.Path("folder.xml"));
+    for (const char* name : {"empty.xml", "broken.xml", "text.xml", "binary.xml", "deep.xml", "folder.xml",
+                             "missing.xml"}) {
+        EXPECT_EQ(LoadXmlFromFile(dir.WidePath(name).c_str()), nullptr) << name;
+        EXPECT_EQ(LoadXmlFileEx(dir.WidePath(name).c_str(), true), nullptr) << name;
+    }
+    for (const char* name : {"tag only.enc", "bad payload.enc"})
+        EXPECT_EQ(LoadXmlFileEx(dir.WidePath(name).c_str(), true), nullptr) << name;
+    EXPECT_EQ(LoadXmlFromFile(nullptr), nullptr);
+    EXPECT_EQ(LoadXmlFromFile(L""), nullptr);
+    EXPECT_EQ(LoadXmlFileEx(nullptr, true), nullptr);
+}
+
+TEST(XmlFileTest, ModeratelyNestedDocumentsStillLoad) {
+    TempFolder dir;
+    std::string doc;
+    for (int i = 0; i < 100; ++i) doc += "<a x=\"1>2\"><!-- <b> --><c/>";
+    for (int i = 0; i < 100; ++i) doc += "</a>";
+    dir.WriteFile("nested.xml", doc);
+    ElementPtr loaded(LoadXmlFromFile(dir.WidePath("nested.xml").c_str()));
+    EXPECT_TRUE(loaded);
+}
+
+TEST(XmlFileTest, SaveRefusesBadArguments) {
+    TempFolder dir;
+    auto good = std::make_unique<TiXmlElement>("ok");
+    auto unnamed = std::make_unique<TiXmlElement>("");
+    const std::wstring path = dir.WidePath("out.xml");
+    for (bool scrambled : {false, true}) {
+        EXPECT_FALSE(SaveXmlFileEx(path.c_str(), nullptr, scrambled));
+        EXPECT_FALSE(SaveXmlFileEx(path.c_str(), unnamed.get(), scrambled));
+        EXPECT_FALSE(SaveXmlFileEx(nullptr, good.get(), scrambled));
+        EXPECT_FALSE(SaveXmlFileEx(L"", good.get(), scrambled));
+        EXPECT_FALSE(SaveXmlFileEx(dir.WidePath("no folder/out.xml").c_str(), good.get(), scrambled));
+        EXPECT_FALSE(SaveXmlFileEx(dir.WidePath().c_str(), good.get(), scrambled));  // a folder
+    }
+    EXPECT_EQ(dir.EntryCount(), 0u);
+}
+
+// A save that fails half-way (the file-size limit here) keeps the previous file.
+TEST(XmlFileTest, FailedSaveKeepsThePreviousFile) {
+    TempFolder dir;
+    const ElementPtr small = SampleTree();
+    auto large = std::make_unique<TiXmlElement>("large");
+    large->LinkEndChild(NewTextElement(std::wstring(200000, L'x').c_str(), "payload"));
+
+    for (bool scrambled : {false, true}) {
+        const std::wstring path = dir.WidePath(scrambled ? "s.enc" : "s.xml");
+        ASSERT_TRUE(SaveXmlFileEx(path.c_str(), small.get(), scrambled));
+        const std::string before = dir.ReadFile(scrambled ? "s.enc" : "s.xml");
+
+        rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previousHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool saved_ok = SaveXmlFileEx(path.c_str(), large.get(), scrambled);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previousHandler);
+
+        EXPECT_FALSE(saved_ok);
+        EXPECT_EQ(dir.ReadFile(scrambled ? "s.enc" : "s.xml"), before);
+    }
+    EXPECT_EQ(dir.EntryCount(), 2u);
+}
+
+TEST(XmlFileTest, ReadOnlyFolderRefusesTheSaveAndKeepsTheFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempFolder dir;
+    fs::create_directory(dir.Path("ro"));
+    const ElementPtr tree = SampleTree();
+    const std::wstring path = dir.WidePath("ro/s.xml");
+    ASSERT_TRUE(SaveXmlToFile(tree.get(), path.c_str()));
+    const std::string before = dir.ReadFile("ro/s.xml");
+    fs::permissions(dir.Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    auto other = std::make_unique<TiXmlElement>("other");
+    EXPECT_FALSE(SaveXmlToFile(other.get(), path.c_str()));
+    fs::permissions(dir.Path("ro"), fs::perms::owner_all);
+    EXPECT_EQ(dir.ReadFile("ro/s.xml"), before);
+}
+
+// ---- element constructors ----
+
+TEST(XmlElementTest, ValueTexts) {
+    struct Case {
+        TiXmlElement* element;
+        const char* text;
+    } cases[] = {
+        {NewIntElement(0, "i"), "0"},
+        {NewIntElement(-2147483647 - 1, "i"), "-2147483648"},
+        {NewFloatElement(0.5, "f"), "0.500000"},
+        {NewFloatElement(-1.25, "f"), "-1.250000"},
+        {NewFloatElement(1e-7, "f"), "0.000000"},
+        {NewFloatElement(1e15, "f"), "1000000000000000.000000"},
+        {NewBoolElement(true, "b"), "1"},
+        {NewBoolElement(false, "b"), "0"},
+        {NewTextElement(L"a\u00E9", "t"), "a\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        ElementPtr element(c.element);
+        ASSERT_TRUE(element);
+        std::string text;
+        ASSERT_TRUE(GetElementText(text, element.get()));
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+TEST(XmlElementTest, EmptyAndNullArguments) {
+    ElementPtr empty(NewTextElement(L"", "t"));
+    ASSERT_TRUE(empty);
+    ASSERT_TRUE(empty->FirstChild());
+    ASSERT_TRUE(empty->FirstChild()->ToText());
+    std::string text = "stale";
+    EXPECT_TRUE(GetElementText(text, empty.get()));
+    EXPECT_EQ(text, "");
+
+    EXPECT_EQ(NewTextElement(nullptr, "t"), nullptr);
+    EXPECT_EQ(NewTextElement(L"x", ""), nullptr);
+    EXPECT_EQ(NewTextElement(L"x", nullptr), nullptr);
+    EXPECT_EQ(NewIntElement(1, ""), nullptr);
+    EXPECT_EQ(NewFloatElement(1, nullptr), nullptr);
+    EXPECT_EQ(NewBoolElement(true, ""), nullptr);
+}
+
+TEST(XmlElementTest, GetElementTextNeedsATextFirstChild) {
+    TiXmlElement parent("p");
+    std::string text = "stale";
+    EXPECT_FALSE(GetElementText(text, &parent));  // no child
+    EXPECT_TRUE(text.empty());
+    parent.LinkEndChild(new TiXmlElement("child"));
+    parent.LinkEndChild(new TiXmlText("later"));
+    EXPECT_FALSE(GetElementText(text, &parent));  // first child is an element
+    EXPECT_FALSE(GetElementText(text, nullptr));
+}
+
+// ---- locale independence ----
+
+std::string AttributeText(double value) {
+    TiXmlElement element("e");
+    SetDoubleAttribute(&element, "v", value);
+    return element.Attribute("v");
+}
+
+// The texts "%.12g" gives in the "C" locale.
+void ExpectCLocaleNumbers() {
+    EXPECT_EQ(AttributeText(0.1), "0.1");
+    EXPECT_EQ(AttributeText(1.0 / 3.0), "0.333333333333");
+    EXPECT_EQ(AttributeText(-2.5), "-2.5");
+    EXPECT_EQ(AttributeText(123456789012345.0), "1.23456789012e+14");
+    EXPECT_EQ(AttributeText(1e-5), "1e-05");
+    EXPECT_EQ(AttributeText(0), "0");
+    ElementPtr f(NewFloatElement(1234.5, "f"));
+    std::string text;
+    GetElementText(text, f.get());
+    EXPECT_EQ(text, "1234.500000");
+}
+
+// A locale with a decimal comma, made with localedef in a private folder when the system
+// has none installed. Empty when neither works.
+std::string CommaDecimalLocale(const TempFolder& dir) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
+        if (setlocale(LC_NUMERIC, name)) {
+            setlocale(LC_NUMERIC, "C");
+            return name;
+        }
+    }
+    const std::string out = dir.Path("de_DE.UTF-8");
+    pid_t child = fork();
+    if (child == 0) {
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !fs::exists(out + "/LC_NUMERIC")) return "";
+    setenv("LOCPATH", dir.Path().c_str(), 1);
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) return "";
+    setlocale(LC_NUMERIC, "C");
+    return "de_DE.UTF-8";
+}
+
+TEST(XmlLocaleTest, NumbersIgnoreACommaDecimalCLocale) {
+    TempFolder dir;
+    const std::string name = CommaDecimalLocale(dir);
+    if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+    ASSERT_TRUE(setlocale(LC_NUMERIC, name.c_str()));
+    char probe[16];
+    snprintf(probe, sizeof(probe), "%.1f", 0.5);
+    EXPECT_STREQ(probe, "0,5");  // the locale is really in effect
+    ExpectCLocaleNumbers();
+    setlocale(LC_NUMERIC, "C");
+}
+
+struct CommaPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(XmlLocaleTest, NumbersIgnoreTheGlobalCppLocale) {
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+    std::ostringstream probe;
+    probe << 1234.5;
+    EXPECT_EQ(probe.str(), "1.234,5");  // the locale is really in effect
+    ExpectCLocaleNumbers();
+    std::locale::global(previous);
+}
+
+}  // namespace

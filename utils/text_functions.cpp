@@ -1,0 +1,285 @@
+#include "utils/text_functions.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "utils/atomic_file.h"
+#include "utils/text_functions_detail.h"
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Decodes one UTF-8 sequence at s (zero-terminated); a malformed one yields U+FFFD and
+// consumes its longest valid beginning (at least one byte).
+char32_t DecodeUtf8(const unsigned char*& s) {
+    unsigned char b0 = *s;
+    if (b0 < 0x80) {
+        ++s;
+        return b0;
+    }
+    int more;
+    unsigned char lo = 0x80, hi = 0xBF;
+    char32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        more = 1;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        more = 2;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        more = 3;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+        ++s;
+        return kReplacement;
+    }
+    ++s;
+    for (int i = 0; i < more; ++i) {
+        unsigned char b = *s;
+        if (b < lo || b > hi) return kReplacement;
+        cp = (cp << 6) | (b & 0x3F);
+        lo = 0x80;
+        hi = 0xBF;
+        ++s;
+    }
+    return cp;
+}
+
+std::string PathToUtf8(const wchar_t* path) {
+    std::string out;
+    WideToUtf8(path, out);
+    return out;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Empties the open folder dirFd, depth first, never following a symbolic link.
+void EmptyFolder(int dirFd) {
+    int listFd = dup(dirFd);
+    if (listFd < 0) return;
+    DIR* dir = fdopendir(listFd);
+    if (!dir) {
+        close(listFd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    closedir(dir);
+
+    for (const std::string& name : names) {
+        struct stat st;
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            int sub = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {
+                EmptyFolder(sub);
+                close(sub);
+            }
+            unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            unlinkat(dirFd, name.c_str(), 0);
+        }
+    }
+}
+
+}  // namespace
+
+int WideToUtf8(const wchar_t* source, std::string& out) {
+    out.clear();
+    if (!source) return -1;
+    if (!*source) return 1;
+    for (const wchar_t* p = source; *p; ++p) {
+        char32_t c = static_cast<char32_t>(*p);
+        if (IsHighSurrogate(c) && IsLowSurrogate(static_cast<char32_t>(p[1]))) {
+            // A UTF-16 pair that reached a wide string unmerged.
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00);
+            ++p;
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            c = kReplacement;
+        }
+        AppendUtf8(out, c);
+    }
+    return static_cast<int>(out.size()) + 1;
+}
+
+int Utf8ToWide(const char* source, std::wstring& out) {
+    out.clear();
+    if (!source) return -1;
+    if (!*source) return 1;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
+    while (*s) out += static_cast<wchar_t>(DecodeUtf8(s));
+    return static_cast<int>(out.size()) + 1;
+}
+
+int WideToOem(const wchar_t* source, std::string& out) { return WideToUtf8(source, out); }
+
+int AnsiToWide(const char* source, std::wstring& out) { return Utf8ToWide(source, out); }
+
+int ReplaceAllA(std::string& text, const char* find, const char* replacement) {
+    if (text.empty() || !find || !replacement || !*find) return 0;
+    const std::string what(find), with(replacement);
+    int count = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos)) {
+        text.replace(pos, what.size(), with);
+        pos += with.size();
+        ++count;
+    }
+    return count;
+}
+
+int SplitStringAtDash(std::vector<std::string>& list, const char* text) {
+    list.clear();
+    if (!text) return 0;
+    std::string piece;
+    for (const char* p = text;; ++p) {
+        if (*p == '-' || *p == '\0') {
+            if (!piece.empty()) list.push_back(std::move(piece));
+            piece.clear();
+            if (*p == '\0') break;
+        } else {
+            piece += *p;
+        }
+    }
+    return static_cast<int>(list.size());
+}
+
+int SplitString(std::vector<std::wstring>& list, const wchar_t* text, const wchar_t* separator) {
+    list.clear();
+    if (!text) return 0;
+    const std::wstring whole(text);
+    const std::wstring sep(separator ? separator : L"");
+    if (sep.empty()) {
+        if (!whole.empty()) list.push_back(whole);
+        return static_cast<int>(list.size());
+    }
+    size_t start = 0;
+    while (start <= whole.size()) {
+        size_t next = whole.find(sep, start);
+        size_t end = next == std::wstring::npos ? whole.size() : next;
+        if (end > start) list.push_back(whole.substr(start, end - start));
+        if (next == std::wstring::npos) break;
+        start = next + sep.size();
+    }
+    return static_cast<int>(list.size());
+}
+
+bool MakeRandomFileName(std::wstring& path, const wchar_t* folder, const wchar_t* suffix) {
+    if (!folder || !*folder || !IsDirectory(PathToUtf8(folder))) return false;
+    std::wstring base(folder);
+    if (base.back() != L'/') base += L'/';
+    for (;;) {
+        std::wstring candidate = base + std::to_wstring(rand());
+        if (suffix) candidate += suffix;
+        struct stat st;
+        if (lstat(PathToUtf8(candidate.c_str()).c_str(), &st) != 0) {
+            path = std::move(candidate);
+            return true;
+        }
+    }
+}
+
+namespace text_functions_detail {
+
+bool CopyFileChunked(const wchar_t* source, const wchar_t* target, bool overwrite,
+                     const std::function<void(size_t)>& onChunk) {
+    if (!source || !target) return false;
+    const std::string from = PathToUtf8(source), to = PathToUtf8(target);
+    if (from.empty() || to.empty() || access(from.c_str(), R_OK) != 0) return false;
+    struct stat st;
+    if (!overwrite && lstat(to.c_str(), &st) == 0) return false;
+
+    FILE* in = fopen(from.c_str(), "rb");
+    if (!in) return false;
+    bool ok = fstat(fileno(in), &st) == 0 && !S_ISDIR(st.st_mode);
+    AtomicFileWriter out;
+    ok = ok && out.Open(to);
+    if (ok) {
+        size_t chunk = st.st_size < static_cast<off_t>(kCopyChunkSize) ? static_cast<size_t>(st.st_size)
+                                                                       : kCopyChunkSize;
+        // Files that report no length (pipes, /proc) are still read to their end.
+        if (chunk == 0) chunk = 64 * 1024;
+        std::vector<char> buffer(chunk);
+        for (;;) {
+            size_t got = fread(buffer.data(), 1, chunk, in);
+            if (got > 0) {
+                if (onChunk) onChunk(got);
+                if (!out.Write(buffer.data(), got)) {
+                    ok = false;
+                    break;
+                }
+            }
+            if (got < chunk) {
+                ok = !ferror(in);
+                break;
+            }
+        }
+    }
+    fclose(in);
+    return ok && out.Commit(overwrite);
+}
+
+}  // namespace text_functions_detail
+
+bool CopyFileChunked(const wchar_t* source, const wchar_t* target, bool overwrite) {
+    return text_functions_detail::CopyFileChunked(source, target, overwrite, nullptr);
+}
+
+void DeleteFolderTree(const wchar_t* folder, bool removeFolder) {
+    if (!folder || !*folder) return;
+    const std::string path = PathToUtf8(folder);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISLNK(st.st_mode)) {
+        if (!IsDirectory(path)) return;
+        if (removeFolder) {
+            unlink(path.c_str());
+            return;
+        }
+    } else if (!S_ISDIR(st.st_mode)) {
+        return;
+    }
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (removeFolder ? O_NOFOLLOW : 0);
+    int fd = open(path.c_str(), flags);
+    if (fd < 0) return;
+    EmptyFolder(fd);
+    close(fd);
+    if (removeFolder) rmdir(path.c_str());
+}

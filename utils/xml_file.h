@@ -1,0 +1,54 @@
+// The thin layer through which every document of the system is read and written:
+// plain XML files, the scrambled "enc" form of the settings file, and small element
+// constructors. TinyXML in STL mode; all texts UTF-8; paths are wide and go to the OS as
+// UTF-8. No function throws for a bad file; failure is the null or false result.
+#pragma once
+
+#include <tinyxml.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads a plain XML file (CR LF and lone CR become LF; parsed as UTF-8, a UTF-8 BOM is
+// accepted). Returns a new copy of the document's first element, owned by the caller, or
+// null for a null or empty path, an unreadable, empty, oversized or unparsable file.
+TiXmlElement* LoadXmlFromFile(const wchar_t* path);
+
+// Writes the declaration (1.0, UTF-8) and a copy of root, indented by four blanks with "\n"
+// line ends and no BOM. The target is replaced only once the new file is complete: a failed
+// save leaves the previous file as it was. False for a null root, an empty root name, a null
+// or empty path, or any write failure.
+bool SaveXmlToFile(const TiXmlElement* root, const wchar_t* path);
+
+// scrambled = false: LoadXmlFromFile. Otherwise only an "enc" file is accepted (a plain
+// XML file gives null).
+TiXmlElement* LoadXmlFileEx(const wchar_t* path, bool scrambled);
+
+// scrambled = false: SaveXmlToFile. Otherwise the printed document with its terminating
+// zero byte is written in the "enc" form, with the same replace-when-complete rule.
+bool SaveXmlFileEx(const wchar_t* path, const TiXmlElement* root, bool scrambled);
+
+// out = the tag "enc\0" followed by the scrambled bytes; false (out empty) for null data
+// or length 0.
+bool ScrambleData(const void* data, size_t length, std::vector<uint8_t>& out);
+// The reverse: data is a whole "enc" file (tag and payload); out receives the payload.
+// False (out empty) when data is null, not longer than the tag, or lacks the tag.
+bool UnscrambleData(const void* data, size_t length, std::vector<uint8_t>& out);
+
+// New unlinked elements (the caller links them into its tree, which then owns them).
+// Null for a null or empty name; NewTextElement also for a null text (an empty text
+// gives an empty text child).
+TiXmlElement* NewTextElement(const wchar_t* text, const char* name);
+TiXmlElement* NewIntElement(int value, const char* name);      // "%d"
+TiXmlElement* NewFloatElement(double value, const char* name); // "%f", six decimals
+TiXmlElement* NewBoolElement(bool value, const char* name);    // "1" / "0"
+
+// out = the UTF-8 text of the element's first child; false (out empty) when the element
+// is null or its first child is not a text node.
+bool GetElementText(std::string& out, const TiXmlElement* element);
+
+// The one writer of floating-point attributes: "%.12g", independent of the C and C++
+// locales. Does nothing for a null element or name.
+void SetDoubleAttribute(TiXmlElement* element, const char* name, double value);
