@@ -1,0 +1,158 @@
+#include "platform/thread/message_queue.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/thread/thread_internal.h"
+
+namespace platform {
+namespace {
+
+struct Queue {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<ThreadMessage> items;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
+};
+
+// Never destroyed: threads may still post while the process exits.
+Registry& TheRegistry() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+std::atomic<DWORD> g_next_id{1};
+
+std::shared_ptr<Queue> FindQueue(DWORD id) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> hold(r.mutex);
+    auto it = r.queues.find(id);
+    return it == r.queues.end() ? nullptr : it->second;
+}
+
+// The calling thread's id and queue; the queue leaves the registry when the
+// thread ends.
+struct CurrentThread {
+    DWORD id = 0;
+    std::shared_ptr<Queue> queue;
+    ~CurrentThread() {
+        if (queue) internal::DestroyMessageQueueOf(id);
+    }
+};
+thread_local CurrentThread t_current;
+
+Queue& CurrentQueue() {
+    CreateMessageQueue();
+    return *t_current.queue;
+}
+
+bool Matches(UINT message, UINT first, UINT last) {
+    return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+// The oldest message in range; end() when none. Caller holds the queue's mutex.
+std::deque<ThreadMessage>::iterator FindMessage(Queue& q, UINT first, UINT last) {
+    for (auto it = q.items.begin(); it != q.items.end(); ++it) {
+        if (Matches(it->message, first, last)) return it;
+    }
+    return q.items.end();
+}
+
+}  // namespace
+
+namespace internal {
+
+DWORD NewThreadId() {
+    return g_next_id.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CreateMessageQueueFor(DWORD id) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> hold(r.mutex);
+    auto& slot = r.queues[id];
+    if (!slot) slot = std::make_shared<Queue>();
+}
+
+void DestroyMessageQueueOf(DWORD id) {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> hold(r.mutex);
+    r.queues.erase(id);
+}
+
+void AdoptThreadId(DWORD id) {
+    t_current.id = id;
+    t_current.queue = FindQueue(id);
+}
+
+void DestroyCurrentMessageQueue() {
+    if (!t_current.queue) return;
+    DestroyMessageQueueOf(t_current.id);
+    t_current.queue.reset();
+}
+
+}  // namespace internal
+
+DWORD GetCurrentThreadId() {
+    if (t_current.id == 0) t_current.id = internal::NewThreadId();
+    return t_current.id;
+}
+
+void CreateMessageQueue() {
+    if (t_current.queue) return;
+    const DWORD id = GetCurrentThreadId();
+    internal::CreateMessageQueueFor(id);
+    t_current.queue = FindQueue(id);
+}
+
+bool PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<Queue> q = FindQueue(thread_id);
+    if (!q) return false;
+    {
+        std::lock_guard<std::mutex> hold(q->mutex);
+        q->items.push_back(ThreadMessage{message, wParam, lParam});
+    }
+    q->arrived.notify_all();
+    return true;
+}
+
+bool PeekThreadMessage(ThreadMessage& out, UINT first, UINT last, bool remove) {
+    Queue& q = CurrentQueue();
+    std::lock_guard<std::mutex> hold(q.mutex);
+    auto it = FindMessage(q, first, last);
+    if (it == q.items.end()) return false;
+    out = *it;
+    if (remove) q.items.erase(it);
+    return true;
+}
+
+bool GetThreadMessage(ThreadMessage& out, UINT first, UINT last) {
+    Queue& q = CurrentQueue();
+    std::unique_lock<std::mutex> hold(q.mutex);
+    std::deque<ThreadMessage>::iterator it;
+    q.arrived.wait(hold, [&] { return (it = FindMessage(q, first, last)) != q.items.end(); });
+    out = *it;
+    q.items.erase(it);
+    return out.message != WM_QUIT;
+}
+
+int WaitThreadMessage(int timeout_ms) {
+    Queue& q = CurrentQueue();
+    std::unique_lock<std::mutex> hold(q.mutex);
+    auto waiting = [&] { return !q.items.empty(); };
+    if (timeout_ms < 0) {
+        q.arrived.wait(hold, waiting);
+        return 0;
+    }
+    return q.arrived.wait_for(hold, std::chrono::milliseconds(timeout_ms), waiting) ? 0 : 1;
+}
+
+}  // namespace platform
