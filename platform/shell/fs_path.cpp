@@ -1,0 +1,42 @@
+#include "platform/shell/fs_path.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+namespace platform {
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::string result = path;
+    if (result.empty() || result[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof(cwd)) == nullptr) return {};
+        result = JoinPath(cwd, result);
+    }
+    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    return result;
+}
+
+std::string ParentOf(const std::string& absolute_path) {
+    const size_t slash = absolute_path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return absolute_path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& absolute_path) {
+    const size_t slash = absolute_path.rfind('/');
+    return slash == std::string::npos ? absolute_path : absolute_path.substr(slash + 1);
+}
+
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+}  // namespace platform

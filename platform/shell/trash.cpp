@@ -1,0 +1,160 @@
+#include "platform/shell/trash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/shell/fs_path.h"
+#include "platform/shell/path_uri.h"
+#include "platform/shell/rename.h"
+#include "platform/shell/xdg.h"
+
+namespace platform {
+
+namespace {
+
+struct TrashPlan {
+    std::string source;       // absolute path of the item
+    std::string trash;        // trash folder (holds files/ and info/)
+    std::string info_path;    // the Path= value before encoding
+};
+
+// A private folder of ours: created 0700 when missing; an existing one must be
+// a real folder (not a link) owned by us.
+bool EnsurePrivateFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+}
+
+bool EnsureFolderTree(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (path == "/" || !EnsureFolderTree(ParentOf(path))) return false;
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool PrepareTrash(const std::string& trash) {
+    return EnsurePrivateFolder(trash) && EnsurePrivateFolder(trash + "/files") &&
+           EnsurePrivateFolder(trash + "/info");
+}
+
+std::string RealFolder(const std::string& folder) {
+    char* resolved = realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr) return {};
+    std::string result = resolved;
+    std::free(resolved);
+    return result;
+}
+
+// The top folder of the mount that holds `folder` (a resolved path).
+std::string MountTop(const std::string& folder, dev_t device) {
+    std::string top = folder;
+    while (top != "/") {
+        const std::string parent = ParentOf(top);
+        struct stat st {};
+        if (stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
+        top = parent;
+    }
+    return top;
+}
+
+// $top/.Trash/$uid when the administrator made $top/.Trash (a sticky folder, not a
+// link); else $top/.Trash-$uid.
+std::string VolumeTrash(const std::string& top) {
+    const std::string uid = std::to_string(getuid());
+    const std::string shared = JoinPath(top, ".Trash");
+    struct stat st {};
+    if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
+        PrepareTrash(shared + "/" + uid))
+        return shared + "/" + uid;
+    const std::string own = JoinPath(top, ".Trash-" + uid);
+    return PrepareTrash(own) ? own : std::string();
+}
+
+bool Plan(const std::string& path, TrashPlan& plan) {
+    const std::string absolute = AbsolutePath(path);
+    if (absolute.empty() || absolute == "/") return false;
+    const std::string name = BaseNameOf(absolute);
+    struct stat item {};
+    if (!IsPlainName(name) || lstat(absolute.c_str(), &item) != 0) return false;
+    const std::string parent = RealFolder(ParentOf(absolute));
+    if (parent.empty()) return false;
+    plan.source = JoinPath(parent, name);
+
+    const std::string data_home = XdgDataHome();
+    struct stat home {};
+    if (EnsureFolderTree(data_home) && stat(data_home.c_str(), &home) == 0 && home.st_dev == item.st_dev) {
+        plan.trash = data_home + "/Trash";
+        plan.info_path = plan.source;
+        return PrepareTrash(plan.trash);
+    }
+    const std::string top = MountTop(parent, item.st_dev);
+    plan.trash = VolumeTrash(top);
+    plan.info_path = (top == "/") ? plan.source.substr(1) : plan.source.substr(top.size() + 1);
+    return !plan.trash.empty();
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string DeletionDate() {
+    char text[32] = {};
+    const time_t now = time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+// Claims a free name by creating its info file exclusively, then moves the item.
+bool Execute(const TrashPlan& plan) {
+    const std::string base = BaseNameOf(plan.source);
+    const std::string info = "[Trash Info]\nPath=" + PercentEncodePath(plan.info_path) +
+                             "\nDeletionDate=" + DeletionDate() + "\n";
+    for (int attempt = 1; attempt < 10000; ++attempt) {
+        const std::string name = attempt == 1 ? base : base + "." + std::to_string(attempt);
+        const std::string info_file = plan.trash + "/info/" + name + ".trashinfo";
+        const std::string target = plan.trash + "/files/" + name;
+        const int fd = open(info_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        const bool written = WriteAll(fd, info) && fsync(fd) == 0;
+        close(fd);
+        if (written && RenameNoReplace(plan.source, target)) return true;
+        const int err = errno;
+        unlink(info_file.c_str());
+        // A left-over item without its info file holds the name: try the next.
+        if (!written || err != EEXIST) return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MoveToTrash(const std::vector<std::string>& paths) {
+    if (paths.empty()) return false;
+    std::vector<TrashPlan> plans(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (!Plan(paths[i], plans[i])) return false;
+    for (const TrashPlan& plan : plans)
+        if (!Execute(plan)) return false;
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#include "utils/folder_monitor.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/fswatch/folder_watch.h"
+#include "platform/thread/message_queue.h"
+#include "utils/text_functions.h"
+
+namespace GS_FILE {
+
+namespace {
+
+constexpr int kRoundMs = 100;
+
+const wchar_t* ActionWord(FOLDER_CHANGE_ACTION action) {
+    switch (action) {
+        case FOLDER_CHANGE_ADDED: return L"Added";
+        case FOLDER_CHANGE_REMOVED: return L"Removed";
+        case FOLDER_CHANGE_MODIFIED: return L"Modified";
+        case FOLDER_CHANGE_RENAMED: return L"Renamed";
+        default: return L"Unknown";
+    }
+}
+
+FOLDER_CHANGE_ACTION ActionOf(platform::FolderEvent::Kind kind) {
+    switch (kind) {
+        case platform::FolderEvent::kAdded: return FOLDER_CHANGE_ADDED;
+        case platform::FolderEvent::kRemoved: return FOLDER_CHANGE_REMOVED;
+        case platform::FolderEvent::kModified: return FOLDER_CHANGE_MODIFIED;
+        case platform::FolderEvent::kRenamed: return FOLDER_CHANGE_RENAMED;
+        default: return FOLDER_CHANGE_OTHER;
+    }
+}
+
+void Report(const FolderMonitor& monitor, const platform::FolderEvent& event) {
+    FOLDER_CHANGE* change = new FOLDER_CHANGE;
+    change->action = ActionOf(event.kind);
+    Utf8ToWide(event.old_name, change->old_name);
+    Utf8ToWide(event.name, change->name);
+    DebugTrace(L"[FolderMonitorThread] Folder Changed: %s.\n\tOld Name: %s\n\tNew Name: %s\n",
+               ActionWord(change->action), change->old_name.c_str(), change->name.c_str());
+    monitor.callback(change, monitor.user_data);
+}
+
+// Takes over the folder text of a watch order.
+void Follow(platform::FolderWatch& watch, const platform::ThreadMessage& message) {
+    watch.Unwatch();
+    if (message.message != WM_LV_FOLDERMONITOR_WATCH) return;
+    std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(message.lParam));
+    std::string narrow;
+    if (!path || path->empty() || WideToUtf8(*path, narrow) == -1) return;
+    DebugTrace(L"[FolderMonitorThread] Start monitoring folder \"%s\"\n", path->c_str());
+    watch.Watch(narrow);
+}
+
+}  // namespace
+
+DWORD FolderMonitorThread::Run(void* param) {
+    FolderMonitor* monitor = static_cast<FolderMonitor*>(param);
+    monitor->ready.Set();
+    platform::FolderWatch watch;
+    std::vector<platform::FolderEvent> events;
+    do {
+        platform::ThreadMessage message{};
+        if (platform::PeekThreadMessage(message, WM_LV_FOLDERMONITOR_WATCH, WM_LV_FOLDERMONITOR_STOP, true)) {
+            Follow(watch, message);
+        } else if (watch.IsWatching()) {
+            events.clear();
+            if (watch.Read(kRoundMs, events) && monitor->callback != nullptr)
+                for (const platform::FolderEvent& event : events) Report(*monitor, event);
+        } else if (stop.Wait(kRoundMs) != 1) {
+            break;
+        }
+    } while (!stop.IsSet());
+    // Orders that came too late still own their folder text.
+    platform::ThreadMessage late{};
+    while (platform::PeekThreadMessage(late, WM_LV_FOLDERMONITOR_WATCH, WM_LV_FOLDERMONITOR_WATCH, true))
+        delete reinterpret_cast<std::wstring*>(late.lParam);
+    return 0;
+}
+
+FolderMonitor::~FolderMonitor() { thread.Stop(); }
+
+bool FolderMonitor::Start() {
+    if (thread.IsRunning()) return true;
+    ready.Reset();
+    if (!thread.Start(this, THREAD_PRIORITY_BELOW_NORMAL)) return false;
+    thread.start.Set();
+    ready.Wait(-1);
+    return true;
+}
+
+bool FolderMonitor::MonitorFolder(const wchar_t* path) {
+    if (!thread.IsRunning() || callback == nullptr || path == nullptr) return false;
+    std::string narrow;
+    struct stat st {};
+    if (WideToUtf8(path, narrow) == -1 || stat(narrow.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (folder == path) return true;
+    auto order = std::make_unique<std::wstring>(path);
+    if (!platform::PostThreadMessage(thread.thread_id, WM_LV_FOLDERMONITOR_WATCH, 0,
+                                     reinterpret_cast<LPARAM>(order.get())))
+        return false;
+    order.release();
+    folder = path;
+    return true;
+}
+
+}  // namespace GS_FILE

@@ -1,0 +1,68 @@
+// Watches one folder for entries being added, removed, modified or renamed and
+// reports each change to a callback, on the monitor's own thread. The owner sets
+// the callback and its user data, calls Start once, then MonitorFolder for every
+// folder it shows. Subfolders are not watched: a change inside one is not
+// reported, a change of the subfolder's own entry is.
+#pragma once
+
+#include <string>
+
+#include "platform/base/win_types.h"
+#include "utils/locks.h"
+#include "utils/threads.h"
+
+namespace GS_FILE {
+
+enum FOLDER_CHANGE_ACTION : int32_t {
+    // Any other notification. With an empty name: the system dropped changes
+    // (its queue overflowed), so the owner must re-read the whole folder.
+    FOLDER_CHANGE_OTHER = -1,
+    FOLDER_CHANGE_ADDED = 0,
+    FOLDER_CHANGE_REMOVED = 1,
+    FOLDER_CHANGE_MODIFIED = 2,
+    FOLDER_CHANGE_RENAMED = 3,
+};
+
+struct FOLDER_CHANGE {
+    FOLDER_CHANGE_ACTION action = FOLDER_CHANGE_OTHER;
+    std::wstring old_name;  // the former name of a rename; else empty
+    std::wstring name;      // relative to the watched folder, exactly as on disk
+};
+
+// Receives a heap record it owns from then on (delete it); runs on the monitor
+// thread, so it should only pass the record on (post it to a window).
+using FolderChangeCallback = int (*)(FOLDER_CHANGE* change, void* user_data);
+
+// Thread messages to the monitor thread.
+constexpr UINT WM_LV_FOLDERMONITOR_WATCH = WM_USER + 1;  // lParam: new std::wstring, the thread frees it
+constexpr UINT WM_LV_FOLDERMONITOR_STOP = WM_USER + 2;   // stop watching
+
+class FolderMonitorThread : public GS_THREAD::win32_thread {
+public:
+    // param: the FolderMonitor. Ends within about 100 ms of the stop event.
+    DWORD Run(void* param) override;
+};
+
+class FolderMonitor {
+public:
+    FolderMonitorThread thread;
+    win32_signal ready;
+    std::wstring folder;  // last folder requested; empty at first
+    FolderChangeCallback callback = nullptr;
+    void* user_data = nullptr;
+
+    FolderMonitor() = default;
+    FolderMonitor(const FolderMonitor&) = delete;
+    FolderMonitor& operator=(const FolderMonitor&) = delete;
+    // Stops the thread and waits for it.
+    virtual ~FolderMonitor();
+
+    // Starts the thread (once) and waits until it runs. False when it cannot start.
+    bool Start();
+    // Switches the thread to path. False unless the thread runs, a callback is set
+    // and path is an existing folder. The same folder again (exact text: paths are
+    // case-sensitive) is true without a message.
+    bool MonitorFolder(const wchar_t* path);
+};
+
+}  // namespace GS_FILE

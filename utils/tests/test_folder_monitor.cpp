@@ -1,0 +1,221 @@
+#include "utils/folder_monitor.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/thread/message_queue.h"
+
+namespace fs = std::filesystem;
+using namespace GS_FILE;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Collects the records the monitor thread hands over.
+struct Collector {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<FOLDER_CHANGE> records;
+    // While hold is set, the first call blocks: the kernel queue then fills up.
+    bool hold = false;
+    bool holding = false;
+
+    static int Callback(FOLDER_CHANGE* change, void* user) {
+        Collector* self = static_cast<Collector*>(user);
+        std::unique_lock<std::mutex> lock(self->mutex);
+        self->records.push_back(*change);
+        delete change;
+        self->holding = self->hold;
+        self->changed.notify_all();
+        self->changed.wait(lock, [self] { return !self->hold; });
+        self->holding = false;
+        return 0;
+    }
+    // Waits (generously) until a record satisfies pred.
+    template <class Pred>
+    bool WaitFor(Pred pred) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const FOLDER_CHANGE& r : records)
+                if (pred(r)) return true;
+            return false;
+        });
+    }
+    std::vector<FOLDER_CHANGE> Take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(records, {});
+    }
+};
+
+class FolderMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("monitor_test_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "Photos");
+        monitor_.callback = Collector::Callback;
+        monitor_.user_data = &collector_;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::wstring Path(const std::string& relative) const { return (dir_ / relative).wstring(); }
+    // Marker files until one arrives: then the watch is in place and everything
+    // done before the marker has been reported.
+    void Sync(const std::string& folder) {
+        static int counter = 0;
+        const int first = counter + 1;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < deadline) {
+            std::ofstream(dir_ / folder / ("sync" + std::to_string(++counter))).close();
+            std::unique_lock<std::mutex> lock(collector_.mutex);
+            const bool seen = collector_.changed.wait_for(lock, std::chrono::milliseconds(200), [&] {
+                for (const FOLDER_CHANGE& r : collector_.records)
+                    for (int i = first; i <= counter; ++i)
+                        if (r.name == L"sync" + std::to_wstring(i)) return true;
+                return false;
+            });
+            if (seen) return;
+        }
+        FAIL() << "no marker seen in " << folder;
+    }
+
+    fs::path dir_;
+    Collector collector_;
+    FolderMonitor monitor_;
+};
+
+TEST_F(FolderMonitorTest, RefusesWhatItCannotWatch) {
+    EXPECT_FALSE(monitor_.MonitorFolder(Path("Photos").c_str()));  // not started
+    ASSERT_TRUE(monitor_.Start());
+    EXPECT_TRUE(monitor_.Start());
+    std::ofstream(dir_ / "file.jpg").close();
+    EXPECT_FALSE(monitor_.MonitorFolder(nullptr));
+    EXPECT_FALSE(monitor_.MonitorFolder(Path("file.jpg").c_str()));
+    EXPECT_FALSE(monitor_.MonitorFolder(Path("missing").c_str()));
+    EXPECT_FALSE(monitor_.MonitorFolder(Path("photos").c_str()));  // names are case-sensitive
+    EXPECT_TRUE(monitor_.folder.empty());
+
+    FolderMonitor without_callback;
+    ASSERT_TRUE(without_callback.Start());
+    EXPECT_FALSE(without_callback.MonitorFolder(Path("Photos").c_str()));
+
+    ASSERT_TRUE(monitor_.MonitorFolder(Path("Photos").c_str()));
+    EXPECT_EQ(monitor_.folder, Path("Photos"));
+    EXPECT_TRUE(monitor_.MonitorFolder(Path("Photos").c_str()));
+}
+
+TEST_F(FolderMonitorTest, ReportsChangesOfTheFolderOnly) {
+    ASSERT_TRUE(monitor_.Start());
+    ASSERT_TRUE(monitor_.MonitorFolder(Path("Photos").c_str()));
+    Sync("Photos");
+    collector_.Take();
+
+    const fs::path p = dir_ / "Photos";
+    std::ofstream(p / "a.jpg").close();
+    { std::ofstream(p / "a.jpg", std::ios::app) << "pixels"; }
+    fs::rename(p / "a.jpg", p / "b.jpg");
+    fs::create_directory(p / "sub");
+    std::ofstream(p / "sub" / "inside.jpg").close();
+    fs::rename(p / "sub", p / "Sub2");
+    fs::remove(p / "b.jpg");
+    Sync("Photos");
+
+    struct Expect {
+        FOLDER_CHANGE_ACTION action;
+        const wchar_t* old_name;
+        const wchar_t* name;
+    } expected[] = {
+        {FOLDER_CHANGE_ADDED, L"", L"a.jpg"},   {FOLDER_CHANGE_MODIFIED, L"", L"a.jpg"},
+        {FOLDER_CHANGE_RENAMED, L"a.jpg", L"b.jpg"}, {FOLDER_CHANGE_ADDED, L"", L"sub"},
+        {FOLDER_CHANGE_RENAMED, L"sub", L"Sub2"}, {FOLDER_CHANGE_REMOVED, L"", L"b.jpg"},
+    };
+    std::vector<FOLDER_CHANGE> records;
+    for (FOLDER_CHANGE& r : collector_.Take()) {
+        if (r.name.rfind(L"sync", 0) == 0) continue;
+        // A write may be reported more than once.
+        if (!records.empty() && r.action == FOLDER_CHANGE_MODIFIED && records.back().action == r.action &&
+            records.back().name == r.name)
+            continue;
+        records.push_back(r);
+    }
+    ASSERT_EQ(records.size(), std::size(expected));
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].action, expected[i].action) << i;
+        EXPECT_EQ(records[i].old_name, expected[i].old_name) << i;
+        EXPECT_EQ(records[i].name, expected[i].name) << i;
+    }
+}
+
+TEST_F(FolderMonitorTest, SwitchesFoldersAndStopsWatching) {
+    fs::create_directories(dir_ / "photos");  // differs from Photos only in case
+    ASSERT_TRUE(monitor_.Start());
+    ASSERT_TRUE(monitor_.MonitorFolder(Path("Photos").c_str()));
+    Sync("Photos");
+    ASSERT_TRUE(monitor_.MonitorFolder(Path("photos").c_str()));
+    Sync("photos");
+    collector_.Take();
+    std::ofstream(dir_ / "Photos" / "ignored.jpg").close();
+    Sync("photos");
+    for (const FOLDER_CHANGE& r : collector_.Take()) EXPECT_NE(r.name, L"ignored.jpg");
+
+    ASSERT_TRUE(platform::PostThreadMessage(monitor_.thread.thread_id, WM_LV_FOLDERMONITOR_STOP, 0, 0));
+    monitor_.folder.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ofstream(dir_ / "photos" / "after_stop.jpg").close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(collector_.Take().empty());
+}
+
+TEST_F(FolderMonitorTest, OverflowAsksTheOwnerToRescan) {
+    long limit = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+    if (limit <= 0 || limit > 200000) GTEST_SKIP() << "queue limit " << limit;
+    ASSERT_TRUE(monitor_.Start());
+    ASSERT_TRUE(monitor_.MonitorFolder(Path("Photos").c_str()));
+    {
+        std::lock_guard<std::mutex> lock(collector_.mutex);
+        collector_.hold = true;
+    }
+    Sync("Photos");  // the monitor thread now waits inside the callback
+    const std::string path = (dir_ / "Photos" / "f").string();
+    for (long i = 0; i <= limit / 2 + 10; ++i) {
+        const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        unlink(path.c_str());
+    }
+    {
+        std::lock_guard<std::mutex> lock(collector_.mutex);
+        collector_.hold = false;
+        collector_.changed.notify_all();
+    }
+    EXPECT_TRUE(collector_.WaitFor(
+        [](const FOLDER_CHANGE& r) { return r.action == FOLDER_CHANGE_OTHER && r.name.empty() && r.old_name.empty(); }));
+}
+
+TEST_F(FolderMonitorTest, StopIsPrompt) {
+    for (bool watching : {false, true}) {
+        auto monitor = std::make_unique<FolderMonitor>();
+        monitor->callback = Collector::Callback;
+        monitor->user_data = &collector_;
+        ASSERT_TRUE(monitor->Start());
+        if (watching) {
+            ASSERT_TRUE(monitor->MonitorFolder(Path("Photos").c_str()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const auto begin = Clock::now();
+        monitor.reset();
+        // About 100 ms; the bound is generous for a loaded machine.
+        EXPECT_LT(Clock::now() - begin, std::chrono::seconds(2)) << watching;
+    }
+}
+
+}  // namespace
