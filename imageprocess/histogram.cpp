@@ -1,0 +1,129 @@
+// Histogram counting: per-band partial tables (slot = band number - 1), so no
+// counter is shared between threads and no lock is taken.
+#include "imageprocess/histogram.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace ImageProcess {
+namespace {
+
+constexpr int kSlots = 16;  // the executor's band limit
+
+// A band clears its own partial table when it starts, so that only the bands
+// that run pay for their tables, and in parallel.
+struct HistogramSlot {
+    HISTOGRAM partial;
+    bool used = false;
+    bool bins65536 = false;
+    int blue = 0, green = 1, red = 2;  // sample order within a pixel
+    bool romm = false;
+};
+
+}  // namespace
+
+HISTOGRAM::HISTOGRAM() { Reset(false); }
+
+void HISTOGRAM::Reset(bool bins65536) {
+    bin_mode = bins65536 ? 1 : 0;
+    bin_count = bins65536 ? 65536u : 256u;
+    const bool ok = storage.Resize(size_t(4) * bin_count);
+    for (int k = 0; k < 4; ++k) tables[k] = ok ? storage.data + size_t(k) * bin_count : nullptr;
+    if (ok) std::memset(storage.data, 0, storage.count * sizeof(unsigned int));
+    std::fill(std::begin(peaks), std::end(peaks), 0);
+    for (auto& range : ranges) range[0] = range[1] = 0;
+    pixel_count = 0;
+}
+
+void HISTOGRAM::CopyFrom(const HISTOGRAM& other) {
+    Reset(other.bin_mode == 1);
+    if (!tables[0] || !other.tables[0]) return;
+    pixel_count = other.pixel_count;
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(tables[k], other.tables[k], bin_count * sizeof(unsigned int));
+        peaks[k] = other.peaks[k];
+        ranges[k][0] = other.ranges[k][0];
+        ranges[k][1] = other.ranges[k][1];
+    }
+}
+
+void HISTOGRAM::UpdatePeaks() {
+    for (int k = 0; k < 4; ++k) {
+        peaks[k] =
+            tables[k] ? static_cast<int>(*std::max_element(tables[k], tables[k] + bin_count)) : 0;
+    }
+}
+
+void HISTOGRAM::UpdateRanges() {
+    const int bins = static_cast<int>(bin_count);
+    for (int k = 0; k < 4; ++k) {
+        const unsigned int* t = tables[k];
+        int first = t ? 0 : bins;
+        while (first < bins && t[first] == 0) ++first;
+        // Without any count first is bins and last stays bins - 1: an empty range.
+        int last = bins - 1;
+        while (last > first && t[last] == 0) --last;
+        ranges[k][0] = first;
+        ranges[k][1] = last;
+    }
+}
+
+bool HistogramRows16(int band, const IntRect* rect, int, int, int channels, int, int stride,
+                     unsigned char* pixels, void* user_data, const CSelectedRegion*, int, int,
+                     ProgressCallback) {
+    HistogramSlot& slot = static_cast<HistogramSlot*>(user_data)[band - 1];
+    slot.used = true;
+    HISTOGRAM& h = slot.partial;
+    h.Reset(slot.bins65536);
+    if (!h.tables[0]) return false;
+    unsigned int* red = h.tables[HISTOGRAM_RED];
+    unsigned int* green = h.tables[HISTOGRAM_GREEN];
+    unsigned int* blue = h.tables[HISTOGRAM_BLUE];
+    unsigned int* luminance = h.tables[HISTOGRAM_LUMINANCE];
+    const int shift = h.bin_mode == 1 ? 0 : 8;
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        const uint16_t* p = reinterpret_cast<const uint16_t*>(pixels + int64_t(y) * stride) +
+                            size_t(rect->left) * channels;
+        for (int x = rect->left; x < rect->right; ++x, p += channels) {
+            const uint64_t b = p[slot.blue], g = p[slot.green], r = p[slot.red];
+            // Both weight sets sum to one: the luminance stays within 0..65535.
+            const uint64_t lum = slot.romm ? (18876 * r + 46654 * g + 6 * b + 32768) >> 16
+                                           : (9798 * r + 19235 * g + 3735 * b + 16384) >> 15;
+            ++red[r >> shift];
+            ++green[g >> shift];
+            ++blue[b >> shift];
+            ++luminance[lum >> shift];
+        }
+    }
+    return true;
+}
+
+bool ComputeHistogram(HISTOGRAM& histogram, const CImageDataInfo& image, bool bins256, bool romm) {
+    // The band callback reads three 16-bit samples per pixel.
+    if (!image.IsValid(true) || image.bytes_per_channel != 2 || image.channels < 3) return false;
+    std::unique_ptr<HistogramSlot[]> slots(new (std::nothrow) HistogramSlot[kSlots]);
+    if (!slots) return false;
+    for (int i = 0; i < kSlots; ++i) {
+        slots[i].bins65536 = !bins256;
+        slots[i].romm = romm;
+    }
+    if (!ParallelRows16(HistogramRows16, true, image.width, image.height, image.channels,
+                        image.stride, image.GetPixels(), slots.get(), nullptr, nullptr))
+        return false;
+    histogram.Reset(!bins256);
+    if (!histogram.tables[0]) return false;
+    const size_t counters = size_t(4) * histogram.bin_count;
+    for (int i = 0; i < kSlots; ++i) {
+        if (!slots[i].used) continue;
+        const unsigned int* partial = slots[i].partial.storage.data;
+        for (size_t k = 0; k < counters; ++k) histogram.storage.data[k] += partial[k];
+    }
+    histogram.UpdatePeaks();
+    histogram.UpdateRanges();
+    histogram.pixel_count = image.width * image.height;
+    return true;
+}
+
+}  // namespace ImageProcess
