@@ -37,5 +37,5 @@ function(lv_add_test name)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${A_LABEL}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMIVUE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

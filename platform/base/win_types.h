@@ -105,6 +105,7 @@ enum VARENUM : uint16_t {
     VT_I4 = 3,
     VT_R4 = 4,
     VT_R8 = 5,
+    VT_CY = 6,
     VT_DATE = 7,
     VT_BSTR = 8,
     VT_BOOL = 11,

@@ -1,0 +1,91 @@
+#include "app/app_paths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? (st.st_mode & 07777) : 0;
+}
+
+// Sets or clears environment variables for one test and restores them afterwards.
+class Environment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/lv_app_paths_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        root_ = dir;
+        for (const char* name : {"LUMIVUE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+        std::filesystem::remove_all(root_);
+    }
+
+    std::string root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(Environment, LumivueHomeHoldsEveryFolder) {
+    const std::string home = root_ + "/new/home";  // parents do not exist yet
+    setenv("LUMIVUE_HOME", (home + "/").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ + "/xdg-data").c_str(), 1);
+    LVCTRL::AppFolders folders;
+    folders.SetupFolders();
+    EXPECT_EQ(Narrow(folders.dataFolder), home);
+    EXPECT_EQ(folders.userDataFolder, folders.dataFolder);
+    EXPECT_EQ(Narrow(folders.tempFolder), home + "/temp");
+    EXPECT_EQ(Narrow(folders.cacheFolder), home + "/cache");
+    for (const std::string& dir : {root_ + "/new", home, home + "/temp", home + "/cache"})
+        EXPECT_EQ(ModeOf(dir), 0700u) << dir;
+    EXPECT_EQ(ModeOf(root_ + "/xdg-data"), 0u);  // nothing made outside it
+}
+
+TEST_F(Environment, XdgFoldersWithoutLumivueHome) {
+    setenv("LUMIVUE_HOME", "relative/ignored", 1);
+    setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
+    // An existing folder keeps its mode.
+    ASSERT_EQ(mkdir((root_ + "/data").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((root_ + "/data").c_str(), 0755), 0);
+    LVCTRL::AppFolders folders;
+    folders.SetupFolders();
+    EXPECT_EQ(Narrow(folders.dataFolder), root_ + "/data/ZN Lumivue");
+    EXPECT_EQ(Narrow(folders.tempFolder), root_ + "/cache/ZN Lumivue/temp");
+    EXPECT_EQ(Narrow(folders.cacheFolder), root_ + "/cache/ZN Lumivue/cache");
+    EXPECT_EQ(ModeOf(root_ + "/data"), 0755u);
+    for (const std::wstring* dir : {&folders.dataFolder, &folders.tempFolder, &folders.cacheFolder})
+        EXPECT_EQ(ModeOf(Narrow(*dir)), 0700u) << Narrow(*dir);
+    EXPECT_EQ(ModeOf(root_ + "/cache/ZN Lumivue"), 0700u);
+}
+
+TEST_F(Environment, InstallFolderHoldsTheExecutable) {
+    setenv("LUMIVUE_HOME", root_.c_str(), 1);
+    LVCTRL::AppFolders folders;
+    folders.SetupFolders();
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof(exe) - 1), 0);
+    EXPECT_EQ(Narrow(folders.executablePath), exe);
+    EXPECT_EQ(Narrow(folders.installFolder) + "/test_app", exe);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include "imagefile/capture_time.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "imagefile/image_file.h"
+#include "platform/base/file_time.h"
+#include "utils/text_functions.h"
+
+namespace ImageFile {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads digit groups of a fixed width, skipping whatever is not a digit before each.
+class DigitReader {
+public:
+    explicit DigitReader(const char* text) : pos_(text) {}
+
+    // True with the value when the next group has exactly `width` digits; the
+    // position moves only on success.
+    bool ReadGroup(int width, int& value) {
+        const char* p = pos_;
+        while (*p != 0 && !IsDigit(*p)) ++p;
+        int v = 0;
+        for (int i = 0; i < width; ++i, ++p) {
+            if (!IsDigit(*p)) return false;
+            v = v * 10 + (*p - '0');
+        }
+        value = v;
+        pos_ = p;
+        return true;
+    }
+
+    // A "." directly followed by digits: milliseconds from at most nine digits,
+    // rounded to nearest with ties to even, at most 999.
+    bool ReadFraction(int& milliseconds) {
+        if (pos_[0] != '.' || !IsDigit(pos_[1])) return false;
+        const char* p = pos_ + 1;
+        uint64_t digits = 0;
+        uint64_t scale = 1;
+        for (int n = 0; n < 9 && IsDigit(*p); ++n, ++p) {
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            scale *= 10;
+        }
+        while (IsDigit(*p)) ++p;  // digits beyond the ninth carry nothing
+        // milliseconds = digits * 1000 / scale, rounded half to even.
+        const uint64_t num = digits * 1000;
+        uint64_t q = num / scale;
+        const uint64_t r2 = (num % scale) * 2;
+        if (r2 > scale || (r2 == scale && (q & 1) != 0)) ++q;
+        milliseconds = static_cast<int>(q > 999 ? 999 : q);
+        pos_ = p;
+        return true;
+    }
+
+    const char* Position() const { return pos_; }
+
+private:
+    const char* pos_;
+};
+
+// The zone of "+hh[mm]" / "-hh[mm]" in the text: the first "+", else the first "-",
+// directly followed by a digit.
+bool ReadZone(const char* rest, int& zone) {
+    const char* sign = std::strchr(rest, '+');
+    if (sign == nullptr) sign = std::strchr(rest, '-');
+    if (sign == nullptr || !IsDigit(sign[1])) return false;
+    DigitReader reader(sign + 1);
+    int hours = 0, minutes = 0;
+    if (!reader.ReadGroup(2, hours)) return false;
+    if (!reader.ReadGroup(2, minutes)) minutes = 0;
+    const int factor = *sign == '-' ? -1 : 1;
+    const int signedHours = factor * hours;
+    zone = factor * (hours * 60 + minutes);
+    return signedHours >= -12 && signedHours <= 14 && minutes <= 59 && zone >= kMinZoneMinutes &&
+           zone <= kMaxZoneMinutes;
+}
+
+// UTC of the record's local time: by its zone, else by the machine's zone rules.
+bool ComputeUtc(METADATA_CAPTIME& capTime) {
+    uint64_t local = 0;
+    if (!platform::SystemTimeToFileTime(capTime.local, local)) return false;
+    // Completes the day of week.
+    platform::FileTimeToSystemTime(local, capTime.local);
+    if (!capTime.hasZone) return platform::LocalToUtcFileTime(local, capTime.utc);
+    const int64_t utc = static_cast<int64_t>(local) -
+                        static_cast<int64_t>(capTime.zone) *
+                            static_cast<int64_t>(platform::kFileTimeTicksPerMinute);
+    if (utc <= 0) return false;
+    capTime.utc = static_cast<uint64_t>(utc);
+    return true;
+}
+
+std::string NarrowText(const std::wstring* text) {
+    std::string narrow;
+    if (text != nullptr) WideToOem(text->c_str(), narrow);
+    return narrow;
+}
+
+template <typename Map, typename Key>
+const std::wstring* Find(const Map& map, const Key& key) {
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+bool ParseTagParts(METADATA_CAPTIME& capTime, const METADATA_DISPLAY_MAPS& maps,
+                   unsigned short dateTag, unsigned short subSecTag, unsigned short offsetTag) {
+    const std::string dateTime = NarrowText(Find(maps.tags, dateTag));
+    const std::string subSec = NarrowText(Find(maps.tags, subSecTag));
+    const std::string offset = NarrowText(Find(maps.tags, offsetTag));
+    return ParseCaptureTimeParts(capTime, dateTime.c_str(), subSec.c_str(), offset.c_str());
+}
+
+}  // namespace
+
+bool ParseCaptureTime(METADATA_CAPTIME& capTime, const char* text) {
+    capTime = METADATA_CAPTIME{};
+    if (text == nullptr) return false;
+    DigitReader reader(text);
+    int year = 0, month = 0, day = 0;
+    if (!reader.ReadGroup(4, year) || !reader.ReadGroup(2, month) || !reader.ReadGroup(2, day))
+        return false;
+    capTime.local.wYear = static_cast<WORD>(year);
+    capTime.local.wMonth = static_cast<WORD>(month);
+    capTime.local.wDay = static_cast<WORD>(day);
+    int hour = 0, minute = 0, second = 0, milliseconds = 0;
+    if (reader.ReadGroup(2, hour)) {
+        capTime.local.wHour = static_cast<WORD>(hour);
+        if (reader.ReadGroup(2, minute)) {
+            capTime.local.wMinute = static_cast<WORD>(minute);
+            if (reader.ReadGroup(2, second)) {
+                capTime.local.wSecond = static_cast<WORD>(second);
+                if (reader.ReadFraction(milliseconds))
+                    capTime.local.wMilliseconds = static_cast<WORD>(milliseconds);
+            }
+        }
+    }
+    int zone = 0;
+    if (ReadZone(reader.Position(), zone)) {
+        capTime.hasZone = true;
+        capTime.zone = zone;
+    }
+    if (!ComputeUtc(capTime)) {
+        capTime = METADATA_CAPTIME{};
+        return false;
+    }
+    return true;
+}
+
+bool ParseCaptureTimeParts(METADATA_CAPTIME& capTime, const char* dateTime, const char* subSec,
+                           const char* offset) {
+    if (dateTime == nullptr || *dateTime == 0) {
+        capTime = METADATA_CAPTIME{};
+        return false;
+    }
+    std::string text = dateTime;
+    if (subSec != nullptr && *subSec != 0) text.append(".").append(subSec);
+    if (offset != nullptr) text += offset;
+    return ParseCaptureTime(capTime, text.c_str());
+}
+
+bool CaptureTimeFromFileTime(METADATA_CAPTIME& capTime, uint64_t utcFileTime) {
+    capTime = METADATA_CAPTIME{};
+    // A file time of 0 is no time at all; it would read as a capture in 1601.
+    if (utcFileTime == 0) return false;
+    int zone = 0;
+    if (!platform::ZoneOffsetAt(utcFileTime, zone)) return false;
+    const int64_t local = static_cast<int64_t>(utcFileTime) +
+                          static_cast<int64_t>(zone) *
+                              static_cast<int64_t>(platform::kFileTimeTicksPerMinute);
+    if (local < 0 || !platform::FileTimeToSystemTime(static_cast<uint64_t>(local), capTime.local)) {
+        capTime = METADATA_CAPTIME{};
+        return false;
+    }
+    capTime.utc = utcFileTime;
+    capTime.hasZone = true;
+    capTime.zone = zone;
+    return true;
+}
+
+bool GetCaptureTime(METADATA_CAPTIME& capTime, const IMAGE_FILE_DATA& record) {
+    const METADATA_DISPLAY_MAPS& maps = record.displayTexts;
+    if (ParseTagParts(capTime, maps, 36867, 37521, 36881)) return true;
+    const std::string xmpDate = NarrowText(Find(maps.xmp, std::string("XMP-photoshop:DateCreated")));
+    if (ParseCaptureTime(capTime, xmpDate.c_str())) return true;
+    const std::string iptcDate = NarrowText(Find(maps.iptc, std::string("Date Created")));
+    if (iptcDate.size() == 8) {
+        std::string text = iptcDate;
+        const std::string iptcTime = NarrowText(Find(maps.iptc, std::string("Time Created")));
+        if (iptcTime.size() > 5) text.append(" ").append(iptcTime);
+        if (ParseCaptureTime(capTime, text.c_str())) return true;
+    }
+    if (ParseTagParts(capTime, maps, 36868, 37522, 36882)) return true;
+    if (ParseTagParts(capTime, maps, 306, 37520, 36880)) return true;
+    return CaptureTimeFromFileTime(capTime, platform::FileTimeToUInt64(record.lastWriteTime));
+}
+
+void FormatTimeZone(std::string& text, int zoneMinutes) {
+    if (zoneMinutes < kMinZoneMinutes) zoneMinutes = kMinZoneMinutes;
+    if (zoneMinutes > kMaxZoneMinutes) zoneMinutes = kMaxZoneMinutes;
+    const int magnitude = std::abs(zoneMinutes);
+    char buffer[16];
+    std::snprintf(buffer, sizeof(buffer), "%c%.2d:%.2d", zoneMinutes < 0 ? '-' : '+',
+                  magnitude / 60, magnitude % 60);
+    text = buffer;
+}
+
+void FormatCaptureTime(std::string& text, const METADATA_CAPTIME& capTime) {
+    text.clear();
+    if (capTime.utc == 0) return;
+    const SYSTEMTIME& t = capTime.local;
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%d-%.2d-%.2d %.2d:%.2d:%.2d", t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond);
+    text = buffer;
+    if (t.wMilliseconds != 0) {
+        std::snprintf(buffer, sizeof(buffer), ".%.3d", t.wMilliseconds);
+        text += buffer;
+    }
+    if (capTime.hasZone) {
+        std::string zone;
+        FormatTimeZone(zone, capTime.zone);
+        text += zone;
+    }
+}
+
+}  // namespace ImageFile

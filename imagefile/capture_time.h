@@ -1,0 +1,47 @@
+// The capture date and time of a photo: parsing from EXIF, IPTC and XMP texts,
+// derivation from the file time, and the display form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/win_types.h"
+
+namespace ImageFile {
+
+struct IMAGE_FILE_DATA;
+
+struct METADATA_CAPTIME {
+    SYSTEMTIME local;  // wall-clock time where the photo was taken
+    bool hasZone;      // the offset from UTC is known
+    int zone;          // minutes east of UTC
+    uint64_t utc;      // file time of the same moment; 0 = no capture time
+};
+
+// Zone limits in minutes east of UTC (UTC-12:00 .. UTC+14:00).
+constexpr int kMinZoneMinutes = -720;
+constexpr int kMaxZoneMinutes = 840;
+
+// Reads "YYYY?MM?DD[?hh[?mm[?ss[.fraction]]]][±hh[mm]]" in any separator style
+// (EXIF, compact IPTC, ISO). False for a missing or impossible date.
+bool ParseCaptureTime(METADATA_CAPTIME& capTime, const char* text);
+
+// The date-time text, then "." and the sub-second text, then the offset text;
+// null or empty parts are left out. False when the date-time text is empty.
+bool ParseCaptureTimeParts(METADATA_CAPTIME& capTime, const char* dateTime, const char* subSec,
+                           const char* offset);
+
+// The moment of a UTC file time, in the machine's zone as it was at that moment.
+bool CaptureTimeFromFileTime(METADATA_CAPTIME& capTime, uint64_t utcFileTime);
+
+// From the record's display texts (EXIF original, XMP, IPTC, EXIF digitized, EXIF
+// DateTime, in this order), else from its last-write time.
+bool GetCaptureTime(METADATA_CAPTIME& capTime, const IMAGE_FILE_DATA& record);
+
+// "+hh:mm" / "-hh:mm", the zone clamped to -720..840.
+void FormatTimeZone(std::string& text, int zoneMinutes);
+
+// "YYYY-MM-DD hh:mm:ss[.mmm][±hh:mm]"; empty when there is no capture time.
+void FormatCaptureTime(std::string& text, const METADATA_CAPTIME& capTime);
+
+}  // namespace ImageFile

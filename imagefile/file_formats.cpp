@@ -1,0 +1,163 @@
+#include "imagefile/file_formats.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cwchar>
+#include <cwctype>
+
+#include "platform/base/file_time.h"
+#include "platform/imaging/pixel_format.h"
+#include "utils/text_functions.h"
+
+namespace ImageFile {
+
+using namespace platform::imaging;
+
+const GUID kContainerFormats[5] = {
+    GUID_ContainerFormatBmp, GUID_ContainerFormatJpeg, GUID_ContainerFormatPng,
+    GUID_ContainerFormatTiff, GUID_ContainerFormatHeif,
+};
+
+const GUID kPixelFormats[25] = {
+    GUID_WICPixelFormat1bppIndexed,  GUID_WICPixelFormat2bppIndexed,
+    GUID_WICPixelFormat4bppIndexed,  GUID_WICPixelFormat8bppIndexed,
+    GUID_WICPixelFormatBlackWhite,   GUID_WICPixelFormat2bppGray,
+    GUID_WICPixelFormat4bppGray,     GUID_WICPixelFormat8bppGray,
+    GUID_WICPixelFormat16bppGray,    GUID_WICPixelFormat24bppBGR,
+    GUID_WICPixelFormat24bppRGB,     GUID_WICPixelFormat32bppRGBA,
+    GUID_WICPixelFormat32bppPRGBA,   GUID_WICPixelFormat32bppBGR,
+    GUID_WICPixelFormat32bppBGRA,    GUID_WICPixelFormat32bppPBGRA,
+    GUID_WICPixelFormat32bppGrayFloat, GUID_WICPixelFormat48bppRGB,
+    GUID_WICPixelFormat48bppBGR,     GUID_WICPixelFormat64bppRGBA,
+    GUID_WICPixelFormat64bppPRGBA,   GUID_WICPixelFormat64bppBGRA,
+    GUID_WICPixelFormat64bppPBGRA,   GUID_WICPixelFormat128bppRGBAFloat,
+    GUID_WICPixelFormat128bppPRGBAFloat,
+};
+
+namespace {
+
+struct ExtensionFormat {
+    const wchar_t* extension;
+    GUID container;
+};
+
+constexpr ExtensionFormat kExtensionFormats[] = {
+    {L"bmp", GUID_ContainerFormatBmp},   {L"dib", GUID_ContainerFormatBmp},
+    {L"jpg", GUID_ContainerFormatJpeg},  {L"jpeg", GUID_ContainerFormatJpeg},
+    {L"jpe", GUID_ContainerFormatJpeg},  {L"jfif", GUID_ContainerFormatJpeg},
+    {L"png", GUID_ContainerFormatPng},   {L"tif", GUID_ContainerFormatTiff},
+    {L"tiff", GUID_ContainerFormatTiff}, {L"heic", GUID_ContainerFormatHeif},
+    {L"heif", GUID_ContainerFormatHeif}, {L"hif", GUID_ContainerFormatHeif},
+};
+
+// The raw extensions, each behind a "." (one text, searched as a whole name).
+constexpr wchar_t kRawExtensions[] =
+    L".3fr.arw.cr2.cr3.crw.dcr.dng.erf.kdc.mef.mos.mrw.nef.nrw.orf.pef.raf.raw.rw2.sr2.srw";
+
+struct FormatBits {
+    GUID format;
+    unsigned bits;
+};
+
+const FormatBits kFormatBits[] = {
+    {GUID_WICPixelFormat1bppIndexed, 1},     {GUID_WICPixelFormatBlackWhite, 1},
+    {GUID_WICPixelFormat2bppIndexed, 2},     {GUID_WICPixelFormat2bppGray, 2},
+    {GUID_WICPixelFormat4bppIndexed, 4},     {GUID_WICPixelFormat4bppGray, 4},
+    {GUID_WICPixelFormat8bppIndexed, 8},     {GUID_WICPixelFormat8bppGray, 8},
+    {GUID_WICPixelFormat16bppGray, 16},      {GUID_WICPixelFormat24bppBGR, 24},
+    {GUID_WICPixelFormat24bppRGB, 24},       {GUID_WICPixelFormat32bppBGR, 32},
+    {GUID_WICPixelFormat32bppBGRA, 32},      {GUID_WICPixelFormat32bppRGBA, 32},
+    {GUID_WICPixelFormat32bppPBGRA, 32},     {GUID_WICPixelFormat32bppPRGBA, 32},
+    {GUID_WICPixelFormat32bppGrayFloat, 32}, {GUID_WICPixelFormat48bppRGB, 48},
+    {GUID_WICPixelFormat48bppBGR, 48},       {GUID_WICPixelFormat64bppRGBA, 64},
+    {GUID_WICPixelFormat64bppBGRA, 64},      {GUID_WICPixelFormat64bppPRGBA, 64},
+    {GUID_WICPixelFormat64bppPBGRA, 64},     {GUID_WICPixelFormat96bppRGBFloat, 96},
+    {GUID_WICPixelFormat128bppRGBAFloat, 128}, {GUID_WICPixelFormat128bppPRGBAFloat, 128},
+};
+
+const GUID kRedFirst[] = {
+    GUID_WICPixelFormat24bppRGB,     GUID_WICPixelFormat32bppRGBA,
+    GUID_WICPixelFormat32bppPRGBA,   GUID_WICPixelFormat48bppRGB,
+    GUID_WICPixelFormat64bppRGBA,    GUID_WICPixelFormat64bppPRGBA,
+    GUID_WICPixelFormat96bppRGBFloat, GUID_WICPixelFormat128bppRGBAFloat,
+    GUID_WICPixelFormat128bppPRGBAFloat,
+};
+
+const GUID kBlueFirst[] = {
+    GUID_WICPixelFormat24bppBGR,  GUID_WICPixelFormat32bppBGR,  GUID_WICPixelFormat32bppBGRA,
+    GUID_WICPixelFormat32bppPBGRA, GUID_WICPixelFormat48bppBGR, GUID_WICPixelFormat64bppBGRA,
+    GUID_WICPixelFormat64bppPBGRA,
+};
+
+template <size_t N>
+bool Contains(const GUID (&list)[N], const GUID& format) {
+    for (const GUID& entry : list)
+        if (SameGuid(entry, format)) return true;
+    return false;
+}
+
+}  // namespace
+
+size_t GetFileExtension(const wchar_t* path, std::wstring& extension) {
+    extension.clear();
+    if (path == nullptr) return 0;
+    const std::wstring text(path);
+    const size_t dot = text.rfind(L'.');
+    if (dot == std::wstring::npos) return 0;
+    std::wstring tail = text.substr(dot + 1);
+    if (tail.size() > 8 && tail.find_first_of(L"\\/:*?\"<>|") != std::wstring::npos) return 0;
+    for (wchar_t& c : tail) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    extension.swap(tail);
+    return extension.size();
+}
+
+GUID GetContainerFormatFromExtension(const wchar_t* extension) {
+    if (extension == nullptr) return GUID{};
+    const size_t length = std::wstring(extension).size();
+    if (length < 3 || length > 4) return GUID{};
+    for (const ExtensionFormat& entry : kExtensionFormats)
+        if (wcscasecmp(extension, entry.extension) == 0) return entry.container;
+    return GUID{};
+}
+
+bool IsRawFileName(const wchar_t* path) {
+    if (path == nullptr || *path == 0) return false;
+    std::wstring extension;
+    if (GetFileExtension(path, extension) <= 2) return false;
+    const std::wstring names = std::wstring(kRawExtensions) + L".";
+    return names.find(L"." + extension + L".") != std::wstring::npos;
+}
+
+unsigned GetPixelFormatBits(const GUID& pixelFormat) {
+    for (const FormatBits& entry : kFormatBits)
+        if (SameGuid(entry.format, pixelFormat)) return entry.bits;
+    return 0;
+}
+
+int GetPixelFormatChannelOrder(const GUID& pixelFormat) {
+    if (Contains(kRedFirst, pixelFormat)) return 0;
+    if (Contains(kBlueFirst, pixelFormat)) return 1;
+    return -1;
+}
+
+bool GetFileLastWriteTime(FILETIME& time, const wchar_t* path) {
+    if (path == nullptr) return false;
+    std::string utf8;
+    if (WideToUtf8(path, utf8) < 0) return false;
+    const int fd = open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool ok = fstat(fd, &info) == 0;
+    close(fd);
+    if (!ok) return false;
+    const int64_t seconds = static_cast<int64_t>(info.st_mtim.tv_sec) + platform::kFileTimeEpochSeconds;
+    if (seconds < 0) return false;
+    time = platform::UInt64ToFileTime(static_cast<uint64_t>(seconds) * platform::kFileTimeTicksPerSecond +
+                                      static_cast<uint64_t>(info.st_mtim.tv_nsec) / 100);
+    return true;
+}
+
+}  // namespace ImageFile

@@ -1,0 +1,109 @@
+// The record of one image file and the result codes of every file operation of
+// the image-file library.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imagefile/metadata_edit.h"
+#include "imagefile/metadata_set.h"
+#include "imageprocess/image_buffer.h"
+#include "platform/base/win_types.h"
+
+namespace ImageFile {
+
+// Result of every load, save and information operation (0 is success); also thrown.
+enum ERR_CODE : int {
+    ERR_NONE = 0,
+    ERR_UNKNOWN = 1,                 // a required argument is missing or not valid
+    ERR_FILE_ACCESS = 2,             // not readable / not writable
+    ERR_FORMAT_NOT_IDENTIFIED = 3,   // no decoder accepts the file
+    ERR_FORMAT_NOT_SUPPORTED = 4,    // format, size or layout outside what is supported
+    ERR_READ_IMAGE_DATA = 5,
+    ERR_WRITE_IMAGE_DATA = 6,
+    ERR_READ_METADATA = 7,
+    ERR_WRITE_METADATA = 8,
+    ERR_NOT_ENOUGH_MEMORY = 9,
+    ERR_COMPONENT_NOT_CREATED = -1,  // an imaging object or a temporary file could not be made
+};
+
+// The dictionary key of a result code's message: codes 2-9 have their own (2 one for
+// reading and one for writing), every other non-zero code the unknown-error key;
+// null for 0.
+const char* GetErrorTextKey(int code, bool reading);
+
+// A colour profile as the record carries it: the ICC bytes and the description.
+struct EMBEDDED_PROFILE {
+    std::vector<BYTE> icc;
+    std::string name;  // description, UTF-8
+
+    bool IsValid() const { return !icc.empty() && !name.empty(); }
+    void Close() {
+        icc.clear();
+        name.clear();
+    }
+    // Closes this profile, then takes a copy of the other when that is valid.
+    void CopyFrom(const EMBEDDED_PROFILE& other) {
+        Close();
+        if (other.IsValid()) *this = other;
+    }
+};
+
+// TIFF compression codes of the record and the writer's options.
+enum TIFF_COMPRESSION : uint32_t {
+    TIFF_COMPRESSION_NONE = 0,
+    TIFF_COMPRESSION_LZW = 1,
+    TIFF_COMPRESSION_ZIP = 2,
+};
+
+// Resolution units of the record and the writer's options.
+enum RESOLUTION_UNIT : uint32_t {
+    RESOLUTION_UNIT_CM = 4,
+    RESOLUTION_UNIT_INCH = 8,
+};
+
+// Used by one thread at a time; copies are deep and may go to another thread.
+struct IMAGE_FILE_DATA {
+    GUID containerFormat;  // as decoded; raw and PPM have GUIDs of their own; null when empty
+    GUID pixelFormat;      // of the frame as stored in the file
+    METADATA_SET metadata;
+    METADATA_DISPLAY_MAPS displayTexts;
+    uint32_t tiffCompression;  // TIFF_COMPRESSION; from TIFF files only
+    double resolution;         // dots per unit; 96 when the file states none
+    uint32_t resolutionUnit;   // RESOLUTION_UNIT
+    int32_t width;             // as shown (after orientation)
+    int32_t height;
+    EMBEDDED_PROFILE colorProfile;
+    std::wstring path;
+    FILETIME lastWriteTime;
+    uint32_t hdr;  // the HEIF transfer characteristic is PQ or HLG
+    bool raw;
+    double wbMultipliers[4];  // raw files
+    double camToXyz[12];      // raw files, four rows of three
+    CImageDataInfo preview;   // raw files: the embedded preview, fitted into 256 x 256
+    EMBEDDED_PROFILE previewProfile;
+
+    IMAGE_FILE_DATA();
+    IMAGE_FILE_DATA(const IMAGE_FILE_DATA& other);
+    IMAGE_FILE_DATA& operator=(const IMAGE_FILE_DATA& other);
+    ~IMAGE_FILE_DATA();
+
+    // Back to the empty state; the preview image and its profile are kept.
+    void Reset();
+
+    // Empties the four display maps, fills them from the metadata (and from
+    // ExifTool for XMP and the lens) and returns the number of entries.
+    static int BuildMetadataDisplayTexts(IMAGE_FILE_DATA& record);
+
+    // Applies an edit set to the record's file through ExifTool. exclusions: 4 leaves
+    // creators and copyright out, 8 the location fields. progress (step, total) may be
+    // empty. Returns 0, 2, 7, 8 or -1.
+    static int WriteMetadataModifications(const IMAGE_FILE_DATA& record,
+                                          const MetadataModifyItems& items, unsigned exclusions,
+                                          bool useTempCopy,
+                                          const std::function<void(int, int)>& progress);
+};
+
+}  // namespace ImageFile

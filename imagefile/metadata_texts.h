@@ -1,0 +1,27 @@
+// The ready-to-show texts of a file's metadata: exposure, aperture, focal length,
+// dates, GPS position, IPTC values, and the XMP values and lens name that
+// ExifTool reports.
+#pragma once
+
+#include <string>
+
+#include "imagefile/image_file.h"
+#include "imagefile/prop_variant.h"
+
+namespace ImageFile {
+
+// A wide string gives its text and 1; a vector of wide strings gives its non-empty
+// elements as a normalised list and their count; anything else "" and 0.
+int PropVariantToListText(std::wstring& text, const PROPVARIANT& value);
+
+// A vector of three unsigned rationals (degrees, minutes, seconds) as decimal
+// degrees, parts with a zero denominator skipped; 0 for anything else.
+double GpsRationalsToDegrees(const PROPVARIANT& value);
+
+// Fills the XMP and composite maps from ExifTool's JSON answer (objects per group,
+// "Composite" into the composite map) and derives the lens name; then lets the
+// XMP values override their IPTC counterparts. Without an answer (empty json) only
+// the lens name from LensModel is derived.
+void ApplyExifToolTexts(METADATA_DISPLAY_MAPS& maps, const std::string& json);
+
+}  // namespace ImageFile

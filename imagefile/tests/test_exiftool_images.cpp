@@ -1,0 +1,82 @@
+#include "imagefile/tests/test_exiftool_images.h"
+
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace testimages {
+
+namespace {
+
+constexpr int kSize = 8;
+
+std::vector<unsigned char> Pixels() {
+    std::vector<unsigned char> rgb(kSize * kSize * 3);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            unsigned char* p = &rgb[(y * kSize + x) * 3];
+            p[0] = static_cast<unsigned char>(x * 32);
+            p[1] = static_cast<unsigned char>(y * 32);
+            p[2] = 128;
+        }
+    return rgb;
+}
+
+}  // namespace
+
+bool WriteJpeg(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = kSize;
+    cinfo.image_height = kSize;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> rgb = Pixels();
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = &rgb[cinfo.next_scanline * kSize * 3];
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(f) == 0;
+}
+
+bool WritePng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = kSize;
+    image.height = kSize;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb = Pixels();
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+bool WriteTiff(const std::string& path) {
+    TIFFSetWarningHandler(nullptr);
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSize);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSize);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kSize);
+    std::vector<unsigned char> rgb = Pixels();
+    bool ok = true;
+    for (int y = 0; y < kSize && ok; ++y) ok = TIFFWriteScanline(tif, &rgb[y * kSize * 3], y, 0) >= 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+}  // namespace testimages

@@ -1,0 +1,13 @@
+// Tiny images for the ExifTool tests, written with the format libraries themselves.
+#pragma once
+
+#include <string>
+
+namespace testimages {
+
+// An 8 x 8 RGB gradient; false when the file could not be written.
+bool WriteJpeg(const std::string& path);
+bool WritePng(const std::string& path);
+bool WriteTiff(const std::string& path);
+
+}  // namespace testimages

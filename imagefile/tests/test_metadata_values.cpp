@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "imagefile/capture_time.h"
+#include "imagefile/image_file.h"
+#include "imagefile/metadata_item.h"
+#include "platform/base/file_time.h"
+#include "zone_fixture.h"
+
+using namespace ImageFile;
+
+namespace {
+
+using CaptureTimeTest = BerlinTimeZone;
+
+std::string Formatted(const METADATA_CAPTIME& capTime) {
+    std::string text;
+    FormatCaptureTime(text, capTime);
+    return text;
+}
+
+// ---- text values ----
+
+TEST(MetadataItemValueTest, LineBreakRules) {
+    MetadataItemString multi(true);
+    multi.SetText(L"one\ntwo\r\nthree\rfour");
+    EXPECT_EQ(multi.text, L"one\r\ntwo\r\nthree\rfour");
+    MetadataItemString single(false);
+    single.SetText(std::wstring(L"one\ntwo\r\nthree\rfour"));
+    EXPECT_EQ(single.text, L"one two three\rfour");
+    // The replacement works on the characters alone; no text of the user's is special.
+    multi.SetText(L"a<NEWLINE>b");
+    EXPECT_EQ(multi.text, L"a<NEWLINE>b");
+    single.SetText(static_cast<const wchar_t*>(nullptr));
+    EXPECT_EQ(single.text, L"");
+    EXPECT_STREQ(multi.GetText(), L"a<NEWLINE>b");
+}
+
+TEST(MetadataItemValueTest, CopyAndEquals) {
+    MetadataItemString a(true), b(false);
+    a.SetText(L"x");
+    b.SetText(L"x");
+    EXPECT_FALSE(a.Equals(b));  // multi-line differs
+    b.Copy(a);
+    EXPECT_TRUE(b.multiLine);
+    EXPECT_TRUE(a.Equals(b));
+    MetadataItemStringList list;
+    list.SetText(L"x");
+    EXPECT_FALSE(list.Equals(MetadataItemString(false)));
+    MetadataItemStringList other;
+    other.Copy(list);
+    EXPECT_TRUE(other.Equals(list));
+    other.Clear();
+    EXPECT_EQ(other.text, L"");
+    EXPECT_EQ(other.kind, METADATA_VALUE_LIST);
+    MetadataItemValue base(METADATA_VALUE_STRING);
+    base.SetText(L"ignored");
+    EXPECT_EQ(base.text, L"");
+}
+
+TEST(MetadataItemValueTest, NormalizeListText) {
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    } cases[] = {
+        {L";a\uFF1Bb\uFF0Cc\u3001 d,,e", L"a, b, c, d, , e"},
+        {L"a\tb;\r\nc\nd", L"a b, , c, d"},
+        {L"  a    b  ", L"a b"},
+        {L", ,a, ,", L"a"},
+        {L"x\u3002y", L"x, y"},
+        {L"a , b", L"a , b"},
+        {L",,, ", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring text = c.in;
+        NormalizeListText(text);
+        EXPECT_EQ(text, c.out) << static_cast<const void*>(c.in);
+    }
+}
+
+TEST(MetadataItemValueTest, ListValueTurnsLineBreaksIntoBlanks) {
+    MetadataItemStringList list;
+    list.SetText(L"Ann Smith\nBob; Carl");
+    EXPECT_EQ(list.text, L"Ann Smith Bob, Carl");
+}
+
+TEST(MetadataItemValueTest, KeywordsAreMergedAndSortedNaturally) {
+    MetadataItemKeywords keywords;
+    keywords.SetText(L"Tree, apple, tree, Apple2, apple10");
+    EXPECT_EQ(keywords.text, L"apple, Apple2, apple10, tree");
+    // A line break is a blank here, not a separator.
+    keywords.SetText(L"b;A\nb 2, ,a");
+    EXPECT_EQ(keywords.text, L"a, A b 2, b");
+    keywords.SetText(L"");
+    EXPECT_EQ(keywords.text, L"");
+}
+
+// ---- capture time ----
+
+TEST_F(CaptureTimeTest, ParseForms) {
+    struct Case {
+        const char* text;
+        const char* formatted;
+        bool hasZone;
+        int zone;
+        uint64_t utc;
+    } cases[] = {
+        {"2024:05:17 14:03:09", "2024-05-17 14:03:09", false, 0, UtcFileTime(2024, 5, 17, 12, 3, 9)},
+        {"2024:01:17 14:03:09", "2024-01-17 14:03:09", false, 0, UtcFileTime(2024, 1, 17, 13, 3, 9)},
+        {"2024:05:17 14:03:09.25+05:30", "2024-05-17 14:03:09.250+05:30", true, 330,
+         UtcFileTime(2024, 5, 17, 8, 33, 9, 250)},
+        {"20240517 140309+0200", "2024-05-17 14:03:09+02:00", true, 120, UtcFileTime(2024, 5, 17, 12, 3, 9)},
+        {"2024-05-17T14:03:09-05:00", "2024-05-17 14:03:09-05:00", true, -300,
+         UtcFileTime(2024, 5, 17, 19, 3, 9)},
+        {"2024-05-17", "2024-05-17 00:00:00", false, 0, UtcFileTime(2024, 5, 16, 22, 0, 0)},
+        {"2024-05-17 14", "2024-05-17 14:00:00", false, 0, UtcFileTime(2024, 5, 17, 12, 0, 0)},
+        {"2024:05:17 14:03:09+15:00", "2024-05-17 14:03:09", false, 0, UtcFileTime(2024, 5, 17, 12, 3, 9)},
+        {"2024:05:17 14:03:09+14:30", "2024-05-17 14:03:09", false, 0, UtcFileTime(2024, 5, 17, 12, 3, 9)},
+        {"2024:05:17 14:03:09-12:00", "2024-05-17 14:03:09-12:00", true, -720,
+         UtcFileTime(2024, 5, 18, 2, 3, 9)},
+        {"2024:05:17 14:03:09+02", "2024-05-17 14:03:09+02:00", true, 120, UtcFileTime(2024, 5, 17, 12, 3, 9)},
+    };
+    for (const Case& c : cases) {
+        METADATA_CAPTIME capTime{};
+        ASSERT_TRUE(ParseCaptureTime(capTime, c.text)) << c.text;
+        EXPECT_EQ(capTime.hasZone, c.hasZone) << c.text;
+        if (c.hasZone) {
+            EXPECT_EQ(capTime.zone, c.zone) << c.text;
+        }
+        EXPECT_EQ(capTime.utc, c.utc) << c.text;
+        EXPECT_EQ(Formatted(capTime), c.formatted) << c.text;
+    }
+}
+
+TEST_F(CaptureTimeTest, ParseFailures) {
+    for (const char* text : {"2024:13:01 10:00:00", "2024:02:30", "2024:05:40", "24:05:17", "2024:5:17",
+                             "", "no date", "1600:01:01"}) {
+        METADATA_CAPTIME capTime{};
+        capTime.utc = 1;
+        EXPECT_FALSE(ParseCaptureTime(capTime, text)) << text;
+        EXPECT_EQ(capTime.utc, 0u) << text;
+    }
+    METADATA_CAPTIME capTime{};
+    EXPECT_FALSE(ParseCaptureTime(capTime, nullptr));
+    // A time group with a non-digit stops the parse where it is.
+    ASSERT_TRUE(ParseCaptureTime(capTime, "2024:05:17 1x:00:00"));
+    EXPECT_EQ(capTime.local.wHour, 0);
+}
+
+TEST_F(CaptureTimeTest, FractionsRoundHalfToEven) {
+    struct Case {
+        const char* fraction;
+        int ms;
+    } cases[] = {
+        {"0005", 0}, {"0015", 2}, {"5", 500}, {"25", 250}, {"1235", 124}, {"1245", 124},
+        {"123456789", 123}, {"1234567891234", 123}, {"9996", 999},
+    };
+    for (const Case& c : cases) {
+        METADATA_CAPTIME capTime{};
+        const std::string text = std::string("2024:05:17 10:00:00.") + c.fraction + "+00:00";
+        ASSERT_TRUE(ParseCaptureTime(capTime, text.c_str())) << c.fraction;
+        EXPECT_EQ(capTime.local.wMilliseconds, c.ms) << c.fraction;
+        EXPECT_EQ(capTime.zone, 0) << c.fraction;
+        EXPECT_TRUE(capTime.hasZone) << c.fraction;
+    }
+    METADATA_CAPTIME capTime{};
+    ASSERT_TRUE(ParseCaptureTime(capTime, "2024:05:17 10:00:00.x"));
+    EXPECT_EQ(capTime.local.wMilliseconds, 0);
+}
+
+TEST_F(CaptureTimeTest, ParseParts) {
+    METADATA_CAPTIME capTime{};
+    ASSERT_TRUE(ParseCaptureTimeParts(capTime, "2024:05:17 14:03:09", "25", "+02:00"));
+    EXPECT_EQ(Formatted(capTime), "2024-05-17 14:03:09.250+02:00");
+    ASSERT_TRUE(ParseCaptureTimeParts(capTime, "2024:05:17 14:03:09", nullptr, "-03:00"));
+    EXPECT_EQ(Formatted(capTime), "2024-05-17 14:03:09-03:00");
+    ASSERT_TRUE(ParseCaptureTimeParts(capTime, "2024:05:17 14:03:09", "", nullptr));
+    EXPECT_FALSE(capTime.hasZone);
+    EXPECT_FALSE(ParseCaptureTimeParts(capTime, "", "25", "+02:00"));
+    EXPECT_FALSE(ParseCaptureTimeParts(capTime, nullptr, nullptr, nullptr));
+}
+
+TEST_F(CaptureTimeTest, FromFileTimeUsesTheOffsetOfThatMoment) {
+    // Summer and winter instants must get their own offsets, whatever today's is.
+    METADATA_CAPTIME summer{};
+    ASSERT_TRUE(CaptureTimeFromFileTime(summer, UtcFileTime(2023, 7, 1, 10, 0, 0)));
+    EXPECT_TRUE(summer.hasZone);
+    EXPECT_EQ(summer.zone, 120);
+    EXPECT_EQ(Formatted(summer), "2023-07-01 12:00:00+02:00");
+    EXPECT_EQ(summer.local.wDayOfWeek, 6);  // a Saturday
+
+    METADATA_CAPTIME winter{};
+    ASSERT_TRUE(CaptureTimeFromFileTime(winter, UtcFileTime(2023, 12, 24, 10, 0, 0, 500)));
+    EXPECT_EQ(winter.zone, 60);
+    EXPECT_EQ(Formatted(winter), "2023-12-24 11:00:00.500+01:00");
+
+    METADATA_CAPTIME none{};
+    EXPECT_FALSE(CaptureTimeFromFileTime(none, 0));
+    EXPECT_EQ(none.utc, 0u);
+}
+
+TEST(CaptureTimeFormatTest, ZonesAndEmptyTime) {
+    struct Case {
+        int zone;
+        const char* text;
+    } cases[] = {
+        {0, "+00:00"}, {120, "+02:00"}, {-330, "-05:30"}, {900, "+14:00"}, {-800, "-12:00"}, {45, "+00:45"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        FormatTimeZone(text, c.zone);
+        EXPECT_EQ(text, c.text) << c.zone;
+    }
+    METADATA_CAPTIME empty{};
+    empty.local.wYear = 2024;
+    EXPECT_EQ(Formatted(empty), "");
+}
+
+TEST_F(CaptureTimeTest, CaptureTimeOfARecordBySource) {
+    struct Case {
+        const char* name;
+        void (*fill)(IMAGE_FILE_DATA&);
+        const char* expected;
+    } cases[] = {
+        {"exif original first",
+         [](IMAGE_FILE_DATA& r) {
+             r.displayTexts.tags[36867] = L"2021:03:04 05:06:07";
+             r.displayTexts.tags[37521] = L"5";
+             r.displayTexts.tags[36881] = L"+03:00";
+             r.displayTexts.xmp["XMP-photoshop:DateCreated"] = L"2020-01-01T00:00:00";
+             r.displayTexts.tags[306] = L"2019/01/01 00:00:00";
+         },
+         "2021-03-04 05:06:07.500+03:00"},
+        {"xmp",
+         [](IMAGE_FILE_DATA& r) {
+             r.displayTexts.tags[36867] = L"    :  :     :  :  ";
+             r.displayTexts.xmp["XMP-photoshop:DateCreated"] = L"2020-02-03T04:05:06+01:00";
+             r.displayTexts.iptc["Date Created"] = L"20190101";
+         },
+         "2020-02-03 04:05:06+01:00"},
+        {"iptc with time",
+         [](IMAGE_FILE_DATA& r) {
+             r.displayTexts.iptc["Date Created"] = L"20190102";
+             r.displayTexts.iptc["Time Created"] = L"030405-0400";
+             r.displayTexts.tags[36868] = L"2018:01:01 00:00:00";
+         },
+         "2019-01-02 03:04:05-04:00"},
+        {"iptc date needs eight characters",
+         [](IMAGE_FILE_DATA& r) {
+             r.displayTexts.iptc["Date Created"] = L"2019-01-02";
+             r.displayTexts.tags[36868] = L"2018:02:03 04:05:06";
+             r.displayTexts.tags[36882] = L"+00:00";
+         },
+         "2018-02-03 04:05:06+00:00"},
+        {"exif datetime",
+         [](IMAGE_FILE_DATA& r) {
+             r.displayTexts.tags[306] = L"2017/04/05 06:07:08";
+             r.displayTexts.tags[37520] = L"1";
+             r.displayTexts.tags[36880] = L"-01:00";
+         },
+         "2017-04-05 06:07:08.100-01:00"},
+        {"file time last",
+         [](IMAGE_FILE_DATA& r) {
+             r.lastWriteTime = platform::UInt64ToFileTime(UtcFileTime(2016, 8, 1, 12, 0, 0));
+         },
+         "2016-08-01 14:00:00+02:00"},
+    };
+    for (const Case& c : cases) {
+        IMAGE_FILE_DATA record;
+        c.fill(record);
+        METADATA_CAPTIME capTime{};
+        ASSERT_TRUE(GetCaptureTime(capTime, record)) << c.name;
+        EXPECT_EQ(Formatted(capTime), c.expected) << c.name;
+    }
+    IMAGE_FILE_DATA empty;
+    METADATA_CAPTIME capTime{};
+    EXPECT_FALSE(GetCaptureTime(capTime, empty));
+}
+
+}  // namespace

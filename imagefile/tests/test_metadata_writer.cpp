@@ -1,0 +1,419 @@
+// Edit sets, tag copies and tag queries against the real exiftool, on tiny JPEG, TIFF
+// and PNG files made here; plus a fake tool that fails half-way.
+#include "imagefile/metadata_writer.h"
+
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imagefile/exiftool.h"
+#include "imagefile/file_formats.h"
+#include "imagefile/image_file.h"
+#include "imagefile/metadata_edit.h"
+#include "imagefile/tests/test_exiftool_images.h"
+
+namespace {
+
+using namespace ImageFile;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// Reads every tag of the file back through exiftool, keyed "group:tag".
+rapidjson::Document ReadBack(const std::string& path) {
+    const char* args[] = {"-j", "-G1", "-a", path.c_str()};
+    std::string json;
+    rapidjson::Document doc;
+    if (!ExecuteExifTool(4, args, &json)) json = "{}";
+    doc.Parse(json.c_str());
+    return doc;
+}
+
+// The tag as text: a string, or list items joined with "|".
+std::string Tag(const rapidjson::Document& doc, const char* name) {
+    if (!doc.IsObject() || !doc.HasMember(name)) return "<missing>";
+    const rapidjson::Value& v = doc[name];
+    if (v.IsString()) return v.GetString();
+    if (v.IsArray()) {
+        std::string joined;
+        for (const auto& item : v.GetArray()) joined += (joined.empty() ? "" : "|") + std::string(item.GetString());
+        return joined;
+    }
+    return "<not text>";
+}
+
+class Edits {
+public:
+    Edits() { CreateMetadataModifyItems(items); }
+    ~Edits() { DeleteMetadataModifyItems(items); }
+
+    Edits& Text(int index, const wchar_t* text) {
+        auto* item = static_cast<MetadataModifyString*>(items[index]);
+        item->value->SetText(text);
+        item->deleteField = item->value->text.empty();
+        item->enabled = true;
+        return *this;
+    }
+    Edits& CaptureTime(int year, int month, int day, int hour, int minute, int second, int zone) {
+        auto* item = static_cast<MetadataModifyCapTime*>(items[MODIFY_CAPTIME]);
+        item->change.flags = CAPTIME_SET_DATE | CAPTIME_CHANGE_TIME | CAPTIME_SET_ZONE;
+        item->change.setTime = true;
+        item->change.dateTime.wYear = static_cast<WORD>(year);
+        item->change.dateTime.wMonth = static_cast<WORD>(month);
+        item->change.dateTime.wDay = static_cast<WORD>(day);
+        item->change.dateTime.wHour = static_cast<WORD>(hour);
+        item->change.dateTime.wMinute = static_cast<WORD>(minute);
+        item->change.dateTime.wSecond = static_cast<WORD>(second);
+        item->change.zone = zone;
+        item->enabled = true;
+        return *this;
+    }
+
+    MetadataModifyItems items{};
+};
+
+class MetadataWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/lv_metadata_writer_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        ASSERT_TRUE(ExifTool::Start());
+    }
+    void TearDown() override {
+        ExifTool::Shutdown();
+        std::vector<std::string> names = Listing();
+        for (const std::string& name : names) std::remove((dir_ + "/" + name).c_str());
+        rmdir(dir_.c_str());
+    }
+
+    std::string MakeImage(const std::string& name) {
+        const std::string path = dir_ + "/" + name;
+        const std::string ext = name.substr(name.rfind('.') + 1);
+        bool ok = ext == "jpg" ? testimages::WriteJpeg(path)
+                  : ext == "png" ? testimages::WritePng(path)
+                                 : testimages::WriteTiff(path);
+        EXPECT_TRUE(ok) << path;
+        return path;
+    }
+
+    std::vector<std::string> Listing() {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir_.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    int Write(const std::string& path, const Edits& edits, unsigned exclusions = 0, bool temp_copy = true,
+              const std::function<void(int, int)>& progress = nullptr) {
+        // The record as a load leaves it: no capture time in its texts, so the file time serves.
+        IMAGE_FILE_DATA record;
+        record.path = Wide(path);
+        GetFileLastWriteTime(record.lastWriteTime, record.path.c_str());
+        return IMAGE_FILE_DATA::WriteMetadataModifications(record, edits.items, exclusions, temp_copy,
+                                                           progress);
+    }
+
+    std::string dir_;
+};
+
+TEST_F(MetadataWriter, AllTwelveEditsInJpegTiffAndPng) {
+    Edits edits;
+    edits.CaptureTime(2021, 3, 4, 10, 20, 30, 120)
+        .Text(MODIFY_CREATORS, L"Ann Smith, Bob Jones")
+        .Text(MODIFY_COPYRIGHT, L"(c) 2021 Ann\nAll rights reserved")
+        .Text(MODIFY_TITLE, L"Title \u00fcber")
+        .Text(MODIFY_HEADLINE, L"Headline")
+        .Text(MODIFY_DESCRIPTION, L"Line one\r\nLine two \\ back")
+        .Text(MODIFY_COUNTRY, L"Germany")
+        .Text(MODIFY_STATE, L"Bavaria")
+        .Text(MODIFY_CITY, L"M\u00fcnchen")
+        .Text(MODIFY_LOCATION, L"Marienplatz")
+        .Text(MODIFY_KEYWORDS, L"tree; apple, Tree")
+        .Text(MODIFY_COMMENT, L"A comment");
+
+    const std::pair<const char*, const char*> expected[] = {
+        {"ExifIFD:DateTimeOriginal", "2021:03:04 10:20:30"},
+        {"ExifIFD:OffsetTimeOriginal", "+02:00"},
+        {"XMP-photoshop:DateCreated", "2021:03:04 10:20:30+02:00"},
+        {"IPTC:DateCreated", "2021:03:04"},
+        {"IPTC:TimeCreated", "10:20:30+02:00"},
+        // One text in EXIF, two list items in IPTC and XMP.
+        {"IFD0:XPAuthor", "Ann Smith, Bob Jones"},
+        {"IFD0:Artist", "Ann Smith, Bob Jones"},
+        {"IPTC:By-line", "Ann Smith|Bob Jones"},
+        {"XMP-dc:Creator", "Ann Smith|Bob Jones"},
+        // ExifTool keeps a two-line EXIF copyright as photographer and editor notices.
+        {"IFD0:Copyright", "(c) 2021 Ann\nAll rights reserved"},
+        {"IPTC:CopyrightNotice", "(c) 2021 Ann\r\nAll rights reserved"},
+        {"XMP-dc:Rights", "(c) 2021 Ann\r\nAll rights reserved"},
+        {"IFD0:XPTitle", "Title \xc3\xbc" "ber"},
+        {"IFD0:DocumentName", "Title \xc3\xbc" "ber"},
+        {"IPTC:ObjectName", "Title \xc3\xbc" "ber"},
+        {"XMP-dc:Title", "Title \xc3\xbc" "ber"},
+        {"IPTC:Headline", "Headline"},
+        {"XMP-photoshop:Headline", "Headline"},
+        {"IFD0:XPSubject", "Line one\r\nLine two \\ back"},
+        {"IFD0:ImageDescription", "Line one\r\nLine two \\ back"},
+        {"IPTC:Caption-Abstract", "Line one\r\nLine two \\ back"},
+        {"XMP-dc:Description", "Line one\r\nLine two \\ back"},
+        {"IPTC:Country-PrimaryLocationName", "Germany"},
+        {"XMP-photoshop:Country", "Germany"},
+        {"IPTC:Province-State", "Bavaria"},
+        {"XMP-photoshop:State", "Bavaria"},
+        {"IPTC:City", "M\xc3\xbcnchen"},
+        {"XMP-photoshop:City", "M\xc3\xbcnchen"},
+        {"IPTC:Sub-location", "Marienplatz"},
+        {"XMP-iptcCore:Location", "Marienplatz"},
+        {"IFD0:XPKeywords", "apple, Tree"},
+        {"IPTC:Keywords", "apple|Tree"},
+        {"XMP-dc:Subject", "apple|Tree"},
+        {"IFD0:XPComment", "A comment"},
+        {"ExifIFD:UserComment", "A comment"},
+    };
+    for (const char* name : {"photo.jpg", "photo.tif", "photo.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = MakeImage(name);
+        ASSERT_EQ(Write(path, edits), 0);
+        const rapidjson::Document doc = ReadBack(path);
+        for (const auto& [tag, value] : expected) EXPECT_EQ(Tag(doc, tag), value) << tag;
+    }
+    // Only the three images are left: no working copy, no backup.
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.jpg", "photo.png", "photo.tif"}));
+}
+
+TEST_F(MetadataWriter, ExclusionsRemoveCreatorsCopyrightAndLocation) {
+    const std::string path = MakeImage("photo.jpg");
+    Edits first;
+    first.Text(MODIFY_CREATORS, L"Ann").Text(MODIFY_COPYRIGHT, L"Ann 2021").Text(MODIFY_CITY, L"Rome")
+        .Text(MODIFY_TITLE, L"Old title");
+    ASSERT_EQ(Write(path, first), 0);
+
+    Edits second;
+    second.Text(MODIFY_CITY, L"Paris").Text(MODIFY_CREATORS, L"Bob").Text(MODIFY_TITLE, L"New title");
+    ASSERT_EQ(Write(path, second, 4 | 8), 0);
+    const rapidjson::Document doc = ReadBack(path);
+    for (const char* gone : {"IPTC:City", "XMP-photoshop:City", "IPTC:By-line", "XMP-dc:Creator",
+                             "IPTC:CopyrightNotice", "XMP-dc:Rights"})
+        EXPECT_EQ(Tag(doc, gone), "<missing>") << gone;
+    EXPECT_EQ(Tag(doc, "IFD0:Artist"), "Ann");  // EXIF is not rebuilt, and bit 4 keeps it unwritten
+    EXPECT_EQ(Tag(doc, "IPTC:ObjectName"), "New title");
+    EXPECT_EQ(Tag(doc, "XMP-dc:Title"), "New title");
+}
+
+TEST_F(MetadataWriter, CaptureTimeAloneKeepsIptcAndXmp) {
+    const std::string path = MakeImage("photo.tif");
+    Edits text;
+    text.Text(MODIFY_CITY, L"Rome").Text(MODIFY_KEYWORDS, L"sea");
+    ASSERT_EQ(Write(path, text), 0);
+
+    Edits time;
+    time.CaptureTime(1999, 12, 31, 23, 59, 58, -300);
+    std::vector<std::pair<int, int>> steps;
+    ASSERT_EQ(Write(path, time, 0, false, [&](int s, int t) { steps.emplace_back(s, t); }), 0);
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}}));
+    const rapidjson::Document doc = ReadBack(path);
+    EXPECT_EQ(Tag(doc, "ExifIFD:DateTimeOriginal"), "1999:12:31 23:59:58");
+    EXPECT_EQ(Tag(doc, "IPTC:TimeCreated"), "23:59:58-05:00");
+    EXPECT_EQ(Tag(doc, "IPTC:City"), "Rome");
+    EXPECT_EQ(Tag(doc, "XMP-photoshop:City"), "Rome");
+    EXPECT_EQ(Tag(doc, "XMP-dc:Subject"), "sea");
+}
+
+TEST_F(MetadataWriter, EmptyTextRemovesTheField) {
+    const std::string path = MakeImage("photo.png");
+    Edits set;
+    set.Text(MODIFY_HEADLINE, L"Headline").Text(MODIFY_COMMENT, L"Note");
+    ASSERT_EQ(Write(path, set), 0);
+    Edits remove;
+    remove.Text(MODIFY_HEADLINE, L"");
+    std::vector<std::pair<int, int>> steps;
+    ASSERT_EQ(Write(path, remove, 0, true, [&](int s, int t) { steps.emplace_back(s, t); }), 0);
+    EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}}));
+    const rapidjson::Document doc = ReadBack(path);
+    EXPECT_EQ(Tag(doc, "IPTC:Headline"), "<missing>");
+    EXPECT_EQ(Tag(doc, "XMP-photoshop:Headline"), "<missing>");
+    EXPECT_EQ(Tag(doc, "ExifIFD:UserComment"), "Note");
+}
+
+TEST_F(MetadataWriter, NothingToDoAndMissingFile) {
+    const std::string path = MakeImage("photo.jpg");
+    const std::string before = ReadFile(path);
+    Edits none;
+    none.Text(MODIFY_TITLE, L"x");
+    none.items[MODIFY_TITLE]->enabled = false;
+    EXPECT_EQ(Write(path, none), 0);
+    EXPECT_EQ(ReadFile(path), before);
+    Edits title;
+    title.Text(MODIFY_TITLE, L"x");
+    EXPECT_EQ(Write(dir_ + "/missing.jpg", title), ERR_FILE_ACCESS);
+}
+
+TEST_F(MetadataWriter, ReplacementKeepsPermissionsAndLinks) {
+    const std::string path = MakeImage("photo.jpg");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    const std::string link = dir_ + "/link.jpg";
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    Edits title;
+    title.Text(MODIFY_TITLE, L"Linked");
+    ASSERT_EQ(Write(link, title), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Tag(ReadBack(path), "XMP-dc:Title"), "Linked");
+}
+
+TEST_F(MetadataWriter, FailedWriteLeavesTheOriginalByteIdentical) {
+    // A file ExifTool refuses: the first call fails.
+    const std::string bad = dir_ + "/bad.jpg";
+    std::ofstream(bad, std::ios::binary) << std::string("\xff\xd8\xff\xe0garbage", 11);
+    Edits title;
+    title.Text(MODIFY_TITLE, L"x");
+    for (bool temp_copy : {true, false}) {
+        EXPECT_EQ(Write(bad, title, 0, temp_copy), ERR_WRITE_METADATA);
+        EXPECT_EQ(ReadFile(bad), std::string("\xff\xd8\xff\xe0garbage", 11));
+    }
+    EXPECT_EQ(Listing(), std::vector<std::string>{"bad.jpg"});
+}
+
+TEST_F(MetadataWriter, SecondCallFailingNeverHalfAppliesTheFirst) {
+    // A tool whose first call changes the file and whose second call fails.
+    ExifTool::Shutdown();
+    const std::string tool = dir_ + "/tool";
+    {
+        std::ofstream out(tool);
+        out << "#!/bin/sh\n"
+               "while IFS= read -r line; do\n"
+               "  case \"$line\" in\n"
+               "    -execute) echo '{ready}';;\n"
+               "    -execute*) n=${line#-execute};\n"
+               "      if [ $((n % 2)) = 0 ]; then printf changed >> \"$last\"; echo '    1 image files updated';\n"
+               "      else echo 'Warning: first'; echo 'Error: refused'; fi; echo \"{ready$n}\";;\n"
+               "    *) last=$line;;\n"
+               "  esac\n"
+               "done\n";
+    }
+    chmod(tool.c_str(), 0700);
+    setenv("LUMIVUE_EXIFTOOL", tool.c_str(), 1);
+    ASSERT_TRUE(ExifTool::Start());
+    unsetenv("LUMIVUE_EXIFTOOL");
+
+    const std::string path = MakeImage("photo.jpg");
+    const std::string before = ReadFile(path);
+    Edits title;
+    title.Text(MODIFY_TITLE, L"x");
+    for (bool temp_copy : {true, false}) {
+        EXPECT_EQ(Write(path, title, 0, temp_copy), ERR_WRITE_METADATA);
+        EXPECT_EQ(ReadFile(path), before);
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.jpg", "tool"}));
+}
+
+TEST_F(MetadataWriter, FileNameWithLineFeedAndLeadingDash) {
+    const std::string name = "-EXIF:Artist=hacked\n-execute\n.jpg";
+    const std::string path = MakeImage(name);
+    Edits edits;
+    edits.Text(MODIFY_TITLE, L"Safe\n-EXIF:Artist=also hacked").Text(MODIFY_DESCRIPTION, L"#[CSTR]x\ny");
+    ASSERT_EQ(Write(path, edits), 0);
+    rapidjson::Document doc = ReadBack(path);
+    EXPECT_EQ(Tag(doc, "XMP-dc:Title"), "Safe -EXIF:Artist=also hacked");
+    EXPECT_EQ(Tag(doc, "XMP-dc:Description"), "#[CSTR]x\r\ny");
+    EXPECT_EQ(Tag(doc, "IFD0:Artist"), "<missing>");
+
+    // The same name given relative to the current folder.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    std::string json;
+    const char* tags[] = {"XMP-dc:Title"};
+    const bool queried = QueryTagsJson(Wide(name).c_str(), tags, 1, json);
+    MakeImage("-other.jpg");
+    const char* copy_title[] = {"-XMP-dc:Title"};
+    const bool copied = CopyTagsWithExifTool(Wide(name).c_str(), L"-other.jpg", copy_title, 1);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_TRUE(queried);
+    EXPECT_NE(json.find("\"Title\": \"Safe -EXIF:Artist=also hacked\""), std::string::npos) << json;
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(Tag(ReadBack(dir_ + "/-other.jpg"), "XMP-dc:Title"), "Safe -EXIF:Artist=also hacked");
+    EXPECT_EQ(Tag(ReadBack(path), "IFD0:Artist"), "<missing>");
+}
+
+TEST_F(MetadataWriter, CopyTagsKeepsABackupThatWasNotOurs) {
+    const std::string source = MakeImage("source.jpg");
+    const std::string target = MakeImage("target.tif");
+    Edits edits;
+    edits.Text(MODIFY_TITLE, L"Copied").Text(MODIFY_CITY, L"Oslo");
+    ASSERT_EQ(Write(source, edits), 0);
+    const std::string users_backup = target + "_original";
+    std::ofstream(users_backup) << "the user's own file";
+
+    const char* only_title[] = {"-XMP-dc:Title", nullptr, ""};
+    ASSERT_TRUE(CopyTagsWithExifTool(Wide(source).c_str(), Wide(target).c_str(), only_title, 3));
+    rapidjson::Document doc = ReadBack(target);
+    EXPECT_EQ(Tag(doc, "XMP-dc:Title"), "Copied");
+    EXPECT_EQ(Tag(doc, "XMP-photoshop:City"), "<missing>");
+    EXPECT_EQ(ReadFile(users_backup), "the user's own file");
+
+    ASSERT_TRUE(CopyTagsWithExifTool(Wide(source).c_str(), Wide(target).c_str(), nullptr, 0));  // "-all"
+    EXPECT_EQ(Tag(ReadBack(target), "IPTC:City"), "Oslo");  // ExifTool's preferred group
+
+    // A failed copy leaves the target and the user's file alone.
+    const std::string bad = dir_ + "/bad.jpg";
+    std::ofstream(bad, std::ios::binary) << std::string("\xff\xd8\xff\xe0garbage", 11);
+    std::ofstream(bad + "_original") << "another user file";
+    EXPECT_FALSE(CopyTagsWithExifTool(Wide(source).c_str(), Wide(bad).c_str(), nullptr, 0));
+    EXPECT_EQ(ReadFile(bad), std::string("\xff\xd8\xff\xe0garbage", 11));
+    EXPECT_EQ(ReadFile(bad + "_original"), "another user file");
+    EXPECT_EQ(ReadFile(users_backup), "the user's own file");
+
+    EXPECT_FALSE(CopyTagsWithExifTool(nullptr, Wide(target).c_str(), nullptr, 0));
+    EXPECT_FALSE(CopyTagsWithExifTool(Wide(dir_ + "/none.jpg").c_str(), Wide(target).c_str(), nullptr, 0));
+}
+
+TEST_F(MetadataWriter, QueryTagsJson) {
+    const std::string path = MakeImage("photo.jpg");
+    Edits edits;
+    edits.Text(MODIFY_KEYWORDS, L"b, a").Text(MODIFY_TITLE, L"T");
+    ASSERT_EQ(Write(path, edits), 0);
+
+    std::string json;
+    const char* tags[] = {"XMP-dc:Subject", "", nullptr, "XMP-dc:Title"};
+    ASSERT_TRUE(QueryTagsJson(Wide(path).c_str(), tags, 4, json));
+    rapidjson::Document doc;
+    doc.Parse(json.c_str());
+    ASSERT_TRUE(doc.IsObject()) << json;  // the one object, not an array
+    EXPECT_STREQ(doc["Subject"].GetString(), "a, b");
+    EXPECT_STREQ(doc["Title"].GetString(), "T");
+
+    json = "kept";
+    const char* empty[] = {"", nullptr};
+    EXPECT_FALSE(QueryTagsJson(Wide(path).c_str(), empty, 2, json));
+    EXPECT_FALSE(QueryTagsJson(Wide(dir_ + "/none.jpg").c_str(), tags, 4, json));
+    EXPECT_FALSE(QueryTagsJson(Wide(path).c_str(), nullptr, 0, json));
+    EXPECT_EQ(json, "kept");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "platform/process/child_process.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string ReadAll(platform::ChildProcess& child) {
+    std::string out;
+    char buf[256];
+    long n;
+    while ((n = child.ReadOutput(buf, sizeof(buf))) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+}
+
+TEST(ChildProcess, PipesCarryInputAndBothOutputStreams) {
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/sh", "-c", "cat; echo err >&2"}, true));
+    const std::string text = "line one\nline\ttwo \"quoted\" $HOME\n";
+    ASSERT_TRUE(child.WriteInput(text.data(), text.size()));
+    child.CloseInput();
+    EXPECT_EQ(ReadAll(child), text + "err\n");
+    EXPECT_EQ(child.Wait(10000), 0);
+    EXPECT_FALSE(child.IsRunning());
+}
+
+TEST(ChildProcess, ArgumentsAreNeverInterpretedByAShell) {
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/echo", "$(id)", "a;b", "x\ny"}, true));
+    child.CloseInput();
+    EXPECT_EQ(ReadAll(child), "$(id) a;b x\ny\n");
+}
+
+TEST(ChildProcess, MissingProgramFailsWithItsCause) {
+    platform::ChildProcess child;
+    EXPECT_FALSE(child.Start({"/nonexistent/tool"}, true));
+    EXPECT_EQ(child.LastError(), ENOENT);
+    EXPECT_FALSE(child.IsRunning());
+    EXPECT_FALSE(child.Start({}, true));
+}
+
+TEST(ChildProcess, WritingToAnEndedChildFailsWithoutSignal) {
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/true"}, true));
+    ASSERT_EQ(child.Wait(10000), 0);
+    std::string big(1 << 20, 'x');  // more than a pipe holds
+    EXPECT_FALSE(child.WriteInput(big.data(), big.size()));
+    // Still alive here: SIGPIPE was neither delivered nor left pending.
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+}
+
+TEST(ChildProcess, WritingToAChildThatDoesNotReadTimesOut) {
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/sleep", "300"}, true));
+    std::string big(1 << 20, 'x');
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(child.WriteInput(big.data(), big.size(), 200));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    EXPECT_TRUE(child.IsRunning());
+}
+
+TEST(ChildProcess, KillEndsTheWholeGroup) {
+    const std::string marker = "/tmp/lv_child_" + std::to_string(getpid());
+    platform::ChildProcess child;
+    // The grandchild writes its pid; it must die with the group.
+    ASSERT_TRUE(child.Start({"/bin/sh", "-c", "sleep 300 & echo $! > " + marker + "; wait"}, true));
+    pid_t grandchild = 0;
+    for (int i = 0; i < 2000 && grandchild == 0; ++i) {
+        std::ifstream in(marker);
+        in >> grandchild;
+        if (grandchild == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(grandchild, 0);
+    child.Kill();
+    EXPECT_FALSE(child.IsRunning());
+    bool gone = false;
+    for (int i = 0; i < 2000 && !gone; ++i) {
+        // A killed grandchild is reaped by init; until then it is a zombie.
+        std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
+        std::string pid, name, state;
+        gone = !(stat >> pid >> name >> state) || state == "Z";
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(gone);
+    std::remove(marker.c_str());
+}
+
+TEST(ChildProcess, WaitTimesOutWhileRunning) {
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/sleep", "300"}, false));
+    EXPECT_EQ(child.Wait(50), 1);
+    EXPECT_EQ(child.OutputFd(), -1);
+    // Destruction kills it; nothing to check beyond not hanging.
+}
+
+TEST(ChildProcess, ActivityCounterMovesOnlyWhileWorking) {
+    platform::ChildProcess sleeper, worker;
+    ASSERT_TRUE(sleeper.Start({"/bin/sleep", "300"}, false));
+    ASSERT_TRUE(worker.Start({"/bin/sh", "-c", "while :; do :; done"}, false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint64_t s0 = sleeper.ActivityCounter(), w0 = worker.ActivityCounter();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(sleeper.ActivityCounter(), s0);
+    EXPECT_GT(worker.ActivityCounter(), w0);
+    worker.Kill();
+    EXPECT_EQ(worker.ActivityCounter(), 0u);
+}
+
+TEST(FindExecutable, SearchesAbsolutePathEntriesOnly) {
+    char dir_template[] = "/tmp/lv_path_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    const std::string tool = dir + "/lvtool";
+    { std::ofstream(tool) << "#!/bin/sh\n"; }
+    chmod(tool.c_str(), 0700);
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+
+    setenv("PATH", ("relative:" + dir).c_str(), 1);
+    EXPECT_EQ(platform::FindExecutable("lvtool"), tool);
+    EXPECT_EQ(platform::FindExecutable(tool), tool);
+    EXPECT_EQ(platform::FindExecutable("nonexistent-tool"), "");
+    chmod(tool.c_str(), 0600);
+    EXPECT_EQ(platform::FindExecutable("lvtool"), "");  // not executable
+    setenv("PATH", saved.c_str(), 1);
+
+    std::remove(tool.c_str());
+    rmdir(dir.c_str());
+}
+
+}  // namespace
