@@ -57,46 +57,12 @@ constexpr ExtensionFormat kExtensionFormats[] = {
 constexpr wchar_t kRawExtensions[] =
     L".3fr.arw.cr2.cr3.crw.dcr.dng.erf.kdc.mef.mos.mrw.nef.nrw.orf.pef.raf.raw.rw2.sr2.srw";
 
-struct FormatBits {
-    GUID format;
-    unsigned bits;
-};
-
-const FormatBits kFormatBits[] = {
-    {GUID_WICPixelFormat1bppIndexed, 1},     {GUID_WICPixelFormatBlackWhite, 1},
-    {GUID_WICPixelFormat2bppIndexed, 2},     {GUID_WICPixelFormat2bppGray, 2},
-    {GUID_WICPixelFormat4bppIndexed, 4},     {GUID_WICPixelFormat4bppGray, 4},
-    {GUID_WICPixelFormat8bppIndexed, 8},     {GUID_WICPixelFormat8bppGray, 8},
-    {GUID_WICPixelFormat16bppGray, 16},      {GUID_WICPixelFormat24bppBGR, 24},
-    {GUID_WICPixelFormat24bppRGB, 24},       {GUID_WICPixelFormat32bppBGR, 32},
-    {GUID_WICPixelFormat32bppBGRA, 32},      {GUID_WICPixelFormat32bppRGBA, 32},
-    {GUID_WICPixelFormat32bppPBGRA, 32},     {GUID_WICPixelFormat32bppPRGBA, 32},
-    {GUID_WICPixelFormat32bppGrayFloat, 32}, {GUID_WICPixelFormat48bppRGB, 48},
-    {GUID_WICPixelFormat48bppBGR, 48},       {GUID_WICPixelFormat64bppRGBA, 64},
-    {GUID_WICPixelFormat64bppBGRA, 64},      {GUID_WICPixelFormat64bppPRGBA, 64},
-    {GUID_WICPixelFormat64bppPBGRA, 64},     {GUID_WICPixelFormat96bppRGBFloat, 96},
-    {GUID_WICPixelFormat128bppRGBAFloat, 128}, {GUID_WICPixelFormat128bppPRGBAFloat, 128},
-};
-
-const GUID kRedFirst[] = {
-    GUID_WICPixelFormat24bppRGB,     GUID_WICPixelFormat32bppRGBA,
-    GUID_WICPixelFormat32bppPRGBA,   GUID_WICPixelFormat48bppRGB,
-    GUID_WICPixelFormat64bppRGBA,    GUID_WICPixelFormat64bppPRGBA,
-    GUID_WICPixelFormat96bppRGBFloat, GUID_WICPixelFormat128bppRGBAFloat,
-    GUID_WICPixelFormat128bppPRGBAFloat,
-};
-
-const GUID kBlueFirst[] = {
-    GUID_WICPixelFormat24bppBGR,  GUID_WICPixelFormat32bppBGR,  GUID_WICPixelFormat32bppBGRA,
-    GUID_WICPixelFormat32bppPBGRA, GUID_WICPixelFormat48bppBGR, GUID_WICPixelFormat64bppBGRA,
-    GUID_WICPixelFormat64bppPBGRA,
-};
-
-template <size_t N>
-bool Contains(const GUID (&list)[N], const GUID& format) {
-    for (const GUID& entry : list)
-        if (SameGuid(entry, format)) return true;
-    return false;
+// The facts of a pixel format the loaders accept (the table and 96bppRGBFloat).
+const PixelFormatInfo* AcceptedFormat(const GUID& format) {
+    if (format == GUID_WICPixelFormat96bppRGBFloat) return FindPixelFormat(format);
+    for (const GUID& entry : kPixelFormats)
+        if (entry == format) return FindPixelFormat(format);
+    return nullptr;
 }
 
 }  // namespace
@@ -132,15 +98,14 @@ bool IsRawFileName(const wchar_t* path) {
 }
 
 unsigned GetPixelFormatBits(const GUID& pixelFormat) {
-    for (const FormatBits& entry : kFormatBits)
-        if (SameGuid(entry.format, pixelFormat)) return entry.bits;
-    return 0;
+    const PixelFormatInfo* info = AcceptedFormat(pixelFormat);
+    return info ? info->bits_per_pixel : 0;
 }
 
 int GetPixelFormatChannelOrder(const GUID& pixelFormat) {
-    if (Contains(kRedFirst, pixelFormat)) return 0;
-    if (Contains(kBlueFirst, pixelFormat)) return 1;
-    return -1;
+    const PixelFormatInfo* info = AcceptedFormat(pixelFormat);
+    if (!info || info->gray || info->type == SampleType::Index) return -1;
+    return info->rgb_order ? 0 : 1;
 }
 
 bool GetFileLastWriteTime(FILETIME& time, const wchar_t* path) {

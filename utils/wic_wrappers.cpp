@@ -31,9 +31,9 @@ void CWICLockedBitmapData::ClearInfo() {
 
 img::PixelView CWICLockedBitmapData::CreatePixelView() const {
     if (!data) return {};
-    if (!img::SameGuid(pixel_format, GUID_WICPixelFormat24bppBGR) &&
-        !img::SameGuid(pixel_format, GUID_WICPixelFormat32bppBGRA) &&
-        !img::SameGuid(pixel_format, GUID_WICPixelFormat32bppPBGRA))
+    if (pixel_format != GUID_WICPixelFormat24bppBGR &&
+        pixel_format != GUID_WICPixelFormat32bppBGRA &&
+        pixel_format != GUID_WICPixelFormat32bppPBGRA)
         return {};
     return {data, width, height, stride, pixel_format};
 }
@@ -72,7 +72,7 @@ HRESULT CWICBitmap::CreateFromSource(const BitmapSourcePtr& source) {
 
 HRESULT CWICBitmap::CreateFromSourceAsPBGRA(const BitmapSourcePtr& source) {
     if (!source) return E_INVALIDARG;
-    if (img::SameGuid(source->Format(), GUID_WICPixelFormat32bppPBGRA))
+    if (source->Format() == GUID_WICPixelFormat32bppPBGRA)
         return CreateFromSource(source);
     CWICFormatConverter converter;
     const HRESULT hr = converter.InitializeToPBGRA(source);

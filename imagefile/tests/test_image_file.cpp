@@ -17,7 +17,6 @@
 #include "utils/text_functions.h"
 
 using namespace ImageFile;
-using platform::imaging::SameGuid;
 
 namespace {
 
@@ -118,10 +117,10 @@ TEST(FileFormatTest, ContainersFromExtensions) {
         {L"gif", GUID{}},                    {L"b\\img", GUID{}},
     };
     for (const Case& c : cases)
-        EXPECT_TRUE(SameGuid(GetContainerFormatFromExtension(c.extension), c.container)) << c.extension;
-    EXPECT_TRUE(SameGuid(GetContainerFormatFromExtension(nullptr), GUID{}));
-    EXPECT_TRUE(SameGuid(kContainerFormats[0], GUID_ContainerFormatBmp));
-    EXPECT_TRUE(SameGuid(kContainerFormats[4], GUID_ContainerFormatHeif));
+        EXPECT_TRUE(GetContainerFormatFromExtension(c.extension) == c.container) << c.extension;
+    EXPECT_TRUE(GetContainerFormatFromExtension(nullptr) == GUID{});
+    EXPECT_TRUE(kContainerFormats[0] == GUID_ContainerFormatBmp);
+    EXPECT_TRUE(kContainerFormats[4] == GUID_ContainerFormatHeif);
 }
 
 TEST(FileFormatTest, RawFileNames) {
@@ -264,7 +263,7 @@ void FillRecord(IMAGE_FILE_DATA& record) {
 
 TEST(ImageFileRecordTest, NewRecordIsReset) {
     const IMAGE_FILE_DATA record;
-    EXPECT_TRUE(SameGuid(record.containerFormat, GUID{}));
+    EXPECT_TRUE(record.containerFormat == GUID{});
     EXPECT_EQ(record.resolution, 96.0);
     EXPECT_EQ(record.resolutionUnit, 8u);
     EXPECT_EQ(record.tiffCompression, 0u);
@@ -281,7 +280,7 @@ TEST(ImageFileRecordTest, CopyIsDeepAndOutlivesTheOriginal) {
     ASSERT_NE(copy.preview.GetPixels(), original->preview.GetPixels());
     original.reset();
 
-    EXPECT_TRUE(SameGuid(copy.containerFormat, GUID_ContainerFormatRaw));
+    EXPECT_TRUE(copy.containerFormat == GUID_ContainerFormatRaw);
     ASSERT_NE(copy.metadata.exif, nullptr);
     EXPECT_EQ(copy.metadata.exif->items.at(271).pszVal, "Maker");
     ASSERT_NE(copy.metadata.xmp, nullptr);
@@ -327,8 +326,8 @@ TEST(ImageFileRecordTest, ResetKeepsThePreview) {
     IMAGE_FILE_DATA record;
     FillRecord(record);
     record.Reset();
-    EXPECT_TRUE(SameGuid(record.containerFormat, GUID{}));
-    EXPECT_TRUE(SameGuid(record.pixelFormat, GUID{}));
+    EXPECT_TRUE(record.containerFormat == GUID{});
+    EXPECT_TRUE(record.pixelFormat == GUID{});
     EXPECT_EQ(record.metadata.exif, nullptr);
     EXPECT_EQ(record.metadata.xmp, nullptr);
     EXPECT_TRUE(record.metadata.interopIndex.empty());

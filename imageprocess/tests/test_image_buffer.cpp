@@ -55,7 +55,7 @@ TEST(ImageBuffer, EveryLayoutInBothStorageKinds) {
                 EXPECT_EQ(image.stride, rule);
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(image.GetPixels()) % 64, 0u);
                 if (storage == IMAGE_STORAGE_WICBITMAP) {
-                    EXPECT_TRUE(img::SameGuid(image.bitmap.pixel_format, formats[c][d]));
+                    EXPECT_TRUE(image.bitmap.pixel_format == formats[c][d]);
                     EXPECT_EQ(image.GetPixels(), image.lock.data);
                 } else {
                     EXPECT_EQ(image.buffer.count, static_cast<size_t>(rule) * 5);
@@ -139,7 +139,7 @@ TEST(ImageBuffer, CreateGray16ClearsAlsoWhenThePixelsAreKept) {
         const std::vector<unsigned char> zeros(static_cast<size_t>(image.stride) * 7, 0);
         EXPECT_EQ(std::memcmp(image.GetPixels(), zeros.data(), zeros.size()), 0);
         if (storage == IMAGE_STORAGE_WICBITMAP) {
-            EXPECT_TRUE(img::SameGuid(image.bitmap.pixel_format, GUID_WICPixelFormat16bppGray));
+            EXPECT_TRUE(image.bitmap.pixel_format == GUID_WICPixelFormat16bppGray);
         }
     }
 }
@@ -225,7 +225,7 @@ TEST(ImageBuffer, ValidityRules) {
 
 TEST(ImageBuffer, FloatBitmapReportsItsDepth) {
     CImageDataInfo image(4, 4, 3, 4, IMAGE_STORAGE_WICBITMAP);
-    EXPECT_TRUE(img::SameGuid(image.bitmap.pixel_format, GUID_WICPixelFormat96bppRGBFloat));
+    EXPECT_TRUE(image.bitmap.pixel_format == GUID_WICPixelFormat96bppRGBFloat);
     image.UpdateFromBitmap();
     EXPECT_EQ(image.bytes_per_channel, 4);
     EXPECT_EQ(image.channels, 3);
@@ -336,8 +336,8 @@ TEST(ImageBuffer, PixelViews) {
             EXPECT_EQ(view.width, 10u);
             EXPECT_EQ(view.height, 3u);
             EXPECT_EQ(view.stride, static_cast<uint32_t>(image.stride));
-            EXPECT_TRUE(img::SameGuid(view.format, channels == 3 ? GUID_WICPixelFormat24bppBGR
-                                                                 : GUID_WICPixelFormat32bppBGRA));
+            EXPECT_TRUE(view.format ==
+                        (channels == 3 ? GUID_WICPixelFormat24bppBGR : GUID_WICPixelFormat32bppBGRA));
         }
     }
     CImageDataInfo image(10, 3, 3, 1, IMAGE_STORAGE_BUFFER);

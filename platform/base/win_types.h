@@ -54,6 +54,8 @@ struct GUID {
     uint16_t Data2;
     uint16_t Data3;
     uint8_t Data4[8];
+
+    friend constexpr bool operator==(const GUID&, const GUID&) = default;
 };
 
 struct POINT {

@@ -125,7 +125,7 @@ HRESULT FormatConverter::Create(std::shared_ptr<const BitmapSource> source, cons
     if (!out) return E_INVALIDARG;
     out->reset();
     if (!source) return E_INVALIDARG;
-    if (!SameGuid(target, GUID_WICPixelFormat32bppPBGRA)) return WINCODEC_ERR_UNSUPPORTEDOPERATION;
+    if (target != GUID_WICPixelFormat32bppPBGRA) return WINCODEC_ERR_UNSUPPORTEDOPERATION;
     if (source->FormatInfo().type == SampleType::Index) return WINCODEC_ERR_PALETTEUNAVAILABLE;
     out->reset(new (std::nothrow) FormatConverter(std::move(source)));
     return *out ? S_OK : E_OUTOFMEMORY;
@@ -139,7 +139,7 @@ FormatConverter::FormatConverter(std::shared_ptr<const BitmapSource> source)
 HRESULT FormatConverter::CopyRect(const PixelRect& rect, uint32_t stride, uint8_t* buffer) const {
     const PixelFormatInfo& from = source_->FormatInfo();
     const uint64_t row_bytes = RowBytes(static_cast<uint32_t>(rect.Width), from.bits_per_pixel);
-    if (SameGuid(from.format, format_))
+    if (from.format == format_)
         return source_->CopyPixels(&rect, stride, stride * (static_cast<uint64_t>(rect.Height) - 1) +
                                                       row_bytes, buffer);
     std::vector<uint8_t> row(row_bytes);

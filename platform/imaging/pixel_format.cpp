@@ -44,7 +44,7 @@ constexpr PixelFormatInfo kFormats[] = {
 
 const PixelFormatInfo* FindPixelFormat(const GUID& format) {
     for (const PixelFormatInfo& info : kFormats)
-        if (SameGuid(info.format, format)) return &info;
+        if (info.format == format) return &info;
     return nullptr;
 }
 

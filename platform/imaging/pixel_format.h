@@ -9,14 +9,7 @@
 
 namespace platform::imaging {
 
-inline bool SameGuid(const GUID& a, const GUID& b) {
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i]) return false;
-    return true;
-}
-
-inline bool IsNullGuid(const GUID& g) { return SameGuid(g, GUID{}); }
+inline bool IsNullGuid(const GUID& g) { return g == GUID{}; }
 
 // Most formats share one GUID prefix and differ in the last byte.
 constexpr GUID NativeFormat(uint8_t last) {

@@ -53,7 +53,7 @@ TEST(CWICBitmap, CreateCachesTheFactsWithThe32ByteStrideRule) {
         EXPECT_EQ(bitmap.bits_per_pixel, 32u);
         EXPECT_EQ(bitmap.channels, 4u);
         EXPECT_EQ(bitmap.dpi_x, 96.0);
-        EXPECT_TRUE(img::SameGuid(bitmap.pixel_format, GUID_WICPixelFormat32bppPBGRA));
+        EXPECT_TRUE(bitmap.pixel_format == GUID_WICPixelFormat32bppPBGRA);
     }
     CWICBitmap bitmap;
     ASSERT_EQ(bitmap.Create(4, 4, GUID_WICPixelFormat8bppGray), S_OK);
@@ -165,7 +165,7 @@ TEST(CWICLockedBitmapData, PixelViewOnlyForDrawableFormats) {
             EXPECT_EQ(view.width, 5u);
             EXPECT_EQ(view.height, 4u);
             EXPECT_EQ(view.stride, locked.stride);
-            EXPECT_TRUE(img::SameGuid(view.format, c.format));
+            EXPECT_TRUE(view.format == c.format);
         }
     }
 }
@@ -181,7 +181,7 @@ TEST(CWICBitmap, CreateFromSourceAsPBGRA) {
     }
     CWICBitmap converted;
     ASSERT_EQ(converted.CreateFromSourceAsPBGRA(bgra.Get()), S_OK);
-    EXPECT_TRUE(img::SameGuid(converted.pixel_format, GUID_WICPixelFormat32bppPBGRA));
+    EXPECT_TRUE(converted.pixel_format == GUID_WICPixelFormat32bppPBGRA);
     EXPECT_EQ(Pixels(*converted.Get()), (std::vector<uint8_t>{128, 64, 0, 128, 10, 20, 30, 255}));
 
     // Already premultiplied: a plain copy, pixels untouched.
@@ -200,7 +200,7 @@ TEST(CWICBitmapScaler, InitializeScaledRoundsUpAndRefusesExtremeFactors) {
     ASSERT_EQ(scaler.InitializeScaled(source.Get(), 0.5), S_OK);
     EXPECT_EQ(scaler.width, 51u);
     EXPECT_EQ(scaler.height, 26u);
-    EXPECT_TRUE(img::SameGuid(scaler.pixel_format, GUID_WICPixelFormat24bppBGR));
+    EXPECT_TRUE(scaler.pixel_format == GUID_WICPixelFormat24bppBGR);
     for (double factor : {0.00009, 10000.5, -1.0, std::nan("")})
         EXPECT_EQ(scaler.InitializeScaled(source.Get(), factor), E_INVALIDARG) << factor;
     EXPECT_EQ(scaler.InitializeScaled(nullptr, 1.0), E_INVALIDARG);
@@ -238,7 +238,7 @@ TEST(CWICFormatConverter, ConvertsAnySourceWrapper) {
     ASSERT_EQ(source.Attach(converter.Get()), S_OK);
     EXPECT_EQ(source.width, 2u);
     EXPECT_EQ(source.dpi_y, 96.0);
-    EXPECT_TRUE(img::SameGuid(source.pixel_format, GUID_WICPixelFormat32bppPBGRA));
+    EXPECT_TRUE(source.pixel_format == GUID_WICPixelFormat32bppPBGRA);
 }
 
 TEST(CWICColorContext, InitializeAndReadFacts) {

@@ -54,7 +54,7 @@ TEST(PixelFormatTable, FactsOfEveryFormatTheSystemUses) {
     EXPECT_EQ(img::FindPixelFormat(img::GUID_WICPixelFormatDontCare), nullptr);
     // The identity the system stores: {6FDDC324-4E03-4BFE-B185-3D77768DC910}.
     const GUID pbgra{0x6FDDC324u, 0x4E03, 0x4BFE, {0xB1, 0x85, 0x3D, 0x77, 0x76, 0x8D, 0xC9, 0x10}};
-    EXPECT_TRUE(img::SameGuid(pbgra, img::GUID_WICPixelFormat32bppPBGRA));
+    EXPECT_TRUE(pbgra == img::GUID_WICPixelFormat32bppPBGRA);
     EXPECT_EQ(img::FindPixelFormat(img::GUID_WICPixelFormat32bppPBGRA)->alpha,
               img::AlphaKind::Premultiplied);
 }

@@ -85,7 +85,7 @@ TEST(FormatConverter, ReadsRectanglesOfTheSource) {
     auto source = BitmapFromBytes(3, 2, img::GUID_WICPixelFormat8bppGray, {1, 2, 3, 4, 5, 6});
     std::shared_ptr<img::FormatConverter> c;
     ASSERT_EQ(img::FormatConverter::Create(source, img::GUID_WICPixelFormat32bppPBGRA, &c), S_OK);
-    EXPECT_TRUE(img::SameGuid(c->Format(), img::GUID_WICPixelFormat32bppPBGRA));
+    EXPECT_TRUE(c->Format() == img::GUID_WICPixelFormat32bppPBGRA);
     EXPECT_EQ(c->Width(), 3u);
     const img::PixelRect rect{1, 1, 2, 1};
     uint8_t out[8];
