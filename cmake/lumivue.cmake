@@ -39,3 +39,17 @@ function(lv_add_test name)
     PROPERTIES LABELS ${A_LABEL}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# lv_add_grouped_library(NAME PREFIX GROUPS group ... LIBS ...)
+# A folder's library assembled from fragments <group>.cmake beside its CMakeLists.txt.
+# Each fragment appends its sources to <PREFIX>_SOURCES and its dependencies to
+# <PREFIX>_LIBS, and declares its own tests.
+function(lv_add_grouped_library name prefix)
+  cmake_parse_arguments(A "" "" "GROUPS;LIBS" ${ARGN})
+  set(${prefix}_SOURCES)
+  set(${prefix}_LIBS ${A_LIBS})
+  foreach(group IN LISTS A_GROUPS)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/${group}.cmake)
+  endforeach()
+  lv_add_library(${name} SOURCES ${${prefix}_SOURCES} LIBS ${${prefix}_LIBS})
+endfunction()

@@ -1,4 +1,4 @@
-// Deleting to the freedesktop trash (the Trash specification 1.0): the item moves
+// Deleting to the freedesktop.org trash (Trash format 1.0): the item moves
 // to files/ of a trash folder and an info/<name>.trashinfo records its original
 // path and the deletion time, so that file managers can restore it.
 #pragma once
