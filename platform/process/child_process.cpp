@@ -111,6 +111,10 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, bool with_pipes) 
         last_error_ = EINVAL;
         return false;
     }
+    // Pipes of an earlier child that were never closed would leak, or be taken for
+    // this child's when it runs without pipes.
+    CloseInput();
+    CloseOutput();
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -120,9 +120,20 @@ std::string DeletionDate() {
     return text;
 }
 
+// The item's name in the trash: its own name, cut at a character boundary where
+// needed so that a numbered info file ("<name>.9999.trashinfo") still fits the
+// file system's 255-byte limit. The info file keeps the full original path.
+std::string TrashName(const std::string& name) {
+    constexpr size_t kLongest = 255 - (sizeof(".trashinfo") - 1) - (sizeof(".9999") - 1);
+    if (name.size() <= kLongest) return name;
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut);
+}
+
 // Claims a free name by creating its info file exclusively, then moves the item.
 bool Execute(const TrashPlan& plan) {
-    const std::string base = BaseNameOf(plan.source);
+    const std::string base = TrashName(BaseNameOf(plan.source));
     const std::string info = "[Trash Info]\nPath=" + PercentEncodePath(plan.info_path) +
                              "\nDeletionDate=" + DeletionDate() + "\n";
     for (int attempt = 1; attempt < 10000; ++attempt) {

@@ -1,4 +1,5 @@
 #include "utils/shell_functions.h"
+#include "utils/text_functions.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -132,6 +133,25 @@ TEST_F(ShellFunctions, NameClashesInTheTrashGetUniqueNames) {
     EXPECT_EQ(ReadFile(Trash() / "files" / "same.jpg.2"), "two");
     EXPECT_EQ(ReadFile(Trash() / "files" / "same.jpg.3"), "three");
     EXPECT_TRUE(fs::exists(Trash() / "info" / "same.jpg.3.trashinfo"));
+}
+
+TEST_F(ShellFunctions, ItemsWithTheLongestNamesStillGoToTheTrash) {
+    // 84 three-byte characters: 252 bytes, too long for "<name>.trashinfo".
+    std::string name;
+    for (int i = 0; i < 84; ++i) name += "\xE2\x82\xAC";
+    for (const char* content : {"one", "two"}) {
+        const fs::path item = Work(name, content);
+        std::wstring path;
+        Utf8ToWide(item.string(), path);
+        const wchar_t* paths[] = {path.c_str()};
+        ASSERT_TRUE(DeleteFSObjects(paths, 1));
+        EXPECT_FALSE(fs::exists(item));
+    }
+    const std::string shortened = name.substr(0, 240);  // 80 whole characters
+    EXPECT_EQ(ReadFile(Trash() / "files" / shortened), "one");
+    EXPECT_EQ(ReadFile(Trash() / "files" / (shortened + ".2")), "two");
+    const std::string info = ReadFile(Trash() / "info" / (shortened + ".trashinfo"));
+    EXPECT_NE(info.find("%E2%82%AC%E2%82%AC\nDeletionDate="), std::string::npos) << info;
 }
 
 TEST_F(ShellFunctions, DeleteRefusesTheWholeSetWhenOnePathIsBad) {

@@ -1,5 +1,6 @@
 #include "platform/process/child_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -46,6 +47,27 @@ TEST(ChildProcess, MissingProgramFailsWithItsCause) {
     EXPECT_EQ(child.LastError(), ENOENT);
     EXPECT_FALSE(child.IsRunning());
     EXPECT_FALSE(child.Start({}, true));
+}
+
+size_t OpenDescriptorCount() {
+    size_t count = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        if (fcntl(fd, F_GETFD) != -1) ++count;
+    return count;
+}
+
+TEST(ChildProcess, StartingAgainReleasesThePipesOfTheEndedChild) {
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/true"}, true));
+    ASSERT_EQ(child.Wait(10000), 0);
+    const size_t held = OpenDescriptorCount();
+    ASSERT_TRUE(child.Start({"/bin/true"}, true));
+    ASSERT_EQ(child.Wait(10000), 0);
+    EXPECT_EQ(OpenDescriptorCount(), held);
+    // Without pipes the child offers no output, not the former child's.
+    ASSERT_TRUE(child.Start({"/bin/true"}, false));
+    EXPECT_EQ(child.OutputFd(), -1);
+    EXPECT_EQ(child.Wait(10000), 0);
 }
 
 TEST(ChildProcess, WritingToAnEndedChildFailsWithoutSignal) {
