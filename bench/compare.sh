@@ -15,20 +15,7 @@ HEIGHT=4000
 BYTES=$((WIDTH * HEIGHT * 3 * 2))
 RUNS=5
 
-missing=()
-dpkg-query -W -f='${Status}' libvips-tools 2>/dev/null | grep -q "install ok installed" ||
-  missing+=(libvips-tools)
-dpkg-query -W -f='${Status}' imagemagick 2>/dev/null | grep -q "install ok installed" ||
-  missing+=(imagemagick)
-command -v python3 >/dev/null || missing+=(python3)
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$ROOT/scripts/setup.sh" libvips-tools imagemagick python3
 # Debian's ImageMagick 6 names its tool convert-im6.q16; a newer one has magick.
 if command -v magick >/dev/null; then IM=(magick); else IM=(convert-im6.q16); fi
 

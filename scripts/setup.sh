@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the program need.
+# Installs every Debian package the build, the tests and the program need, and any
+# further packages named as arguments (the benchmarks' comparison tools).
 # Idempotent: when everything is present it returns without touching apt.
 set -euo pipefail
 
@@ -18,6 +19,8 @@ PACKAGES=(
   # user interface
   qt6-base-dev qt6-svg-dev fonts-dejavu fonts-liberation2
 )
+
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,7 @@
 // The driver against the real exiftool and against small fake tools that misbehave
 // on purpose (hang, answer late, stay silent while busy, die).
 #include "imagefile/exiftool.h"
+#include "tests/support/read_file.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -29,13 +30,6 @@ using ImageFile::ExifToolSettings;
 
 bool Send(ExifTool& driver, std::vector<const char*> args, std::string& answer) {
     return driver.SendArguments(static_cast<int>(args.size()), args.data(), answer);
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Our own child processes whose command line holds "-stay_open".

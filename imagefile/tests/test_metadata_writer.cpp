@@ -22,17 +22,11 @@
 #include "imagefile/image_file.h"
 #include "imagefile/metadata_edit.h"
 #include "imagefile/tests/test_exiftool_images.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
 using namespace ImageFile;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 

@@ -1,4 +1,5 @@
 #include "utils/crash_filter.h"
+#include "tests/support/read_file.h"
 
 #include <fenv.h>
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Never inlined, so that the frame stays and the recursion cannot become a loop.
 #pragma GCC diagnostic push

@@ -1,5 +1,6 @@
 #include "utils/shell_functions.h"
 #include "utils/text_functions.h"
+#include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
