@@ -24,32 +24,22 @@ function(lv_add_library name)
   target_link_libraries(${name} PUBLIC lumivue_flags ${A_LIBS})
 endfunction()
 
-# lv_add_test(NAME LABEL label SOURCES ... [LIBS ...])
-# A GoogleTest program whose cases are registered with CTest under the label.
+# lv_add_test(NAME LABEL label SOURCES ... [LIBS ...] [GMOCK])
+# A GoogleTest program whose cases are registered with CTest under the label;
+# GMOCK links GoogleMock for the suites that use it.
 function(lv_add_test name)
   if(NOT LUMIVUE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GMOCK" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE lumivue_flags ${A_LIBS} GTest::gmock GTest::gtest_main)
+  if(A_GMOCK)
+    target_link_libraries(${name} PRIVATE GTest::gmock)
+  endif()
+  target_link_libraries(${name} PRIVATE lumivue_flags ${A_LIBS} GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${A_LABEL}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-endfunction()
-
-# lv_add_grouped_library(NAME PREFIX GROUPS group ... LIBS ...)
-# A folder's library assembled from fragments <group>.cmake beside its CMakeLists.txt.
-# Each fragment appends its sources to <PREFIX>_SOURCES and its dependencies to
-# <PREFIX>_LIBS, and declares its own tests.
-function(lv_add_grouped_library name prefix)
-  cmake_parse_arguments(A "" "" "GROUPS;LIBS" ${ARGN})
-  set(${prefix}_SOURCES)
-  set(${prefix}_LIBS ${A_LIBS})
-  foreach(group IN LISTS A_GROUPS)
-    include(${CMAKE_CURRENT_SOURCE_DIR}/${group}.cmake)
-  endforeach()
-  lv_add_library(${name} SOURCES ${${prefix}_SOURCES} LIBS ${${prefix}_LIBS})
 endfunction()
