@@ -24,14 +24,15 @@ function(lv_add_library name)
   target_link_libraries(${name} PUBLIC lumivue_flags ${A_LIBS})
 endfunction()
 
-# lv_add_test(NAME LABEL label SOURCES ... [LIBS ...] [GMOCK])
+# lv_add_test(NAME LABEL label SOURCES ... [LIBS ...] [GMOCK] [HOSTILE])
 # A GoogleTest program whose cases are registered with CTest under the label;
-# GMOCK links GoogleMock for the suites that use it.
+# GMOCK links GoogleMock for the suites that use it; HOSTILE adds the label "hostile" to
+# suites that feed outside or damaged input, which CI also runs under the sanitizers.
 function(lv_add_test name)
   if(NOT LUMIVUE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "GMOCK" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GMOCK;HOSTILE" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   if(A_GMOCK)
     target_link_libraries(${name} PRIVATE GTest::gmock)
@@ -40,6 +41,15 @@ function(lv_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${A_LABEL}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # Labels are set once the cases are known: the discovery script would split a list
+  # given through its PROPERTIES into separate properties.
+  set(labels ${A_LABEL})
+  if(A_HOSTILE)
+    list(APPEND labels hostile)
+  endif()
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_file}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()
