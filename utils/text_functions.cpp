@@ -15,6 +15,10 @@
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// A byte that is not part of valid UTF-8 travels as U+DC80..U+DCFF ("surrogate
+// escape"): Linux names are bytes, and a name from an old camera or a share must
+// come back to the same bytes to be opened, saved or renamed.
+constexpr char32_t kEscapeBase = 0xDC00;
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -36,18 +40,19 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsEscapedByte(char32_t c) { return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF; }
 
-// Decodes one UTF-8 sequence at s (zero-terminated); a malformed one yields U+FFFD and
-// consumes its longest valid beginning (at least one byte).
-char32_t DecodeUtf8(const unsigned char*& s) {
-    unsigned char b0 = *s;
+// Decodes the UTF-8 sequence at s (zero-terminated) and steps past it; false, with s
+// unchanged, when s does not start a complete, shortest-form sequence of a scalar value.
+bool DecodeUtf8(const unsigned char*& s, char32_t& cp) {
+    const unsigned char b0 = *s;
     if (b0 < 0x80) {
+        cp = b0;
         ++s;
-        return b0;
+        return true;
     }
     int more;
     unsigned char lo = 0x80, hi = 0xBF;
-    char32_t cp;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
         more = 1;
         cp = b0 & 0x1F;
@@ -62,19 +67,17 @@ char32_t DecodeUtf8(const unsigned char*& s) {
         if (b0 == 0xF0) lo = 0x90;
         if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
     } else {
-        ++s;
-        return kReplacement;
+        return false;
     }
-    ++s;
-    for (int i = 0; i < more; ++i) {
-        unsigned char b = *s;
-        if (b < lo || b > hi) return kReplacement;
+    for (int i = 1; i <= more; ++i) {
+        const unsigned char b = s[i];  // a terminating zero fails the test, so no overrun
+        if (b < lo || b > hi) return false;
         cp = (cp << 6) | (b & 0x3F);
         lo = 0x80;
         hi = 0xBF;
-        ++s;
     }
-    return cp;
+    s += more + 1;
+    return true;
 }
 
 std::string PathToUtf8(const wchar_t* path) {
@@ -132,6 +135,9 @@ int WideToUtf8(const wchar_t* source, std::string& out) {
             // A UTF-16 pair that reached a wide string unmerged.
             c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00);
             ++p;
+        } else if (IsEscapedByte(c)) {
+            out += static_cast<char>(c - kEscapeBase);
+            continue;
         } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
             c = kReplacement;
         }
@@ -145,8 +151,19 @@ int Utf8ToWide(const char* source, std::wstring& out) {
     if (!source) return -1;
     if (!*source) return 1;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
-    while (*s) out += static_cast<wchar_t>(DecodeUtf8(s));
+    while (*s) {
+        char32_t cp;
+        if (!DecodeUtf8(s, cp)) cp = kEscapeBase + *s++;
+        out += static_cast<wchar_t>(cp);
+    }
     return static_cast<int>(out.size()) + 1;
+}
+
+std::wstring DisplayText(const std::wstring& text) {
+    std::wstring shown = text;
+    for (wchar_t& c : shown)
+        if (IsEscapedByte(static_cast<char32_t>(c))) c = static_cast<wchar_t>(kReplacement);
+    return shown;
 }
 
 int WideToOem(const wchar_t* source, std::string& out) { return WideToUtf8(source, out); }

@@ -1,6 +1,6 @@
 // Text conversions, string splitting and replacing, file helpers and the diagnostic trace
 // functions shared by the whole system. Wide strings are UTF-32 here; every narrow text
-// that reaches the OS (paths) is UTF-8.
+// that reaches the OS (paths) is UTF-8, and goes through WideToUtf8 / Utf8ToWide.
 #pragma once
 
 #include <string>
@@ -8,10 +8,15 @@
 
 // Conversions: the output is emptied first. Result: -1 for a null source (or a text that
 // converts to nothing), 1 for an empty source, otherwise the converted length plus one
-// (the terminator, as the platform counted it). Callers only test for -1. Invalid input
-// (lone surrogates, malformed UTF-8) becomes U+FFFD.
+// (the terminator, as the platform counted it). Callers only test for -1.
+// Lossless for every byte string: a byte that is not part of valid UTF-8 becomes
+// U+DC80..U+DCFF ("surrogate escape") and WideToUtf8 turns it back into that byte, so a
+// file name that is not UTF-8 still opens, saves and renames. Other lone surrogates and
+// values above U+10FFFF become U+FFFD; a UTF-16 surrogate pair is merged.
 int WideToUtf8(const wchar_t* source, std::string& out);
 int Utf8ToWide(const char* source, std::wstring& out);
+// The text as it is shown: every escaped byte becomes U+FFFD.
+std::wstring DisplayText(const std::wstring& text);
 // There is no OEM or ANSI code page on Linux: both are UTF-8, like every path.
 int WideToOem(const wchar_t* source, std::string& out);
 int AnsiToWide(const char* source, std::wstring& out);

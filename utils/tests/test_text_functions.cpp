@@ -65,7 +65,9 @@ TEST(TextConversionTest, WideInputThatIsNotUnicodeBecomesReplacement) {
         {std::wstring(1, static_cast<wchar_t>(0xD83D)) + static_cast<wchar_t>(0xDE00), "\xF0\x9F\x98\x80"},  // pair
         {std::wstring(1, static_cast<wchar_t>(0xD83D)) + L"x", "\xEF\xBF\xBDx"},  // lone high
         {std::wstring(1, static_cast<wchar_t>(0xDE00)), "\xEF\xBF\xBD"},          // lone low
+        {std::wstring(1, static_cast<wchar_t>(0xDC41)), "\xEF\xBF\xBD"},          // no escape of ASCII
         {std::wstring(1, static_cast<wchar_t>(0x110000)), "\xEF\xBF\xBD"},        // beyond Unicode
+        {L"caf" + std::wstring(1, static_cast<wchar_t>(0xDCE9)), "caf\xE9"},       // an escaped byte
     };
     for (const Case& c : cases) {
         std::string out;
@@ -74,26 +76,59 @@ TEST(TextConversionTest, WideInputThatIsNotUnicodeBecomesReplacement) {
     }
 }
 
-TEST(TextConversionTest, MalformedUtf8BecomesReplacement) {
-    const std::wstring R(1, L'\uFFFD');
+// Bytes that are not valid UTF-8 are kept one by one as U+DC80..U+DCFF and come back
+// unchanged, so names from old cameras and shares survive the wide strings.
+TEST(TextConversionTest, MalformedUtf8IsEscapedByteForByte) {
+    auto E = [](unsigned char byte) { return std::wstring(1, static_cast<wchar_t>(0xDC00 + byte)); };
     struct Case {
         const char* input;
         std::wstring expected;
     } cases[] = {
-        {"a\xC3", L"a" + R},                     // truncated at the end
-        {"\xC3x", R + L"x"},                     // missing continuation
-        {"\xC0\xAF", R + R},                     // overlong two-byte form
-        {"\xE0\x80\x80", R + R + R},             // overlong three-byte form
-        {"\xED\xA0\x80", R + R + R},             // encoded surrogate
-        {"\xF4\x90\x80\x80", R + R + R + R},     // above U+10FFFF
-        {"\xE2\x82x", R + L"x"},                 // truncated three-byte form
-        {"\xFF\xFE", R + R},                     // bytes that never occur
+        {"caf\xE9.jpg", L"caf" + E(0xE9) + L".jpg"},       // Latin-1
+        {"a\xC3", L"a" + E(0xC3)},                          // truncated at the end
+        {"\xC3x", E(0xC3) + L"x"},                          // missing continuation
+        {"\xC0\xAF", E(0xC0) + E(0xAF)},                    // overlong two-byte form
+        {"\xE0\x80\x80", E(0xE0) + E(0x80) + E(0x80)},      // overlong three-byte form
+        {"\xED\xA0\x80", E(0xED) + E(0xA0) + E(0x80)},      // encoded surrogate
+        {"\xED\xB3\xA9", E(0xED) + E(0xB3) + E(0xA9)},      // an escape's own encoding
+        {"\xF4\x90\x80\x80", E(0xF4) + E(0x90) + E(0x80) + E(0x80)},  // above U+10FFFF
+        {"\xE2\x82x", E(0xE2) + E(0x82) + L"x"},            // truncated three-byte form
+        {"\xE2\x82\xAC\x80", L"\u20AC" + E(0x80)},          // valid, then a stray continuation
+        {"\xFF\xFE", E(0xFF) + E(0xFE)},                    // bytes that never occur
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
         std::wstring out;
         EXPECT_NE(Utf8ToWide(c.input, out), -1);
-        EXPECT_EQ(out, c.expected) << c.input;
+        EXPECT_EQ(out, c.expected);
+        std::string back;
+        WideToUtf8(out, back);
+        EXPECT_EQ(back, c.input);
     }
+}
+
+TEST(TextConversionTest, EveryByteStringSurvivesTheRoundTrip) {
+    std::mt19937 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        std::string bytes(1 + random() % 12, '\0');
+        for (char& b : bytes) {
+            // Mostly high bytes and UTF-8 lead bytes, where the decoder has choices.
+            const unsigned r = random();
+            b = static_cast<char>(r % 4 == 0 ? 0x41 + r % 26 : 0x80 + (r >> 8) % 0x80);
+        }
+        std::wstring wide;
+        std::string back;
+        Utf8ToWide(bytes, wide);
+        WideToUtf8(wide, back);
+        ASSERT_EQ(back, bytes) << i;
+    }
+}
+
+TEST(TextConversionTest, DisplayTextShowsEscapedBytesAsReplacement) {
+    std::wstring wide;
+    Utf8ToWide("caf\xE9 \xC3\xA9\xFF", wide);
+    EXPECT_EQ(DisplayText(wide), L"caf\uFFFD \u00E9\uFFFD");
+    EXPECT_EQ(DisplayText(L"plain \u00E9"), L"plain \u00E9");
 }
 
 // ---- strings ----
