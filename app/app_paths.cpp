@@ -1,12 +1,11 @@
 // The folder table; see app_paths.h.
 #include "app/app_paths.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
+#include "platform/shell/fs_path.h"
 #include "platform/shell/xdg.h"
 #include "utils/text_functions.h"
 
@@ -34,16 +33,6 @@ std::string ExecutablePath() {
     return path;
 }
 
-// Creates the folder and its missing parents, each private to the user.
-void CreateFolderTree(const std::string& folder) {
-    if (folder.empty()) return;
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
-        if (slash == std::string::npos) return;
-    }
-}
-
 }  // namespace
 
 void AppFolders::SetupFolders() {
@@ -65,7 +54,7 @@ void AppFolders::SetupFolders() {
         temp = cache_root + "/temp";
         cache = cache_root + "/cache";
     }
-    for (const std::string* folder : {&data, &temp, &cache}) CreateFolderTree(*folder);
+    for (const std::string* folder : {&data, &temp, &cache}) platform::CreateFolderTree(*folder);
 
     dataFolder = Wide(data);
     userDataFolder = dataFolder;

@@ -6,10 +6,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/base/file_io.h"
 #include "utils/text_functions.h"
 
 namespace {
@@ -56,6 +56,8 @@ const ExceptionName& Lookup(DWORD code) {
 
 constexpr char kReportedSuffix[] = ".reported";
 constexpr char kEndLine[] = "End of report\n";
+// Far more than a report with its backtrace takes; anything longer is not ours.
+constexpr size_t kLongestReport = 1 << 20;
 
 // Read by the signal handler: plain fixed buffers, filled before threads start.
 char g_dump_path[PATH_MAX];
@@ -116,10 +118,8 @@ bool ReportPendingCrash() {
     if (g_callback == nullptr || g_dump_path[0] == '\0') return false;
     if (access(g_dump_path, F_OK) != 0 || access(g_marker_path, F_OK) == 0) return false;
 
-    std::ifstream file(g_dump_path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    const std::string report = content.str();
+    std::string report;
+    platform::ReadWholeFile(g_dump_path, report, kLongestReport);
     const ExceptionName* name = &kUnknown;
     uint64_t address = 0;
     std::istringstream lines(report);

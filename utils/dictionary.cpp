@@ -1,12 +1,10 @@
 #include "utils/dictionary.h"
 
-#include <cstdio>
 #include <mutex>
-#include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/file_io.h"
 #include "utils/text_functions.h"
 
 namespace localization {
@@ -14,7 +12,7 @@ namespace localization {
 namespace {
 
 // The language files are a few hundred kilobytes; a larger file is not one of them.
-constexpr long kMaxFileSize = 64L * 1024 * 1024;
+constexpr size_t kMaxFileSize = 64L * 1024 * 1024;
 
 // UTF-16LE after the two bytes of the byte-order mark, which are skipped whatever they
 // hold; a trailing odd byte is ignored. Pairs become one character, lone surrogates U+FFFD.
@@ -75,15 +73,8 @@ const wchar_t* dictionary::LookupText(const wchar_t* key) { return Global().Look
 bool dictionary::Load(const wchar_t* path) {
     std::string utf8;
     if (!path || WideToUtf8(path, utf8) == -1 || access(utf8.c_str(), R_OK) != 0) return false;
-    FILE* f = fopen(utf8.c_str(), "rb");
-    if (!f) return true;
-    std::vector<char> bytes;
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFileSize) {
-        bytes.resize(static_cast<size_t>(st.st_size));
-        bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
-    }
-    fclose(f);
+    std::string bytes;
+    platform::ReadWholeFile(utf8, bytes, kMaxFileSize);
     LoadFromBytes(bytes.data(), bytes.size());
     return true;
 }

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/base/file_io.h"
+
 namespace platform {
 
 namespace {
@@ -63,12 +65,7 @@ uint64_t SumNumbersAfter(const std::string& text, const char* const* keys, int c
 
 std::string ReadSmallFile(const std::string& path) {
     std::string text;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return text;
-    char buf[1024];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-    std::fclose(f);
+    ReadWholeFile(path, text, 64 * 1024);
     return text;
 }
 

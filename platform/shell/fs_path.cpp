@@ -1,7 +1,9 @@
 #include "platform/shell/fs_path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 
 namespace platform {
@@ -32,6 +34,19 @@ std::string ParentOf(const std::string& absolute_path) {
 std::string BaseNameOf(const std::string& absolute_path) {
     const size_t slash = absolute_path.rfind('/');
     return slash == std::string::npos ? absolute_path : absolute_path.substr(slash + 1);
+}
+
+bool CreateFolderTree(const std::string& path) {
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty()) return false;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !CreateFolderTree(folder.substr(0, slash))) return false;
+    // Another process may create it at the same moment.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsPlainName(const std::string& name) {

@@ -32,13 +32,6 @@ bool EnsurePrivateFolder(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
 }
 
-bool EnsureFolderTree(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (path == "/" || !EnsureFolderTree(ParentOf(path))) return false;
-    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 bool PrepareTrash(const std::string& trash) {
     return EnsurePrivateFolder(trash) && EnsurePrivateFolder(trash + "/files") &&
            EnsurePrivateFolder(trash + "/info");
@@ -89,7 +82,7 @@ bool Plan(const std::string& path, TrashPlan& plan) {
 
     const std::string data_home = XdgDataHome();
     struct stat home {};
-    if (EnsureFolderTree(data_home) && stat(data_home.c_str(), &home) == 0 && home.st_dev == item.st_dev) {
+    if (CreateFolderTree(data_home) && stat(data_home.c_str(), &home) == 0 && home.st_dev == item.st_dev) {
         plan.trash = data_home + "/Trash";
         plan.info_path = plan.source;
         return PrepareTrash(plan.trash);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/read_file.h"
 #include "utils/text_functions.h"
 
 class TempFolder {
@@ -36,10 +37,7 @@ public:
     void WriteFile(const std::string& name, const std::string& bytes) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
     }
-    std::string ReadFile(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string ReadFile(const std::string& name) const { return ::ReadFile(Path(name)); }
     bool Exists(const std::string& name) const {
         std::error_code ignored;
         return std::filesystem::exists(std::filesystem::symlink_status(Path(name), ignored));
