@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process/child_process.h"
 #include "platform/shell/fs_path.h"
 #include "platform/shell/path_uri.h"
 
@@ -20,25 +21,30 @@ namespace platform {
 namespace {
 
 // A program and its arguments, prepared before any fork so that the child only
-// calls posix_spawnp. stdin, stdout and stderr go to /dev/null.
+// calls posix_spawn. The program is found in the absolute entries of PATH only (a
+// relative entry would run whatever lies in the current folder). stdin, stdout and
+// stderr go to /dev/null, and no other descriptor of ours reaches the program.
 class Command {
 public:
-    explicit Command(std::vector<std::string> args) : args_(std::move(args)) {
+    explicit Command(std::vector<std::string> args) : program_(FindExecutable(args[0])), args_(std::move(args)) {
         for (std::string& a : args_) argv_.push_back(a.data());
         argv_.push_back(nullptr);
         posix_spawn_file_actions_init(&actions_);
         for (int fd = 0; fd <= 2; ++fd)
             posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
     }
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
     ~Command() { posix_spawn_file_actions_destroy(&actions_); }
 
     bool Spawn(pid_t& pid) const {
-        return posix_spawnp(&pid, argv_[0], &actions_, nullptr, argv_.data(), environ) == 0;
+        return !program_.empty() &&
+               posix_spawn(&pid, program_.c_str(), &actions_, nullptr, argv_.data(), environ) == 0;
     }
 
 private:
+    std::string program_;
     std::vector<std::string> args_;
     std::vector<char*> argv_;
     posix_spawn_file_actions_t actions_;

@@ -12,9 +12,10 @@ constexpr int kShowNoHandler = 31;    // no file manager could be started
 
 // open_folder false: the containing folder with the item selected; true: the
 // folder itself. Asks org.freedesktop.FileManager1 over the session bus
-// (dbus-send), else opens the folder with xdg-open. The path always travels as one
-// argument of the program's argument vector (a URI or an absolute path), never
-// through a shell. Returns one of the codes above.
+// (dbus-send), else opens the folder with xdg-open; both are looked up in the absolute
+// entries of PATH only. The path always travels as one argument of the program's
+// argument vector (a URI or an absolute path), never through a shell. Returns one of
+// the codes above.
 int ShowInFileManager(const std::string& path, bool open_folder);
 
 }  // namespace platform

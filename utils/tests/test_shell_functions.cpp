@@ -3,6 +3,7 @@
 #include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,6 +278,35 @@ TEST_F(ShellFunctions, ShowInFileManagerFallsBackToXdgOpenOfTheFolder) {
     const std::vector<std::string> args = ReadArgs(Args("xdg-open"));
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(args[0], (root_ / "work" / "a \"b\"").string());
+}
+
+TEST_F(ShellFunctions, ShowInFileManagerSearchesNoRelativePathEntry) {
+    const fs::path item = Work("c.jpg");
+    FakeProgram("dbus-send", 0);
+    FakeProgram("xdg-open", 0);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root_);
+    // "bin" below the current folder holds both programs, but only by relative names.
+    Set("PATH", std::string("bin:./bin::") + (root_ / "work").string());
+    EXPECT_EQ(ShowInExplorer(item.wstring().c_str(), FALSE), 31);
+    fs::current_path(cwd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(Args("dbus-send")));
+    EXPECT_FALSE(fs::exists(Args("xdg-open")));
+}
+
+TEST_F(ShellFunctions, TheFileManagerInheritsNoDescriptorOfOurs) {
+    const fs::path item = Work("c.jpg");
+    const fs::path record = root_ / "descriptors";
+    WriteFile(root_ / "bin" / "dbus-send", "#!/bin/sh\nr=clean\n[ -e /proc/$$/fd/87 ] && r=leaked\nprintf %s $r > \"" +
+                                                record.string() + "\"\n");
+    fs::permissions(root_ / "bin" / "dbus-send", fs::perms::owner_all);
+    const int fd = open("/dev/null", O_RDONLY);  // without close-on-exec
+    ASSERT_EQ(dup2(fd, 87), 87);
+    EXPECT_EQ(ShowInExplorer(item.wstring().c_str(), FALSE), 0);
+    close(87);
+    close(fd);
+    EXPECT_EQ(ReadFile(record), "clean");
 }
 
 TEST_F(ShellFunctions, ShowInFileManagerErrors) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -139,26 +140,66 @@ TEST(ChildProcess, ActivityCounterMovesOnlyWhileWorking) {
     EXPECT_EQ(worker.ActivityCounter(), 0u);
 }
 
-TEST(FindExecutable, SearchesAbsolutePathEntriesOnly) {
-    char dir_template[] = "/tmp/lv_path_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
-    const std::string tool = dir + "/lvtool";
-    { std::ofstream(tool) << "#!/bin/sh\n"; }
-    chmod(tool.c_str(), 0700);
-    const char* old = std::getenv("PATH");
-    const std::string saved = old ? old : "";
+TEST(ChildProcess, InheritsNoDescriptorOfOurs) {
+    // Neither a plain descriptor nor a pipe end without close-on-exec may reach the child.
+    const int file = open("/dev/null", O_RDONLY);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    ASSERT_EQ(dup2(file, 87), 87);
+    ASSERT_EQ(dup2(pipe_ends[1], 88), 88);
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start({"/bin/sh", "-c",
+                             "for fd in 87 88; do [ -e /proc/$$/fd/$fd ] && echo leaked $fd; done; echo end"},
+                            true));
+    child.CloseInput();
+    EXPECT_EQ(ReadAll(child), "end\n");
+    for (int fd : {file, pipe_ends[0], pipe_ends[1], 87, 88}) close(fd);
+}
 
-    setenv("PATH", ("relative:" + dir).c_str(), 1);
-    EXPECT_EQ(platform::FindExecutable("lvtool"), tool);
-    EXPECT_EQ(platform::FindExecutable(tool), tool);
+// Sets PATH and the working folder for one test; both come back afterwards.
+class SearchPath : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir_template[] = "/tmp/lv_path_XXXXXX";
+        ASSERT_NE(mkdtemp(dir_template), nullptr);
+        dir_ = dir_template;
+        const char* old = std::getenv("PATH");
+        saved_path_ = old ? old : "";
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        saved_cwd_ = cwd;
+    }
+    void TearDown() override {
+        setenv("PATH", saved_path_.c_str(), 1);
+        EXPECT_EQ(chdir(saved_cwd_.c_str()), 0);
+        std::filesystem::remove_all(dir_);
+    }
+    std::string Tool(const std::string& folder) {
+        std::filesystem::create_directories(dir_ + "/" + folder);
+        const std::string tool = dir_ + "/" + folder + "/lvtool";
+        { std::ofstream(tool) << "#!/bin/sh\n"; }
+        chmod(tool.c_str(), 0700);
+        return tool;
+    }
+
+    std::string dir_, saved_path_, saved_cwd_;
+};
+
+TEST_F(SearchPath, AbsoluteEntriesOnly) {
+    Tool(".");
+    const std::string sub = Tool("sub"), absolute = Tool("abs");
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    // An empty entry, "." and a relative folder all name the current folder's tools.
+    for (const char* path : {"", ":", ".", "sub", "./sub", ":.:sub:"}) {
+        setenv("PATH", path, 1);
+        EXPECT_EQ(platform::FindExecutable("lvtool"), "") << "PATH=" << path;
+    }
+    setenv("PATH", (".:sub:" + dir_ + "/abs").c_str(), 1);
+    EXPECT_EQ(platform::FindExecutable("lvtool"), absolute);
+    EXPECT_EQ(platform::FindExecutable(sub), sub);  // a path is taken as it stands
     EXPECT_EQ(platform::FindExecutable("nonexistent-tool"), "");
-    chmod(tool.c_str(), 0600);
+    chmod(absolute.c_str(), 0600);
     EXPECT_EQ(platform::FindExecutable("lvtool"), "");  // not executable
-    setenv("PATH", saved.c_str(), 1);
-
-    std::remove(tool.c_str());
-    rmdir(dir.c_str());
 }
 
 }  // namespace
