@@ -1,6 +1,7 @@
 // Rectangle copy (one loop over the sample type) and weight blending.
 #include "imageprocess/copy_blend.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -23,17 +24,31 @@ void BlendPixel(T* destination, const T* source, int channels, unsigned int weig
     }
 }
 
-// The destination rectangle whose every pixel and its source partner exist.
-bool ClipCopyRect(IntRect& r, int source_width, int source_height, int destination_width,
-                  int destination_height, int destination_x, int destination_y, int source_x,
-                  int source_y, int width, int height) {
-    const int dx = source_x - destination_x;
-    const int dy = source_y - destination_y;
-    r = IntRect{destination_x, destination_y, destination_x + width, destination_y + height};
-    if (!r.Intersect(r, IntRect{0, 0, destination_width, destination_height})) return false;
-    r = IntRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-    if (!r.Intersect(r, IntRect{0, 0, source_width, source_height})) return false;
-    r = IntRect{r.left - dx, r.top - dy, r.right - dx, r.bottom - dy};
+// Narrows [first, end) to [start, start + length); false when nothing is left. In 64
+// bits: coordinates near the int limits must not wrap.
+bool Narrow(int64_t& first, int64_t& end, int64_t start, int64_t length) {
+    first = std::max(first, start);
+    end = std::min(end, start + length);
+    return first < end;
+}
+
+// The destination rectangle whose every pixel and its source partner exist, and the
+// offset from destination to source. A rectangle that is left lies inside both images,
+// so its corners and the offsets fit an int.
+bool ClipCopyRect(IntRect& r, int& dx, int& dy, int source_width, int source_height,
+                  int destination_width, int destination_height, int destination_x,
+                  int destination_y, int source_x, int source_y, int width, int height) {
+    const int64_t offset_x = int64_t{source_x} - destination_x;
+    const int64_t offset_y = int64_t{source_y} - destination_y;
+    int64_t left = destination_x, right = left + width;
+    int64_t top = destination_y, bottom = top + height;
+    if (!Narrow(left, right, 0, destination_width) || !Narrow(left, right, -offset_x, source_width) ||
+        !Narrow(top, bottom, 0, destination_height) || !Narrow(top, bottom, -offset_y, source_height))
+        return false;
+    r = IntRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+                static_cast<int>(bottom)};
+    dx = static_cast<int>(offset_x);
+    dy = static_cast<int>(offset_y);
     return true;
 }
 
@@ -49,11 +64,10 @@ bool CopyPixelRectOf(int source_width, int source_height, int channels, int sour
         (region && !region->IsValid()))
         return false;
     IntRect r;
-    if (!ClipCopyRect(r, source_width, source_height, destination_width, destination_height,
+    int dx = 0, dy = 0;
+    if (!ClipCopyRect(r, dx, dy, source_width, source_height, destination_width, destination_height,
                       destination_x, destination_y, source_x, source_y, width, height))
         return true;
-    const int dx = source_x - destination_x;
-    const int dy = source_y - destination_y;
     auto source_row = [&](int y) {
         return reinterpret_cast<const T*>(
                    RowAddress(source_pixels, source_stride, source_height, y + dy)) +
@@ -72,9 +86,11 @@ bool CopyPixelRectOf(int source_width, int source_height, int channels, int sour
     }
     // Only the part under the mask has weights.
     const CImageDataInfo& mask = region->mask;
-    if (!r.Intersect(
-            r, IntRect{region->x, region->y, region->x + mask.width, region->y + mask.height}))
+    int64_t left = r.left, right = r.right, top = r.top, bottom = r.bottom;
+    if (!Narrow(left, right, region->x, mask.width) || !Narrow(top, bottom, region->y, mask.height))
         return true;
+    r = IntRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+                static_cast<int>(bottom)};
     const int mask_step = mask.channels * mask.bytes_per_channel;
     for (int y = r.top; y < r.bottom; ++y) {
         const T* in = source_row(y);

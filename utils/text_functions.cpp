@@ -1,13 +1,15 @@
 #include "utils/text_functions.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "utils/atomic_file.h"
 #include "utils/text_functions_detail.h"
@@ -218,22 +220,42 @@ int SplitString(std::vector<std::wstring>& list, const wchar_t* text, const wcha
     return static_cast<int>(list.size());
 }
 
-bool MakeRandomFileName(std::wstring& path, const wchar_t* folder, const wchar_t* suffix) {
+namespace text_functions_detail {
+
+bool DrawFromSystem(unsigned& number) {
+    uint16_t bits = 0;
+    ssize_t got;
+    do {
+        got = getrandom(&bits, sizeof(bits), 0);
+    } while (got < 0 && errno == EINTR);
+    number = bits & 0x7FFFu;
+    return got == static_cast<ssize_t>(sizeof(bits));
+}
+
+bool MakeRandomFileName(std::wstring& path, const wchar_t* folder, const wchar_t* suffix,
+                        const std::function<bool(unsigned&)>& draw) {
     if (!folder || !*folder || !IsDirectory(PathToUtf8(folder))) return false;
     std::wstring base(folder);
     if (base.back() != L'/') base += L'/';
-    for (;;) {
-        std::wstring candidate = base + std::to_wstring(rand());
+    // Enough draws to find one of a few free names among 32768; a folder that holds
+    // (nearly) all of them gives up instead of spinning.
+    for (int attempt = 0; attempt < kRandomNameAttempts; ++attempt) {
+        unsigned number = 0;
+        if (!draw(number)) return false;
+        std::wstring candidate = base + std::to_wstring(number);
         if (suffix) candidate += suffix;
-        struct stat st;
-        if (lstat(PathToUtf8(candidate.c_str()).c_str(), &st) != 0) {
+        // Created exclusively: a name another thread or process took in the meantime,
+        // or a planted link, is never handed out.
+        const int fd = open(PathToUtf8(candidate.c_str()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            close(fd);
             path = std::move(candidate);
             return true;
         }
+        if (errno != EEXIST) return false;
     }
+    return false;
 }
-
-namespace text_functions_detail {
 
 bool CopyFileChunked(const wchar_t* source, const wchar_t* target, bool overwrite,
                      const std::function<void(size_t)>& onChunk) {
@@ -274,6 +296,10 @@ bool CopyFileChunked(const wchar_t* source, const wchar_t* target, bool overwrit
 }
 
 }  // namespace text_functions_detail
+
+bool MakeRandomFileName(std::wstring& path, const wchar_t* folder, const wchar_t* suffix) {
+    return text_functions_detail::MakeRandomFileName(path, folder, suffix, text_functions_detail::DrawFromSystem);
+}
 
 bool CopyFileChunked(const wchar_t* source, const wchar_t* target, bool overwrite) {
     return text_functions_detail::CopyFileChunked(source, target, overwrite, nullptr);

@@ -34,9 +34,12 @@ int SplitStringAtDash(std::vector<std::string>& list, const char* text);
 // is emptied first. Returns the number of pieces.
 int SplitString(std::vector<std::wstring>& list, const wchar_t* text, const wchar_t* separator);
 
-// path = folder + '/' (unless it ends in one) + decimal rand() + suffix, drawn again until
-// nothing of that name exists. The file is not created. False, path untouched, for a null
-// folder or one that is not an existing folder.
+// path = folder + '/' (unless it ends in one) + a decimal number 0..32767 from the
+// system's random source + suffix, drawn again until a file of that name could be
+// created exclusively: the file exists (empty, private to the user) when this returns
+// true, so no other thread or process can receive the same name. False, path untouched,
+// for a null folder, one that is not an existing folder, or one where no file can be
+// created.
 bool MakeRandomFileName(std::wstring& path, const wchar_t* folder, const wchar_t* suffix = nullptr);
 
 // Copies source to target in chunks of at most 16 MiB. False when the source is not

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -174,6 +175,45 @@ TEST(CopyPixelRect, ClipsToBothImagesInEveryDepthAndRowOrder) {
     CheckCopiesAgainstReference<uint8_t>();
     CheckCopiesAgainstReference<uint16_t>();
     CheckCopiesAgainstReference<float>();
+}
+
+// Coordinates and sizes near the int limits ("to the end" as INT_MAX, far-away
+// offsets) clip like any other; nothing may wrap around.
+TEST(CopyPixelRect, ExtremeCoordinatesClipWithoutWrapping) {
+    constexpr int kMax = INT_MAX, kMin = INT_MIN;
+    const RectCase cases[] = {
+        {2, 1, 0, 0, kMax, kMax},          // the rest of the destination from the source's corner
+        {0, 0, 4, 2, kMax, kMax},
+        {kMax - 2, 0, 0, 0, 10, 4},        // right edge beyond INT_MAX
+        {-5, 0, kMax - 3, 0, kMax, 4},     // source offset beyond INT_MAX
+        {3, 0, kMin + 1, 0, kMax, 5},      // source offset below INT_MIN
+        {kMin, kMin, 0, 0, kMax, kMax},    // ends just left of and above the destination
+        {kMin + 20, 0, kMin + 20, 0, kMax, 3},  // far left, but in step with the source
+    };
+    for (const RectCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy << " from " << c.sx << "," << c.sy
+                                          << " size " << c.w << "x" << c.h);
+        Raw<uint16_t> s(20, 16, 1, false, 0);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 20; ++x) s.At(x, y, 0) = Pattern<uint16_t>(x, y, 0);
+        Raw<uint16_t> d(14, 12, 1, false, 0);
+        ASSERT_TRUE(Copy(s, d, c.dx, c.dy, c.sx, c.sy, c.w, c.h, nullptr));
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 14; ++x) {
+                const int64_t px = int64_t{x} - c.dx + c.sx, py = int64_t{y} - c.dy + c.sy;
+                const bool copied = x >= int64_t{c.dx} && x < int64_t{c.dx} + c.w && y >= int64_t{c.dy} &&
+                                    y < int64_t{c.dy} + c.h && px >= 0 && px < 20 && py >= 0 && py < 16;
+                ASSERT_EQ(d.At(x, y, 0), copied ? Pattern<uint16_t>(int(px), int(py), 0) : 0) << x << "," << y;
+            }
+        }
+    }
+    // A mask whose right edge lies beyond INT_MAX covers nothing of the destination.
+    CSelectedRegion region;
+    ASSERT_TRUE(region.Create(kMax - 2, 0, 6, 5));
+    Raw<uint16_t> s(20, 16, 1, false, 65535), d(14, 12, 1, false, 7);
+    EXPECT_TRUE(Copy(s, d, 0, 0, 0, 0, kMax, kMax, &region));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 14; ++x) ASSERT_EQ(d.At(x, y, 0), 7);
 }
 
 TEST(CopyPixelRect, RefusesBadArguments) {

@@ -159,17 +159,17 @@ void WriteText(int fd, const char* text) {
 }
 
 void WriteHex(int fd, uint64_t value, int digits) {
-    char text[24];
-    int pos = sizeof(text) - 1;
+    // "0x", then the padding beyond the 16 digits a value can have, then the value.
+    WriteText(fd, "0x");
+    static const char kZeros[] = "0000000000000000";
+    for (int pad = digits - 16; pad > 0; pad -= 16) WriteText(fd, kZeros + (pad >= 16 ? 0 : 16 - pad));
+    char text[17];
+    int pos = 16;
     text[pos] = '\0';
-    int written = 0;
     do {
         text[--pos] = "0123456789ABCDEF"[value & 15];
         value >>= 4;
-        ++written;
-    } while (value != 0 || written < digits);
-    text[--pos] = 'x';
-    text[--pos] = '0';
+    } while (value != 0 || (pos > 0 && 16 - pos < digits));
     WriteText(fd, text + pos);
 }
 

@@ -39,7 +39,8 @@ bool InstallCrashHandler(CrashHandler handler);
 bool InstallCrashAltStack();
 
 // Async-signal-safe writing for reports: all of text, a number in hexadecimal with
-// "0x" and at least `digits` upper-case digits, a decimal number, the backtrace.
+// "0x" and at least `digits` upper-case digits (any count), a decimal number, the
+// backtrace.
 void WriteText(int fd, const char* text);
 void WriteHex(int fd, uint64_t value, int digits);
 void WriteDecimal(int fd, int64_t value);

@@ -4,9 +4,14 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <set>
+#include <thread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "utils/tests/temp_folder.h"
@@ -197,7 +202,7 @@ TEST(StringFunctionsTest, SplitStringDropsEmptyPieces) {
 
 // ---- random file names ----
 
-TEST(RandomFileNameTest, NameIsInTheFolderAndFree) {
+TEST(RandomFileNameTest, NameIsInTheFolderAndCreated) {
     TempFolder dir;
     struct Case {
         std::wstring folder;
@@ -215,27 +220,110 @@ TEST(RandomFileNameTest, NameIsInTheFolderAndFree) {
         const std::wstring prefix = dir.WidePath() + L"/";
         ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << path.size();
         std::wstring number = path.substr(prefix.size(), path.size() - prefix.size() - c.ending.size());
-        EXPECT_FALSE(number.empty());
+        ASSERT_FALSE(number.empty());
         EXPECT_EQ(number.find_first_not_of(L"0123456789"), std::wstring::npos);
+        EXPECT_LE(std::stoi(number), 32767);
         EXPECT_EQ(path.substr(path.size() - c.ending.size()), c.ending);
         std::string utf8;
         WideToUtf8(path.c_str(), utf8);
-        EXPECT_FALSE(fs::exists(utf8));
+        // Created, empty and private, so that nobody else is handed the same name.
+        struct stat st {};
+        ASSERT_EQ(lstat(utf8.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
 }
 
-TEST(RandomFileNameTest, TakenNamesAreDrawnAgain) {
+// Draws a scripted sequence of numbers.
+std::function<bool(unsigned&)> Script(std::vector<unsigned> numbers) {
+    auto next = std::make_shared<size_t>(0);
+    return [numbers, next](unsigned& n) {
+        if (*next >= numbers.size()) return false;
+        n = numbers[(*next)++];
+        return true;
+    };
+}
+
+TEST(RandomFileNameTest, TakenNamesAndLinksAreDrawnAgain) {
     TempFolder dir;
-    // Fill the names that the next draws would give, then ask: the result must skip them.
-    srand(1234);
-    for (int i = 0; i < 5; ++i) dir.WriteFile(std::to_string(rand()) + ".x", "");
-    srand(1234);
-    std::wstring path;
-    ASSERT_TRUE(MakeRandomFileName(path, dir.WidePath().c_str(), L".x"));
-    std::string utf8;
-    WideToUtf8(path.c_str(), utf8);
-    EXPECT_FALSE(fs::exists(utf8));
-    EXPECT_EQ(dir.EntryCount(), 5u);
+    dir.WriteFile("5.x", "keep");
+    fs::create_symlink(dir.Path("elsewhere"), dir.Path("6.x"));  // dangling: must not be followed
+    std::wstring first, second;
+    const auto draw = Script({5, 6, 7, 7, 8});
+    ASSERT_TRUE(text_functions_detail::MakeRandomFileName(first, dir.WidePath().c_str(), L".x", draw));
+    EXPECT_EQ(first, dir.WidePath("7.x"));
+    // The name just handed out is taken now, though nothing has written it yet.
+    ASSERT_TRUE(text_functions_detail::MakeRandomFileName(second, dir.WidePath().c_str(), L".x", draw));
+    EXPECT_EQ(second, dir.WidePath("8.x"));
+    EXPECT_EQ(dir.ReadFile("5.x"), "keep");
+    EXPECT_FALSE(dir.Exists("elsewhere"));
+    // No number left to draw.
+    std::wstring none = L"untouched";
+    EXPECT_FALSE(text_functions_detail::MakeRandomFileName(none, dir.WidePath().c_str(), L".x", draw));
+    EXPECT_EQ(none, L"untouched");
+}
+
+TEST(RandomFileNameTest, ThreadsNeverShareAName) {
+    TempFolder dir;
+    const std::wstring folder = dir.WidePath();
+    std::vector<std::vector<std::wstring>> names(8);
+    std::vector<std::thread> threads;
+    for (auto& list : names)
+        threads.emplace_back([&folder, &list] {
+            for (int i = 0; i < 40; ++i) {
+                std::wstring path;
+                if (MakeRandomFileName(path, folder.c_str(), L".tmp")) list.push_back(path);
+            }
+        });
+    for (auto& t : threads) t.join();
+    std::set<std::wstring> distinct;
+    for (const auto& list : names) {
+        EXPECT_EQ(list.size(), 40u);
+        distinct.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(distinct.size(), 320u);
+    EXPECT_EQ(dir.EntryCount(), 320u);
+}
+
+// Processes that start from the same state (as every fresh start of the program does)
+// still draw different names: the numbers come from the system, not a fixed sequence.
+TEST(RandomFileNameTest, ProcessesInTheSameStateDrawDifferentNames) {
+    TempFolder one, two;
+    std::string drawn[2];
+    const TempFolder* folders[2] = {&one, &two};
+    for (int i = 0; i < 2; ++i) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            std::string names;
+            for (int k = 0; k < 4; ++k) {
+                std::wstring path;
+                if (!MakeRandomFileName(path, folders[i]->WidePath().c_str(), nullptr)) _exit(1);
+                std::string utf8;
+                WideToUtf8(path, utf8);
+                names += utf8.substr(utf8.rfind('/')) + " ";
+            }
+            _exit(write(fds[1], names.data(), names.size()) == static_cast<ssize_t>(names.size()) ? 0 : 1);
+        }
+        close(fds[1]);
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) drawn[i].append(buffer, static_cast<size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+}
+
+TEST(RandomFileNameTest, FolderWhereNothingCanBeCreatedFails) {
+    std::wstring path = L"untouched";
+    EXPECT_FALSE(MakeRandomFileName(path, L"/proc", L".x"));
+    EXPECT_EQ(path, L"untouched");
 }
 
 TEST(RandomFileNameTest, MissingFolderFailsAndLeavesThePath) {

@@ -52,8 +52,17 @@ TEST(CrashSignals, AsyncSafeWriters) {
     platform::WriteDecimal(fds[1], -1234567890123LL);
     platform::WriteText(fds[1], " ");
     platform::WriteDecimal(fds[1], 0);
+    platform::WriteText(fds[1], " ");
+    platform::WriteHex(fds[1], 0xFEDCBA9876543210u, 0);
+    platform::WriteText(fds[1], " ");
+    platform::WriteHex(fds[1], 0xABCu, 17);
+    platform::WriteText(fds[1], " ");
+    platform::WriteHex(fds[1], 0xFFFFFFFFFFFFFFFFu, 40);  // longer than any value
+    platform::WriteText(fds[1], " ");
+    platform::WriteHex(fds[1], 7, -3);
     close(fds[1]);
-    EXPECT_EQ(Drain(fds[0]), "0xC0000094 0x0000000000001A2B 0x0 -1234567890123 0");
+    EXPECT_EQ(Drain(fds[0]), "0xC0000094 0x0000000000001A2B 0x0 -1234567890123 0 0xFEDCBA9876543210 "
+                             "0x00000000000000ABC 0x000000000000000000000000FFFFFFFFFFFFFFFF 0x7");
     close(fds[0]);
 }
 
