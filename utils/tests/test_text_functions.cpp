@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/child_test.h"
 #include "utils/tests/temp_folder.h"
 #include "utils/text_functions_detail.h"
 
@@ -431,12 +432,14 @@ TEST(CopyFileTest, FailuresReportFalse) {
 }
 
 TEST(CopyFileTest, UnreadableSourceFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    TempFolder dir;
-    dir.WriteFile("source", "secret");
-    fs::permissions(dir.Path("source"), fs::perms::none);
-    EXPECT_FALSE(CopyFileChunked(dir.WidePath("source").c_str(), dir.WidePath("copy").c_str(), true));
-    EXPECT_FALSE(dir.Exists("copy"));
+    // Root reads every file: the case runs as an ordinary user.
+    test_support::RunUnprivileged([] {
+        TempFolder dir;
+        dir.WriteFile("source", "secret");
+        fs::permissions(dir.Path("source"), fs::perms::none);
+        EXPECT_FALSE(CopyFileChunked(dir.WidePath("source").c_str(), dir.WidePath("copy").c_str(), true));
+        EXPECT_FALSE(dir.Exists("copy"));
+    });
 }
 
 // A write that fails half-way (here: the file-size limit) must report failure and leave the

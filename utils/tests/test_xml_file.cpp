@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/child_test.h"
 #include "utils/tests/temp_folder.h"
 
 namespace {
@@ -239,18 +240,20 @@ TEST(XmlFileTest, FailedSaveKeepsThePreviousFile) {
 }
 
 TEST(XmlFileTest, ReadOnlyFolderRefusesTheSaveAndKeepsTheFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    TempFolder dir;
-    fs::create_directory(dir.Path("ro"));
-    const ElementPtr tree = SampleTree();
-    const std::wstring path = dir.WidePath("ro/s.xml");
-    ASSERT_TRUE(SaveXmlToFile(tree.get(), path.c_str()));
-    const std::string before = dir.ReadFile("ro/s.xml");
-    fs::permissions(dir.Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
-    auto other = std::make_unique<TiXmlElement>("other");
-    EXPECT_FALSE(SaveXmlToFile(other.get(), path.c_str()));
-    fs::permissions(dir.Path("ro"), fs::perms::owner_all);
-    EXPECT_EQ(dir.ReadFile("ro/s.xml"), before);
+    // Root writes into read-only folders: the case runs as an ordinary user.
+    test_support::RunUnprivileged([] {
+        TempFolder dir;
+        fs::create_directory(dir.Path("ro"));
+        const ElementPtr tree = SampleTree();
+        const std::wstring path = dir.WidePath("ro/s.xml");
+        ASSERT_TRUE(SaveXmlToFile(tree.get(), path.c_str()));
+        const std::string before = dir.ReadFile("ro/s.xml");
+        fs::permissions(dir.Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+        auto other = std::make_unique<TiXmlElement>("other");
+        EXPECT_FALSE(SaveXmlToFile(other.get(), path.c_str()));
+        fs::permissions(dir.Path("ro"), fs::perms::owner_all);
+        EXPECT_EQ(dir.ReadFile("ro/s.xml"), before);
+    });
 }
 
 // ---- element constructors ----
