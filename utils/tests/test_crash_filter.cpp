@@ -210,4 +210,15 @@ TEST_F(CrashFilter, UnwritableDumpPathStillEndsTheProcess) {
     EXPECT_TRUE(fs::is_empty(folder_));
 }
 
+// A link planted at the dump path (the data folder may be shared or restored from a
+// backup) must not make the crash writer overwrite the file it points to.
+TEST_F(CrashFilter, ALinkAtTheDumpPathIsNotFollowed) {
+    const fs::path victim = folder_ / "victim.txt";
+    { std::ofstream(victim) << "precious"; }
+    fs::create_symlink(victim, dump_);
+    EXPECT_EQ(CrashChild(FaultNull, dump_.wstring()), SIGSEGV);
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dump_)));
+}
+
 }  // namespace

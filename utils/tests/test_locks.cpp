@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <latch>
 #include <thread>
@@ -257,6 +260,37 @@ TEST(ReadWriteLock, WaitingReaderEntersWhenWriterLeaves) {
     reader.join();
     EXPECT_EQ(result.load(), 0);
     EXPECT_EQ(rw.UnlockRead(), TRUE);
+}
+
+// Both readers that wait for a writer must get in when it leaves, while the first one
+// in still holds its read lock (a writer's unlock that wakes only one of them would
+// leave the other blocked until the first reader leaves, or for ever).
+TEST(ReadWriteLock, EveryWaitingReaderEntersWhenTheWriterLeaves) {
+    read_wirte_lock rw;
+    ASSERT_EQ(rw.LockWrite(0), 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    int most_inside_together = 0;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 2; ++i) {
+        readers.emplace_back([&] {
+            ASSERT_EQ(rw.LockRead(-1), 0);
+            std::unique_lock<std::mutex> hold(mutex);
+            ++inside;
+            most_inside_together = std::max(most_inside_together, inside);
+            changed.notify_all();
+            // Hold the read lock until the other reader is in too, or long enough to tell.
+            changed.wait_for(hold, std::chrono::seconds(3), [&] { return most_inside_together == 2; });
+            --inside;
+            hold.unlock();
+            rw.UnlockRead();
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // both wait on the writer
+    rw.UnlockWrite();
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(most_inside_together, 2);
 }
 
 TEST(ReadWriteLock, ReadersAndWritersNeverOverlap) {

@@ -105,3 +105,41 @@ TEST(FormatConverter, Refusals) {
               img::WINCODEC_ERR_PALETTEUNAVAILABLE);
     EXPECT_FALSE(c);
 }
+
+namespace {
+
+// The nearest integer of x / d, for odd d (no ties), by exact integer division.
+uint32_t NearestOf(uint64_t x, uint64_t d) { return static_cast<uint32_t>(x / d + (2 * (x % d) > d ? 1 : 0)); }
+
+}  // namespace
+
+// 16-bit straight alpha against an exact reference: each colour sample becomes
+// nearest(c x a / (65535 x 257)) with one rounding, alpha nearest(a / 257). Every alpha
+// value meets sixteen colour values per channel, and every colour value meets an alpha
+// in each slice (the multipliers are odd, so c runs through all 65536 values).
+TEST(FormatConverter, SixteenBitStraightAlphaSweepMatchesTheExactRounding) {
+    constexpr uint32_t kWidth = 4096, kHeight = 256;  // 16 x 65536 pixels
+    std::vector<uint16_t> samples(static_cast<size_t>(kWidth) * kHeight * 4);
+    for (uint32_t i = 0; i < kWidth * kHeight; ++i) {
+        const uint32_t a = i & 0xFFFF, k = i >> 16;
+        uint16_t* p = &samples[static_cast<size_t>(i) * 4];
+        p[0] = static_cast<uint16_t>(a * 40503u + k * 7919u);             // B
+        p[1] = static_cast<uint16_t>(a * 25173u + k * 13849u + 1);        // G
+        p[2] = static_cast<uint16_t>(k == 0 ? 65535 : k == 1 ? a : 65535 - a * (k | 1));  // R
+        p[3] = static_cast<uint16_t>(a);
+    }
+    auto source = BitmapFromBytes(kWidth, kHeight, img::GUID_WICPixelFormat64bppBGRA, AsBytes(samples));
+    const std::vector<uint8_t> out = Convert(source);
+    ASSERT_EQ(out.size(), samples.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < samples.size(); i += 4) {
+        const uint64_t a = samples[i + 3];
+        for (size_t s = 0; s < 3; ++s) {
+            const uint32_t expected = NearestOf(samples[i + s] * a, 65535ull * 257);
+            if (out[i + s] != expected && wrong++ < 5)
+                ADD_FAILURE() << "c " << samples[i + s] << " a " << a << ": " << int(out[i + s]) << " not " << expected;
+        }
+        if (out[i + 3] != NearestOf(a, 257) && wrong++ < 5) ADD_FAILURE() << "alpha " << a << ": " << int(out[i + 3]);
+    }
+    EXPECT_EQ(wrong, 0u);
+}
