@@ -163,18 +163,19 @@ TEST(ExifToolDriver, RealToolAnswersConcurrentCallersCorrectly) {
     ExifTool driver;
     ASSERT_TRUE(driver.Setup());
     std::atomic<int> wrong{0}, failed{0};
-    std::vector<std::thread> callers;
-    for (int t = 0; t < 8; ++t) {
-        callers.emplace_back([&, t] {
-            for (int i = 0; i < 5; ++i) {
-                const std::string text = "caller " + std::to_string(t) + " request " + std::to_string(i);
-                std::string answer;
-                if (!Send(driver, {"-echo", text.c_str()}, answer)) ++failed;
-                else if (answer != text) ++wrong;
-            }
-        });
+    {
+        std::vector<std::jthread> callers;  // joined however the block is left
+        for (int t = 0; t < 8; ++t) {
+            callers.emplace_back([&, t] {
+                for (int i = 0; i < 5; ++i) {
+                    const std::string text = "caller " + std::to_string(t) + " request " + std::to_string(i);
+                    std::string answer;
+                    if (!Send(driver, {"-echo", text.c_str()}, answer)) ++failed;
+                    else if (answer != text) ++wrong;
+                }
+            });
+        }
     }
-    for (auto& c : callers) c.join();
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(wrong, 0);
 }
@@ -319,7 +320,13 @@ TEST_F(FakeTool, StopIsPromptDuringAHungRequest) {
     ASSERT_TRUE(ExifTool::Start());
     unsetenv("LUMIVUE_EXIFTOOL");
     std::atomic<bool> returned{false}, result{true};
-    std::thread caller([&] {
+    // However the test body is left (a failed assertion, an exception), the driver is
+    // shut down and the caller joined, in this order, so its request cannot hang the join.
+    struct Caller {
+        std::jthread thread;
+        ~Caller() { ExifTool::Shutdown(); }  // runs before the member's join
+    } caller;
+    caller.thread = std::jthread([&] {
         const char* args[] = {"-hang"};
         result = ImageFile::ExecuteExifTool(1, args, nullptr);
         returned = true;
@@ -329,7 +336,7 @@ TEST_F(FakeTool, StopIsPromptDuringAHungRequest) {
     const auto t0 = Clock::now();
     ExifTool::Shutdown();
     EXPECT_TRUE(WaitUntil([&] { return returned.load(); }, 3000));
-    caller.join();
+    caller.thread.join();
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(3));
     EXPECT_FALSE(result);
     EXPECT_TRUE(WaitUntil([] { return StayOpenChildren().empty(); }, 3000));
