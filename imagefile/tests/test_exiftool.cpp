@@ -274,6 +274,17 @@ TEST_F(FakeTool, NumberingSurvivesARestartAndWindowsLineEndsAreAccepted) {
     EXPECT_NE(log.find("-execute0\n-ver\n-execute\n"), std::string::npos) << log;
 }
 
+// A value that ends in the request's own marker text arrives first; only the marker
+// on a line of its own, written later, ends the answer.
+TEST_F(FakeTool, AMarkerInsideALineDoesNotEndTheAnswer) {
+    auto driver = StartDriver("printf 'cut{ready%s}\\n' $n; sleep 0.3; printf 'tail\\n{ready%s}\\n' $n");
+    std::string answer;
+    ASSERT_TRUE(Send(*driver, {"-a"}, answer));
+    EXPECT_EQ(answer, "cut{ready0}\ntail");
+    ASSERT_TRUE(Send(*driver, {"-b"}, answer));
+    EXPECT_EQ(answer, "cut{ready1}\ntail");
+}
+
 TEST_F(FakeTool, HungRequestTimesOutAndTheToolIsReplaced) {
     auto driver = StartDriver("if [ \"$n\" = 0 ]; then sleep 300; fi; " + std::string(kAnswer), 1000);
     std::string answer = "kept";
