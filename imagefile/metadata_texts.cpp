@@ -303,7 +303,7 @@ std::string QuoteBareScalars(const std::string& json) {
     return quoted;
 }
 
-// Step 7: every string member of every object group of the answer.
+// Every string member of every object group of the answer.
 void AddExifToolGroups(METADATA_DISPLAY_MAPS& maps, const std::string& json) {
     if (json.empty()) return;
     const std::string quoted = QuoteBareScalars(json);
@@ -333,7 +333,7 @@ bool MentionsUnknown(const std::wstring& text) {
     return text.size() > 6 && text.find(L"Unknown") != std::wstring::npos;
 }
 
-// Step 8: LensID, tidied, or LensModel when that is longer.
+// LensID, tidied, or LensModel when that is longer.
 void DeriveLensName(METADATA_DISPLAY_MAPS& maps) {
     std::wstring lens;
     if (const auto it = maps.composite.find("LensID"); it != maps.composite.end()) {
@@ -357,7 +357,7 @@ void DeriveLensName(METADATA_DISPLAY_MAPS& maps) {
     if (!lens.empty()) maps.composite["LensID"] = lens;
 }
 
-// Step 9: XMP values replace their IPTC counterparts.
+// XMP values replace their IPTC counterparts.
 void OverrideIptcWithXmp(METADATA_DISPLAY_MAPS& maps) {
     for (const IptcFromXmp& pair : kIptcFromXmp) {
         const auto it = maps.xmp.find(pair.xmp);
