@@ -20,10 +20,14 @@ public:
     explicit DigitReader(const char* text) : pos_(text) {}
 
     // True with the value when the next group has exactly `width` digits; the
-    // position moves only on success.
-    bool ReadGroup(int width, int& value) {
+    // position moves only on success. `stopAtSign`: a "+" or "-" before the group
+    // ends the search, as it starts the zone.
+    bool ReadGroup(int width, int& value, bool stopAtSign = false) {
         const char* p = pos_;
-        while (*p != 0 && !IsDigit(*p)) ++p;
+        while (*p != 0 && !IsDigit(*p)) {
+            if (stopAtSign && (*p == '+' || *p == '-')) return false;
+            ++p;
+        }
         int v = 0;
         for (int i = 0; i < width; ++i, ++p) {
             if (!IsDigit(*p)) return false;
@@ -85,13 +89,7 @@ bool ComputeUtc(METADATA_CAPTIME& capTime) {
     if (!platform::SystemTimeToFileTime(capTime.local, local)) return false;
     // Completes the day of week.
     platform::FileTimeToSystemTime(local, capTime.local);
-    if (!capTime.hasZone) return platform::LocalToUtcFileTime(local, capTime.utc);
-    const int64_t utc = static_cast<int64_t>(local) -
-                        static_cast<int64_t>(capTime.zone) *
-                            static_cast<int64_t>(platform::kFileTimeTicksPerMinute);
-    if (utc <= 0) return false;
-    capTime.utc = static_cast<uint64_t>(utc);
-    return true;
+    return CaptureLocalToUtc(local, capTime.hasZone, capTime.zone, capTime.utc);
 }
 
 std::string NarrowText(const std::wstring* text) {
@@ -116,6 +114,40 @@ bool ParseTagParts(METADATA_CAPTIME& capTime, const METADATA_DISPLAY_MAPS& maps,
 
 }  // namespace
 
+bool AddMinutesToFileTime(uint64_t fileTime, int64_t minutes, uint64_t& result) {
+    int64_t ticks = 0, sum = 0;
+    if (fileTime > kMaxCaptureFileTime ||
+        __builtin_mul_overflow(minutes, static_cast<int64_t>(platform::kFileTimeTicksPerMinute), &ticks) ||
+        __builtin_add_overflow(static_cast<int64_t>(fileTime), ticks, &sum) || sum < 0 ||
+        static_cast<uint64_t>(sum) > kMaxCaptureFileTime)
+        return false;
+    result = static_cast<uint64_t>(sum);
+    return true;
+}
+
+bool CaptureLocalToUtc(uint64_t local, bool hasZone, int zone, uint64_t& utc) {
+    uint64_t result = 0;
+    if (hasZone) {
+        if (!AddMinutesToFileTime(local, -static_cast<int64_t>(zone), result)) return false;
+    } else if (local > kMaxCaptureFileTime || !platform::LocalToUtcFileTime(local, result) ||
+               result > kMaxCaptureFileTime) {
+        return false;
+    }
+    if (result == 0) return false;
+    utc = result;
+    return true;
+}
+
+bool CaptureUtcToLocal(uint64_t utc, bool hasZone, int zone, uint64_t& local) {
+    if (hasZone) return AddMinutesToFileTime(utc, zone, local);
+    uint64_t result = 0;
+    if (utc > kMaxCaptureFileTime || !platform::UtcToLocalFileTime(utc, result) ||
+        result > kMaxCaptureFileTime)
+        return false;
+    local = result;
+    return true;
+}
+
 bool ParseCaptureTime(METADATA_CAPTIME& capTime, const char* text) {
     capTime = METADATA_CAPTIME{};
     if (text == nullptr) return false;
@@ -126,12 +158,14 @@ bool ParseCaptureTime(METADATA_CAPTIME& capTime, const char* text) {
     capTime.local.wYear = static_cast<WORD>(year);
     capTime.local.wMonth = static_cast<WORD>(month);
     capTime.local.wDay = static_cast<WORD>(day);
+    // A time group is never looked for behind a sign: "12:30-05:00" has no seconds,
+    // and its "-05:00" is the zone.
     int hour = 0, minute = 0, second = 0, milliseconds = 0;
-    if (reader.ReadGroup(2, hour)) {
+    if (reader.ReadGroup(2, hour, true)) {
         capTime.local.wHour = static_cast<WORD>(hour);
-        if (reader.ReadGroup(2, minute)) {
+        if (reader.ReadGroup(2, minute, true)) {
             capTime.local.wMinute = static_cast<WORD>(minute);
-            if (reader.ReadGroup(2, second)) {
+            if (reader.ReadGroup(2, second, true)) {
                 capTime.local.wSecond = static_cast<WORD>(second);
                 if (reader.ReadFraction(milliseconds))
                     capTime.local.wMilliseconds = static_cast<WORD>(milliseconds);
@@ -167,11 +201,10 @@ bool CaptureTimeFromFileTime(METADATA_CAPTIME& capTime, uint64_t utcFileTime) {
     // A file time of 0 is no time at all; it would read as a capture in 1601.
     if (utcFileTime == 0) return false;
     int zone = 0;
-    if (!platform::ZoneOffsetAt(utcFileTime, zone)) return false;
-    const int64_t local = static_cast<int64_t>(utcFileTime) +
-                          static_cast<int64_t>(zone) *
-                              static_cast<int64_t>(platform::kFileTimeTicksPerMinute);
-    if (local < 0 || !platform::FileTimeToSystemTime(static_cast<uint64_t>(local), capTime.local)) {
+    uint64_t local = 0;
+    if (utcFileTime > kMaxCaptureFileTime || !platform::ZoneOffsetAt(utcFileTime, zone) ||
+        !CaptureUtcToLocal(utcFileTime, true, zone, local) ||
+        !platform::FileTimeToSystemTime(local, capTime.local)) {
         capTime = METADATA_CAPTIME{};
         return false;
     }

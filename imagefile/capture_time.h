@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/file_time.h"
 #include "platform/base/win_types.h"
 
 namespace ImageFile {
@@ -21,6 +22,24 @@ struct METADATA_CAPTIME {
 // Zone limits in minutes east of UTC (UTC-12:00 .. UTC+14:00).
 constexpr int kMinZoneMinutes = -720;
 constexpr int kMaxZoneMinutes = 840;
+
+// The last moment a capture time can hold, 30827-12-31 23:59:59.9999999, as a file time.
+constexpr uint64_t kMaxCaptureFileTime =
+    static_cast<uint64_t>(platform::detail::DaysFromCivil(30828, 1, 1) * 86400 +
+                          platform::kFileTimeEpochSeconds) *
+        platform::kFileTimeTicksPerSecond -
+    1;
+
+// fileTime moved by `minutes`; false when the result leaves 0..kMaxCaptureFileTime
+// (so no shift can overflow, however large).
+bool AddMinutesToFileTime(uint64_t fileTime, int64_t minutes, uint64_t& result);
+
+// The UTC moment of a local file time: by `zone` (minutes east) when hasZone, else by
+// the machine's zone rules on that date. False when it falls outside the range above
+// or on 0, which means no capture time.
+bool CaptureLocalToUtc(uint64_t local, bool hasZone, int zone, uint64_t& utc);
+// The inverse: the local wall-clock file time of a UTC moment.
+bool CaptureUtcToLocal(uint64_t utc, bool hasZone, int zone, uint64_t& local);
 
 // Reads "YYYY?MM?DD[?hh[?mm[?ss[.fraction]]]][±hh[mm]]" in any separator style
 // (EXIF, compact IPTC, ISO). False for a missing or impossible date.

@@ -63,8 +63,10 @@ bool ExtractAnswer(const char* output, size_t size, const std::string& marker, s
     if (end < marker.size() || std::memcmp(output + end - marker.size(), marker.data(), marker.size()) != 0)
         return false;
     end -= marker.size();
-    // The line break before the marker belongs to the protocol, not to the answer.
-    if (end > 0 && output[end - 1] == '\n') {
+    // Only a marker on a line of its own ends the answer: a value may end in the same
+    // text. The line break before it belongs to the protocol, not to the answer.
+    if (end > 0) {
+        if (output[end - 1] != '\n') return false;
         --end;
         if (end > 0 && output[end - 1] == '\r') --end;
     }

@@ -27,9 +27,10 @@ std::string EscapeCString(const std::string& value);
 // The marker ExifTool prints behind the answer of "-execute" (numbered: "-execute<n>").
 std::string ReadyMarker(bool numbered, unsigned number);
 
-// When `output` ends with the marker line ("<marker>\n" or "<marker>\r\n"), `answer`
-// receives the text before it less the one line break that precedes the marker, and
-// true is returned. Otherwise false (the answer is not complete yet).
+// When `output` ends with the marker on a line of its own ("<marker>\n" or
+// "<marker>\r\n", at the start or behind a line break), `answer` receives the text
+// before it less that one line break, and true is returned. Otherwise false (the
+// answer is not complete yet). Reads exactly `size` bytes; no terminator needed.
 bool ExtractAnswer(const char* output, size_t size, const std::string& marker, std::string& answer);
 
 // ExifTool's failures start with "Error:" (any case).

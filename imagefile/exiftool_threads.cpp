@@ -122,11 +122,14 @@ const char* ExifTool::AwaitAnswer(const std::string& marker, std::string& answer
     const auto started = Clock::now();
     uint64_t activity = tool_.ActivityCounter();
     for (;;) {
-        const int waited = output_.signal.Wait(settings_.silence_ms);
+        // Checked before each wait, not after: the output signal is reset on this thread
+        // (below and in RunRound), which may swallow the wake-up of a Close that came
+        // first; Close sets the flag before the signal, so the flag is never missed.
         if (closing_) {
             StopTool();
             return kExifToolFailed;
         }
+        const int waited = output_.signal.Wait(settings_.silence_ms);
         if (waited == 0) {
             bool ended = false;
             {

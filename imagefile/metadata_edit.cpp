@@ -51,6 +51,14 @@ bool ParseXmlDate(const std::string& text, SYSTEMTIME& date) {
     return true;
 }
 
+// The zone brought into -720..840 by whole days: the fewest that reach the range.
+int ZoneWithinLimits(int zone) {
+    int64_t minutes = zone;
+    if (minutes < kMinZoneMinutes) minutes += (kMinZoneMinutes - minutes + 1439) / 1440 * 1440;
+    else if (minutes > kMaxZoneMinutes) minutes -= (minutes - kMaxZoneMinutes + 1439) / 1440 * 1440;
+    return static_cast<int>(minutes);
+}
+
 void LinkTextChild(TiXmlElement* parent, const char* name, const char* text) {
     TiXmlElement* child = new TiXmlElement(name);
     child->LinkEndChild(new TiXmlText(text));
@@ -193,34 +201,18 @@ bool ApplyCapTimeModify(METADATA_CAPTIME& capTime, const CapTimeModify& change) 
         result.local.wMilliseconds = change.dateTime.wMilliseconds;
     }
     if (change.flags & CAPTIME_SET_ZONE) {
-        int zone = change.zone;
-        while (zone < kMinZoneMinutes) zone += 1440;
-        while (zone > kMaxZoneMinutes) zone -= 1440;
         result.hasZone = true;
-        result.zone = zone;
+        result.zone = ZoneWithinLimits(change.zone);
     }
-    const int64_t minute = static_cast<int64_t>(platform::kFileTimeTicksPerMinute);
     uint64_t local = 0;
-    if (!platform::SystemTimeToFileTime(result.local, local)) return false;
-    if (result.hasZone) {
-        const int64_t utc = static_cast<int64_t>(local) - result.zone * minute;
-        if (utc <= 0) return false;
-        result.utc = static_cast<uint64_t>(utc);
-    } else if (!platform::LocalToUtcFileTime(local, result.utc)) {
+    if (!platform::SystemTimeToFileTime(result.local, local) ||
+        !CaptureLocalToUtc(local, result.hasZone, result.zone, result.utc))
         return false;
-    }
-    if (shiftTime) {
-        const int64_t utc = static_cast<int64_t>(result.utc) + change.shift * minute;
-        if (utc <= 0) return false;
-        result.utc = static_cast<uint64_t>(utc);
-        if (result.hasZone) {
-            const int64_t shifted = utc + result.zone * minute;
-            if (shifted < 0) return false;
-            local = static_cast<uint64_t>(shifted);
-        } else if (!platform::UtcToLocalFileTime(result.utc, local)) {
-            return false;
-        }
-    }
+    // A shift of any size is refused rather than wrapped when it leaves the range of
+    // capture times.
+    if (shiftTime && (!AddMinutesToFileTime(result.utc, change.shift, result.utc) || result.utc == 0 ||
+                      !CaptureUtcToLocal(result.utc, result.hasZone, result.zone, local)))
+        return false;
     // Rebuilt from the file time, so that the day of week matches the date.
     if (!platform::FileTimeToSystemTime(local, result.local)) return false;
     capTime = result;

@@ -128,7 +128,8 @@ void ReadMetadataModifyItemsXml(MetadataModifyItems& items, const TiXmlNode* nod
 bool ReadCapTimeModifyXml(CapTimeModify& change, const TiXmlElement* element);
 
 // Applies the change to a capture time in place; false, leaving it unchanged,
-// when a date or zone conversion fails.
+// when a date or zone conversion fails or the result leaves the range of capture
+// times (kMaxCaptureFileTime), a shift of any size included.
 bool ApplyCapTimeModify(METADATA_CAPTIME& capTime, const CapTimeModify& change);
 
 // True when any item but the capture time is active.

@@ -51,6 +51,9 @@ void NormalizeListText(std::wstring& text) {
     text = ReplaceLineBreaks(text.c_str(), L",");
     ReplaceUntilGone(text, L"  ", L" ");
     ReplaceUntilGone(text, L", ", L",");
+    // A blank before a separator goes too: "tree , Tree" is two spellings of one
+    // keyword, and the result must come out the same when normalised again.
+    ReplaceUntilGone(text, L" ,", L",");
     const size_t last = text.find_last_not_of(L", ");
     text.erase(last == std::wstring::npos ? 0 : last + 1);
     text.erase(0, text.find_first_not_of(L", "));

@@ -67,8 +67,9 @@ public:
 
 // Makes a list whose items are separated by exactly ", ": other separators
 // (";", full-width comma and semicolon, ideographic comma and full stop, line
-// breaks) become commas, tabs blanks, runs of blanks one blank; separators are
-// trimmed at both ends. Empty items between two commas stay as one blank item.
+// breaks) become commas, tabs blanks, runs of blanks one blank, blanks around a
+// separator go; separators are trimmed at both ends. Empty items between two
+// commas stay as one blank item. Normalising a normalised text changes nothing.
 void NormalizeListText(std::wstring& text);
 
 }  // namespace ImageFile

@@ -203,25 +203,50 @@ char GpsReference(const PROPVARIANT* value, const char* accepted) {
     return (c == accepted[0] || c == accepted[1]) ? c : 0;
 }
 
+// Decimal degrees of a vector of three rationals, unsigned or signed (phones write
+// both); false when the value is missing, of another kind, or has no part with a
+// denominator, so that no coordinate is shown as a false zero.
+bool GpsCoordinate(const PROPVARIANT* value, double& degrees) {
+    if (value == nullptr || value->cauh.size() != 3) return false;
+    const bool isSigned = value->vt == (VT_VECTOR | VT_I8);
+    if (!isSigned && value->vt != (VT_VECTOR | VT_UI8)) return false;
+    const double scale[3] = {1, 60, 3600};
+    bool any = false;
+    degrees = 0;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t num = static_cast<uint32_t>(value->cauh[i]);
+        const uint32_t den = static_cast<uint32_t>(value->cauh[i] >> 32);
+        if (den == 0) continue;
+        any = true;
+        degrees += (isSigned ? static_cast<double>(static_cast<int32_t>(num)) / static_cast<int32_t>(den)
+                             : static_cast<double>(num) / den) /
+                   scale[i];
+    }
+    return any;
+}
+
 std::wstring GpsText(const METADATA_SET& metadata) {
     const char latRef = GpsReference(FindGps(metadata, GPS_LATITUDE_REF), "NS");
     const char lonRef = GpsReference(FindGps(metadata, GPS_LONGITUDE_REF), "WE");
     if (latRef == 0 || lonRef == 0) return std::wstring();
-    const PROPVARIANT* lat = FindGps(metadata, GPS_LATITUDE);
-    const PROPVARIANT* lon = FindGps(metadata, GPS_LONGITUDE);
-    double parts[2][3];
-    const double degrees[2] = {lat ? GpsRationalsToDegrees(*lat) : 0.0,
-                               lon ? GpsRationalsToDegrees(*lon) : 0.0};
+    double degrees[2];
+    if (!GpsCoordinate(FindGps(metadata, GPS_LATITUDE), degrees[0]) ||
+        !GpsCoordinate(FindGps(metadata, GPS_LONGITUDE), degrees[1]))
+        return std::wstring();
+    // Degrees, minutes and seconds of the magnitude; a negative value keeps its sign
+    // in front rather than being floored into other minutes.
+    std::string parts[2];
     for (int i = 0; i < 2; ++i) {
-        const double whole = std::floor(degrees[i]);
-        const double minutes = (degrees[i] - whole) * 60;
-        parts[i][0] = whole;
-        parts[i][1] = std::floor(minutes);
-        parts[i][2] = (minutes - parts[i][1]) * 60;
+        const double magnitude = std::fabs(degrees[i]);
+        const double whole = std::floor(magnitude);
+        const double minutes = (magnitude - whole) * 60;
+        const double wholeMinutes = std::floor(minutes);
+        char buffer[64];
+        std::snprintf(buffer, sizeof(buffer), "%s%.0f\xC2\xB0%.0f'%.2f\"", degrees[i] < 0 ? "-" : "",
+                      whole, wholeMinutes, (minutes - wholeMinutes) * 60);
+        parts[i] = buffer;
     }
-    std::wstring text = Format("%.0f\xC2\xB0%.0f'%.2f\"%c, %.0f\xC2\xB0%.0f'%.2f\"%c", parts[0][0],
-                               parts[0][1], parts[0][2], latRef, parts[1][0], parts[1][1],
-                               parts[1][2], lonRef);
+    std::wstring text = Format("%s%c, %s%c", parts[0].c_str(), latRef, parts[1].c_str(), lonRef);
     double altitude = 0;
     if (const PROPVARIANT* alt = FindGps(metadata, GPS_ALTITUDE); alt && RationalValue(*alt, altitude)) {
         const PROPVARIANT* ref = FindGps(metadata, GPS_ALTITUDE_REF);
@@ -242,11 +267,49 @@ void AddIptcTexts(METADATA_DISPLAY_MAPS& maps, const METADATA_ITEMS<std::string>
     }
 }
 
-// Step 7: every string member of every object group of the answer.
+bool IsBareScalarChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+           c == '+' || c == '.';
+}
+
+// ExifTool leaves every value that looks like a number or a boolean unquoted, whatever
+// the tag holds: a title "2019", a keyword "1984", Marked false, and "1e999", which no
+// JSON parser takes as a number. Each bare token but null becomes a string of its
+// exact text, so such values are shown as they were answered.
+std::string QuoteBareScalars(const std::string& json) {
+    std::string quoted;
+    quoted.reserve(json.size() + 64);
+    bool inString = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            quoted += c;
+            if (c == '\\' && i + 1 < json.size()) quoted += json[++i];
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        if (!IsBareScalarChar(c)) {
+            quoted += c;
+            continue;
+        }
+        size_t end = i;
+        while (end < json.size() && IsBareScalarChar(json[end])) ++end;
+        const std::string token = json.substr(i, end - i);
+        if (token == "null") quoted += token;
+        else quoted.append("\"").append(token).append("\"");
+        i = end - 1;
+    }
+    return quoted;
+}
+
+// Every string member of every object group of the answer.
 void AddExifToolGroups(METADATA_DISPLAY_MAPS& maps, const std::string& json) {
     if (json.empty()) return;
+    const std::string quoted = QuoteBareScalars(json);
     rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
+    // Iterative: a deeply nested answer must not exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(quoted.c_str(), quoted.size());
     if (document.HasParseError() || !document.IsObject()) return;
     for (const auto& group : document.GetObject()) {
         if (!group.value.IsObject()) continue;
@@ -270,7 +333,7 @@ bool MentionsUnknown(const std::wstring& text) {
     return text.size() > 6 && text.find(L"Unknown") != std::wstring::npos;
 }
 
-// Step 8: LensID, tidied, or LensModel when that is longer.
+// LensID, tidied, or LensModel when that is longer.
 void DeriveLensName(METADATA_DISPLAY_MAPS& maps) {
     std::wstring lens;
     if (const auto it = maps.composite.find("LensID"); it != maps.composite.end()) {
@@ -294,7 +357,7 @@ void DeriveLensName(METADATA_DISPLAY_MAPS& maps) {
     if (!lens.empty()) maps.composite["LensID"] = lens;
 }
 
-// Step 9: XMP values replace their IPTC counterparts.
+// XMP values replace their IPTC counterparts.
 void OverrideIptcWithXmp(METADATA_DISPLAY_MAPS& maps) {
     for (const IptcFromXmp& pair : kIptcFromXmp) {
         const auto it = maps.xmp.find(pair.xmp);
@@ -324,14 +387,8 @@ int PropVariantToListText(std::wstring& text, const PROPVARIANT& value) {
 }
 
 double GpsRationalsToDegrees(const PROPVARIANT& value) {
-    if (value.vt != (VT_VECTOR | VT_UI8) || value.cauh.size() != 3) return 0;
     double degrees = 0;
-    const double scale[3] = {1, 60, 3600};
-    for (int i = 0; i < 3; ++i) {
-        const uint32_t den = static_cast<uint32_t>(value.cauh[i] >> 32);
-        if (den != 0) degrees += static_cast<double>(static_cast<uint32_t>(value.cauh[i])) / den / scale[i];
-    }
-    return degrees;
+    return GpsCoordinate(&value, degrees) ? degrees : 0;
 }
 
 void ApplyExifToolTexts(METADATA_DISPLAY_MAPS& maps, const std::string& json) {

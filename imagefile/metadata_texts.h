@@ -14,14 +14,16 @@ namespace ImageFile {
 // elements as a normalised list and their count; anything else "" and 0.
 int PropVariantToListText(std::wstring& text, const PROPVARIANT& value);
 
-// A vector of three unsigned rationals (degrees, minutes, seconds) as decimal
-// degrees, parts with a zero denominator skipped; 0 for anything else.
+// A vector of three rationals, unsigned or signed (degrees, minutes, seconds), as
+// decimal degrees, parts with a zero denominator skipped; 0 for anything else.
 double GpsRationalsToDegrees(const PROPVARIANT& value);
 
 // Fills the XMP and composite maps from ExifTool's JSON answer (objects per group,
 // "Composite" into the composite map) and derives the lens name; then lets the
-// XMP values override their IPTC counterparts. Without an answer (empty json) only
-// the lens name from LensModel is derived.
+// XMP values override their IPTC counterparts. Values that the answer leaves
+// unquoted (numbers, booleans) are kept as their text. Without an answer (empty
+// json) only the lens name from LensModel is derived. Any bytes are accepted: a
+// damaged answer adds nothing.
 void ApplyExifToolTexts(METADATA_DISPLAY_MAPS& maps, const std::string& json);
 
 }  // namespace ImageFile

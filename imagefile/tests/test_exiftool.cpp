@@ -163,18 +163,19 @@ TEST(ExifToolDriver, RealToolAnswersConcurrentCallersCorrectly) {
     ExifTool driver;
     ASSERT_TRUE(driver.Setup());
     std::atomic<int> wrong{0}, failed{0};
-    std::vector<std::thread> callers;
-    for (int t = 0; t < 8; ++t) {
-        callers.emplace_back([&, t] {
-            for (int i = 0; i < 5; ++i) {
-                const std::string text = "caller " + std::to_string(t) + " request " + std::to_string(i);
-                std::string answer;
-                if (!Send(driver, {"-echo", text.c_str()}, answer)) ++failed;
-                else if (answer != text) ++wrong;
-            }
-        });
+    {
+        std::vector<std::jthread> callers;  // joined however the block is left
+        for (int t = 0; t < 8; ++t) {
+            callers.emplace_back([&, t] {
+                for (int i = 0; i < 5; ++i) {
+                    const std::string text = "caller " + std::to_string(t) + " request " + std::to_string(i);
+                    std::string answer;
+                    if (!Send(driver, {"-echo", text.c_str()}, answer)) ++failed;
+                    else if (answer != text) ++wrong;
+                }
+            });
+        }
     }
-    for (auto& c : callers) c.join();
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(wrong, 0);
 }
@@ -273,6 +274,17 @@ TEST_F(FakeTool, NumberingSurvivesARestartAndWindowsLineEndsAreAccepted) {
     EXPECT_NE(log.find("-execute0\n-ver\n-execute\n"), std::string::npos) << log;
 }
 
+// A value that ends in the request's own marker text arrives first; only the marker
+// on a line of its own, written later, ends the answer.
+TEST_F(FakeTool, AMarkerInsideALineDoesNotEndTheAnswer) {
+    auto driver = StartDriver("printf 'cut{ready%s}\\n' $n; sleep 0.3; printf 'tail\\n{ready%s}\\n' $n");
+    std::string answer;
+    ASSERT_TRUE(Send(*driver, {"-a"}, answer));
+    EXPECT_EQ(answer, "cut{ready0}\ntail");
+    ASSERT_TRUE(Send(*driver, {"-b"}, answer));
+    EXPECT_EQ(answer, "cut{ready1}\ntail");
+}
+
 TEST_F(FakeTool, HungRequestTimesOutAndTheToolIsReplaced) {
     auto driver = StartDriver("if [ \"$n\" = 0 ]; then sleep 300; fi; " + std::string(kAnswer), 1000);
     std::string answer = "kept";
@@ -319,7 +331,13 @@ TEST_F(FakeTool, StopIsPromptDuringAHungRequest) {
     ASSERT_TRUE(ExifTool::Start());
     unsetenv("LUMIVUE_EXIFTOOL");
     std::atomic<bool> returned{false}, result{true};
-    std::thread caller([&] {
+    // However the test body is left (a failed assertion, an exception), the driver is
+    // shut down and the caller joined, in this order, so its request cannot hang the join.
+    struct Caller {
+        std::jthread thread;
+        ~Caller() { ExifTool::Shutdown(); }  // runs before the member's join
+    } caller;
+    caller.thread = std::jthread([&] {
         const char* args[] = {"-hang"};
         result = ImageFile::ExecuteExifTool(1, args, nullptr);
         returned = true;
@@ -329,7 +347,7 @@ TEST_F(FakeTool, StopIsPromptDuringAHungRequest) {
     const auto t0 = Clock::now();
     ExifTool::Shutdown();
     EXPECT_TRUE(WaitUntil([&] { return returned.load(); }, 3000));
-    caller.join();
+    caller.thread.join();
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(3));
     EXPECT_FALSE(result);
     EXPECT_TRUE(WaitUntil([] { return StayOpenChildren().empty(); }, 3000));

@@ -63,7 +63,14 @@ TEST(ExifToolProtocol, ExtractAnswer) {
         {"12.57\r\n{ready}\r\n", "{ready}", true, "12.57"},
         {"{ready3}\n", "{ready3}", true, ""},                      // only the marker: empty answer
         {"a\nb\n\n{ready3}\n", "{ready3}", true, "a\nb\n"},       // one break belongs to the marker
-        {"text{ready3}\n", "{ready3}", true, "text"},
+        {"\n{ready3}\n", "{ready3}", true, ""},                    // an empty line
+        {"a\r\n{ready3}\r\n", "{ready3}", true, "a"},
+        // The marker counts only on a line of its own: a value may end in its text.
+        {"text{ready3}\n", "{ready3}", false, ""},
+        {"a\ntext{ready3}\n", "{ready3}", false, ""},
+        {"a\ntext{ready3}\r\n", "{ready3}", false, ""},
+        {"value{ready3}\n{ready3}\n", "{ready3}", true, "value{ready3}"},
+        {"\r{ready3}\n", "{ready3}", false, ""},
         {"x\n{ready13}\n", "{ready3}", false, ""},                 // another number
         {"x\n{ready31}\n", "{ready3}", false, ""},
         {"x\n{ready3}\nmore\n", "{ready3}", false, ""},            // not at the end
@@ -78,6 +85,17 @@ TEST(ExifToolProtocol, ExtractAnswer) {
         if (c.complete) EXPECT_EQ(answer, c.answer) << c.output;
         else EXPECT_EQ(answer, "untouched");
     }
+}
+
+// The reader looks at exactly the bytes it is given: no terminator, zeros inside.
+TEST(ExifToolProtocol, ExtractAnswerReadsOnlyTheGivenBytes) {
+    const char bytes[] = {'a', 0, 'b', '\n', '{', 'r', 'e', 'a', 'd', 'y', '1', '}', '\n', 'X'};
+    std::string answer;
+    ASSERT_TRUE(ImageFile::ExtractAnswer(bytes, sizeof(bytes) - 1, "{ready1}", answer));
+    EXPECT_EQ(answer, std::string("a\0b", 3));
+    EXPECT_FALSE(ImageFile::ExtractAnswer(bytes, sizeof(bytes), "{ready1}", answer));
+    EXPECT_FALSE(ImageFile::ExtractAnswer(bytes + 4, 1, "{ready1}", answer));
+    EXPECT_FALSE(ImageFile::ExtractAnswer(nullptr, 0, "{ready1}", answer));
 }
 
 TEST(ExifToolProtocol, ErrorAnswersAndJsonTrim) {

@@ -355,4 +355,51 @@ TEST_F(ApplyCapTimeTest, FailuresLeaveTheTimeAlone) {
     EXPECT_EQ(capTime.local.wDay, before.local.wDay);
 }
 
+// Shifts and zones that would carry a capture time past either end of the range are
+// refused, whatever their size, and leave the time alone.
+TEST_F(ApplyCapTimeTest, ChangesBeyondTheRangeAreRefused) {
+    const auto shift = [](int minutes) {
+        CapTimeModify c;
+        c.flags = CAPTIME_CHANGE_TIME;
+        c.shift = minutes;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        METADATA_CAPTIME start;
+        CapTimeModify change;
+    };
+    METADATA_CAPTIME oddZone = Make(2024, 5, 17, 10, 0, true, 0);
+    oddZone.zone = INT32_MAX;  // not from any parser, but a caller may hand it in
+    const Case cases[] = {
+        {"a day past the end", Make(30827, 12, 31, 12, 0, true, 0), shift(1440)},
+        {"the largest shift at the end", Make(30827, 12, 31, 23, 59, true, 840), shift(INT32_MAX)},
+        {"the largest shift back", Make(2024, 5, 17, 10, 0, true, 0), shift(INT32_MIN)},
+        {"before the first day", Make(1601, 1, 1, 12, 0, true, 0), shift(-1440)},
+        {"without zone past the end", Make(30827, 12, 31, 12, 0, false, 0), shift(INT32_MAX)},
+        {"a zone no day can hold", oddZone, shift(1)},
+    };
+    for (const Case& c : cases) {
+        METADATA_CAPTIME capTime = c.start;
+        EXPECT_FALSE(ApplyCapTimeModify(capTime, c.change)) << c.name;
+        EXPECT_EQ(capTime.utc, c.start.utc) << c.name;
+        EXPECT_EQ(capTime.local.wYear, c.start.local.wYear) << c.name;
+    }
+    // Up to the last minute is still fine.
+    METADATA_CAPTIME last = Make(30827, 12, 31, 23, 0, true, 0);
+    ASSERT_TRUE(ApplyCapTimeModify(last, shift(59)));
+    std::string text;
+    FormatCaptureTime(text, last);
+    EXPECT_EQ(text, "30827-12-31 23:59:00+00:00");
+    // Zones far outside the limits come back by whole days at once.
+    METADATA_CAPTIME zoned = Make(2024, 5, 17, 10, 0, true, 0);
+    CapTimeModify zone;
+    zone.flags = CAPTIME_SET_ZONE;
+    zone.zone = INT32_MIN;
+    ASSERT_TRUE(ApplyCapTimeModify(zoned, zone));
+    EXPECT_GE(zoned.zone, kMinZoneMinutes);
+    EXPECT_LT(zoned.zone, kMinZoneMinutes + 1440);
+    EXPECT_EQ((static_cast<int64_t>(zoned.zone) - INT32_MIN) % 1440, 0);
+}
+
 }  // namespace

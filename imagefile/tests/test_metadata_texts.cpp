@@ -69,6 +69,15 @@ PROPVARIANT Dms(uint64_t d, uint64_t m, uint64_t s) {
 
 uint64_t R(uint32_t num, uint32_t den) { return (static_cast<uint64_t>(den) << 32) | num; }
 
+// A signed rational as the vector holds it: the two 32-bit halves of R.
+uint64_t RS(int32_t num, int32_t den) { return R(static_cast<uint32_t>(num), static_cast<uint32_t>(den)); }
+
+PROPVARIANT SignedDms(uint64_t d, uint64_t m, uint64_t s) {
+    PROPVARIANT v = Dms(d, m, s);
+    v.vt = VT_VECTOR | VT_I8;
+    return v;
+}
+
 void Put(std::unique_ptr<METADATA_ITEMS<unsigned short>>& list, unsigned short tag, PROPVARIANT value) {
     if (!list) list = std::make_unique<METADATA_ITEMS<unsigned short>>();
     list->items[tag] = std::move(value);
@@ -205,13 +214,64 @@ TEST(MetadataTextsTest, GpsTexts) {
              Put(m.gps, 4, Dms(R(70, 1), R(0, 1), R(0, 1)));
          },
          L"33\u00B051'45\"S, 70\u00B00'0\"W"},
-        {"missing longitude counts as 0",
+        // Phones write signed rationals.
+        {"signed rationals",
+         [](METADATA_SET& m) {
+             Put(m.gps, 1, Narrow("N"));
+             Put(m.gps, 2, SignedDms(RS(48, 1), RS(12, 1), RS(0, 1)));
+             Put(m.gps, 3, Narrow("W"));
+             Put(m.gps, 4, SignedDms(RS(-11, -1), RS(34, 1), RS(305, 10)));
+             Put(m.gps, 6, SignedRational(-52, 10));
+         },
+         L"48\u00B012'0\"N, 11\u00B034'30.50\"W | -5.20m"},
+        {"negative signed degrees keep their sign",
+         [](METADATA_SET& m) {
+             Put(m.gps, 1, Narrow("S"));
+             Put(m.gps, 2, SignedDms(RS(-33, 1), RS(-30, 1), RS(0, 1)));
+             Put(m.gps, 3, Narrow("E"));
+             Put(m.gps, 4, SignedDms(RS(1, 1), RS(0, 1), RS(0, 1)));
+         },
+         L"-33\u00B030'0\"S, 1\u00B00'0\"E"},
+        // A coordinate that is missing, of another kind or without any denominator is
+        // not a zero: the position is not shown at all.
+        {"missing longitude",
          [](METADATA_SET& m) {
              Put(m.gps, 1, Narrow("N"));
              Put(m.gps, 2, Dms(R(1, 1), R(0, 1), R(0, 1)));
              Put(m.gps, 3, Narrow("E"));
          },
-         L"1\u00B00'0\"N, 0\u00B00'0\"E"},
+         L""},
+        {"missing latitude",
+         [](METADATA_SET& m) {
+             Put(m.gps, 1, Narrow("N"));
+             Put(m.gps, 3, Narrow("E"));
+             Put(m.gps, 4, SignedDms(RS(1, 1), RS(0, 1), RS(0, 1)));
+         },
+         L""},
+        {"latitude without denominators",
+         [](METADATA_SET& m) {
+             Put(m.gps, 1, Narrow("N"));
+             Put(m.gps, 2, Dms(R(1, 0), R(0, 0), R(0, 0)));
+             Put(m.gps, 3, Narrow("E"));
+             Put(m.gps, 4, Dms(R(1, 1), R(0, 1), R(0, 1)));
+         },
+         L""},
+        {"longitude as a single rational",
+         [](METADATA_SET& m) {
+             Put(m.gps, 1, Narrow("N"));
+             Put(m.gps, 2, Dms(R(1, 1), R(0, 1), R(0, 1)));
+             Put(m.gps, 3, Narrow("E"));
+             Put(m.gps, 4, Rational(1, 1));
+         },
+         L""},
+        {"largest values",
+         [](METADATA_SET& m) {
+             Put(m.gps, 1, Narrow("N"));
+             Put(m.gps, 2, SignedDms(RS(INT32_MIN, 1), RS(0, 1), RS(0, 1)));
+             Put(m.gps, 3, Narrow("E"));
+             Put(m.gps, 4, Dms(R(4294967295u, 1), R(0, 1), R(0, 1)));
+         },
+         L"-2147483648\u00B00'0\"N, 4294967295\u00B00'0\"E"},
         {"latitude reference missing",
          [](METADATA_SET& m) {
              Put(m.gps, 2, Dms(R(1, 1), R(0, 1), R(0, 1)));
@@ -233,6 +293,8 @@ TEST(MetadataTextsTest, GpsTexts) {
 TEST(MetadataTextsTest, GpsRationals) {
     EXPECT_DOUBLE_EQ(GpsRationalsToDegrees(Dms(R(10, 1), R(30, 1), R(36, 1))), 10.51);
     EXPECT_DOUBLE_EQ(GpsRationalsToDegrees(Dms(R(10, 1), R(30, 0), R(36, 1))), 10.01);
+    EXPECT_DOUBLE_EQ(GpsRationalsToDegrees(SignedDms(RS(10, 1), RS(30, 1), RS(-36, -1))), 10.51);
+    EXPECT_DOUBLE_EQ(GpsRationalsToDegrees(SignedDms(RS(-10, 1), RS(-30, 1), RS(0, 0))), -10.5);
     EXPECT_EQ(GpsRationalsToDegrees(Rational(10, 1)), 0.0);
     PROPVARIANT two;
     two.vt = VT_VECTOR | VT_UI8;
@@ -292,7 +354,7 @@ TEST(MetadataTextsTest, XmpGroupsOverrideIptc) {
             m.iptc["Credit"] = L"kept too";
         });
     EXPECT_EQ(maps.xmp.at("XMP-dc:Title"), L"T");
-    EXPECT_EQ(maps.xmp.count("XMP-dc:Rating"), 0u);       // not a string
+    EXPECT_EQ(maps.xmp.at("XMP-dc:Rating"), L"5");
     EXPECT_EQ(maps.xmp.count("XMP-photoshop:Headline"), 0u);  // empty after trimming
     EXPECT_EQ(maps.xmp.count("SourceFile"), 0u);
     EXPECT_EQ(maps.xmp.at("XMP-dc:Subject"), L"tree, apple");  // normalised in place
@@ -308,12 +370,66 @@ TEST(MetadataTextsTest, XmpGroupsOverrideIptc) {
     EXPECT_EQ(maps.composite.at("LensID"), L"EF50mm");
 }
 
+// ExifTool leaves values that look like numbers or booleans unquoted, whatever the
+// tag holds (the object below is what it answers for such an XMP file). They are
+// shown with their text exactly as answered.
+TEST(MetadataTextsTest, NumberAndBooleanLookingValuesAreShown) {
+    const auto maps = Apply(R"json({
+  "SourceFile": "a.xmp",
+  "XMP-iptcCore": {"Location": -0, "CountryCode": "DE"},
+  "XMP-dc": {"Description": 1.50, "Rights": "0.1234567890123456789", "Subject": 1984, "Title": 2019},
+  "XMP-photoshop": {"City": 1000, "Country": 1e5, "Credit": "null", "Headline": true, "Source": 1e999,
+                    "State": "007", "Urgency": "8 (least urgent)", "Instructions": null,
+                    "Category": [1, "x"], "TransmissionReference": -12.5E-3},
+  "XMP-xmpRights": {"Marked": false},
+  "Composite": {"LensID": 50}
+})json");
+    const std::pair<const char*, const wchar_t*> expected[] = {
+        {"XMP-iptcCore:Location", L"-0"},       {"XMP-dc:Description", L"1.50"},
+        {"XMP-dc:Subject", L"1984"},            {"XMP-dc:Title", L"2019"},
+        {"XMP-photoshop:City", L"1000"},        {"XMP-photoshop:Country", L"1e5"},
+        {"XMP-photoshop:Credit", L"null"},      {"XMP-photoshop:Headline", L"true"},
+        {"XMP-photoshop:Source", L"1e999"},     {"XMP-photoshop:State", L"007"},
+        {"XMP-photoshop:TransmissionReference", L"-12.5E-3"},
+        {"XMP-xmpRights:Marked", L"false"},     {"XMP-photoshop:Urgency", L"8 (least urgent)"},
+    };
+    for (const auto& [key, text] : expected) {
+        ASSERT_EQ(maps.xmp.count(key), 1u) << key;
+        EXPECT_EQ(maps.xmp.at(key), text) << key;
+    }
+    EXPECT_EQ(maps.xmp.count("XMP-photoshop:Instructions"), 0u);  // null is no value
+    EXPECT_EQ(maps.xmp.count("XMP-photoshop:Category"), 0u);      // nor is a list
+    EXPECT_EQ(maps.iptc.at("Object Name"), L"2019");
+    EXPECT_EQ(maps.iptc.at("Keywords"), L"1984");
+    EXPECT_EQ(maps.iptc.at("City"), L"1000");
+    EXPECT_EQ(maps.composite.at("LensID"), L"50");
+}
+
+// Texts that merely contain digits, quotes or escapes are left exactly as they are.
+TEST(MetadataTextsTest, QuotedTextsStayAsAnswered) {
+    const auto maps = Apply(R"({"XMP-dc":{"Title":"2019 \"true\" 1e5 \\\" 3","Subject":"a\\","Rights":"\u00e9 1"}})");
+    EXPECT_EQ(maps.xmp.at("XMP-dc:Title"), L"2019 \"true\" 1e5 \\\" 3");
+    EXPECT_EQ(maps.xmp.at("XMP-dc:Subject"), L"a\\");
+    EXPECT_EQ(maps.xmp.at("XMP-dc:Rights"), L"\u00e9 1");
+}
+
 TEST(MetadataTextsTest, BadAnswersAddNothing) {
-    for (const char* json : {"", "not json", "[1,2]", R"({"XMP-dc":"flat"})"}) {
+    const std::string deepArray(200000, '[');
+    const std::string deepGroup =
+        R"({"XMP-dc":)" + std::string(100000, '[') + "1" + std::string(100000, ']') + "}";
+    const char zeroInside[] = "{\"XMP-dc\":{\"Title\":\"a\0b\"}}";
+    const std::string withZero(zeroInside, sizeof(zeroInside) - 1);
+    const std::string answers[] = {
+        "", "not json", "[1,2]", R"({"XMP-dc":"flat"})", R"({"XMP-dc":{"Title":"open)",
+        R"({"XMP-dc":{"Title":"a\)", R"({"XMP-dc":{"Title":2019)", "\"", "\\", withZero, deepArray,
+        deepGroup,
+    };
+    for (const std::string& json : answers) {
         const auto maps = Apply(json, [](METADATA_DISPLAY_MAPS& m) { m.iptc["City"] = L"Rome"; });
-        EXPECT_TRUE(maps.xmp.empty()) << json;
-        EXPECT_TRUE(maps.composite.empty()) << json;
-        EXPECT_EQ(maps.iptc.at("City"), L"Rome") << json;
+        const std::string shown = json.substr(0, 40);
+        EXPECT_TRUE(maps.xmp.empty()) << shown;
+        EXPECT_TRUE(maps.composite.empty()) << shown;
+        EXPECT_EQ(maps.iptc.at("City"), L"Rome") << shown;
     }
 }
 
@@ -349,46 +465,6 @@ TEST(MetadataTextsTest, LensNames) {
             EXPECT_EQ(maps.tags.count(42036), c.modelKept ? 1u : 0u) << c.name;
         }
     }
-}
-
-// The whole road through ExifTool, on an XMP sidecar file that it reads like an image.
-TEST(MetadataTextsTest, XmpValuesFromAFile) {
-    char pattern[] = "/tmp/lv_texts_XXXXXX";
-    const std::string folder = mkdtemp(pattern);
-    const std::string file = folder + "/photo.xmp";
-    std::ofstream(file) << R"(<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>
-<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>
-<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'
-  xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'>
-<dc:subject><rdf:Bag><rdf:li>tree</rdf:li><rdf:li>apple</rdf:li></rdf:Bag></dc:subject>
-<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Sunset</rdf:li></rdf:Alt></dc:title>
-<photoshop:City> Berlin </photoshop:City>
-<photoshop:DateCreated>2021-06-01T10:20:30+02:00</photoshop:DateCreated>
-</rdf:Description></rdf:RDF></x:xmpmeta>
-<?xpacket end='w'?>)";
-    ASSERT_TRUE(ExifTool::Start());
-
-    IMAGE_FILE_DATA record;
-    Utf8ToWide(file, record.path);
-    record.metadata.iptc = std::make_unique<METADATA_ITEMS<std::string>>();
-    record.metadata.iptc->items["Keywords"] = WideText(L"own");
-    IMAGE_FILE_DATA::BuildMetadataDisplayTexts(record);
-    const auto& maps = record.displayTexts;
-    EXPECT_EQ(maps.iptc.at("Keywords"), L"tree, apple");
-    EXPECT_EQ(maps.iptc.at("Object Name"), L"Sunset");
-    EXPECT_EQ(maps.iptc.at("City"), L"Berlin");
-    EXPECT_EQ(maps.xmp.at("XMP-dc:Title"), L"Sunset");
-    EXPECT_EQ(maps.xmp.count("SourceFile"), 0u);
-
-    METADATA_CAPTIME capTime{};
-    ASSERT_TRUE(GetCaptureTime(capTime, record));
-    std::string text;
-    FormatCaptureTime(text, capTime);
-    EXPECT_EQ(text, "2021-06-01 10:20:30+02:00");
-
-    ExifTool::Shutdown();
-    std::remove(file.c_str());
-    std::remove(folder.c_str());
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cwctype>
+#include <iterator>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "imagefile/capture_time.h"
 #include "imagefile/image_file.h"
 #include "imagefile/metadata_item.h"
 #include "platform/base/file_time.h"
+#include "utils/text_functions.h"
 #include "zone_fixture.h"
 
 using namespace ImageFile;
@@ -69,7 +75,10 @@ TEST(MetadataItemValueTest, NormalizeListText) {
         {L"  a    b  ", L"a b"},
         {L", ,a, ,", L"a"},
         {L"x\u3002y", L"x, y"},
-        {L"a , b", L"a , b"},
+        // Blanks on either side of a separator go.
+        {L"a , b", L"a, b"},
+        {L"x ;y", L"x, y"},
+        {L"a  ,  ,\t, b", L"a, , , b"},
         {L",,, ", L""},
         {L"", L""},
     };
@@ -95,6 +104,71 @@ TEST(MetadataItemValueTest, KeywordsAreMergedAndSortedNaturally) {
     EXPECT_EQ(keywords.text, L"a, A b 2, b");
     keywords.SetText(L"");
     EXPECT_EQ(keywords.text, L"");
+    // A blank before the separator does not make a second keyword.
+    keywords.SetText(L"tree , Tree");
+    EXPECT_EQ(keywords.text, L"Tree");
+    keywords.SetText(L"sky ;tree ,Sky");
+    EXPECT_EQ(keywords.text, L"Sky, tree");
+}
+
+// Random texts from the characters the rules treat specially: normalising again
+// changes nothing, items are separated by exactly ", ", and keywords hold no two
+// entries that differ only in case or blanks.
+TEST(MetadataItemValueTest, NormalisingTwiceChangesNothing) {
+    const wchar_t alphabet[] = {L'a', L'B', L'b', L'1', L'0', L' ', L' ', L',', L';', L'\t', L'\r',
+                                L'\n', 0xFF0C, 0xFF1B, 0x3001, 0x3002};
+    std::mt19937 random(20240517);
+    std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0; round < 5000; ++round) {
+        std::wstring input;
+        for (int n = length(random); n > 0; --n) input += alphabet[pick(random)];
+
+        std::wstring once = input;
+        NormalizeListText(once);
+        std::wstring twice = once;
+        NormalizeListText(twice);
+        ASSERT_EQ(twice, once) << round;
+        ASSERT_EQ(once.find(L"  "), std::wstring::npos) << round;
+        // Items between the ", " separators: no blank at either end, no comma inside; an
+        // empty one (", , ") only between two others.
+        std::vector<std::wstring> items;
+        for (size_t start = 0;;) {
+            const size_t separator = once.find(L", ", start);
+            items.push_back(once.substr(start, separator - start));
+            if (separator == std::wstring::npos) break;
+            start = separator + 2;
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            const std::wstring& item = items[i];
+            ASSERT_EQ(item.find(L','), std::wstring::npos) << round;
+            if (item.empty()) {
+                ASSERT_TRUE(once.empty() || (i > 0 && i + 1 < items.size())) << round;
+            } else {
+                ASSERT_NE(item.front(), L' ') << round;
+                ASSERT_NE(item.back(), L' ') << round;
+            }
+        }
+
+        MetadataItemKeywords keywords;
+        keywords.SetText(input);
+        const std::wstring first = keywords.text;
+        keywords.SetText(first);
+        ASSERT_EQ(keywords.text, first) << round;
+        std::vector<std::wstring> entries;
+        SplitString(entries, first.c_str(), L", ");
+        // Entries have no blank at either end, so two that look the same would share
+        // their lower-case form.
+        std::set<std::wstring> keys;
+        for (std::wstring entry : entries) {
+            ASSERT_FALSE(entry.empty()) << round;
+            ASSERT_NE(entry.front(), L' ') << round;
+            ASSERT_NE(entry.back(), L' ') << round;
+            for (wchar_t& c : entry) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+            keys.insert(entry);
+        }
+        ASSERT_EQ(keys.size(), entries.size()) << round;
+    }
 }
 
 // ---- capture time ----
@@ -121,6 +195,11 @@ TEST_F(CaptureTimeTest, ParseForms) {
         {"2024:05:17 14:03:09-12:00", "2024-05-17 14:03:09-12:00", true, -720,
          UtcFileTime(2024, 5, 18, 2, 3, 9)},
         {"2024:05:17 14:03:09+02", "2024-05-17 14:03:09+02:00", true, 120, UtcFileTime(2024, 5, 17, 12, 3, 9)},
+        // Without seconds (XMP allows it): the sign starts the zone, it holds no seconds.
+        {"2019-03-08T12:30-05:00", "2019-03-08 12:30:00-05:00", true, -300, UtcFileTime(2019, 3, 8, 17, 30)},
+        {"2019:03:08 12:30+01:00", "2019-03-08 12:30:00+01:00", true, 60, UtcFileTime(2019, 3, 8, 11, 30)},
+        {"2019-03-08T12-0500", "2019-03-08 12:00:00-05:00", true, -300, UtcFileTime(2019, 3, 8, 17, 0)},
+        {"2019-03-08T12:30", "2019-03-08 12:30:00", false, 0, UtcFileTime(2019, 3, 8, 11, 30)},
     };
     for (const Case& c : cases) {
         METADATA_CAPTIME capTime{};
@@ -199,6 +278,57 @@ TEST_F(CaptureTimeTest, FromFileTimeUsesTheOffsetOfThatMoment) {
     METADATA_CAPTIME none{};
     EXPECT_FALSE(CaptureTimeFromFileTime(none, 0));
     EXPECT_EQ(none.utc, 0u);
+}
+
+// Moves in time stop at both ends of what a capture time can hold, whatever their size.
+TEST(CaptureTimeRangeTest, AddMinutesStaysInRange) {
+    const uint64_t kMax = kMaxCaptureFileTime;
+    const uint64_t minute = platform::kFileTimeTicksPerMinute;
+    struct Case {
+        uint64_t fileTime;
+        int64_t minutes;
+        bool ok;
+        uint64_t result;
+    } const cases[] = {
+        {kMax, 0, true, kMax},
+        {kMax - minute, 1, true, kMax},
+        {kMax, 1, false, 0},
+        {kMax, -1, true, kMax - minute},
+        {minute, -1, true, 0},
+        {0, -1, false, 0},
+        {kMax + 1, 0, false, 0},
+        {UINT64_MAX, -1, false, 0},
+        {kMax, INT32_MAX, false, 0},
+        {kMax, INT64_MAX, false, 0},
+        {1, INT64_MIN, false, 0},
+        {kMax, INT64_MIN / static_cast<int64_t>(minute), false, 0},
+    };
+    for (const Case& c : cases) {
+        uint64_t result = 7;
+        EXPECT_EQ(AddMinutesToFileTime(c.fileTime, c.minutes, result), c.ok) << c.fileTime << " " << c.minutes;
+        EXPECT_EQ(result, c.ok ? c.result : 7u) << c.fileTime << " " << c.minutes;
+    }
+    // The last moment is still a valid date; one tick later is not.
+    SYSTEMTIME last{};
+    ASSERT_TRUE(platform::FileTimeToSystemTime(kMax, last));
+    EXPECT_EQ(last.wYear, 30827);
+    EXPECT_EQ(last.wMonth, 12);
+    EXPECT_EQ(last.wDay, 31);
+    EXPECT_FALSE(platform::FileTimeToSystemTime(kMax + 1, last));
+}
+
+TEST_F(CaptureTimeTest, FileTimesAtTheEndOfTheRange) {
+    const uint64_t kMax = kMaxCaptureFileTime;
+    for (uint64_t utc : {kMax, kMax + 1, UINT64_MAX, uint64_t{1} << 63}) {
+        METADATA_CAPTIME capTime{};
+        capTime.utc = 5;
+        // Berlin is ahead of UTC: none of these has a local time that can be held.
+        EXPECT_FALSE(CaptureTimeFromFileTime(capTime, utc)) << utc;
+        EXPECT_EQ(capTime.utc, 0u) << utc;
+    }
+    METADATA_CAPTIME capTime{};
+    ASSERT_TRUE(CaptureTimeFromFileTime(capTime, kMax - 60 * platform::kFileTimeTicksPerMinute));
+    EXPECT_EQ(Formatted(capTime), "30827-12-31 23:59:59.999+01:00");
 }
 
 TEST(CaptureTimeFormatTest, ZonesAndEmptyTime) {
