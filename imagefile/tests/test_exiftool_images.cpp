@@ -1,10 +1,13 @@
 #include "imagefile/tests/test_exiftool_images.h"
 
 #include <jpeglib.h>
+#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace testimages {
@@ -77,6 +80,39 @@ bool WriteTiff(const std::string& path) {
     for (int y = 0; y < kSize && ok; ++y) ok = TIFFWriteScanline(tif, &rgb[y * kSize * 3], y, 0) >= 0;
     TIFFClose(tif);
     return ok;
+}
+
+bool WriteHeic(const std::string& path) {
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
+              heif_image_create(kSize, kSize, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code ==
+                  heif_error_Ok &&
+              heif_image_add_plane(image, heif_channel_interleaved, kSize, kSize, 8).code == heif_error_Ok;
+    if (ok) {
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        const std::vector<unsigned char> rgb = Pixels();
+        for (int y = 0; y < kSize; ++y) std::memcpy(plane + y * stride, &rgb[y * kSize * 3], kSize * 3);
+        ok = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+             heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
+    }
+    if (image) heif_image_release(image);
+    if (encoder) heif_encoder_release(encoder);
+    heif_context_free(context);
+    return ok;
+}
+
+bool WriteGif(const std::string& path) {
+    // GIF89a, 1 x 1, a two-colour table, one image block.
+    static const unsigned char kGif[] = {
+        0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0xff, 0xff, 0xff, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02,
+        0x02, 0x44, 0x01, 0x00, 0x3b};
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(kGif), sizeof(kGif));
+    return static_cast<bool>(out.flush());
 }
 
 }  // namespace testimages
