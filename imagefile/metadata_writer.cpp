@@ -30,29 +30,34 @@ constexpr unsigned kExcludeLocation = 8;
 constexpr char kExifToolTempSuffix[] = "_exiftool_tmp";
 
 // One tag a field is written to: its ExifTool argument ("#[CSTR]-GROUP:TAG=", the value
-// follows) and, for IPTC, the most bytes IPTC allows (per item of a list).
+// follows); for IPTC, the most bytes IPTC allows (per item of a list); whether it is an
+// XMP text with language alternatives, of which a new text replaces only the default one
+// (a removal removes all).
 struct FieldTag {
     const char* argument;
     size_t iptcLimit;
+    bool languages;
 };
 
 // The tags of each text field, in the order of the edit set.
 const std::vector<FieldTag> kFieldTags[MODIFY_ITEM_COUNT] = {
     {},
-    {{"#[CSTR]-EXIF:XPAuthor=", 0}, {"#[CSTR]-EXIF:Artist=", 0}, {"#[CSTR]-IPTC:By-line=", 32},
-     {"#[CSTR]-XMP-dc:Creator=", 0}},
-    {{"#[CSTR]-EXIF:Copyright=", 0}, {"#[CSTR]-IPTC:CopyrightNotice=", 128}, {"#[CSTR]-XMP-dc:Rights=", 0}},
-    {{"#[CSTR]-EXIF:XPTitle=", 0}, {"#[CSTR]-EXIF:DocumentName=", 0}, {"#[CSTR]-IPTC:ObjectName=", 64},
-     {"#[CSTR]-XMP-dc:Title=", 0}},
-    {{"#[CSTR]-IPTC:Headline=", 256}, {"#[CSTR]-XMP-photoshop:Headline=", 0}},
-    {{"#[CSTR]-EXIF:XPSubject=", 0}, {"#[CSTR]-EXIF:ImageDescription=", 0}, {"#[CSTR]-IPTC:Caption-Abstract=", 2000},
-     {"#[CSTR]-XMP-dc:Description=", 0}},
-    {{"#[CSTR]-IPTC:Country-PrimaryLocationName=", 64}, {"#[CSTR]-XMP-photoshop:Country=", 0}},
-    {{"#[CSTR]-IPTC:Province-State=", 32}, {"#[CSTR]-XMP-photoshop:State=", 0}},
-    {{"#[CSTR]-IPTC:City=", 32}, {"#[CSTR]-XMP-photoshop:City=", 0}},
-    {{"#[CSTR]-IPTC:Sub-location=", 32}, {"#[CSTR]-XMP-iptcCore:Location=", 0}},
-    {{"#[CSTR]-EXIF:XPKeywords=", 0}, {"#[CSTR]-IPTC:Keywords=", 64}, {"#[CSTR]-XMP-dc:Subject=", 0}},
-    {{"#[CSTR]-EXIF:XPComment=", 0}, {"#[CSTR]-EXIF:UserComment=", 0}},
+    {{"#[CSTR]-EXIF:XPAuthor=", 0, false}, {"#[CSTR]-EXIF:Artist=", 0, false},
+     {"#[CSTR]-IPTC:By-line=", 32, false}, {"#[CSTR]-XMP-dc:Creator=", 0, false}},
+    {{"#[CSTR]-EXIF:Copyright=", 0, false}, {"#[CSTR]-IPTC:CopyrightNotice=", 128, false},
+     {"#[CSTR]-XMP-dc:Rights=", 0, true}},
+    {{"#[CSTR]-EXIF:XPTitle=", 0, false}, {"#[CSTR]-EXIF:DocumentName=", 0, false},
+     {"#[CSTR]-IPTC:ObjectName=", 64, false}, {"#[CSTR]-XMP-dc:Title=", 0, true}},
+    {{"#[CSTR]-IPTC:Headline=", 256, false}, {"#[CSTR]-XMP-photoshop:Headline=", 0, false}},
+    {{"#[CSTR]-EXIF:XPSubject=", 0, false}, {"#[CSTR]-EXIF:ImageDescription=", 0, false},
+     {"#[CSTR]-IPTC:Caption-Abstract=", 2000, false}, {"#[CSTR]-XMP-dc:Description=", 0, true}},
+    {{"#[CSTR]-IPTC:Country-PrimaryLocationName=", 64, false}, {"#[CSTR]-XMP-photoshop:Country=", 0, false}},
+    {{"#[CSTR]-IPTC:Province-State=", 32, false}, {"#[CSTR]-XMP-photoshop:State=", 0, false}},
+    {{"#[CSTR]-IPTC:City=", 32, false}, {"#[CSTR]-XMP-photoshop:City=", 0, false}},
+    {{"#[CSTR]-IPTC:Sub-location=", 32, false}, {"#[CSTR]-XMP-iptcCore:Location=", 0, false}},
+    {{"#[CSTR]-EXIF:XPKeywords=", 0, false}, {"#[CSTR]-IPTC:Keywords=", 64, false},
+     {"#[CSTR]-XMP-dc:Subject=", 0, false}},
+    {{"#[CSTR]-EXIF:XPComment=", 0, false}, {"#[CSTR]-EXIF:UserComment=", 0, false}},
 };
 
 // The IPTC and XMP tags that the exclusion bits remove.
@@ -178,8 +183,10 @@ std::vector<std::string> PrepareArguments(bool text_edit, bool iptc_text, unsign
                                           const std::string& target) {
     std::vector<std::string> args = {"-overwrite_original"};
     std::vector<std::string> removed;
-    if (text_edit && (exclusions & kExcludeLocation)) removed.insert(removed.end(), std::begin(kLocationTags), std::end(kLocationTags));
-    if (text_edit && (exclusions & kExcludeCopyright)) removed.insert(removed.end(), std::begin(kCopyrightTags), std::end(kCopyrightTags));
+    if (text_edit && (exclusions & kExcludeLocation))
+        removed.insert(removed.end(), std::begin(kLocationTags), std::end(kLocationTags));
+    if (text_edit && (exclusions & kExcludeCopyright))
+        removed.insert(removed.end(), std::begin(kCopyrightTags), std::end(kCopyrightTags));
     if (iptc_text) {
         args.insert(args.end(), {"-tagsFromFile", "@", "-IPTC:all"});
         for (const std::string& tag : removed)
@@ -269,7 +276,8 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
         if (progress) progress(step, total);
     };
     FileReplacement replacement;
-    if (!replacement.Begin(file, Utf8(GetTempFolder().c_str()), kExifToolTempSuffix)) return ERR_COMPONENT_NOT_CREATED;
+    if (!replacement.Begin(file, Utf8(GetTempFolder().c_str()), kExifToolTempSuffix))
+        return ERR_COMPONENT_NOT_CREATED;
     if (useTempCopy) progressed();
     const std::string& target = replacement.WorkingPath();  // absolute
 
@@ -295,7 +303,9 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
         for (const FieldTag& tag : kFieldTags[index]) {
             std::string value = text;
             if (tag.iptcLimit) value = IptcValue(text, tag.iptcLimit, items[index]->GetKind() != 0, item.iptcCut);
-            second.push_back(tag.argument + EscapeCString(value));
+            std::string argument = tag.argument;
+            if (tag.languages && !text.empty()) argument.insert(argument.size() - 1, "-x-default");
+            second.push_back(argument + EscapeCString(value));
             if (!text.empty()) item.tags.push_back(TagOf(tag.argument));
             iptc_text = iptc_text || (tag.iptcLimit && !text.empty());
         }
