@@ -1,12 +1,10 @@
 #include "imagefile/tests/test_exiftool_images.h"
 
 #include <jpeglib.h>
-#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -83,25 +81,10 @@ bool WriteTiff(const std::string& path) {
 }
 
 bool WriteHeic(const std::string& path) {
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_image* image = nullptr;
-    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
-              heif_image_create(kSize, kSize, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image).code ==
-                  heif_error_Ok &&
-              heif_image_add_plane(image, heif_channel_interleaved, kSize, kSize, 8).code == heif_error_Ok;
-    if (ok) {
-        int stride = 0;
-        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        const std::vector<unsigned char> rgb = Pixels();
-        for (int y = 0; y < kSize; ++y) std::memcpy(plane + y * stride, &rgb[y * kSize * 3], kSize * 3);
-        ok = heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
-             heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
-    }
-    if (image) heif_image_release(image);
-    if (encoder) heif_encoder_release(encoder);
-    heif_context_free(context);
-    return ok;
+    std::ifstream in(LUMIVUE_TEST_DATA "/photo_8x8.heic", std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
+    out << in.rdbuf();
+    return in.good() && static_cast<bool>(out.flush());
 }
 
 bool WriteGif(const std::string& path) {

@@ -192,6 +192,7 @@ TEST_F(MetadataWriter, AWriteKilledMidWayIsCleanedUpAtTheNextStart) {
     const std::string path = MakeImage("photo.jpg");
     const std::string original = ReadFile(path);
 
+    testsupport::WaitForOtherThreadsToEnd();
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {

@@ -8,8 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <iterator>
+#include <thread>
 
 namespace testsupport {
 
@@ -18,11 +22,23 @@ namespace testsupport {
 inline uid_t UnprivilegedUid() { return geteuid() == 0 ? 65534 : geteuid(); }
 inline gid_t UnprivilegedGid() { return geteuid() == 0 ? 65534 : getegid(); }
 
-// Forks; the child becomes `uid`/`gid` (without supplementary groups) when they differ
+// Waits (at most five seconds) until this process runs no thread but the calling one: a
+// thread still ending (inside the allocator, say) could leave a lock taken in a child.
+inline void WaitForOtherThreadsToEnd() {
+    for (int i = 0; i < 500; ++i) {
+        std::error_code error;
+        auto tasks = std::filesystem::directory_iterator("/proc/self/task", error);
+        if (error || std::distance(tasks, std::filesystem::directory_iterator()) <= 1) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Forks once no other thread runs; the child becomes `uid`/`gid` (without supplementary groups) when they differ
 // from its own, runs `body` and ends with its result without running any destructor of
 // the parent's objects. Returns the child's exit code (0..255), or minus the number of
 // the signal that ended it. Codes 120 and 121 mean the child could not change its user.
 inline int RunInChild(const std::function<int()>& body, uid_t uid = geteuid(), gid_t gid = getegid()) {
+    WaitForOtherThreadsToEnd();
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {

@@ -260,7 +260,7 @@ TEST_F(FileReplace, AFailedRewritePutsTheFormerContentBackAtOnce) {
 }
 
 // Ends the process at the stage a test names, as a crash or a kill would.
-FileReplacement::Stage g_kill_stage;
+int g_kill_stage;
 void KillAtStage(FileReplacement::Stage stage) {
     if (stage == g_kill_stage) raise(SIGKILL);
 }
@@ -294,7 +294,7 @@ TEST_F(FileReplace, TheNextStartCleansUpOrPutsBackAfterAKillAtAnyStage) {
             ASSERT_EQ(link(photo.c_str(), (photos_ + "/link.tif").c_str()), 0);
         }
         const int code = RunInChild([&] {
-            g_kill_stage = static_cast<FileReplacement::Stage>(c.kill_at);
+            g_kill_stage = c.kill_at;
             FileReplacement::SetStageHookForTests(KillAtStage);
             FileReplacement replacement;
             if (!replacement.Begin(photo, temp_, "_tool")) return 1;
