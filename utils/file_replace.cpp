@@ -206,7 +206,10 @@ bool FileReplacement::RewriteInPlace(int working_fd) {
     int fd = -1;
     bool ok = fstat(in, &original) == 0 && S_ISREG(original.st_mode) &&
               CreateRecorded(entry, record, temp_folder_, backup, fd);
-    ok = ok && fileops::CopyContent(in, fd) && fsync(fd) == 0;
+    // The backup, and its name, must be on disk before the file is touched.
+    struct stat copied;
+    ok = ok && fileops::CopyContent(in, fd) && fsync(fd) == 0 && fstat(fd, &copied) == 0 &&
+         fileops::SyncParentFolder(backup);
     close(in);
     if (!ok) {
         if (fd >= 0) close(fd);
@@ -218,7 +221,7 @@ bool FileReplacement::RewriteInPlace(int working_fd) {
     record.state = Record::REWRITING;
     record.device = static_cast<uint64_t>(original.st_dev);
     record.inode = static_cast<uint64_t>(original.st_ino);
-    record.size = static_cast<uint64_t>(original.st_size);
+    record.size = static_cast<uint64_t>(copied.st_size);
     if (!entry.Update(record)) {
         close(fd);
         DeleteFile(backup);

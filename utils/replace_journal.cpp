@@ -44,16 +44,21 @@ struct Line {
     Record record;
 };
 
-// The file's bytes; empty when it cannot be read or is longer than `limit`.
-std::string ReadSmallFile(const std::string& path, size_t limit) {
-    std::string text;
+// The file's bytes into `text`: empty when the file is missing or longer than `limit`.
+// False when it exists but cannot be read.
+bool ReadSmallFile(const std::string& path, size_t limit, std::string& text) {
+    text.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return text;
+    if (fd < 0) return errno == ENOENT;
     char buffer[4096];
+    bool ok = true;
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof(buffer));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
         text.append(buffer, static_cast<size_t>(n));
         if (text.size() > limit) {
             text.clear();
@@ -61,6 +66,13 @@ std::string ReadSmallFile(const std::string& path, size_t limit) {
         }
     }
     close(fd);
+    if (!ok) text.clear();
+    return ok;
+}
+
+std::string ReadSmallFile(const std::string& path, size_t limit) {
+    std::string text;
+    ReadSmallFile(path, limit, text);
     return text;
 }
 
@@ -200,17 +212,20 @@ std::string Format(const Line& line) {
            std::to_string(r.device) + " " + std::to_string(r.inode) + " " + std::to_string(r.size);
 }
 
-std::vector<Line> Load(const std::string& path) {
-    std::vector<Line> lines;
-    const std::string text = ReadSmallFile(path, kMaxJournalBytes);
+// The journal's records; an oversized or malformed journal has none. False when it exists
+// but cannot be read (writing it back then would lose its records).
+bool Load(const std::string& path, std::vector<Line>& lines) {
+    lines.clear();
+    std::string text;
+    if (!ReadSmallFile(path, kMaxJournalBytes, text)) return false;
     std::istringstream in(text);
     std::string row;
-    if (!std::getline(in, row) || row != kHeader) return lines;
+    if (!std::getline(in, row) || row != kHeader) return true;
     while (std::getline(in, row)) {
         Line line;
         if (Parse(row, line)) lines.push_back(std::move(line));
     }
-    return lines;
+    return true;
 }
 
 bool Save(const std::string& path, const std::vector<Line>& lines) {
@@ -250,7 +265,8 @@ bool Change(const std::string& journal, const std::function<void(std::vector<Lin
     std::lock_guard<std::mutex> hold(g_mutex);
     FileLock lock(journal);
     if (!lock.held()) return false;
-    std::vector<Line> lines = Load(journal);
+    std::vector<Line> lines;
+    if (!Load(journal, lines)) return false;
     change(lines);
     return Save(journal, lines);
 }
