@@ -60,6 +60,7 @@ void AppFolders::SetupFolders() {
     userDataFolder = dataFolder;
     tempFolder = Wide(temp);
     cacheFolder = Wide(cache);
+    journalFile = Wide(data + "/replace.journal");
 }
 
 }  // namespace LVCTRL

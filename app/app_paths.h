@@ -20,6 +20,7 @@ struct AppFolders {
     std::wstring userDataFolder;  // equal to the data folder
     std::wstring tempFolder;      // intermediate files of loading and saving
     std::wstring cacheFolder;
+    std::wstring journalFile;     // the journal of working copies and backups, in the data folder
 
     // Fills the table and creates the data, temporary and cache folders (and any
     // missing parent) private to the user (mode 0700); an existing folder is kept as

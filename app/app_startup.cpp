@@ -3,9 +3,19 @@
 
 #include "imagefile/exiftool.h"
 #include "imagefile/library_settings.h"
+#include "utils/replace_journal.h"
 #include "utils/text_functions.h"
 
 namespace LVCTRL {
+
+ReplacementRecovery StartSaveJournal(const AppFolders& folders) {
+    std::string journal, temp;
+    WideToUtf8(folders.journalFile, journal);
+    WideToUtf8(folders.tempFolder, temp);
+    const ReplacementRecovery counts = RecoverReplacements(journal, temp);
+    replace_journal::SetJournalPath(journal);
+    return counts;
+}
 
 void InitImageFileLibrary(const AppFolders& folders, const ImageFile::IFConfigs* cameraConfigs,
                           const std::wstring& commandLine) {

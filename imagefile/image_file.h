@@ -14,6 +14,8 @@
 
 namespace ImageFile {
 
+struct METADATA_WRITE_REPORT;
+
 // Result of every load, save and information operation (0 is success); also thrown.
 enum ERR_CODE : int {
     ERR_NONE = 0,
@@ -97,13 +99,16 @@ struct IMAGE_FILE_DATA {
     // ExifTool for XMP and the lens) and returns the number of entries.
     static int BuildMetadataDisplayTexts(IMAGE_FILE_DATA& record);
 
-    // Applies an edit set to the record's file through ExifTool. exclusions: 4 leaves
-    // creators and copyright out, 8 the location fields. progress (step, total) may be
-    // empty. Returns 0, 2, 7, 8 or -1.
+    // Applies an edit set to the record's file through ExifTool: only the edited fields
+    // change (exclusions remove theirs), and the file keeps its owner, group, mode and
+    // links. exclusions: 4 removes creators and copyright, 8 the location fields.
+    // progress (step, total) may be empty. Returns 0, 2, 7, 8 or -1. `report`, when not
+    // null, receives the edits the file's format could not hold as asked (metadata_writer.h).
     static int WriteMetadataModifications(const IMAGE_FILE_DATA& record,
                                           const MetadataModifyItems& items, unsigned exclusions,
                                           bool useTempCopy,
-                                          const std::function<void(int, int)>& progress);
+                                          const std::function<void(int, int)>& progress,
+                                          METADATA_WRITE_REPORT* report = nullptr);
 };
 
 }  // namespace ImageFile

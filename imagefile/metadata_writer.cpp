@@ -1,22 +1,22 @@
 // Metadata edits, tag copies and tag queries as ExifTool argument lists.
 #include "imagefile/metadata_writer.h"
 
-#include <fcntl.h>
+#include <rapidjson/document.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <set>
 #include <vector>
 
 #include "imagefile/capture_time.h"
 #include "imagefile/exiftool.h"
 #include "imagefile/exiftool_protocol.h"
 #include "imagefile/image_file.h"
+#include "imagefile/library_settings.h"
 #include "imagefile/metadata_edit.h"
+#include "platform/shell/fs_path.h"
+#include "utils/file_replace.h"
 #include "utils/text_functions.h"
 
 namespace ImageFile {
@@ -26,48 +26,50 @@ namespace {
 constexpr unsigned kExcludeCopyright = 4;
 constexpr unsigned kExcludeLocation = 8;
 
-// The ExifTool arguments of each text field, in the order of the edit set.
-const std::vector<const char*> kFieldArguments[MODIFY_ITEM_COUNT] = {
-    {},
-    {"#[CSTR]-EXIF:XPAuthor=", "#[CSTR]-EXIF:Artist=", "#[CSTR]-IPTC:By-line=", "#[CSTR]-XMP-dc:Creator="},
-    {"#[CSTR]-EXIF:Copyright=", "#[CSTR]-IPTC:CopyrightNotice=", "#[CSTR]-XMP-dc:Rights="},
-    {"#[CSTR]-EXIF:XPTitle=", "#[CSTR]-EXIF:DocumentName=", "#[CSTR]-IPTC:ObjectName=", "#[CSTR]-XMP-dc:Title="},
-    {"#[CSTR]-IPTC:Headline=", "#[CSTR]-XMP-photoshop:Headline="},
-    {"#[CSTR]-EXIF:XPSubject=", "#[CSTR]-EXIF:ImageDescription=", "#[CSTR]-IPTC:Caption-Abstract=",
-     "#[CSTR]-XMP-dc:Description="},
-    {"#[CSTR]-IPTC:Country-PrimaryLocationName=", "#[CSTR]-XMP-photoshop:Country="},
-    {"#[CSTR]-IPTC:Province-State=", "#[CSTR]-XMP-photoshop:State="},
-    {"#[CSTR]-IPTC:City=", "#[CSTR]-XMP-photoshop:City="},
-    {"#[CSTR]-IPTC:Sub-location=", "#[CSTR]-XMP-iptcCore:Location="},
-    {"#[CSTR]-EXIF:XPKeywords=", "#[CSTR]-IPTC:Keywords=", "#[CSTR]-XMP-dc:Subject="},
-    {"#[CSTR]-EXIF:XPComment=", "#[CSTR]-EXIF:UserComment="},
+// The suffix of the file ExifTool writes beside the one it rewrites before renaming it.
+constexpr char kExifToolTempSuffix[] = "_exiftool_tmp";
+
+// One tag a field is written to: its ExifTool argument ("#[CSTR]-GROUP:TAG=", the value
+// follows); for IPTC, the most bytes IPTC allows (per item of a list); whether it is an
+// XMP text with language alternatives, of which a new text replaces only the default one
+// (a removal removes all).
+struct FieldTag {
+    const char* argument;
+    size_t iptcLimit;
+    bool languages;
 };
 
-// Tags copied back from the file itself when IPTC and XMP are rebuilt.
-const char* const kKeptTags[] = {"-IPTC:ObjectName", "-IPTC:Keywords", "-IPTC:Headline",
-                                 "-IPTC:Caption-Abstract", "-XMP-dc:Title", "-XMP-dc:Subject",
-                                 "-XMP-photoshop:Headline", "-XMP-dc:Description"};
-const char* const kKeptLocationTags[] = {"-IPTC:City", "-IPTC:Sub-location", "-IPTC:Province-State",
-                                         "-IPTC:Country-PrimaryLocationName", "-XMP-photoshop:City",
-                                         "-XMP-iptcCore:Location", "-XMP-photoshop:State",
-                                         "-XMP-photoshop:Country"};
-const char* const kKeptCopyrightTags[] = {"-IPTC:By-line", "-IPTC:CopyrightNotice", "-XMP-dc:Creator",
-                                          "-XMP-dc:Rights"};
+// The tags of each text field, in the order of the edit set.
+const std::vector<FieldTag> kFieldTags[MODIFY_ITEM_COUNT] = {
+    {},
+    {{"#[CSTR]-EXIF:XPAuthor=", 0, false}, {"#[CSTR]-EXIF:Artist=", 0, false},
+     {"#[CSTR]-IPTC:By-line=", 32, false}, {"#[CSTR]-XMP-dc:Creator=", 0, false}},
+    {{"#[CSTR]-EXIF:Copyright=", 0, false}, {"#[CSTR]-IPTC:CopyrightNotice=", 128, false},
+     {"#[CSTR]-XMP-dc:Rights=", 0, true}},
+    {{"#[CSTR]-EXIF:XPTitle=", 0, false}, {"#[CSTR]-EXIF:DocumentName=", 0, false},
+     {"#[CSTR]-IPTC:ObjectName=", 64, false}, {"#[CSTR]-XMP-dc:Title=", 0, true}},
+    {{"#[CSTR]-IPTC:Headline=", 256, false}, {"#[CSTR]-XMP-photoshop:Headline=", 0, false}},
+    {{"#[CSTR]-EXIF:XPSubject=", 0, false}, {"#[CSTR]-EXIF:ImageDescription=", 0, false},
+     {"#[CSTR]-IPTC:Caption-Abstract=", 2000, false}, {"#[CSTR]-XMP-dc:Description=", 0, true}},
+    {{"#[CSTR]-IPTC:Country-PrimaryLocationName=", 64, false}, {"#[CSTR]-XMP-photoshop:Country=", 0, false}},
+    {{"#[CSTR]-IPTC:Province-State=", 32, false}, {"#[CSTR]-XMP-photoshop:State=", 0, false}},
+    {{"#[CSTR]-IPTC:City=", 32, false}, {"#[CSTR]-XMP-photoshop:City=", 0, false}},
+    {{"#[CSTR]-IPTC:Sub-location=", 32, false}, {"#[CSTR]-XMP-iptcCore:Location=", 0, false}},
+    {{"#[CSTR]-EXIF:XPKeywords=", 0, false}, {"#[CSTR]-IPTC:Keywords=", 64, false},
+     {"#[CSTR]-XMP-dc:Subject=", 0, false}},
+    {{"#[CSTR]-EXIF:XPComment=", 0, false}, {"#[CSTR]-EXIF:UserComment=", 0, false}},
+};
+
+// The IPTC and XMP tags that the exclusion bits remove.
+const char* const kLocationTags[] = {"IPTC:City", "IPTC:Sub-location", "IPTC:Province-State",
+                                     "IPTC:Country-PrimaryLocationName", "XMP-photoshop:City",
+                                     "XMP-iptcCore:Location", "XMP-photoshop:State", "XMP-photoshop:Country"};
+const char* const kCopyrightTags[] = {"IPTC:By-line", "IPTC:CopyrightNotice", "XMP-dc:Creator", "XMP-dc:Rights"};
 
 std::string Utf8(const wchar_t* text) {
     std::string out;
     WideToUtf8(text, out);
     return out;
-}
-
-// Paths go to ExifTool absolute: a relative one would be resolved in the tool's own
-// current folder, and one starting with '-' or naming "@" would be taken for an option.
-std::string PathArgument(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    std::string cwd(PATH_MAX, '\0');
-    if (!getcwd(cwd.data(), cwd.size())) return "./" + path;
-    cwd.resize(std::strlen(cwd.c_str()));
-    return (cwd == "/" ? cwd : cwd + "/") + path;
 }
 
 bool IsFile(const std::string& path, int access_mode) {
@@ -102,79 +104,49 @@ bool RunWrite(const std::vector<std::string>& args) {
     return true;
 }
 
-// A private copy of a file beside it, with the same extension, that replaces the file
-// by a rename, or disappears.
-class WorkingCopy {
-public:
-    ~WorkingCopy() {
-        if (!path_.empty()) {
-            unlink(path_.c_str());
-            unlink((path_ + "_exiftool_tmp").c_str());  // left when the tool was stopped mid-write
-        }
+// "GROUP:TAG" of an argument "[#[CSTR]]-GROUP:TAG=...".
+std::string TagOf(const std::string& argument) {
+    const size_t dash = argument.find('-');
+    return argument.substr(dash + 1, argument.find('=') - dash - 1);
+}
+
+// The key ExifTool's JSON gives the tag with -G0: its family-0 group ("XMP-dc" is "XMP").
+std::string Family(const std::string& tag) { return tag.substr(0, tag.find_first_of("-:")); }
+std::string JsonKey(const std::string& tag) { return Family(tag) + tag.substr(tag.find(':')); }
+
+// The text cut to at most `limit` bytes at a character boundary (and not between the
+// two characters of a line break).
+std::string CutUtf8(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (end > 0 && text[end - 1] == '\r') --end;
+    return text.substr(0, end);
+}
+
+// An IPTC value within the IPTC limit: each ", "-separated item of a list, else the whole.
+std::string IptcValue(const std::string& text, size_t limit, bool list, bool& cut) {
+    std::string out;
+    size_t begin = 0;
+    for (;;) {
+        const size_t end = list ? text.find(", ", begin) : std::string::npos;
+        const std::string item = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        const std::string kept = CutUtf8(item, limit);
+        cut = cut || kept.size() != item.size();
+        out += kept;
+        if (end == std::string::npos) return out;
+        out += ", ";
+        begin = end + 2;
     }
+}
 
-    bool Create(const std::string& file) {
-        char* real = realpath(file.c_str(), nullptr);
-        if (!real) return false;
-        original_ = real;
-        free(real);
-        struct stat st;
-        if (stat(original_.c_str(), &st) != 0) return false;
-        mode_ = st.st_mode & 07777;
-
-        const size_t slash = original_.rfind('/');
-        const std::string name = original_.substr(slash + 1);
-        const size_t dot = name.rfind('.');
-        const std::string extension = dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
-        std::string pattern = original_.substr(0, slash + 1) + ".lumivue-XXXXXX" + extension;
-        const int fd = mkostemps(pattern.data(), static_cast<int>(extension.size()), O_CLOEXEC);
-        if (fd < 0) return false;
-        path_ = pattern;
-        const bool copied = CopyInto(fd);
-        return close(fd) == 0 && copied;
-    }
-
-    const std::string& path() const { return path_; }
-
-    bool ReplaceOriginal() {
-        const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        const bool flushed = fsync(fd) == 0;
-        close(fd);
-        if (!flushed || chmod(path_.c_str(), mode_) != 0 || rename(path_.c_str(), original_.c_str()) != 0)
-            return false;
-        path_.clear();
-        return true;
-    }
-
-private:
-    bool CopyInto(int out) {
-        const int in = open(original_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return false;
-        std::vector<char> buffer(1 << 20);
-        bool ok = true;
-        for (;;) {
-            const ssize_t n = read(in, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            for (ssize_t done = 0; ok && done < n;) {
-                const ssize_t w = write(out, buffer.data() + done, static_cast<size_t>(n - done));
-                if (w < 0 && errno == EINTR) continue;
-                ok = w > 0;
-                done += w > 0 ? w : 0;
-            }
-            if (!ok) break;
-        }
-        close(in);
-        return ok;
-    }
-
-    std::string original_;
-    std::string path_;
-    mode_t mode_ = 0600;
+// The tags an edit is written to with a value (a removal is not checked), and how it
+// was changed on the way.
+struct WrittenItem {
+    int index;
+    std::vector<std::string> tags;  // "GROUP:TAG"
+    bool iptcCut = false;
+    bool iptcZoneAdded = false;
 };
 
 // The capture-time arguments of a changed capture time.
@@ -204,83 +176,171 @@ bool IsWritten(const MetadataModifyItems& items, int index, unsigned exclusions)
     return items[index] && items[index]->IsActive();
 }
 
+// The first call. IPTC is re-encoded as UTF-8 (its values read in their old encoding and
+// written back) before UTF-8 texts go into it; the tags of the exclusions are removed.
+// Everything else stays as it is.
+std::vector<std::string> PrepareArguments(bool text_edit, bool iptc_text, unsigned exclusions,
+                                          const std::string& target) {
+    std::vector<std::string> args = {"-overwrite_original"};
+    std::vector<std::string> removed;
+    if (text_edit && (exclusions & kExcludeLocation))
+        removed.insert(removed.end(), std::begin(kLocationTags), std::end(kLocationTags));
+    if (text_edit && (exclusions & kExcludeCopyright))
+        removed.insert(removed.end(), std::begin(kCopyrightTags), std::end(kCopyrightTags));
+    if (iptc_text) {
+        args.insert(args.end(), {"-tagsFromFile", "@", "-IPTC:all"});
+        for (const std::string& tag : removed)
+            if (Family(tag) == "IPTC") args.push_back("--" + tag);
+        args.push_back("-CodedCharacterSet=UTF8");
+    }
+    for (const std::string& tag : removed) args.push_back("-" + tag + "=");
+    args.push_back(target);
+    return args;
+}
+
+// Reads back which of the written tags the file holds now and notes, per edit, the
+// groups its format could not take, cuts and added zones. False when ExifTool fails.
+bool CheckWrittenTags(const std::vector<WrittenItem>& written, const std::string& target,
+                      METADATA_WRITE_REPORT& report) {
+    std::vector<std::string> args = {"-j", "-a", "-G0"};
+    for (const WrittenItem& item : written)
+        for (const std::string& tag : item.tags) args.push_back("-" + tag);
+    if (args.size() == 3) return true;
+    args.push_back(target);
+    std::string json;
+    if (!Run(args, &json)) return false;
+    rapidjson::Document doc;
+    doc.Parse(json.c_str());
+    if (!doc.IsObject()) return false;
+
+    for (const WrittenItem& item : written) {
+        std::set<std::string> tried, held;
+        for (const std::string& tag : item.tags) {
+            tried.insert(Family(tag));
+            if (doc.HasMember(JsonKey(tag).c_str())) held.insert(Family(tag));
+        }
+        auto note = [&](METADATA_WRITE_NOTE n) { report.notes.push_back({item.index, n}); };
+        if (held.empty()) {
+            note(WRITE_NOTE_NOT_WRITTEN);
+            continue;
+        }
+        const std::pair<const char*, METADATA_WRITE_NOTE> families[] = {
+            {"EXIF", WRITE_NOTE_NO_EXIF}, {"IPTC", WRITE_NOTE_NO_IPTC}, {"XMP", WRITE_NOTE_NO_XMP}};
+        for (const auto& [family, missing] : families)
+            if (tried.count(family) && !held.count(family)) note(missing);
+        if (held.count("IPTC") && item.iptcCut) note(WRITE_NOTE_IPTC_CUT);
+        if (held.count("IPTC") && item.iptcZoneAdded) note(WRITE_NOTE_IPTC_ZONE_ADDED);
+    }
+    return true;
+}
+
 }  // namespace
+
+const char* GetWriteNoteTextKey(METADATA_WRITE_NOTE note) {
+    switch (note) {
+        case WRITE_NOTE_NOT_WRITTEN:
+            return "IDS_MSG_METADATA_FIELD_NOT_WRITTEN";
+        case WRITE_NOTE_NO_EXIF:
+            return "IDS_MSG_METADATA_FIELD_NO_EXIF";
+        case WRITE_NOTE_NO_IPTC:
+            return "IDS_MSG_METADATA_FIELD_NO_IPTC";
+        case WRITE_NOTE_NO_XMP:
+            return "IDS_MSG_METADATA_FIELD_NO_XMP";
+        case WRITE_NOTE_IPTC_CUT:
+            return "IDS_MSG_METADATA_FIELD_IPTC_CUT";
+        case WRITE_NOTE_IPTC_ZONE_ADDED:
+            return "IDS_MSG_METADATA_FIELD_IPTC_ZONE_ADDED";
+    }
+    return "IDS_MSG_UNKNOWN_ERROR";
+}
 
 int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
                                                 const MetadataModifyItems& items, unsigned exclusions,
                                                 bool useTempCopy,
-                                                const std::function<void(int, int)>& progress) {
+                                                const std::function<void(int, int)>& progress,
+                                                METADATA_WRITE_REPORT* report) {
+    METADATA_WRITE_REPORT notes;
+    if (report) report->notes.clear();
     const std::string file = Utf8(record.path.c_str());
     if (!IsFile(file, R_OK | W_OK)) return ERR_FILE_ACCESS;
     bool any_active = false;
     for (const MetadataModifyItem* item : items) any_active = any_active || (item && item->IsActive());
     if (!any_active) return ERR_NONE;
 
-    // Every caller works on a copy beside the file, so the file changes only by one
-    // rename once every call has succeeded: never half-written, never truncated.
+    // Every caller works on a copy, so the file changes only once every call has
+    // succeeded: never half-written, and with its owner, group, mode and links kept.
     const int total = useTempCopy ? 6 : 4;
     int step = 0;
-    auto report = [&] {
+    auto progressed = [&] {
         ++step;
         if (progress) progress(step, total);
     };
-    WorkingCopy copy;
-    if (!copy.Create(file)) return ERR_COMPONENT_NOT_CREATED;
-    if (useTempCopy) report();
-    const std::string target = PathArgument(copy.path());
+    FileReplacement replacement;
+    if (!replacement.Begin(file, Utf8(GetTempFolder().c_str()), kExifToolTempSuffix))
+        return ERR_COMPONENT_NOT_CREATED;
+    if (useTempCopy) progressed();
+    const std::string& target = replacement.WorkingPath();  // absolute
 
+    std::vector<WrittenItem> written;
     std::vector<std::string> second = {"-overwrite_original", "-sep", ", "};
     if (items[MODIFY_CAPTIME] && items[MODIFY_CAPTIME]->IsActive()) {
         const CapTimeModify& change = static_cast<const MetadataModifyCapTime*>(items[MODIFY_CAPTIME])->change;
         METADATA_CAPTIME time{};
         if (!GetCaptureTime(time, record)) return ERR_READ_METADATA;
         if (!ApplyCapTimeModify(time, change)) return ERR_COMPONENT_NOT_CREATED;
+        WrittenItem item{MODIFY_CAPTIME, {"EXIF:DateTimeOriginal", "XMP-photoshop:DateCreated", "IPTC:DateCreated"}};
+        item.iptcZoneAdded = !time.hasZone;
+        written.push_back(item);
         for (std::string& arg : CaptureTimeArguments(time, change)) second.push_back(std::move(arg));
     }
-    report();
+    progressed();
 
-    std::vector<std::string> first = {"-overwrite_original"};
-    if (HasActiveTextEdit(items)) {
-        first.insert(first.end(), {"-IPTC:all=", "-CodedCharacterSet=UTF8", "-XMP:all=", "-tagsFromFile", "@"});
-        first.insert(first.end(), std::begin(kKeptTags), std::end(kKeptTags));
-        if (!(exclusions & kExcludeLocation))
-            first.insert(first.end(), std::begin(kKeptLocationTags), std::end(kKeptLocationTags));
-        if (!(exclusions & kExcludeCopyright))
-            first.insert(first.end(), std::begin(kKeptCopyrightTags), std::end(kKeptCopyrightTags));
-    }
-    first.push_back(target);
-    if (!RunWrite(first)) return ERR_WRITE_METADATA;
-    report();
-
+    bool iptc_text = false;
     for (int index = MODIFY_CREATORS; index < MODIFY_ITEM_COUNT; ++index) {
         if (!IsWritten(items, index, exclusions)) continue;
-        const std::string value =
-            EscapeCString(Utf8(static_cast<const MetadataModifyString*>(items[index])->GetValueText()));
-        for (const char* arg : kFieldArguments[index]) second.push_back(arg + value);
+        const std::string text = Utf8(static_cast<const MetadataModifyString*>(items[index])->GetValueText());
+        WrittenItem item{index, {}};
+        for (const FieldTag& tag : kFieldTags[index]) {
+            std::string value = text;
+            if (tag.iptcLimit) value = IptcValue(text, tag.iptcLimit, items[index]->GetKind() != 0, item.iptcCut);
+            std::string argument = tag.argument;
+            if (tag.languages && !text.empty()) argument.insert(argument.size() - 1, "-x-default");
+            second.push_back(argument + EscapeCString(value));
+            if (!text.empty()) item.tags.push_back(TagOf(tag.argument));
+            iptc_text = iptc_text || (tag.iptcLimit && !text.empty());
+        }
+        if (!item.tags.empty()) written.push_back(item);
     }
     second.push_back(target);
-    if (!RunWrite(second)) return ERR_WRITE_METADATA;
-    report();
 
-    if (!copy.ReplaceOriginal()) return ERR_FILE_ACCESS;
-    if (useTempCopy) report();
+    if (!RunWrite(PrepareArguments(HasActiveTextEdit(items), iptc_text, exclusions, target)))
+        return ERR_WRITE_METADATA;
+    progressed();
+    if (!RunWrite(second) || !CheckWrittenTags(written, target, notes)) return ERR_WRITE_METADATA;
+    progressed();
+
+    if (!replacement.Commit()) return ERR_FILE_ACCESS;
+    if (useTempCopy) progressed();
+    if (report) *report = std::move(notes);
     return ERR_NONE;
 }
 
 bool CopyTagsWithExifTool(const wchar_t* source, const wchar_t* target, const char* const* tagArgs,
                           int count) {
-    if (!source || !target) return false;
-    const std::string from = Utf8(source), to = Utf8(target);
+    if (!source || !*source || !target || !*target) return false;
+    // Paths go to ExifTool absolute: a relative one would be resolved in the tool's own
+    // current folder, and one starting with '-' or naming "@" would be taken for an option.
+    const std::string from = platform::AbsolutePath(Utf8(source)), to = platform::AbsolutePath(Utf8(target));
     if (!IsFile(from, R_OK) || !IsFile(to, R_OK | W_OK)) return false;
 
-    std::vector<std::string> args = {"-overwrite_original", "-tagsFromFile", PathArgument(from)};
+    std::vector<std::string> args = {"-overwrite_original", "-tagsFromFile", from};
     if (tagArgs) {
         for (int i = 0; i < count; ++i)
             if (tagArgs[i] && *tagArgs[i]) args.push_back(tagArgs[i]);
     } else {
         args.push_back("-all");
     }
-    args.push_back(PathArgument(to));
+    args.push_back(to);
 
     // Only a backup that this call made is ours to remove or restore; a file of that
     // name that was there before belongs to the user.
@@ -301,14 +361,14 @@ bool CopyTagsWithExifTool(const wchar_t* source, const wchar_t* target, const ch
 }
 
 bool QueryTagsJson(const wchar_t* path, const char* const* tags, int count, std::string& json) {
-    if (!path || !tags) return false;
-    const std::string file = Utf8(path);
+    if (!path || !*path || !tags) return false;
+    const std::string file = platform::AbsolutePath(Utf8(path));
     if (!FileExists(file)) return false;
     std::vector<std::string> args = {"-S", "-j", "-sep", ", "};
     for (int i = 0; i < count; ++i)
         if (tags[i] && *tags[i]) args.push_back(std::string("-") + tags[i]);
     if (args.size() == 4) return false;
-    args.push_back(PathArgument(file));
+    args.push_back(file);
     return Run(args, &json);
 }
 

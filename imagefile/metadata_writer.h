@@ -4,8 +4,37 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ImageFile {
+
+// How one edit came out where the file could not take it as asked. Only what went
+// wrong is noted: an edit with no note was written in full to every tag it names.
+enum METADATA_WRITE_NOTE : int {
+    WRITE_NOTE_NOT_WRITTEN = 1,      // the file's format holds none of the field's tags
+    WRITE_NOTE_NO_EXIF = 2,          // written, but not to EXIF: the format holds none
+    WRITE_NOTE_NO_IPTC = 3,          // written, but not to IPTC: the format holds none
+    WRITE_NOTE_NO_XMP = 4,           // written, but not to XMP: the format holds none
+    WRITE_NOTE_IPTC_CUT = 5,         // the IPTC copy is cut to the length IPTC allows
+    WRITE_NOTE_IPTC_ZONE_ADDED = 6,  // IPTC needs a time zone: the system's was added to
+                                     // IPTC TimeCreated, the capture time has none
+};
+
+struct METADATA_WRITE_NOTE_ITEM {
+    int index;  // slot of the edit set (METADATA_MODIFY_INDEX)
+    METADATA_WRITE_NOTE note;
+
+    bool operator==(const METADATA_WRITE_NOTE_ITEM& o) const { return index == o.index && note == o.note; }
+};
+
+// What WriteMetadataModifications could not write as asked, in slot order; empty when
+// every edit was written in full (and after any failure).
+struct METADATA_WRITE_REPORT {
+    std::vector<METADATA_WRITE_NOTE_ITEM> notes;
+};
+
+// The dictionary key of a note's text.
+const char* GetWriteNoteTextKey(METADATA_WRITE_NOTE note);
 
 // Copies tags from `source` into `target` in place: `tagArgs` are ExifTool's own tag
 // arguments ("-TAG" copies, "--TAG" excludes; null or empty entries skipped), or

@@ -1,61 +1,37 @@
 #include "utils/atomic_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <random>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+#include <cerrno>
+#include <cstdio>
 
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// The target's name, shortened so that the temporary name stays within NAME_MAX.
-std::string NameOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.substr(0, 200);
-}
-
-// Follows a symbolic link target the way fopen("wb") would write through it.
-std::string ResolveTarget(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return path;  // dangling: the link itself is replaced
-    std::string resolved(real);
-    free(real);
-    return resolved;
-}
-
-}  // namespace
+#include "platform/shell/fs_path.h"
+#include "platform/shell/rename.h"
+#include "utils/file_write_ops.h"
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 bool AtomicFileWriter::Open(const std::string& path) {
     Discard();
     if (path.empty() || path.back() == '/') return false;
-    target_ = ResolveTarget(path);
+    target_ = fileops::ResolveLinkTarget(path);
 
     struct stat existing;
     bool exists = stat(target_.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) return false;
 
-    std::string prefix = FolderOf(target_) + "/." + NameOf(target_) + ".";
-    std::random_device random;
+    const std::string absolute = platform::AbsolutePath(target_);
+    if (absolute.empty()) {
+        target_.clear();
+        return false;
+    }
+    // The target's name, shortened so that the temporary name stays within NAME_MAX.
+    const std::string prefix =
+        platform::JoinPath(platform::ParentOf(absolute), "." + platform::BaseNameOf(absolute).substr(0, 200) + ".");
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        snprintf(suffix, sizeof(suffix), "%08x.tmp", static_cast<unsigned>(random()));
-        std::string candidate = prefix + suffix;
-        int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::string candidate = prefix + fileops::RandomToken(8) + ".tmp";
+        int fd = fileops::CreateExclusive(candidate, 0666);
         if (fd >= 0) {
             fd_ = fd;
             temp_ = candidate;
@@ -71,18 +47,8 @@ bool AtomicFileWriter::Open(const std::string& path) {
 
 bool AtomicFileWriter::Write(const void* data, size_t size) {
     if (fd_ < 0 || failed_) return false;
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t written = write(fd_, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            failed_ = true;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
+    if (!fileops::WriteAll(fd_, data, size)) failed_ = true;
+    return !failed_;
 }
 
 bool AtomicFileWriter::Commit(bool overwrite) {
@@ -91,18 +57,14 @@ bool AtomicFileWriter::Commit(bool overwrite) {
     ok = close(fd_) == 0 && ok;
     fd_ = -1;
     if (ok) {
-        if (overwrite) {
-            ok = rename(temp_.c_str(), target_.c_str()) == 0;
-        } else {
-            ok = renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0;
-            if (!ok && (errno == EINVAL || errno == ENOSYS)) {
-                // The file system cannot refuse an existing name on rename: check first.
-                struct stat st;
-                ok = lstat(target_.c_str(), &st) != 0 && rename(temp_.c_str(), target_.c_str()) == 0;
-            }
-        }
+        ok = overwrite ? rename(temp_.c_str(), target_.c_str()) == 0
+                       : platform::RenameNoReplace(temp_, target_);
     }
-    if (ok) temp_.clear();
+    if (ok) {
+        temp_.clear();
+        // The new name must reach the disk too, or a power cut can bring back the old file.
+        fileops::SyncParentFolder(target_);
+    }
     Discard();
     return ok;
 }

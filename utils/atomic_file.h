@@ -1,7 +1,9 @@
 // Writing a file so that the target is replaced only once its new content is complete:
 // the bytes go to a temporary file in the target's folder, which is flushed to disk and
-// then renamed over the target. A failure at any step leaves the previous target intact
-// and removes the temporary file.
+// then renamed over the target, and the folder is flushed so that the rename survives a
+// power cut. A failure at any step leaves the previous target intact and removes the
+// temporary file. For our own files (settings, presets); a user's photo, which must keep
+// its owner and links, is replaced through FileReplacement (utils/file_replace.h).
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,7 @@ public:
     // False once any write failed; later writes are ignored.
     bool Write(const void* data, size_t size);
     // Flushes and renames over the target. With overwrite false, a target that exists by
-    // then is left alone and the result is false.
+    // then is left alone (the rename itself refuses it) and the result is false.
     bool Commit(bool overwrite = true);
     void Discard();
 

@@ -55,6 +55,7 @@ TEST_F(Environment, LumivueHomeHoldsEveryFolder) {
     EXPECT_EQ(folders.userDataFolder, folders.dataFolder);
     EXPECT_EQ(Narrow(folders.tempFolder), home + "/temp");
     EXPECT_EQ(Narrow(folders.cacheFolder), home + "/cache");
+    EXPECT_EQ(Narrow(folders.journalFile), home + "/replace.journal");
     for (const std::string& dir : {root_ + "/new", home, home + "/temp", home + "/cache"})
         EXPECT_EQ(ModeOf(dir), 0700u) << dir;
     EXPECT_EQ(ModeOf(root_ + "/xdg-data"), 0u);  // nothing made outside it
@@ -72,6 +73,7 @@ TEST_F(Environment, XdgFoldersWithoutLumivueHome) {
     EXPECT_EQ(Narrow(folders.dataFolder), root_ + "/data/ZN Lumivue");
     EXPECT_EQ(Narrow(folders.tempFolder), root_ + "/cache/ZN Lumivue/temp");
     EXPECT_EQ(Narrow(folders.cacheFolder), root_ + "/cache/ZN Lumivue/cache");
+    EXPECT_EQ(Narrow(folders.journalFile), root_ + "/data/ZN Lumivue/replace.journal");
     EXPECT_EQ(ModeOf(root_ + "/data"), 0755u);
     for (const std::wstring* dir : {&folders.dataFolder, &folders.tempFolder, &folders.cacheFolder})
         EXPECT_EQ(ModeOf(Narrow(*dir)), 0700u) << Narrow(*dir);

@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 namespace testimages {
@@ -77,6 +78,24 @@ bool WriteTiff(const std::string& path) {
     for (int y = 0; y < kSize && ok; ++y) ok = TIFFWriteScanline(tif, &rgb[y * kSize * 3], y, 0) >= 0;
     TIFFClose(tif);
     return ok;
+}
+
+bool WriteHeic(const std::string& path) {
+    std::ifstream in(LUMIVUE_TEST_DATA "/photo_8x8.heic", std::ios::binary);
+    std::ofstream out(path, std::ios::binary);
+    out << in.rdbuf();
+    return in.good() && static_cast<bool>(out.flush());
+}
+
+bool WriteGif(const std::string& path) {
+    // GIF89a, 1 x 1, a two-colour table, one image block.
+    static const unsigned char kGif[] = {
+        0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0xff, 0xff, 0xff, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02,
+        0x02, 0x44, 0x01, 0x00, 0x3b};
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(kGif), sizeof(kGif));
+    return static_cast<bool>(out.flush());
 }
 
 }  // namespace testimages

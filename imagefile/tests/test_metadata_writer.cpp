@@ -4,133 +4,21 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "imagefile/exiftool.h"
-#include "imagefile/file_formats.h"
-#include "imagefile/image_file.h"
-#include "imagefile/metadata_edit.h"
-#include "imagefile/tests/test_exiftool_images.h"
+#include "imagefile/tests/metadata_writer_fixture.h"
 #include "tests/support/read_file.h"
 
 namespace {
 
-using namespace ImageFile;
-
-std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
-
-// Reads every tag of the file back through exiftool, keyed "group:tag".
-rapidjson::Document ReadBack(const std::string& path) {
-    const char* args[] = {"-j", "-G1", "-a", path.c_str()};
-    std::string json;
-    rapidjson::Document doc;
-    if (!ExecuteExifTool(4, args, &json)) json = "{}";
-    doc.Parse(json.c_str());
-    return doc;
-}
-
-// The tag as text: a string, or list items joined with "|".
-std::string Tag(const rapidjson::Document& doc, const char* name) {
-    if (!doc.IsObject() || !doc.HasMember(name)) return "<missing>";
-    const rapidjson::Value& v = doc[name];
-    if (v.IsString()) return v.GetString();
-    if (v.IsArray()) {
-        std::string joined;
-        for (const auto& item : v.GetArray()) joined += (joined.empty() ? "" : "|") + std::string(item.GetString());
-        return joined;
-    }
-    return "<not text>";
-}
-
-class Edits {
-public:
-    Edits() { CreateMetadataModifyItems(items); }
-    ~Edits() { DeleteMetadataModifyItems(items); }
-
-    Edits& Text(int index, const wchar_t* text) {
-        auto* item = static_cast<MetadataModifyString*>(items[index]);
-        item->value->SetText(text);
-        item->deleteField = item->value->text.empty();
-        item->enabled = true;
-        return *this;
-    }
-    Edits& CaptureTime(int year, int month, int day, int hour, int minute, int second, int zone) {
-        auto* item = static_cast<MetadataModifyCapTime*>(items[MODIFY_CAPTIME]);
-        item->change.flags = CAPTIME_SET_DATE | CAPTIME_CHANGE_TIME | CAPTIME_SET_ZONE;
-        item->change.setTime = true;
-        item->change.dateTime.wYear = static_cast<WORD>(year);
-        item->change.dateTime.wMonth = static_cast<WORD>(month);
-        item->change.dateTime.wDay = static_cast<WORD>(day);
-        item->change.dateTime.wHour = static_cast<WORD>(hour);
-        item->change.dateTime.wMinute = static_cast<WORD>(minute);
-        item->change.dateTime.wSecond = static_cast<WORD>(second);
-        item->change.zone = zone;
-        item->enabled = true;
-        return *this;
-    }
-
-    MetadataModifyItems items{};
-};
-
-class MetadataWriter : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char dir[] = "/tmp/lv_metadata_writer_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        ASSERT_TRUE(ExifTool::Start());
-    }
-    void TearDown() override {
-        ExifTool::Shutdown();
-        std::vector<std::string> names = Listing();
-        for (const std::string& name : names) std::remove((dir_ + "/" + name).c_str());
-        rmdir(dir_.c_str());
-    }
-
-    std::string MakeImage(const std::string& name) {
-        const std::string path = dir_ + "/" + name;
-        const std::string ext = name.substr(name.rfind('.') + 1);
-        bool ok = ext == "jpg" ? testimages::WriteJpeg(path)
-                  : ext == "png" ? testimages::WritePng(path)
-                                 : testimages::WriteTiff(path);
-        EXPECT_TRUE(ok) << path;
-        return path;
-    }
-
-    std::vector<std::string> Listing() {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir_.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-            closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    int Write(const std::string& path, const Edits& edits, unsigned exclusions = 0, bool temp_copy = true,
-              const std::function<void(int, int)>& progress = nullptr) {
-        // The record as a load leaves it: no capture time in its texts, so the file time serves.
-        IMAGE_FILE_DATA record;
-        record.path = Wide(path);
-        GetFileLastWriteTime(record.lastWriteTime, record.path.c_str());
-        return IMAGE_FILE_DATA::WriteMetadataModifications(record, edits.items, exclusions, temp_copy,
-                                                           progress);
-    }
-
-    std::string dir_;
-};
+using namespace metawriter_test;
 
 TEST_F(MetadataWriter, AllTwelveEditsInJpegTiffAndPng) {
     Edits edits;
@@ -195,6 +83,7 @@ TEST_F(MetadataWriter, AllTwelveEditsInJpegTiffAndPng) {
     }
     // Only the three images are left: no working copy, no backup.
     EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.jpg", "photo.png", "photo.tif"}));
+    ExpectNothingOfOursLeft();
 }
 
 TEST_F(MetadataWriter, ExclusionsRemoveCreatorsCopyrightAndLocation) {
@@ -291,26 +180,15 @@ TEST_F(MetadataWriter, FailedWriteLeavesTheOriginalByteIdentical) {
         EXPECT_EQ(ReadFile(bad), std::string("\xff\xd8\xff\xe0garbage", 11));
     }
     EXPECT_EQ(Listing(), std::vector<std::string>{"bad.jpg"});
+    ExpectNothingOfOursLeft();
 }
 
 TEST_F(MetadataWriter, SecondCallFailingNeverHalfAppliesTheFirst) {
     // A tool whose first call changes the file and whose second call fails.
     ExifTool::Shutdown();
-    const std::string tool = dir_ + "/tool";
-    {
-        std::ofstream out(tool);
-        out << "#!/bin/sh\n"
-               "while IFS= read -r line; do\n"
-               "  case \"$line\" in\n"
-               "    -execute) echo '{ready}';;\n"
-               "    -execute*) n=${line#-execute};\n"
-               "      if [ $((n % 2)) = 0 ]; then printf changed >> \"$last\"; echo '    1 image files updated';\n"
-               "      else echo 'Warning: first'; echo 'Error: refused'; fi; echo \"{ready$n}\";;\n"
-               "    *) last=$line;;\n"
-               "  esac\n"
-               "done\n";
-    }
-    chmod(tool.c_str(), 0700);
+    const std::string tool = MakeFakeTool(
+        "if [ $((n % 2)) = 0 ]; then printf changed >> \"$last\"; echo '    1 image files updated';\n"
+        "      else echo 'Warning: first'; echo 'Error: refused'; fi; echo \"{ready$n}\"");
     setenv("LUMIVUE_EXIFTOOL", tool.c_str(), 1);
     ASSERT_TRUE(ExifTool::Start());
     unsetenv("LUMIVUE_EXIFTOOL");
@@ -323,7 +201,8 @@ TEST_F(MetadataWriter, SecondCallFailingNeverHalfAppliesTheFirst) {
         EXPECT_EQ(Write(path, title, 0, temp_copy), ERR_WRITE_METADATA);
         EXPECT_EQ(ReadFile(path), before);
     }
-    EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.jpg", "tool"}));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"photo.jpg"}));
+    ExpectNothingOfOursLeft();
 }
 
 TEST_F(MetadataWriter, FileNameWithLineFeedAndLeadingDash) {
