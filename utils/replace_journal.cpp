@@ -13,6 +13,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/base/file_io.h"
+#include "platform/process/child_process.h"
 #include "utils/atomic_file.h"
 #include "utils/file_write_ops.h"
 
@@ -46,28 +48,10 @@ struct Line {
 
 // The file's bytes into `text`: empty when the file is missing or longer than `limit`.
 // False when it exists but cannot be read.
+// An absent file reads as empty; a link in its place is refused.
 bool ReadSmallFile(const std::string& path, size_t limit, std::string& text) {
-    text.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno == ENOENT;
-    char buffer[4096];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > limit) {
-            text.clear();
-            break;
-        }
-    }
-    close(fd);
-    if (!ok) text.clear();
-    return ok;
+    if (platform::ReadWholeFile(path, text, limit, false)) return true;
+    return errno == ENOENT;
 }
 
 std::string ReadSmallFile(const std::string& path, size_t limit) {
@@ -84,14 +68,8 @@ std::string BootId() {
 
 // Field 22 of /proc/<pid>/stat (clock ticks after boot); 0 when the process is gone.
 uint64_t StartTimeOf(long pid) {
-    const std::string stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", 4096);
-    const size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(paren + 1));
-    std::string field;
-    for (int index = 3; index <= 22 && fields >> field; ++index)
-        if (index == 22) return std::strtoull(field.c_str(), nullptr, 10);
-    return 0;
+    std::vector<std::string> fields;
+    return platform::ReadProcStat(pid, fields) ? std::strtoull(fields[22 - 3].c_str(), nullptr, 10) : 0;
 }
 
 const Owner& Self() {

@@ -15,7 +15,7 @@
 #include "imagefile/exiftool.h"
 #include "imagefile/library_settings.h"
 #include "tests/support/read_file.h"
-#include "tests/support/run_as.h"
+#include "tests/support/child_test.h"
 #include "utils/replace_journal.h"
 #include "utils/text_functions.h"
 
@@ -71,7 +71,7 @@ TEST_F(Startup, TheNextStartPutsBackAFileWhoseRewriteWasCutShort) {
     ASSERT_EQ(link(photo.c_str(), (root_ + "/link.jpg").c_str()), 0);  // so it is rewritten in place
     std::string temp;
     WideToUtf8(folders_.tempFolder, temp);
-    const int code = testsupport::RunInChild([&] {
+    const int code = test_support::RunAs([&] {
         LVCTRL::StartSaveJournal(folders_);
         FileReplacement::SetStageHookForTests(KillWhenTheRewriteStarted);
         FileReplacement replacement;

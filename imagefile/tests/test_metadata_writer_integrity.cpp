@@ -20,7 +20,7 @@
 
 #include "imagefile/tests/metadata_writer_fixture.h"
 #include "tests/support/read_file.h"
-#include "tests/support/run_as.h"
+#include "tests/support/child_test.h"
 #include "utils/file_replace.h"
 
 namespace {
@@ -153,8 +153,8 @@ TEST_F(MetadataWriter, ThePhotoKeepsItsOwnerGroupModeAndLinks) {
 
 TEST_F(MetadataWriter, AUserWhoMayNotWriteTheFolderStillEditsItsPhoto) {
     const std::string path = MakeImage("photo.jpg");
-    const uid_t uid = testsupport::UnprivilegedUid();
-    const gid_t gid = testsupport::UnprivilegedGid();
+    const uid_t uid = test_support::UnprivilegedUid();
+    const gid_t gid = test_support::UnprivilegedGid();
     ASSERT_EQ(chown(path.c_str(), uid, gid), 0);
     for (const std::string* folder : {&temp_, &data_}) ASSERT_EQ(chown(folder->c_str(), uid, gid), 0);
     if (geteuid() != 0) {
@@ -162,7 +162,7 @@ TEST_F(MetadataWriter, AUserWhoMayNotWriteTheFolderStillEditsItsPhoto) {
     }
     const struct stat before = Stat(path);
     ExifTool::Shutdown();  // the child runs a tool of its own
-    const int code = testsupport::RunInChild(
+    const int code = test_support::RunAs(
         [&] {
             setenv("HOME", temp_.c_str(), 1);
             SetTempFolder(Wide(temp_).c_str());
@@ -192,7 +192,7 @@ TEST_F(MetadataWriter, AWriteKilledMidWayIsCleanedUpAtTheNextStart) {
     const std::string path = MakeImage("photo.jpg");
     const std::string original = ReadFile(path);
 
-    testsupport::WaitForOtherThreadsToEnd();
+    test_support::WaitForOtherThreadsToEnd();
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {

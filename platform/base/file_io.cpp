@@ -8,10 +8,10 @@
 
 namespace platform {
 
-bool ReadWholeFile(const std::string& path, std::string& out, size_t max_size) {
+bool ReadWholeFile(const std::string& path, std::string& out, size_t max_size, bool follow_links) {
     out.clear();
     // Not blocking: a FIFO planted under a document's name must not hang the reader.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW));
     if (fd < 0) return false;
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_size;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 #include "platform/base/file_io.h"
@@ -70,6 +71,19 @@ std::string ReadSmallFile(const std::string& path) {
 }
 
 }  // namespace
+
+bool ReadProcStat(long pid, std::vector<std::string>& fields) {
+    fields.clear();
+    const std::string stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    // The command name (field 2) may hold blanks and parentheses: count from the last ')'.
+    const size_t close_paren = stat.rfind(')');
+    if (close_paren == std::string::npos) return false;
+    std::istringstream rest(stat.substr(close_paren + 1));
+    for (std::string field; rest >> field;) fields.push_back(field);
+    // Up to field 22 (the start time) is in every kernel this runs on.
+    if (fields.size() < 20) fields.clear();
+    return !fields.empty();
+}
 
 std::string FindExecutable(const std::string& name) {
     if (name.empty()) return {};
@@ -287,24 +301,10 @@ uint64_t ChildProcess::ActivityCounter() const {
     if (pid_ <= 0 || reaped_) return 0;
     const std::string proc = "/proc/" + std::to_string(pid_);
     uint64_t counter = 0;
-    // utime and stime are fields 14 and 15; the command name (field 2) may hold blanks,
-    // so count from the closing parenthesis.
-    std::string stat = ReadSmallFile(proc + "/stat");
-    size_t close_paren = stat.rfind(')');
-    if (close_paren != std::string::npos) {
-        const char* p = stat.c_str() + close_paren + 1;
-        char* end = nullptr;
-        for (int field = 3; field <= 15 && *p; ++field) {
-            unsigned long long v = std::strtoull(p, &end, 10);
-            if (end == p) {  // the state letter (field 3) is not a number
-                while (*p == ' ') ++p;
-                while (*p && *p != ' ') ++p;
-                continue;
-            }
-            if (field >= 14) counter += v;
-            p = end;
-        }
-    }
+    // utime and stime are fields 14 and 15.
+    std::vector<std::string> fields;
+    if (ReadProcStat(pid_, fields))
+        for (int field : {14, 15}) counter += std::strtoull(fields[field - 3].c_str(), nullptr, 10);
     static const char* const kIoKeys[] = {"rchar: ", "wchar: "};
     counter += SumNumbersAfter(ReadSmallFile(proc + "/io"), kIoKeys, 2);
     return counter;

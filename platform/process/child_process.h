@@ -17,6 +17,10 @@ namespace platform {
 // stands, any other is searched in $PATH. Empty when nothing executable is found.
 std::string FindExecutable(const std::string& name);
 
+// The fields of /proc/<pid>/stat from field 3 (the state letter) on, so fields[n - 3] is
+// field n. False when the process is gone or the file is malformed.
+bool ReadProcStat(long pid, std::vector<std::string>& fields);
+
 class ChildProcess {
 public:
     ChildProcess() = default;

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "tests/support/read_file.h"
-#include "tests/support/run_as.h"
+#include "tests/support/child_test.h"
 #include "utils/replace_journal.h"
 
 namespace {
 
-using testsupport::RunInChild;
+using test_support::RunAs;
 
 void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -72,7 +72,7 @@ protected:
     // Hands the folders to the user a child acts as.
     void GiveToUnprivilegedUser() {
         for (const std::string* folder : {&temp_, &data_})
-            ASSERT_EQ(chown(folder->c_str(), testsupport::UnprivilegedUid(), testsupport::UnprivilegedGid()), 0);
+            ASSERT_EQ(chown(folder->c_str(), test_support::UnprivilegedUid(), test_support::UnprivilegedGid()), 0);
     }
 
     // Replaces the file's content the way a tool does that writes its own file beside the
@@ -162,14 +162,14 @@ TEST_F(FileReplace, AUserWithoutRightsOverTheFolderRewritesInPlace) {
     // The folder belongs to someone else (or is read-only); only the file is the user's.
     const std::string photo = photos_ + "/photo.jpg";
     Write(photo, "old content");
-    ASSERT_EQ(chown(photo.c_str(), testsupport::UnprivilegedUid(), testsupport::UnprivilegedGid()), 0);
+    ASSERT_EQ(chown(photo.c_str(), test_support::UnprivilegedUid(), test_support::UnprivilegedGid()), 0);
     if (geteuid() != 0) {
         ASSERT_EQ(chmod(photos_.c_str(), 0555), 0);
     }
     GiveToUnprivilegedUser();
     const struct stat before = Stat(photo);
-    const int code = RunInChild([&] { return Replace(photo, "new content") ? 0 : 1; },
-                                testsupport::UnprivilegedUid(), testsupport::UnprivilegedGid());
+    const int code = RunAs([&] { return Replace(photo, "new content") ? 0 : 1; },
+                                test_support::UnprivilegedUid(), test_support::UnprivilegedGid());
     ASSERT_EQ(code, 0);
     const struct stat after = Stat(photo);
     EXPECT_EQ(ReadFile(photo), "new content");
@@ -197,7 +197,7 @@ TEST_F(FileReplace, AUserKeepsAnOwnerOrGroupItCannotGiveANewFile) {
         Write(photo, "old content");
         ASSERT_EQ(chown(photo.c_str(), c.uid, c.gid), 0);
         ASSERT_EQ(chmod(photo.c_str(), c.mode), 0);
-        ASSERT_EQ(RunInChild([&] { return Replace(photo, "new content") ? 0 : 1; }, 65534, 65534), 0);
+        ASSERT_EQ(RunAs([&] { return Replace(photo, "new content") ? 0 : 1; }, 65534, 65534), 0);
         const struct stat after = Stat(photo);
         EXPECT_EQ(ReadFile(photo), "new content");
         EXPECT_EQ(after.st_uid, c.uid);
@@ -245,7 +245,7 @@ TEST_F(FileReplace, AFailedRewritePutsTheFormerContentBackAtOnce) {
     const std::string old_content = RandomBytes(4000, 1), new_content = RandomBytes(12000, 2);
     Write(photo, old_content);
     ASSERT_EQ(link(photo.c_str(), (photos_ + "/link.jpg").c_str()), 0);  // rewritten in place
-    const int code = RunInChild([&] {
+    const int code = RunAs([&] {
         FileReplacement replacement;
         if (!replacement.Begin(photo, temp_)) return 1;
         Write(replacement.WorkingPath(), new_content);
@@ -293,7 +293,7 @@ TEST_F(FileReplace, TheNextStartCleansUpOrPutsBackAfterAKillAtAnyStage) {
         if (c.hard_link) {
             ASSERT_EQ(link(photo.c_str(), (photos_ + "/link.tif").c_str()), 0);
         }
-        const int code = RunInChild([&] {
+        const int code = RunAs([&] {
             g_kill_stage = c.kill_at;
             FileReplacement::SetStageHookForTests(KillAtStage);
             FileReplacement replacement;
@@ -341,7 +341,7 @@ TEST_F(FileReplace, ABackupWhoseFileIsAwayIsKeptForALaterStart) {
     const std::string photo = photos_ + "/photo.jpg";
     Write(photo, "old content");
     ASSERT_EQ(link(photo.c_str(), (photos_ + "/link.jpg").c_str()), 0);
-    ASSERT_EQ(RunInChild([&] {
+    ASSERT_EQ(RunAs([&] {
                   g_kill_stage = FileReplacement::REWRITE_STARTED;
                   FileReplacement::SetStageHookForTests(KillAtStage);
                   FileReplacement replacement;
