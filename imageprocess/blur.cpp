@@ -12,6 +12,7 @@
 
 #include "imageprocess/blur_pack.h"
 #include "imageprocess/cpu_features.h"
+#include "imageprocess/page_advice.h"
 #include "imageprocess/blur_kernels.inl"
 
 namespace ImageProcess {
@@ -87,6 +88,8 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
                      IntRect{0, 0, source.width, source.height});
     CImageDataInfo intermediate(extent.bottom - extent.top, rect.right - rect.left,
                                 source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
+    // Each group of lines visits every row of the transposed image.
+    PreferLargePages(intermediate.GetPixels(), size_t(intermediate.stride) * intermediate.height);
     if (!ParallelRows(filter, false, intermediate, &pass1, nullptr, nullptr)) return false;
     if (progress) progress(1, 2);
 

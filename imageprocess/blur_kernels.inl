@@ -104,30 +104,48 @@ struct LineBuffer {
 };
 
 // One group of lines, positions P..E-1 in w[0..E-P): seeds at P..P+2 from the
-// input at max(k, 0); the forward recursion over the real samples (k < L) and
-// on past the line's end with its last sample; then the backward recursion from
-// E-4 down to F, in place. load(k) gives the input vector at position k < L.
-template <class Lanes, class Load>
-[[gnu::always_inline]] inline void Recurse(typename Lanes::V* w, int P, int F, int L, int E,
-                                           const GaussianCoefficients& c, const Load& load) {
+// input at max(k, 0); the forward recursion over the real samples (k < L) and on
+// past the line's end with its last sample; then the backward recursion from E-4
+// down to F, which hands each result for F <= k < G to emit(k, y) as soon as it
+// is final. The last three values of either recursion stay in registers, so the
+// buffer is written once and read once. load(k) gives the input at position k < L.
+template <class Lanes, class Load, class Emit>
+[[gnu::always_inline]] inline void Recurse(typename Lanes::V* w, int P, int F, int G, int L,
+                                           int E, const GaussianCoefficients& c,
+                                           const Load& load, const Emit& emit) {
     using V = typename Lanes::V;
-    for (int i = 0; i < 3; ++i) w[i] = load(P + i < 0 ? 0 : P + i);
+    V w3 = load(P < 0 ? 0 : P);
+    V w2 = load(P + 1 < 0 ? 0 : P + 1);
+    V w1 = load(P + 2 < 0 ? 0 : P + 2);
+    w[0] = w3;
+    w[1] = w2;
+    w[2] = w1;
     const int real_end = E < L ? E : L;
     int k = P + 3;
     for (; k < real_end; ++k) {
-        V* p = w + (k - P);
-        p[0] = Lanes::Step(c, p[-1], load(k), p[-2], p[-3]);
+        const V v = Lanes::Step(c, w1, load(k), w2, w3);
+        w[k - P] = v;
+        w3 = w2;
+        w2 = w1;
+        w1 = v;
     }
     if (k < E) {
         const V last = load(L - 1);
         for (; k < E; ++k) {
-            V* p = w + (k - P);
-            p[0] = Lanes::Step(c, p[-1], last, p[-2], p[-3]);
+            const V v = Lanes::Step(c, w1, last, w2, w3);
+            w[k - P] = v;
+            w3 = w2;
+            w2 = w1;
+            w1 = v;
         }
     }
+    V y1 = w[E - 3 - P], y2 = w[E - 2 - P], y3 = w[E - 1 - P];
     for (k = E - 4; k >= F; --k) {
-        V* p = w + (k - P);
-        p[0] = Lanes::Step(c, p[1], p[0], p[2], p[3]);
+        const V y = Lanes::Step(c, y1, w[k - P], y2, y3);
+        if (k < G) emit(k, y);
+        y3 = y2;
+        y2 = y1;
+        y1 = y;
     }
 }
 
@@ -142,48 +160,70 @@ template <class Sample, class Lanes>
 
 // Main path: the target's columns are lines of the context's source; a group of
 // neighbouring columns is filtered at once, one lane per line (one channel) or
-// four lanes per line (three or four channels), and written back transposed.
+// four lanes per line (three or four channels). The results of a block of groups
+// are gathered in a strip of the block's width and then written row by row, so
+// that each target row takes one contiguous run instead of a few bytes per group.
 template <class Sample, class Lanes, int Channels>
 bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned char* pixels,
                            const RecursiveGaussianContext& ctx) {
     using V = typename Lanes::V;
     constexpr int kLanesPerLine = Channels == 1 ? 1 : 4;
     constexpr int kLinesPerGroup = Lanes::kCount / kLanesPerLine;
+    constexpr int kPixelBytes = Channels * int(sizeof(Sample));
+    // At least two cache lines of a target row per block.
+    constexpr int kGroupsPerBlock =
+        (128 + kLinesPerGroup * kPixelBytes - 1) / (kLinesPerGroup * kPixelBytes);
+    constexpr int kBlockLines = kGroupsPerBlock * kLinesPerGroup;
     const CImageDataInfo& source = *ctx.source;
     const int L = source.width, m = ctx.margin, F = ctx.rect.left, G = F + height;
     const int P = F - m - 3 > -3 ? F - m - 3 : -3;
     const int E = G + m + 3;
     const int base = ctx.rect.top - m > 0 ? ctx.rect.top - m : 0;
     LineBuffer<V> buffer(E - P);
-    if (!buffer.entries) return false;
+    void* strip_memory = nullptr;
+    if (!buffer.entries ||
+        posix_memalign(&strip_memory, 64, size_t(height) * kBlockLines * kPixelBytes) != 0)
+        return false;
+    Sample* const strip = static_cast<Sample*>(strip_memory);
     V* const w = buffer.entries;
     const unsigned char* source_pixels = source.GetPixels();
-    for (int c0 = band.left; c0 < band.right; c0 += kLinesPerGroup) {
-        int n = band.right - c0;
-        if (n > kLinesPerGroup) n = kLinesPerGroup;
-        if (n > source.height - (c0 + base)) n = source.height - (c0 + base);
-        if (n <= 0) break;
-        const Sample* lines[kLinesPerGroup];
-        for (int j = 0; j < n; ++j)
-            lines[j] = reinterpret_cast<const Sample*>(
-                RowOf(source_pixels, source.stride, source.height, c0 + base + j));
-        const auto load = [&](int k) {
-            V x = Lanes::Zero();
+    int lines_left = source.height - base;  // source lines from band.left on
+    lines_left -= band.left;
+    for (int b0 = band.left; b0 < band.right && b0 - band.left < lines_left;
+         b0 += kBlockLines) {
+        int block = band.right - b0;
+        if (block > kBlockLines) block = kBlockLines;
+        if (block > lines_left - (b0 - band.left)) block = lines_left - (b0 - band.left);
+        for (int g0 = 0; g0 < block; g0 += kLinesPerGroup) {
+            const int n = block - g0 < kLinesPerGroup ? block - g0 : kLinesPerGroup;
+            const Sample* lines[kLinesPerGroup];
             for (int j = 0; j < n; ++j)
-                for (int ch = 0; ch < Channels; ++ch)
-                    x[j * kLanesPerLine + ch] = static_cast<double>(lines[j][k * Channels + ch]);
-            return x;
-        };
-        Recurse<Lanes>(w, P, F, L, E, ctx.coefficients, load);
-        for (int k = G - 1; k >= F; --k) {
-            const V v = OutputValues<Sample, Lanes>(w[k - P]);
-            Sample* out = reinterpret_cast<Sample*>(RowOf(pixels, stride, height, k - F)) +
-                          int64_t(c0) * Channels;
-            for (int j = 0; j < n; ++j)
-                for (int ch = 0; ch < Channels; ++ch)
-                    out[j * Channels + ch] = static_cast<Sample>(v[j * kLanesPerLine + ch]);
+                lines[j] = reinterpret_cast<const Sample*>(
+                    RowOf(source_pixels, source.stride, source.height, b0 + g0 + base + j));
+            const auto load = [&](int k) {
+                V x = Lanes::Zero();
+                for (int j = 0; j < n; ++j)
+                    for (int ch = 0; ch < Channels; ++ch)
+                        x[j * kLanesPerLine + ch] = static_cast<double>(lines[j][k * Channels + ch]);
+                return x;
+            };
+            const auto emit = [&](int k, const V& y) {
+                const V v = OutputValues<Sample, Lanes>(y);
+                Sample* out = strip + (size_t(k - F) * kBlockLines + g0) * Channels;
+                for (int j = 0; j < n; ++j)
+                    for (int ch = 0; ch < Channels; ++ch)
+                        out[j * Channels + ch] = static_cast<Sample>(v[j * kLanesPerLine + ch]);
+            };
+            Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
+        }
+        const size_t run = size_t(block) * kPixelBytes;
+        for (int r = height - 1; r >= 0; --r) {
+            unsigned char* to = RowOf(pixels, stride, height, r) + int64_t(b0) * kPixelBytes;
+            const Sample* from = strip + size_t(r) * kBlockLines * Channels;
+            __builtin_memcpy(to, from, run);
         }
     }
+    free(strip_memory);
     return true;
 }
 
@@ -238,12 +278,12 @@ bool GaussianPackT(const IntRect* band, int height, int channels, int stride,
                         x[i] = static_cast<double>(in[i][int64_t(k) * channels + ch]);
                     return x;
                 };
-                Recurse<Lanes>(w, g.P, F, L, g.E, ctx.coefficients, load);
-                for (int k = g.G - 1; k >= F; --k) {
-                    const V v = OutputValues<Sample, Lanes>(w[k - g.P]);
+                const auto emit = [&](int k, const V& y) {
+                    const V v = OutputValues<Sample, Lanes>(y);
                     const int64_t at = int64_t(band->left + k - F) * channels + ch;
                     for (int i = 0; i < n; ++i) out[i][at] = static_cast<Sample>(v[i]);
-                }
+                };
+                Recurse<Lanes>(w, g.P, F, g.G, L, g.E, ctx.coefficients, load, emit);
             }
             if (progress) progress(r0 - band->top, 2 * band_rows);
         }
@@ -261,14 +301,14 @@ bool GaussianPackT(const IntRect* band, int height, int channels, int stride,
                 for (int i = 0; i < n; ++i) x[i] = static_cast<double>(in[i]);
                 return x;
             };
-            Recurse<Lanes>(w, g.P, F, L, g.E, ctx.coefficients, load);
-            for (int k = g.G - 1; k >= F; --k) {
-                const V v = OutputValues<Sample, Lanes>(w[k - g.P]);
+            const auto emit = [&](int k, const V& y) {
+                const V v = OutputValues<Sample, Lanes>(y);
                 Sample* out = reinterpret_cast<Sample*>(
                                   RowOf(pixels, stride, height, band->top + k - F)) +
                               first_out + s0;
                 for (int i = 0; i < n; ++i) out[i] = static_cast<Sample>(v[i]);
-            }
+            };
+            Recurse<Lanes>(w, g.P, F, g.G, L, g.E, ctx.coefficients, load, emit);
             if (progress) progress(samples + s0, 2 * samples);
         }
     }

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "imageprocess/bilinear_sample.h"
+#include "imageprocess/page_advice.h"
 
 namespace ImageProcess {
 namespace {
@@ -186,19 +187,23 @@ void RowPass(const Band& b, const RESIZE_WEIGHTS& w) {
     for (int y = b.rect.top; y < b.rect.bottom; ++y) {
         const Sample* in = b.SourceRow<Sample>(y);
         Sample* out = b.Row<Sample>(y) + int64_t(b.rect.left) * Channels;
-        for (int x = b.rect.left; x < b.rect.right; ++x, out += Channels) {
-            if (w.mode == RESIZE_BILINEAR_SEPARABLE) {
+        if (w.mode == RESIZE_BILINEAR_SEPARABLE) {
+            for (int x = b.rect.left; x < b.rect.right; ++x, out += Channels) {
                 const Sample* p0 = in + int64_t(a.first[x]) * Channels;
                 const Sample* p1 = in + int64_t(a.second[x]) * Channels;
                 const uint32_t w0 = a.weights[2 * x], w1 = a.weights[2 * x + 1];
                 for (int c = 0; c < Channels; ++c) out[c] = Bilinear<Sample>(p0[c], p1[c], w0, w1);
-            } else if (w.mode == RESIZE_BOX) {
+            }
+        } else if (w.mode == RESIZE_BOX) {
+            for (int x = b.rect.left; x < b.rect.right; ++x, out += Channels) {
                 uint64_t sum[Channels] = {};
                 const Sample* p = in + int64_t(a.first[x]) * Channels;
                 for (int k = 0; k < a.count[x]; ++k, p += Channels)
                     for (int c = 0; c < Channels; ++c) sum[c] += p[c];
                 for (int c = 0; c < Channels; ++c) out[c] = BoxValue<Sample>(sum[c], a.reciprocal[x]);
-            } else {
+            }
+        } else {
+            for (int x = b.rect.left; x < b.rect.right; ++x, out += Channels) {
                 int64_t sum[Channels] = {};
                 const Sample* p = in + int64_t(a.first[x]) * Channels;
                 const int* weight = &a.weights[size_t(x) * kLanczosTaps];
@@ -323,6 +328,7 @@ bool ResizePixelsT(int source_width, int source_height, int channels, int source
                        source_pixels, 0, 0, &w, nullptr, 0, 0, progress);
         sse_array<unsigned char> middle;
         if (!middle.Resize(target_stride * size_t(source_height))) return false;
+        PreferLargePages(middle.data, middle.count);
         if (!run(callback, true, target_width, source_height, channels, stride, middle.data,
                  source_width, source_height, channels, source_stride, source_pixels, 0, 0, &w,
                  nullptr, 0, 0, progress))
