@@ -1,5 +1,6 @@
 #include "platform/imaging/bitmap_scaler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/row_split.h"
 
 namespace platform::imaging {
 
@@ -143,25 +145,34 @@ HRESULT BitmapScaler::CopyRect(const PixelRect& rect, uint32_t stride, uint8_t* 
                               static_cast<uint32_t>(rect.Height));
     const uint32_t span = xs.span_end - xs.span_first;
     const uint64_t row_stride = RowBytes(span, f.bits_per_pixel);
-    std::vector<uint8_t> rows;
-    for (int32_t k = 0; k < rect.Height; ++k) {
-        const Coverage& cy = ys.cover[k];
-        const auto count = static_cast<int32_t>(cy.weights.size());
-        rows.resize(row_stride * count);
-        const PixelRect from{static_cast<int32_t>(xs.span_first), static_cast<int32_t>(cy.first),
-                             static_cast<int32_t>(span), count};
-        const HRESULT hr = source_->CopyPixels(&from, static_cast<uint32_t>(row_stride),
-                                               rows.size(), rows.data());
-        if (FAILED(hr)) return hr;
-        uint8_t* out = buffer + static_cast<uint64_t>(k) * stride;
-        if (f.type == SampleType::Float)
-            ScaleRow<float, double, double>(xs, cy, rows, row_stride, samples, ys.total, out);
-        else if (f.bits_per_sample == 16)
-            ScaleIntegerRow<uint16_t>(xs, cy, rows, row_stride, samples, ys.total, out);
-        else
-            ScaleIntegerRow<uint8_t>(xs, cy, rows, row_stride, samples, ys.total, out);
-    }
-    return S_OK;
+    // Each target row depends only on the source rows it covers: bands of rows
+    // are computed side by side, each with its own copy of those rows.
+    const uint64_t source_pixels_per_row =
+        uint64_t(span) * std::max<uint64_t>(1, source_->Height() / height_);
+    return SplitRows(
+        static_cast<uint32_t>(rect.Height), source_pixels_per_row,
+        [&](uint32_t first, uint32_t end) -> HRESULT {
+            std::vector<uint8_t> rows;
+            for (uint32_t k = first; k < end; ++k) {
+                const Coverage& cy = ys.cover[k];
+                const auto count = static_cast<int32_t>(cy.weights.size());
+                rows.resize(row_stride * count);
+                const PixelRect from{static_cast<int32_t>(xs.span_first),
+                                     static_cast<int32_t>(cy.first), static_cast<int32_t>(span),
+                                     count};
+                const HRESULT hr = source_->CopyPixels(&from, static_cast<uint32_t>(row_stride),
+                                                       rows.size(), rows.data());
+                if (FAILED(hr)) return hr;
+                uint8_t* out = buffer + static_cast<uint64_t>(k) * stride;
+                if (f.type == SampleType::Float)
+                    ScaleRow<float, double, double>(xs, cy, rows, row_stride, samples, ys.total, out);
+                else if (f.bits_per_sample == 16)
+                    ScaleIntegerRow<uint16_t>(xs, cy, rows, row_stride, samples, ys.total, out);
+                else
+                    ScaleIntegerRow<uint8_t>(xs, cy, rows, row_stride, samples, ys.total, out);
+            }
+            return S_OK;
+        });
 }
 
 }  // namespace platform::imaging
