@@ -16,8 +16,6 @@ namespace {
 
 using u128 = unsigned __int128;
 
-constexpr unsigned kMaxSamples = 4;  // samples per pixel of any byte-aligned format
-
 // The source pixels one target pixel covers along one axis, with integer
 // weights (covered length in units of gcd / target size) that sum to `total`.
 struct Coverage {
@@ -84,15 +82,22 @@ void ScaleRow(const Axis& xs, const Coverage& ys, const std::vector<uint8_t>& ro
     std::vector<Acc> acc(n, 0);
     for (size_t r = 0; r < ys.weights.size(); ++r) {
         const uint8_t* row = rows.data() + r * row_stride;
+        const Acc row_weight = static_cast<Acc>(ys.weights[r]);
+        const size_t pixel = size_t(samples) * sizeof(Sample);
         for (size_t k = 0; k < xs.cover.size(); ++k) {
             const Coverage& c = xs.cover[k];
-            const uint8_t* at = row + (c.first - xs.span_first) * samples * sizeof(Sample);
-            Sum h[kMaxSamples] = {};
-            for (const uint64_t w : c.weights)
-                for (unsigned s = 0; s < samples; ++s, at += sizeof(Sample))
-                    h[s] += static_cast<Sum>(w) * ReadSample<Sample>(at);
-            for (unsigned s = 0; s < samples; ++s)
-                acc[k * samples + s] += static_cast<Acc>(h[s]) * static_cast<Acc>(ys.weights[r]);
+            const uint8_t* at = row + (c.first - xs.span_first) * pixel;
+            const uint64_t* weights = c.weights.data();
+            const size_t count = c.weights.size();
+            // One sample at a time, its sum in a register; the weights are taken
+            // in the same order, so float sums round exactly as before.
+            for (unsigned s = 0; s < samples; ++s) {
+                Sum h = 0;
+                const uint8_t* p = at + s * sizeof(Sample);
+                for (size_t i = 0; i < count; ++i, p += pixel)
+                    h += static_cast<Sum>(weights[i]) * ReadSample<Sample>(p);
+                acc[k * samples + s] += static_cast<Acc>(h) * row_weight;
+            }
         }
     }
     const Acc den = static_cast<Acc>(xs.total) * static_cast<Acc>(y_total);
