@@ -23,19 +23,14 @@ LV_GAUSSIAN_LINES(GaussianLinesFloatReference, float, ScalarLanes<4>)
 
 namespace {
 
-// By bytes per channel (4 float, 2 16-bit, anything else 8-bit) and by the
-// processor: AVX, else SSE4.1, else the scalar reference.
 RowBandCallback PickLineFilter(int bytes_per_channel) {
-    const int kind = bytes_per_channel == 4 ? 2 : bytes_per_channel == 2 ? 1 : 0;
     static constexpr RowBandCallback kAvx[] = {GaussianLines8Avx, GaussianLines16Avx,
                                                GaussianLinesFloatAvx};
     static constexpr RowBandCallback kSse[] = {GaussianLines8, GaussianLines16,
                                                GaussianLinesFloat};
     static constexpr RowBandCallback kReference[] = {
         GaussianLines8Reference, GaussianLines16Reference, GaussianLinesFloatReference};
-    if (HasCpuFeature(CPU_FEATURE_AVX)) return kAvx[kind];
-    if (HasCpuFeature(CPU_FEATURE_SSE41)) return kSse[kind];
-    return kReference[kind];
+    return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE41, kReference);
 }
 
 bool SameFormat(const CImageDataInfo& a, const CImageDataInfo& b) {
@@ -46,6 +41,21 @@ bool SameFormat(const CImageDataInfo& a, const CImageDataInfo& b) {
 constexpr double kMaxRadius = 1.0e7;
 
 }  // namespace
+
+template <class Kernel>
+Kernel PickBlurKernel(int bytes_per_channel, const Kernel (&avx)[3], const Kernel (&sse)[3],
+                      unsigned sse_feature, const Kernel (&reference)[3]) {
+    const int kind = bytes_per_channel == 4 ? 2 : bytes_per_channel == 2 ? 1 : 0;
+    if (HasCpuFeature(CPU_FEATURE_AVX)) return avx[kind];
+    if (HasCpuFeature(sse_feature)) return sse[kind];
+    return reference[kind];
+}
+template RowBandCallback PickBlurKernel(int, const RowBandCallback (&)[3],
+                                       const RowBandCallback (&)[3], unsigned,
+                                       const RowBandCallback (&)[3]);
+template RowBandPairCallback PickBlurKernel(int, const RowBandPairCallback (&)[3],
+                                           const RowBandPairCallback (&)[3], unsigned,
+                                           const RowBandPairCallback (&)[3]);
 
 GaussianCoefficients GaussianCoefficientsFromSigma(double sigma) {
     double q;

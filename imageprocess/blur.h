@@ -61,4 +61,11 @@ RowBandFunction GaussianLines8Avx, GaussianLines16Avx, GaussianLinesFloatAvx;  /
 RowBandFunction GaussianLines8Reference, GaussianLines16Reference,
     GaussianLinesFloatReference;  // scalar, any processor
 
+// The kernel of a set of three (8-bit, 16-bit, float; by bytes per channel: 4
+// float, 2 16-bit, anything else 8-bit) for this processor: AVX, else the SSE
+// level `sse_feature`, else the scalar reference.
+template <class Kernel>
+Kernel PickBlurKernel(int bytes_per_channel, const Kernel (&avx)[3], const Kernel (&sse)[3],
+                      unsigned sse_feature, const Kernel (&reference)[3]);
+
 }  // namespace ImageProcess

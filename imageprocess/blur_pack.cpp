@@ -24,16 +24,13 @@ constexpr double kLevel = 0.000390625;  // 1/2560 of the peak at the radius
 constexpr double kMaxRadius = 1.0e7;
 
 RowBandPairCallback PickPackFilter(int bytes_per_channel) {
-    const int kind = bytes_per_channel == 4 ? 2 : bytes_per_channel == 2 ? 1 : 0;
     static constexpr RowBandPairCallback kAvx[] = {GaussianPack8Avx, GaussianPack16Avx,
                                                    GaussianPackFloatAvx};
     static constexpr RowBandPairCallback kSse[] = {GaussianPack8, GaussianPack16,
                                                    GaussianPackFloat};
     static constexpr RowBandPairCallback kReference[] = {
         GaussianPack8Reference, GaussianPack16Reference, GaussianPackFloatReference};
-    if (HasCpuFeature(CPU_FEATURE_AVX)) return kAvx[kind];
-    if (HasCpuFeature(CPU_FEATURE_SSE2)) return kSse[kind];
-    return kReference[kind];
+    return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE2, kReference);
 }
 
 }  // namespace
