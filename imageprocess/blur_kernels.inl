@@ -89,11 +89,12 @@ inline const unsigned char* RowOf(const unsigned char* pixels, int stride, int h
     return RowOf(const_cast<unsigned char*>(pixels), stride, height, y);
 }
 
-// A 64-byte aligned line buffer of `count` lane vectors, freed with the object.
+// A 64-byte aligned buffer of `count` entries (lane vectors or samples), freed
+// with the object.
 template <class V>
 struct LineBuffer {
     V* entries = nullptr;
-    explicit LineBuffer(int count) {
+    explicit LineBuffer(int64_t count) {
         void* p = nullptr;
         if (count > 0 && posix_memalign(&p, 64, size_t(count) * sizeof(V)) == 0)
             entries = static_cast<V*>(p);
@@ -180,20 +181,15 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
     const int E = G + m + 3;
     const int base = ctx.rect.top - m > 0 ? ctx.rect.top - m : 0;
     LineBuffer<V> buffer(E - P);
-    void* strip_memory = nullptr;
-    if (!buffer.entries ||
-        posix_memalign(&strip_memory, 64, size_t(height) * kBlockLines * kPixelBytes) != 0)
-        return false;
-    Sample* const strip = static_cast<Sample*>(strip_memory);
+    LineBuffer<Sample> strip_buffer(int64_t(height) * kBlockLines * Channels);
+    if (!buffer.entries || !strip_buffer.entries) return false;
     V* const w = buffer.entries;
+    Sample* const strip = strip_buffer.entries;
     const unsigned char* source_pixels = source.GetPixels();
-    int lines_left = source.height - base;  // source lines from band.left on
-    lines_left -= band.left;
-    for (int b0 = band.left; b0 < band.right && b0 - band.left < lines_left;
-         b0 += kBlockLines) {
-        int block = band.right - b0;
-        if (block > kBlockLines) block = kBlockLines;
-        if (block > lines_left - (b0 - band.left)) block = lines_left - (b0 - band.left);
+    // Target column c reads source line c + base; the last groups may run out of lines.
+    const int end = band.right < source.height - base ? band.right : source.height - base;
+    for (int b0 = band.left; b0 < end; b0 += kBlockLines) {
+        const int block = end - b0 < kBlockLines ? end - b0 : kBlockLines;
         for (int g0 = 0; g0 < block; g0 += kLinesPerGroup) {
             const int n = block - g0 < kLinesPerGroup ? block - g0 : kLinesPerGroup;
             const Sample* lines[kLinesPerGroup];
@@ -223,7 +219,6 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
             __builtin_memcpy(to, from, run);
         }
     }
-    free(strip_memory);
     return true;
 }
 
