@@ -44,6 +44,26 @@ CImageDataInfo* NewPainted(int w, int h, int channels, int bytes) {
     return image;
 }
 
+TEST_F(BlurTest, TheOverrideChoosesTheKernelPath) {
+    // Which kernel serves each forced feature set (so the comparison below
+    // really runs three different paths).
+    static constexpr RowBandCallback kAvx[] = {GaussianLines8Avx, GaussianLines16Avx,
+                                               GaussianLinesFloatAvx};
+    static constexpr RowBandCallback kSse[] = {GaussianLines8, GaussianLines16,
+                                               GaussianLinesFloat};
+    static constexpr RowBandCallback kReference[] = {
+        GaussianLines8Reference, GaussianLines16Reference, GaussianLinesFloatReference};
+    const RowBandCallback (*expected[])[3] = {&kReference, &kSse, &kAvx};
+    for (int p = 0; p < 3; ++p) {
+        if (!PathAvailable(kPaths[p])) continue;
+        SetCpuFeatureOverride(kPaths[p].features);
+        for (int bytes : {1, 2, 4})
+            EXPECT_EQ(PickBlurKernel(bytes, kAvx, kSse, CPU_FEATURE_SSE41, kReference),
+                      (*expected[p])[bytes == 4 ? 2 : bytes - 1])
+                << kPaths[p].name << " " << bytes;
+    }
+}
+
 TEST_F(BlurTest, EveryKernelPathGivesTheSameBits) {
     const double radii[] = {0.0, 1.5, 4.0, 10.0, 37.0, 150.0};
     for (int bytes : {1, 2, 4})
