@@ -42,6 +42,17 @@ constexpr double kMaxRadius = 1.0e7;
 
 }  // namespace
 
+bool ClipToSource(IntRect& out, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                  int width, int height) {
+    out.left = static_cast<int>(std::max<int64_t>(left, 0));
+    out.top = static_cast<int>(std::max<int64_t>(top, 0));
+    out.right = static_cast<int>(std::min<int64_t>(right, width));
+    out.bottom = static_cast<int>(std::min<int64_t>(bottom, height));
+    if (out.right > out.left && out.bottom > out.top) return true;
+    out = IntRect();
+    return false;
+}
+
 template <class Kernel>
 Kernel PickBlurKernel(int bytes_per_channel, const Kernel (&avx)[3], const Kernel (&sse)[3],
                       unsigned sse_feature, const Kernel (&reference)[3]) {
@@ -82,8 +93,9 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
     if (!(radius >= 0.0f) || radius > float(kMaxRadius)) return false;
     const RowBandCallback filter = PickLineFilter(source.bytes_per_channel);
     IntRect rect;
-    const IntRect wanted{x, y, x + destination.width, y + destination.height};
-    if (!rect.Intersect(wanted, IntRect{0, 0, source.width, source.height})) return false;
+    if (!ClipToSource(rect, x, y, int64_t(x) + destination.width, int64_t(y) + destination.height,
+                      source.width, source.height))
+        return false;
     const int m = static_cast<int>(std::ceil(radius));
     const float sigma = std::max(0.1f, radius) * 0.25f;
 
@@ -94,8 +106,8 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
     pass1.coefficients = GaussianCoefficientsFromSigma(static_cast<double>(sigma));
 
     IntRect extent;
-    extent.Intersect(IntRect{rect.left, rect.top - m, rect.right, rect.bottom + m},
-                     IntRect{0, 0, source.width, source.height});
+    ClipToSource(extent, rect.left, int64_t(rect.top) - m, rect.right, int64_t(rect.bottom) + m,
+                 source.width, source.height);
     CImageDataInfo intermediate(extent.bottom - extent.top, rect.right - rect.left,
                                 source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
     // Each group of lines visits every row of the transposed image.

@@ -7,6 +7,7 @@
 // (AVX, else SSE4.1, else the scalar reference); every path gives the same bits.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "imageprocess/geometry.h"
@@ -60,6 +61,12 @@ RowBandFunction GaussianLines8, GaussianLines16, GaussianLinesFloat;           /
 RowBandFunction GaussianLines8Avx, GaussianLines16Avx, GaussianLinesFloatAvx;  // AVX
 RowBandFunction GaussianLines8Reference, GaussianLines16Reference,
     GaussianLinesFloatReference;  // scalar, any processor
+
+// The rectangle (left, top, right, bottom) cut to a source of width x height, the
+// sides worked out in 64 bits so that offsets near the int limits cannot wrap.
+// False when nothing is left.
+bool ClipToSource(IntRect& out, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                  int width, int height);
 
 // The kernel of a set of three (8-bit, 16-bit, float; by bytes per channel: 4
 // float, 2 16-bit, anything else 8-bit) for this processor: AVX, else the SSE

@@ -67,15 +67,14 @@ bool ChannelPackGaussianBlur(const CImageDataInfo& source, CImageDataInfo& desti
     context.margin = static_cast<int>(std::ceil(radius));
     ComputeGaussianCoefficients(context.coefficients, radius, kLevel);
     const int m = context.margin;
+    const int64_t right = int64_t(x) + destination.width;
+    const int64_t bottom = int64_t(y) + destination.height;
     IntRect r;
-    if (!r.Intersect(IntRect{x, y - m, x + destination.width, y + destination.height + m},
-                     IntRect{0, 0, source.width, source.height}))
+    if (!ClipToSource(r, x, int64_t(y) - m, right, bottom + m, source.width, source.height))
         return false;
     // Only the destination rows and columns over the source are written.
     IntRect inside;
-    if (!inside.Intersect(IntRect{x, y, x + destination.width, y + destination.height},
-                          IntRect{0, 0, source.width, source.height}))
-        return false;
+    if (!ClipToSource(inside, x, y, right, bottom, source.width, source.height)) return false;
 
     // Sized by hand: Create refuses channel counts other than 1, 3 and 4.
     CImageDataInfo intermediate;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -177,6 +178,8 @@ TEST_F(BlurTest, PlacementInPlaceAndPartialOverlap) {
     std::memset(outside.GetPixels(), 0x5A, size_t(outside.stride) * outside.height);
     EXPECT_FALSE(GaussianBlur(*source, outside, 64, 0, 6.0, nullptr));
     EXPECT_FALSE(GaussianBlur(*source, outside, -10, -10, 6.0, nullptr));
+    EXPECT_FALSE(GaussianBlur(*source, outside, INT_MAX - 3, 0, 6.0, nullptr));
+    EXPECT_FALSE(GaussianBlur(*source, outside, 0, INT_MIN + 2, 6.0, nullptr));
     for (int i = 0; i < outside.stride * outside.height; ++i)
         ASSERT_EQ(outside.GetPixels()[i], 0x5A);
 
