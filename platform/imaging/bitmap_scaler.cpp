@@ -111,15 +111,20 @@ void ScaleRow(const Axis& xs, const Coverage& ys, const std::vector<uint8_t>& ro
     }
 }
 
-// 64-bit sums where they cannot overflow (every ordinary ratio), else 128.
+// 64-bit sums where they cannot overflow (every ordinary ratio), else 128; the
+// sums along a row in 32 bits where they fit (any shrink of an 8-bit image by
+// less than 2^24), which is cheaper. Every sum is exact, so the bits are the same.
 template <class Sample>
 void ScaleIntegerRow(const Axis& xs, const Coverage& ys, const std::vector<uint8_t>& rows,
                      uint64_t row_stride, unsigned samples, uint64_t y_total, uint8_t* out) {
-    const u128 largest = static_cast<u128>(xs.total) * y_total * static_cast<Sample>(~Sample{0});
-    if (largest <= UINT64_MAX)
-        ScaleRow<Sample, uint64_t, uint64_t>(xs, ys, rows, row_stride, samples, y_total, out);
-    else
+    const u128 largest_row = static_cast<u128>(xs.total) * static_cast<Sample>(~Sample{0});
+    const u128 largest = largest_row * y_total;
+    if (largest > UINT64_MAX)
         ScaleRow<Sample, uint64_t, u128>(xs, ys, rows, row_stride, samples, y_total, out);
+    else if (largest_row <= UINT32_MAX)
+        ScaleRow<Sample, uint32_t, uint64_t>(xs, ys, rows, row_stride, samples, y_total, out);
+    else
+        ScaleRow<Sample, uint64_t, uint64_t>(xs, ys, rows, row_stride, samples, y_total, out);
 }
 
 }  // namespace
