@@ -1,31 +1,42 @@
 // The row-band executor running a per-pixel 16-bit operation (invert) from a
-// 6000 x 4000 x 3 source into a target of the same size, against a plain memcpy of
-// the same buffer measured in the same run. Both count the image's bytes per second.
-// Arg: processor count for the executor (0: the machine's own).
+// 6000 x 4000 x 3 source into a target of the same size, beside libvips's invert
+// of the very same source buffer in this process and beside a plain copy of it
+// split over the same number of threads: like with like, the same input, the same
+// thread count, and the same statistic (Google Benchmark's, over its repetitions).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <vector>
 
+#include "bench/bench_support.h"
 #include "imageprocess/image_buffer.h"
 #include "imageprocess/row_executor.h"
-#include "platform/thread/system_info.h"
 
 namespace {
 
 constexpr int kWidth = 6000, kHeight = 4000, kChannels = 3;
 
+// Rows packed (6000 x 6 bytes is a multiple of 32), so libvips reads the same memory.
+struct Packed16 : CImageDataInfo {
+    Packed16() {
+        width = kWidth;
+        height = kHeight;
+        channels = kChannels;
+        bytes_per_channel = 2;
+        stride = kWidth * kChannels * 2;
+        buffer.Resize(bytes());
+    }
+    size_t bytes() const { return size_t(stride) * height; }
+};
+
 struct Images {
-    CImageDataInfo source{kWidth, kHeight, kChannels, 2, IMAGE_STORAGE_BUFFER};
-    CImageDataInfo target{kWidth, kHeight, kChannels, 2, IMAGE_STORAGE_BUFFER};
-    size_t bytes() const { return size_t(source.stride) * source.height; }
+    Packed16 source, target;
     Images() {
-        // Touch every page once, so that no run pays for first faults.
         unsigned char* s = source.GetPixels();
-        for (size_t i = 0; i < bytes(); ++i) s[i] = static_cast<unsigned char>(i * 131);
-        std::memset(target.GetPixels(), 0, bytes());
+        for (size_t i = 0; i < source.bytes(); ++i) s[i] = static_cast<unsigned char>(i * 131);
+        std::memset(target.GetPixels(), 0, target.bytes());  // no first faults while timed
     }
 };
 
@@ -50,23 +61,14 @@ bool InvertRows16(int, const IntRect* rect, int, int, int channels, int, int str
     return true;
 }
 
-double MemcpyGigabytesPerSecond(Images& images) {
-    double best = 0;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        std::memcpy(images.target.GetPixels(), images.source.GetPixels(), images.bytes());
-        benchmark::ClobberMemory();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::max(best, double(images.bytes()) / took.count() / 1e9);
-    }
-    return best;
+void Count(benchmark::State& state) {
+    state.SetBytesProcessed(
+        static_cast<int64_t>(double(TheImages().source.bytes()) * double(state.iterations())));
 }
 
-void BM_RowExecutorInvert16(benchmark::State& state) {
+void BM_invert_lumivue(benchmark::State& state) {
+    bench::UseThreads(state);
     Images& images = TheImages();
-    platform::SetProcessorCountOverride(static_cast<unsigned>(state.range(0)));
-    const double memcpy_rate = MemcpyGigabytesPerSecond(images);
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const bool ok =
             ImageProcess::ParallelRowsPair(InvertRows16, true, images.target, images.source, 0, 0,
@@ -74,35 +76,46 @@ void BM_RowExecutorInvert16(benchmark::State& state) {
         benchmark::DoNotOptimize(ok);
         benchmark::ClobberMemory();
     }
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    const double bytes = double(images.bytes()) * double(state.iterations());
-    const double rate = bytes / took.count() / 1e9;
-    state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.counters["processors"] = ImageProcess::GetProcessorCount();
-    state.counters["GB/s"] = rate;
-    state.counters["memcpy_GB/s"] = memcpy_rate;
-    state.counters["vs_memcpy"] = rate / memcpy_rate;
-    platform::SetProcessorCountOverride(0);
+    Count(state);
 }
-BENCHMARK(BM_RowExecutorInvert16)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(0)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
 
-void BM_Memcpy(benchmark::State& state) {
+void BM_invert_vips(benchmark::State& state) {
+    bench::UseThreads(state);
     Images& images = TheImages();
+    std::vector<uint8_t> out;
+    bench::RunVips(state,
+                   bench::VipsWrap(images.source.GetPixels(), kWidth, kHeight, kChannels,
+                                   VIPS_FORMAT_USHORT),
+                   [](VipsImage* in, VipsImage** result) { return vips_invert(in, result, nullptr); },
+                   out);
+    Count(state);
+}
+
+// The floor of any such operation: the bytes copied, rows split over as many
+// threads (started per run, as the executor starts its bands).
+void BM_invert_memcpy(benchmark::State& state) {
+    bench::UseThreads(state);
+    Images& images = TheImages();
+    const int n = bench::Threads();
     for (auto _ : state) {
-        std::memcpy(images.target.GetPixels(), images.source.GetPixels(), images.bytes());
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&images, i, n] {
+                const size_t first = size_t(kHeight) * i / n, end = size_t(kHeight) * (i + 1) / n;
+                const size_t row = size_t(images.source.stride);
+                std::memcpy(images.target.GetPixels() + first * row,
+                            images.source.GetPixels() + first * row, (end - first) * row);
+            });
+        for (std::thread& t : threads) t.join();
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(
-        static_cast<int64_t>(double(images.bytes()) * double(state.iterations())));
+    Count(state);
 }
-BENCHMARK(BM_Memcpy)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_invert_lumivue)->Name("BM_invert/lumivue")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_invert_vips)->Name("BM_invert/vips")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_invert_memcpy)->Name("BM_invert/memcpy")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -113,4 +113,19 @@ public:
     bool TrimToContent();
     bool Crop(int x, int y, int width, int height, ImageProcess::ProgressCallback progress);
     bool TraceContours(std::list<CONTOUR_SET>& contours);
+
+    // Feathering (feather.cpp): blurs the mask into `out` (which may be this
+    // region). Without `grow` the bounds stay; with it the mask first gains a
+    // zero border of ceil(radius) pixels for the edge to fade into. `out`
+    // changes only on success.
+    bool Feather(CSelectedRegion& out, double radius, bool grow,
+                 ImageProcess::ProgressCallback progress) const;
+
+    // Transforms that make a mask follow its image (region_transform.cpp); `out`
+    // must be another region and changes only on success.
+    bool Scale(CSelectedRegion& out, double factor, ImageProcess::ProgressCallback progress) const;
+    bool Rotate90(CSelectedRegion& out, bool clockwise, int image_width, int image_height,
+                  ImageProcess::ProgressCallback progress) const;
+    bool RotateByAngle(CSelectedRegion& out, double angle, bool crop, int image_width,
+                       int image_height, ImageProcess::ProgressCallback progress) const;
 };

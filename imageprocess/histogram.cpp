@@ -2,7 +2,10 @@
 // counter is shared between threads and no lock is taken.
 #include "imageprocess/histogram.h"
 
+#include "imageprocess/resize.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -124,6 +127,24 @@ bool ComputeHistogram(HISTOGRAM& histogram, const CImageDataInfo& image, bool bi
     histogram.UpdateRanges();
     histogram.pixel_count = image.width * image.height;
     return true;
+}
+
+bool MakeHistogramPreview(CImageDataInfo& target, const CImageDataInfo& source) {
+    if (!source.IsValid(true)) {
+        target.Empty();
+        return false;
+    }
+    const int64_t pixels = int64_t(source.width) * source.height;
+    if (pixels <= 0x22000) {
+        target.CopyFrom(source);
+        return target.IsValid(true);
+    }
+    const float s = std::sqrt(131072.0f / static_cast<float>(pixels));
+    const int width = static_cast<int>(std::nearbyint(static_cast<float>(source.width) * s));
+    const int height = static_cast<int>(std::nearbyint(static_cast<float>(source.height) * s));
+    // A very long thin image keeps at least one pixel across.
+    return ResizeImage(source, target, std::max(width, 1), std::max(height, 1), RESIZE_AUTO,
+                       nullptr);
 }
 
 }  // namespace ImageProcess

@@ -54,4 +54,9 @@ bool HistogramRows16(int band, const IntRect* rect, int width, int height, int c
                      const CSelectedRegion* region, int region_x, int region_y,
                      ProgressCallback progress);
 
+// The copy that is histogrammed: the source itself up to 139264 pixels, larger
+// images resized (RESIZE_AUTO) to about 131072 pixels with their aspect kept.
+// False when the copy or the resize fails.
+bool MakeHistogramPreview(CImageDataInfo& target, const CImageDataInfo& source);
+
 }  // namespace ImageProcess

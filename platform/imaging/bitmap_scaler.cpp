@@ -1,5 +1,6 @@
 #include "platform/imaging/bitmap_scaler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -7,14 +8,13 @@
 #include <vector>
 
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/row_split.h"
 
 namespace platform::imaging {
 
 namespace {
 
 using u128 = unsigned __int128;
-
-constexpr unsigned kMaxSamples = 4;  // samples per pixel of any byte-aligned format
 
 // The source pixels one target pixel covers along one axis, with integer
 // weights (covered length in units of gcd / target size) that sum to `total`.
@@ -82,15 +82,22 @@ void ScaleRow(const Axis& xs, const Coverage& ys, const std::vector<uint8_t>& ro
     std::vector<Acc> acc(n, 0);
     for (size_t r = 0; r < ys.weights.size(); ++r) {
         const uint8_t* row = rows.data() + r * row_stride;
+        const Acc row_weight = static_cast<Acc>(ys.weights[r]);
+        const size_t pixel = size_t(samples) * sizeof(Sample);
         for (size_t k = 0; k < xs.cover.size(); ++k) {
             const Coverage& c = xs.cover[k];
-            const uint8_t* at = row + (c.first - xs.span_first) * samples * sizeof(Sample);
-            Sum h[kMaxSamples] = {};
-            for (const uint64_t w : c.weights)
-                for (unsigned s = 0; s < samples; ++s, at += sizeof(Sample))
-                    h[s] += static_cast<Sum>(w) * ReadSample<Sample>(at);
-            for (unsigned s = 0; s < samples; ++s)
-                acc[k * samples + s] += static_cast<Acc>(h[s]) * static_cast<Acc>(ys.weights[r]);
+            const uint8_t* at = row + (c.first - xs.span_first) * pixel;
+            const uint64_t* weights = c.weights.data();
+            const size_t count = c.weights.size();
+            // One sample at a time, its sum in a register; the weights are taken
+            // in the same order, so float sums round exactly as before.
+            for (unsigned s = 0; s < samples; ++s) {
+                Sum h = 0;
+                const uint8_t* p = at + s * sizeof(Sample);
+                for (size_t i = 0; i < count; ++i, p += pixel)
+                    h += static_cast<Sum>(weights[i]) * ReadSample<Sample>(p);
+                acc[k * samples + s] += static_cast<Acc>(h) * row_weight;
+            }
         }
     }
     const Acc den = static_cast<Acc>(xs.total) * static_cast<Acc>(y_total);
@@ -104,15 +111,20 @@ void ScaleRow(const Axis& xs, const Coverage& ys, const std::vector<uint8_t>& ro
     }
 }
 
-// 64-bit sums where they cannot overflow (every ordinary ratio), else 128.
+// 64-bit sums where they cannot overflow (every ordinary ratio), else 128; the
+// sums along a row in 32 bits where they fit (any shrink of an 8-bit image by
+// less than 2^24), which is cheaper. Every sum is exact, so the bits are the same.
 template <class Sample>
 void ScaleIntegerRow(const Axis& xs, const Coverage& ys, const std::vector<uint8_t>& rows,
                      uint64_t row_stride, unsigned samples, uint64_t y_total, uint8_t* out) {
-    const u128 largest = static_cast<u128>(xs.total) * y_total * static_cast<Sample>(~Sample{0});
-    if (largest <= UINT64_MAX)
-        ScaleRow<Sample, uint64_t, uint64_t>(xs, ys, rows, row_stride, samples, y_total, out);
-    else
+    const u128 largest_row = static_cast<u128>(xs.total) * static_cast<Sample>(~Sample{0});
+    const u128 largest = largest_row * y_total;
+    if (largest > UINT64_MAX)
         ScaleRow<Sample, uint64_t, u128>(xs, ys, rows, row_stride, samples, y_total, out);
+    else if (largest_row <= UINT32_MAX)
+        ScaleRow<Sample, uint32_t, uint64_t>(xs, ys, rows, row_stride, samples, y_total, out);
+    else
+        ScaleRow<Sample, uint64_t, uint64_t>(xs, ys, rows, row_stride, samples, y_total, out);
 }
 
 }  // namespace
@@ -143,25 +155,34 @@ HRESULT BitmapScaler::CopyRect(const PixelRect& rect, uint32_t stride, uint8_t* 
                               static_cast<uint32_t>(rect.Height));
     const uint32_t span = xs.span_end - xs.span_first;
     const uint64_t row_stride = RowBytes(span, f.bits_per_pixel);
-    std::vector<uint8_t> rows;
-    for (int32_t k = 0; k < rect.Height; ++k) {
-        const Coverage& cy = ys.cover[k];
-        const auto count = static_cast<int32_t>(cy.weights.size());
-        rows.resize(row_stride * count);
-        const PixelRect from{static_cast<int32_t>(xs.span_first), static_cast<int32_t>(cy.first),
-                             static_cast<int32_t>(span), count};
-        const HRESULT hr = source_->CopyPixels(&from, static_cast<uint32_t>(row_stride),
-                                               rows.size(), rows.data());
-        if (FAILED(hr)) return hr;
-        uint8_t* out = buffer + static_cast<uint64_t>(k) * stride;
-        if (f.type == SampleType::Float)
-            ScaleRow<float, double, double>(xs, cy, rows, row_stride, samples, ys.total, out);
-        else if (f.bits_per_sample == 16)
-            ScaleIntegerRow<uint16_t>(xs, cy, rows, row_stride, samples, ys.total, out);
-        else
-            ScaleIntegerRow<uint8_t>(xs, cy, rows, row_stride, samples, ys.total, out);
-    }
-    return S_OK;
+    // Each target row depends only on the source rows it covers: bands of rows
+    // are computed side by side, each with its own copy of those rows.
+    const uint64_t source_pixels_per_row =
+        uint64_t(span) * std::max<uint64_t>(1, source_->Height() / height_);
+    return SplitRows(
+        static_cast<uint32_t>(rect.Height), source_pixels_per_row,
+        [&](uint32_t first, uint32_t end) -> HRESULT {
+            std::vector<uint8_t> rows;
+            for (uint32_t k = first; k < end; ++k) {
+                const Coverage& cy = ys.cover[k];
+                const auto count = static_cast<int32_t>(cy.weights.size());
+                rows.resize(row_stride * count);
+                const PixelRect from{static_cast<int32_t>(xs.span_first),
+                                     static_cast<int32_t>(cy.first), static_cast<int32_t>(span),
+                                     count};
+                const HRESULT hr = source_->CopyPixels(&from, static_cast<uint32_t>(row_stride),
+                                                       rows.size(), rows.data());
+                if (FAILED(hr)) return hr;
+                uint8_t* out = buffer + static_cast<uint64_t>(k) * stride;
+                if (f.type == SampleType::Float)
+                    ScaleRow<float, double, double>(xs, cy, rows, row_stride, samples, ys.total, out);
+                else if (f.bits_per_sample == 16)
+                    ScaleIntegerRow<uint16_t>(xs, cy, rows, row_stride, samples, ys.total, out);
+                else
+                    ScaleIntegerRow<uint8_t>(xs, cy, rows, row_stride, samples, ys.total, out);
+            }
+            return S_OK;
+        });
 }
 
 }  // namespace platform::imaging

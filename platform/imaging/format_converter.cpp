@@ -6,6 +6,7 @@
 
 #include "platform/imaging/imaging_errors.h"
 #include "platform/imaging/pixel_bits.h"
+#include "platform/imaging/row_split.h"
 
 namespace platform::imaging {
 
@@ -142,16 +143,21 @@ HRESULT FormatConverter::CopyRect(const PixelRect& rect, uint32_t stride, uint8_
     if (from.format == format_)
         return source_->CopyPixels(&rect, stride, stride * (static_cast<uint64_t>(rect.Height) - 1) +
                                                       row_bytes, buffer);
-    std::vector<uint8_t> row(row_bytes);
-    for (int32_t j = 0; j < rect.Height; ++j) {
-        const PixelRect line{rect.X, rect.Y + j, rect.Width, 1};
-        const HRESULT hr = source_->CopyPixels(&line, static_cast<uint32_t>(row_bytes), row_bytes,
-                                               row.data());
-        if (FAILED(hr)) return hr;
-        ConvertRow(from, row.data(), static_cast<uint32_t>(rect.Width),
-                   buffer + static_cast<uint64_t>(j) * stride);
-    }
-    return S_OK;
+    // Rows convert independently: bands of them side by side.
+    return SplitRows(static_cast<uint32_t>(rect.Height), static_cast<uint64_t>(rect.Width),
+                     [&](uint32_t first, uint32_t end) -> HRESULT {
+                         std::vector<uint8_t> row(row_bytes);
+                         for (uint32_t j = first; j < end; ++j) {
+                             const PixelRect line{rect.X, rect.Y + static_cast<int32_t>(j),
+                                                  rect.Width, 1};
+                             const HRESULT hr = source_->CopyPixels(
+                                 &line, static_cast<uint32_t>(row_bytes), row_bytes, row.data());
+                             if (FAILED(hr)) return hr;
+                             ConvertRow(from, row.data(), static_cast<uint32_t>(rect.Width),
+                                        buffer + static_cast<uint64_t>(j) * stride);
+                         }
+                         return S_OK;
+                     });
 }
 
 }  // namespace platform::imaging

@@ -1,0 +1,54 @@
+// Shared by the benchmark programs: one thread count for both sides of every
+// comparison, and libvips (linked by the benchmarks only; the product never
+// depends on it) started with that many workers and no operation cache, reading
+// the benchmarks' own buffers and writing its results into memory that exists.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace bench {
+
+// LUMIVUE_BENCH_THREADS, else every processor of the machine.
+int Threads();
+// Gives the row executor and libvips Threads() threads; records it as a counter.
+void UseThreads(benchmark::State& state);
+
+// An image over `data` (rows packed, width x bands samples each); unref when done.
+VipsImage* VipsWrap(const void* data, int width, int height, int bands, VipsBandFormat format);
+// Computes `image` on libvips's threads and copies its rows into `out`, `stride`
+// bytes apart, as they are ready. False when libvips reports an error.
+bool VipsRenderTo(VipsImage* image, void* out, size_t stride);
+
+// Times `job` (returning false on failure) after one untimed run, which pays for
+// the first touch of every buffer.
+template <class Job>
+void Run(benchmark::State& state, Job job) {
+    if (!job()) state.SkipWithError("failed");
+    for (auto _ : state) {
+        if (!job()) state.SkipWithError("failed");
+        benchmark::ClobberMemory();
+    }
+}
+
+// Times libvips running `make` on `in` (which it then releases) into `out`, after
+// one untimed run as Run does.
+template <class Make>
+void RunVips(benchmark::State& state, VipsImage* in, Make make, std::vector<uint8_t>& out) {
+    Run(state, [&] {
+        VipsImage* result = nullptr;
+        if (make(in, &result) || !result) return false;
+        const size_t stride = VIPS_IMAGE_SIZEOF_LINE(result);
+        out.resize(stride * size_t(result->Ysize));
+        const bool ok = VipsRenderTo(result, out.data(), stride);
+        g_object_unref(result);
+        return ok;
+    });
+    g_object_unref(in);
+}
+
+}  // namespace bench

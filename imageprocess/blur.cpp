@@ -1,0 +1,142 @@
+// Main path of the Gaussian blur: pass 1 filters source rows and writes them as
+// columns of a transposed intermediate image; pass 2 filters the intermediate's
+// rows (the source's columns) and writes them as destination columns. Both passes
+// thus read contiguous lines, and the destination may be the source itself.
+#include "imageprocess/blur.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "imageprocess/blur_pack.h"
+#include "imageprocess/cpu_features.h"
+#include "imageprocess/page_advice.h"
+#include "imageprocess/blur_kernels.inl"
+
+namespace ImageProcess {
+
+LV_GAUSSIAN_LINES(GaussianLines8Reference, uint8_t, ScalarLanes<4>)
+LV_GAUSSIAN_LINES(GaussianLines16Reference, uint16_t, ScalarLanes<4>)
+LV_GAUSSIAN_LINES(GaussianLinesFloatReference, float, ScalarLanes<4>)
+
+namespace {
+
+RowBandCallback PickLineFilter(int bytes_per_channel) {
+    static constexpr RowBandCallback kAvx[] = {GaussianLines8Avx, GaussianLines16Avx,
+                                               GaussianLinesFloatAvx};
+    static constexpr RowBandCallback kSse[] = {GaussianLines8, GaussianLines16,
+                                               GaussianLinesFloat};
+    static constexpr RowBandCallback kReference[] = {
+        GaussianLines8Reference, GaussianLines16Reference, GaussianLinesFloatReference};
+    return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE41, kReference);
+}
+
+bool SameFormat(const CImageDataInfo& a, const CImageDataInfo& b) {
+    return a.channels == b.channels && a.bytes_per_channel == b.bytes_per_channel;
+}
+
+// Radii far beyond any image keep the margin within int.
+constexpr double kMaxRadius = 1.0e7;
+
+}  // namespace
+
+bool ClipToSource(IntRect& out, int64_t left, int64_t top, int64_t right, int64_t bottom,
+                  int width, int height) {
+    out.left = static_cast<int>(std::max<int64_t>(left, 0));
+    out.top = static_cast<int>(std::max<int64_t>(top, 0));
+    out.right = static_cast<int>(std::min<int64_t>(right, width));
+    out.bottom = static_cast<int>(std::min<int64_t>(bottom, height));
+    if (out.right > out.left && out.bottom > out.top) return true;
+    out = IntRect();
+    return false;
+}
+
+template <class Kernel>
+Kernel PickBlurKernel(int bytes_per_channel, const Kernel (&avx)[3], const Kernel (&sse)[3],
+                      unsigned sse_feature, const Kernel (&reference)[3]) {
+    const int kind = bytes_per_channel == 4 ? 2 : bytes_per_channel == 2 ? 1 : 0;
+    if (HasCpuFeature(CPU_FEATURE_AVX)) return avx[kind];
+    if (HasCpuFeature(sse_feature)) return sse[kind];
+    return reference[kind];
+}
+template RowBandCallback PickBlurKernel(int, const RowBandCallback (&)[3],
+                                       const RowBandCallback (&)[3], unsigned,
+                                       const RowBandCallback (&)[3]);
+template RowBandPairCallback PickBlurKernel(int, const RowBandPairCallback (&)[3],
+                                           const RowBandPairCallback (&)[3], unsigned,
+                                           const RowBandPairCallback (&)[3]);
+
+GaussianCoefficients GaussianCoefficientsFromSigma(double sigma) {
+    double q;
+    if (sigma >= 2.5)
+        q = 0.98711 * sigma - 0.96330;
+    else if (sigma >= 0.5)
+        q = 3.97156 - 4.14554 * std::sqrt(1.0 - 0.26891 * sigma);
+    else
+        q = 0.11477050185203552;  // the middle formula at sigma = 0.5
+    const double q2 = q * q, q3 = q2 * q;
+    GaussianCoefficients c;
+    c.b0 = 1.57825 + 2.44413 * q + 1.4281 * q2 + 0.422205 * q3;
+    c.b1 = (2.44413 * q + 2.85619 * q2 + 1.26661 * q3) / c.b0;
+    c.b2 = -(1.4281 * q2 + 1.26661 * q3) / c.b0;
+    c.b3 = 0.422205 * q3 / c.b0;
+    c.B = 1.0 - (c.b1 + c.b2 + c.b3);
+    return c;
+}
+
+bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& source, int x,
+                           int y, float radius, ProgressCallback progress) {
+    if (!source.IsValid(true) || !destination.IsValid(true) || !SameFormat(source, destination))
+        return false;
+    if (!(radius >= 0.0f) || radius > float(kMaxRadius)) return false;
+    const RowBandCallback filter = PickLineFilter(source.bytes_per_channel);
+    IntRect rect;
+    if (!ClipToSource(rect, x, y, int64_t(x) + destination.width, int64_t(y) + destination.height,
+                      source.width, source.height))
+        return false;
+    const int m = static_cast<int>(std::ceil(radius));
+    const float sigma = std::max(0.1f, radius) * 0.25f;
+
+    RecursiveGaussianContext pass1;
+    pass1.source = &source;
+    pass1.rect = rect;
+    pass1.margin = m;
+    pass1.coefficients = GaussianCoefficientsFromSigma(static_cast<double>(sigma));
+
+    IntRect extent;
+    ClipToSource(extent, rect.left, int64_t(rect.top) - m, rect.right, int64_t(rect.bottom) + m,
+                 source.width, source.height);
+    CImageDataInfo intermediate(extent.bottom - extent.top, rect.right - rect.left,
+                                source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
+    // Each group of lines visits every row of the transposed image.
+    PreferLargePages(intermediate.GetPixels(), size_t(intermediate.stride) * intermediate.height);
+    if (!ParallelRows(filter, false, intermediate, &pass1, nullptr, nullptr)) return false;
+    if (progress) progress(1, 2);
+
+    RecursiveGaussianContext pass2 = pass1;
+    pass2.source = &intermediate;
+    pass2.rect = IntRect{rect.top - extent.top, 0, 0, 0};
+    // Only the part of the destination over the source is written.
+    unsigned char* target = destination.GetPixels() +
+                            int64_t(rect.top - y) * destination.stride +
+                            int64_t(rect.left - x) * destination.channels *
+                                destination.bytes_per_channel;
+    static constexpr RowsExecutor* kExecutors[] = {ParallelRows8, ParallelRows16,
+                                                   ParallelRowsFloat};
+    const int kind = source.bytes_per_channel == 4 ? 2 : source.bytes_per_channel == 2 ? 1 : 0;
+    return kExecutors[kind](filter, false, rect.right - rect.left, rect.bottom - rect.top,
+                            destination.channels, destination.stride, target, &pass2, nullptr,
+                            nullptr);
+}
+
+bool GaussianBlur(const CImageDataInfo& source, CImageDataInfo& destination, int x, int y,
+                  double radius, ProgressCallback progress) {
+    if (source.channels == 1 || source.channels == 3 || source.channels == 4)
+        return RecursiveGaussianBlur(destination, source, x, y, static_cast<float>(radius),
+                                     progress);
+    return ChannelPackGaussianBlur(source, destination, x, y, radius, progress);
+}
+
+}  // namespace ImageProcess

@@ -1,0 +1,331 @@
+// The line filters of both Gaussian blur paths, written once over a lane vector
+// of S doubles. blur.cpp and blur_pack.cpp instantiate them with plain per-lane
+// loops (the reference); blur_sse41.cpp and blur_avx.cpp with GCC vectors under
+// their instruction-set pragma. Each includes this file after every header it
+// needs: everything here has internal linkage and calls no library template, so
+// each file's copy is compiled for its own instruction set and never shared.
+// Every path performs the same double operations in the same order (the build
+// forbids contraction into fused multiply-adds), so all give the same bits.
+//
+// Needs: imageprocess/blur.h, imageprocess/blur_pack.h, <stdlib.h>, <stdint.h>.
+
+// Lane vectors wider than the file's registers never cross a call boundary that
+// another file sees (everything here is internal), so their ABI does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace ImageProcess {
+namespace {
+
+// Rounds to the nearest integer, ties to even, for 0 <= v < 2^51: the sum
+// loses exactly the fraction in the default rounding mode.
+constexpr double kRoundMagic = 6755399441055744.0;  // 1.5 x 2^52
+
+// S lanes as plain doubles, one operation per lane.
+template <int S>
+struct ScalarLanes {
+    static constexpr int kCount = S;
+    struct V {
+        double lane[S];
+        double& operator[](int i) { return lane[i]; }
+        double operator[](int i) const { return lane[i]; }
+    };
+    [[gnu::always_inline]] static V Zero() {
+        V v;
+        for (int i = 0; i < S; ++i) v.lane[i] = 0.0;
+        return v;
+    }
+    // ((b1 w1 + B x) + b2 w2) + b3 w3, the order of the recursions.
+    [[gnu::always_inline]] static V Step(const GaussianCoefficients& c, const V& w1, const V& x,
+                                         const V& w2, const V& w3) {
+        V r;
+        for (int i = 0; i < S; ++i)
+            r.lane[i] = ((c.b1 * w1.lane[i] + c.B * x.lane[i]) + c.b2 * w2.lane[i]) +
+                        c.b3 * w3.lane[i];
+        return r;
+    }
+    [[gnu::always_inline]] static V ClampRound(const V& v, double high) {
+        V r;
+        for (int i = 0; i < S; ++i) {
+            double x = v.lane[i] < 0.0 ? 0.0 : v.lane[i];
+            x = x > high ? high : x;
+            r.lane[i] = (x + kRoundMagic) - kRoundMagic;
+        }
+        return r;
+    }
+};
+
+// S lanes in one GCC vector, which the compiler maps onto the registers of the
+// file's instruction set (4 x 2 doubles for SSE, 4 x 4 for AVX).
+template <int S>
+struct VectorLanes {
+    static constexpr int kCount = S;
+    typedef double V __attribute__((vector_size(S * sizeof(double))));
+    [[gnu::always_inline]] static V Zero() { return V{}; }
+    [[gnu::always_inline]] static V Step(const GaussianCoefficients& c, const V& w1, const V& x,
+                                         const V& w2, const V& w3) {
+        return ((c.b1 * w1 + c.B * x) + c.b2 * w2) + c.b3 * w3;
+    }
+    [[gnu::always_inline]] static V ClampRound(V v, double high) {
+        const V zero = V{};
+        const V top = zero + high;
+        v = v < zero ? zero : v;
+        v = v > top ? top : v;
+        return (v + kRoundMagic) - kRoundMagic;
+    }
+};
+
+template <class Sample>
+constexpr bool kIsFloat = static_cast<Sample>(0.5) != static_cast<Sample>(0);
+
+template <class Sample>
+constexpr double kSampleMax = sizeof(Sample) == 1 ? 255.0 : 65535.0;
+
+inline unsigned char* RowOf(unsigned char* pixels, int stride, int height, int y) {
+    const int64_t row = stride >= 0 ? int64_t(y) : int64_t(height) - 1 - y;
+    const int64_t step = stride >= 0 ? int64_t(stride) : -int64_t(stride);
+    return pixels + row * step;
+}
+inline const unsigned char* RowOf(const unsigned char* pixels, int stride, int height, int y) {
+    return RowOf(const_cast<unsigned char*>(pixels), stride, height, y);
+}
+
+// A 64-byte aligned buffer of `count` entries (lane vectors or samples), freed
+// with the object.
+template <class V>
+struct LineBuffer {
+    V* entries = nullptr;
+    explicit LineBuffer(int64_t count) {
+        void* p = nullptr;
+        if (count > 0 && posix_memalign(&p, 64, size_t(count) * sizeof(V)) == 0)
+            entries = static_cast<V*>(p);
+    }
+    ~LineBuffer() { free(entries); }
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+};
+
+// One group of lines, positions P..E-1 in w[0..E-P): seeds at P..P+2 from the
+// input at max(k, 0); the forward recursion over the real samples (k < L) and on
+// past the line's end with its last sample; then the backward recursion from E-4
+// down to F, which hands each result for F <= k < G to emit(k, y) as soon as it
+// is final. The last three values of either recursion stay in registers, so the
+// buffer is written once and read once. load(k) gives the input at position k < L.
+template <class Lanes, class Load, class Emit>
+[[gnu::always_inline]] inline void Recurse(typename Lanes::V* w, int P, int F, int G, int L,
+                                           int E, const GaussianCoefficients& c,
+                                           const Load& load, const Emit& emit) {
+    using V = typename Lanes::V;
+    V w3 = load(P < 0 ? 0 : P);
+    V w2 = load(P + 1 < 0 ? 0 : P + 1);
+    V w1 = load(P + 2 < 0 ? 0 : P + 2);
+    w[0] = w3;
+    w[1] = w2;
+    w[2] = w1;
+    const int real_end = E < L ? E : L;
+    int k = P + 3;
+    for (; k < real_end; ++k) {
+        const V v = Lanes::Step(c, w1, load(k), w2, w3);
+        w[k - P] = v;
+        w3 = w2;
+        w2 = w1;
+        w1 = v;
+    }
+    if (k < E) {
+        const V last = load(L - 1);
+        for (; k < E; ++k) {
+            const V v = Lanes::Step(c, w1, last, w2, w3);
+            w[k - P] = v;
+            w3 = w2;
+            w2 = w1;
+            w1 = v;
+        }
+    }
+    V y1 = w[E - 3 - P], y2 = w[E - 2 - P], y3 = w[E - 1 - P];
+    for (k = E - 4; k >= F; --k) {
+        const V y = Lanes::Step(c, y1, w[k - P], y2, y3);
+        if (k < G) emit(k, y);
+        y3 = y2;
+        y2 = y1;
+        y1 = y;
+    }
+}
+
+// The value to store: rounded and clamped for integer samples.
+template <class Sample, class Lanes>
+[[gnu::always_inline]] inline typename Lanes::V OutputValues(const typename Lanes::V& v) {
+    if constexpr (kIsFloat<Sample>)
+        return v;
+    else
+        return Lanes::ClampRound(v, kSampleMax<Sample>);
+}
+
+// Main path: the target's columns are lines of the context's source; a group of
+// neighbouring columns is filtered at once, one lane per line (one channel) or
+// four lanes per line (three or four channels). The results of a block of groups
+// are gathered in a strip of the block's width and then written row by row, so
+// that each target row takes one contiguous run instead of a few bytes per group.
+template <class Sample, class Lanes, int Channels>
+bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned char* pixels,
+                           const RecursiveGaussianContext& ctx) {
+    using V = typename Lanes::V;
+    constexpr int kLanesPerLine = Channels == 1 ? 1 : 4;
+    constexpr int kLinesPerGroup = Lanes::kCount / kLanesPerLine;
+    constexpr int kPixelBytes = Channels * int(sizeof(Sample));
+    // At least two cache lines of a target row per block.
+    constexpr int kGroupsPerBlock =
+        (128 + kLinesPerGroup * kPixelBytes - 1) / (kLinesPerGroup * kPixelBytes);
+    constexpr int kBlockLines = kGroupsPerBlock * kLinesPerGroup;
+    const CImageDataInfo& source = *ctx.source;
+    const int L = source.width, m = ctx.margin, F = ctx.rect.left, G = F + height;
+    const int P = F - m - 3 > -3 ? F - m - 3 : -3;
+    const int E = G + m + 3;
+    const int base = ctx.rect.top - m > 0 ? ctx.rect.top - m : 0;
+    LineBuffer<V> buffer(E - P);
+    LineBuffer<Sample> strip_buffer(int64_t(height) * kBlockLines * Channels);
+    if (!buffer.entries || !strip_buffer.entries) return false;
+    V* const w = buffer.entries;
+    Sample* const strip = strip_buffer.entries;
+    const unsigned char* source_pixels = source.GetPixels();
+    // Target column c reads source line c + base; the last groups may run out of lines.
+    const int end = band.right < source.height - base ? band.right : source.height - base;
+    for (int b0 = band.left; b0 < end; b0 += kBlockLines) {
+        const int block = end - b0 < kBlockLines ? end - b0 : kBlockLines;
+        for (int g0 = 0; g0 < block; g0 += kLinesPerGroup) {
+            const int n = block - g0 < kLinesPerGroup ? block - g0 : kLinesPerGroup;
+            const Sample* lines[kLinesPerGroup];
+            for (int j = 0; j < n; ++j)
+                lines[j] = reinterpret_cast<const Sample*>(
+                    RowOf(source_pixels, source.stride, source.height, b0 + g0 + base + j));
+            const auto load = [&](int k) {
+                V x = Lanes::Zero();
+                for (int j = 0; j < n; ++j)
+                    for (int ch = 0; ch < Channels; ++ch)
+                        x[j * kLanesPerLine + ch] = static_cast<double>(lines[j][k * Channels + ch]);
+                return x;
+            };
+            const auto emit = [&](int k, const V& y) {
+                const V v = OutputValues<Sample, Lanes>(y);
+                Sample* out = strip + (size_t(k - F) * kBlockLines + g0) * Channels;
+                for (int j = 0; j < n; ++j)
+                    for (int ch = 0; ch < Channels; ++ch)
+                        out[j * Channels + ch] = static_cast<Sample>(v[j * kLanesPerLine + ch]);
+            };
+            Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
+        }
+        const size_t run = size_t(block) * kPixelBytes;
+        for (int r = height - 1; r >= 0; --r) {
+            unsigned char* to = RowOf(pixels, stride, height, r) + int64_t(b0) * kPixelBytes;
+            const Sample* from = strip + size_t(r) * kBlockLines * Channels;
+            __builtin_memcpy(to, from, run);
+        }
+    }
+    return true;
+}
+
+template <class Sample, class Lanes>
+bool GaussianLinesT(const IntRect* band, int height, int channels, int stride,
+                    unsigned char* pixels, void* user_data) {
+    const auto& ctx = *static_cast<const RecursiveGaussianContext*>(user_data);
+    switch (channels) {
+        case 1: return FilterLinesTransposed<Sample, Lanes, 1>(*band, height, stride, pixels, ctx);
+        case 3: return FilterLinesTransposed<Sample, Lanes, 3>(*band, height, stride, pixels, ctx);
+        case 4: return FilterLinesTransposed<Sample, Lanes, 4>(*band, height, stride, pixels, ctx);
+        default: return false;
+    }
+}
+
+// Channel-pack path. Row pass: the band's target rows come from source rows
+// (+ source y); S rows of one channel fill the lanes. Column pass: S
+// neighbouring samples of the band's row segment fill the lanes, the positions
+// being source rows.
+template <class Sample, class Lanes>
+bool GaussianPackT(const IntRect* band, int height, int channels, int stride,
+                   unsigned char* pixels, int source_width, int source_height, int source_stride,
+                   const unsigned char* source_pixels, int source_x, int source_y,
+                   void* user_data, ProgressCallback progress) {
+    using V = typename Lanes::V;
+    constexpr int S = Lanes::kCount;
+    const auto& ctx = *static_cast<const GaussianPackContext*>(user_data);
+    const int m = ctx.margin;
+    const bool rows = ctx.pass == 0;
+    const int L = rows ? source_width : source_height;
+    const int F = rows ? source_x : source_y + band->top;
+    const int c = rows ? band->right - band->left : band->bottom - band->top;
+    const GaussianLineGeometry g = ComputeGaussianLineGeometry(L, F, c, m);
+    LineBuffer<V> buffer(g.count);
+    if (!buffer.entries) return false;
+    V* const w = buffer.entries;
+    if (rows) {
+        const int band_rows = band->bottom - band->top;
+        for (int r0 = band->top; r0 < band->bottom; r0 += S) {
+            const int n = band->bottom - r0 < S ? band->bottom - r0 : S;
+            const Sample* in[S];
+            Sample* out[S];
+            for (int i = 0; i < n; ++i) {
+                in[i] = reinterpret_cast<const Sample*>(
+                    RowOf(source_pixels, source_stride, source_height, r0 + i + source_y));
+                out[i] = reinterpret_cast<Sample*>(RowOf(pixels, stride, height, r0 + i));
+            }
+            for (int ch = 0; ch < channels; ++ch) {
+                const auto load = [&](int k) {
+                    V x = Lanes::Zero();
+                    for (int i = 0; i < n; ++i)
+                        x[i] = static_cast<double>(in[i][int64_t(k) * channels + ch]);
+                    return x;
+                };
+                const auto emit = [&](int k, const V& y) {
+                    const V v = OutputValues<Sample, Lanes>(y);
+                    const int64_t at = int64_t(band->left + k - F) * channels + ch;
+                    for (int i = 0; i < n; ++i) out[i][at] = static_cast<Sample>(v[i]);
+                };
+                Recurse<Lanes>(w, g.P, F, g.G, L, g.E, ctx.coefficients, load, emit);
+            }
+            if (progress) progress(r0 - band->top, 2 * band_rows);
+        }
+    } else {
+        const int samples = (band->right - band->left) * channels;
+        const int64_t first_in = int64_t(band->left + source_x) * channels;
+        const int64_t first_out = int64_t(band->left) * channels;
+        for (int s0 = 0; s0 < samples; s0 += S) {
+            const int n = samples - s0 < S ? samples - s0 : S;
+            const auto load = [&](int k) {
+                const Sample* in = reinterpret_cast<const Sample*>(
+                                       RowOf(source_pixels, source_stride, source_height, k)) +
+                                   first_in + s0;
+                V x = Lanes::Zero();
+                for (int i = 0; i < n; ++i) x[i] = static_cast<double>(in[i]);
+                return x;
+            };
+            const auto emit = [&](int k, const V& y) {
+                const V v = OutputValues<Sample, Lanes>(y);
+                Sample* out = reinterpret_cast<Sample*>(
+                                  RowOf(pixels, stride, height, band->top + k - F)) +
+                              first_out + s0;
+                for (int i = 0; i < n; ++i) out[i] = static_cast<Sample>(v[i]);
+            };
+            Recurse<Lanes>(w, g.P, F, g.G, L, g.E, ctx.coefficients, load, emit);
+            if (progress) progress(samples + s0, 2 * samples);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+}  // namespace ImageProcess
+
+// The band-callback wrappers, one set per lane type and suffix.
+#define LV_GAUSSIAN_LINES(NAME, SAMPLE, LANES)                                                  \
+    bool NAME(int, const IntRect* band, int, int height, int channels, int, int stride,         \
+              unsigned char* pixels, void* user_data, const CSelectedRegion*, int, int,         \
+              ProgressCallback) {                                                               \
+        return GaussianLinesT<SAMPLE, LANES>(band, height, channels, stride, pixels, user_data); \
+    }
+#define LV_GAUSSIAN_PACK(NAME, SAMPLE, LANES)                                                     \
+    bool NAME(int, const IntRect* band, int, int height, int channels, int, int stride,           \
+              unsigned char* pixels, int source_width, int source_height, int, int,               \
+              int source_stride, const unsigned char* source_pixels, int source_x, int source_y,  \
+              void* user_data, const CSelectedRegion*, int, int, ProgressCallback progress) {     \
+        return GaussianPackT<SAMPLE, LANES>(band, height, channels, stride, pixels, source_width, \
+                                            source_height, source_stride, source_pixels,          \
+                                            source_x, source_y, user_data, progress);             \
+    }

@@ -1,0 +1,15 @@
+// SSE2 band callbacks of the Gaussian blur's channel-pack path: eight lanes of doubles.
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "imageprocess/blur.h"
+#include "imageprocess/blur_pack.h"
+
+#pragma GCC target("sse2")
+#include "imageprocess/blur_kernels.inl"
+
+namespace ImageProcess {
+LV_GAUSSIAN_PACK(GaussianPack8, uint8_t, VectorLanes<8>)
+LV_GAUSSIAN_PACK(GaussianPack16, uint16_t, VectorLanes<8>)
+LV_GAUSSIAN_PACK(GaussianPackFloat, float, VectorLanes<8>)
+}  // namespace ImageProcess

@@ -1,0 +1,15 @@
+// SSE4.1 line filters of the Gaussian blur's main path: eight lanes of doubles.
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "imageprocess/blur.h"
+#include "imageprocess/blur_pack.h"
+
+#pragma GCC target("sse4.1")
+#include "imageprocess/blur_kernels.inl"
+
+namespace ImageProcess {
+LV_GAUSSIAN_LINES(GaussianLines8, uint8_t, VectorLanes<8>)
+LV_GAUSSIAN_LINES(GaussianLines16, uint16_t, VectorLanes<8>)
+LV_GAUSSIAN_LINES(GaussianLinesFloat, float, VectorLanes<8>)
+}  // namespace ImageProcess

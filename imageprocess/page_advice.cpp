@@ -1,0 +1,17 @@
+#include "imageprocess/page_advice.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace ImageProcess {
+
+void PreferLargePages(void* data, size_t size) {
+    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t end = (begin + size) & ~(kLarge - 1);
+    if (data && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+}  // namespace ImageProcess
