@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "imageprocess/d2d_dither_kernel.h"
+
 namespace ImageProcess::D2D {
 namespace {
 
@@ -77,12 +79,6 @@ HRESULT RegisterCustomEffect(Factory* factory, const char* name, const char* pro
                                              [] { return std::make_shared<E>(); });
 }
 
-bool IsBlackOrWhite(const float* c) {
-    return (c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f) || (c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f);
-}
-
-float Saturate(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
-
 // A linearly filtered, clamped one-dimensional texture read at texel
 // position `at` (the shader's coordinate (8192 v + 0.5) / 8193).
 float SampleTexture(const std::vector<float>& texture, float at) {
@@ -134,24 +130,9 @@ HRESULT DitherEffect::Register(Factory* factory) {
 void DitherEffect::Process(float* rgba, const int* xs, int count, int y) const {
     if (!enabled_) return;
     // A size of 0 would turn every position into NaN: such a size divides by 1.
-    const float sx = size_[0] != 0.0f ? size_[0] : 1.0f;
-    const float sy = size_[1] != 0.0f ? size_[1] : 1.0f;
-    const float py = (float(y) + 0.5f + offset_[1]) / sy;
-    const float row = py * 78.233f;
-    for (int i = 0; i < count; ++i) {
-        float* c = rgba + 4 * i;
-        if (IsBlackOrWhite(c)) continue;
-        const float px = (float(xs[i]) + 0.5f + offset_[0]) / sx;
-        for (int k = 0; k < 3; ++k) {
-            const float dot = (px / 3.0f + float(k) / 3.0f) * 12.9898f + row;
-            const float s = std::sin(dot) * 43758.5453f;
-            const float n = s - std::floor(s);
-            const float t = 2.0f * n - 1.0f;
-            const float d = t > 0.0f ? std::sqrt(t) - 1.0f : t < 0.0f ? 1.0f - std::sqrt(-t) : 0.0f;
-            const float q = Saturate(std::floor(255.0f * c[k] + d) / 255.0f);
-            c[k] = c[k] + 0.75f * (q - c[k]);
-        }
-    }
+    const DitherRow row{offset_[0], offset_[1], size_[0] != 0.0f ? size_[0] : 1.0f,
+                        size_[1] != 0.0f ? size_[1] : 1.0f};
+    DitherPixels(row, rgba, xs, count, y);
 }
 
 // ---------------------------------------------------------------- raw exposure

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "imageprocess/d2d_dither_kernel.h"
 #include "imageprocess/d2d_effects.h"
 
 namespace {
@@ -99,6 +100,36 @@ TEST(Dither, MovesValuesByLessThanItsAmplitudeAndKeepsBlackAndWhite) {
         EXPECT_EQ(on[1].v[k], 1.0f);
     }
     EXPECT_EQ(Apply(e, row, 7)[100].v[0], on[100].v[0]) << "the noise depends only on the position";
+}
+
+// The SSE2 and AVX2 paths give the scalar path's bits, for every remainder
+// length and for black, white, out-of-range and ordinary values.
+TEST(Dither, Sse2PathGivesTheScalarBits) {
+    std::vector<float> row;
+    uint32_t state = 12345;
+    for (int i = 0; i < 203; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            state = state * 1664525u + 1013904223u;
+            row.push_back(float(state >> 8) / float(1 << 24) * 1.2f - 0.1f);
+        }
+    }
+    for (int k = 0; k < 3; ++k) row[4 * 5 + k] = 0.0f, row[4 * 6 + k] = 1.0f;
+    std::vector<int> xs(203);
+    for (int i = 0; i < 203; ++i) xs[i] = 3 * i + 1;
+    for (const DitherRow& params : {DitherRow{0, 0, 1920, 1080}, DitherRow{-17.5f, 3, 64, 64}}) {
+        for (int count : {203, 17, 8, 7, 4, 1}) {
+            for (int y : {0, 77, 1439}) {
+                std::vector<float> scalar = row, sse2 = row;
+                DitherPixelsScalar(params, scalar.data(), xs.data(), count, y);
+                DitherPixelsSse2(params, sse2.data(), xs.data(), count, y);
+                ASSERT_EQ(std::memcmp(scalar.data(), sse2.data(), scalar.size() * 4), 0) << count << " " << y;
+                if (!__builtin_cpu_supports("avx2")) continue;
+                std::vector<float> avx2 = row;
+                DitherPixelsAvx2(params, avx2.data(), xs.data(), count, y);
+                ASSERT_EQ(std::memcmp(scalar.data(), avx2.data(), scalar.size() * 4), 0) << count << " " << y;
+            }
+        }
+    }
 }
 
 TEST(RawExposure, TexturesFollowTheFilmicCurve) {

@@ -2,19 +2,23 @@
 // indexed by the bits of the linear value.
 #include "platform/display/color_shaper.h"
 
+#include "platform/display/fast_math.h"
+
+#include <emmintrin.h>
+
 #include <bit>
 #include <cmath>
 
 namespace platform::display {
 namespace {
 
-// Encode table: 1024 entries per octave from 2^-40 up to 1, interpolated
-// linearly in between (the error of a power curve over 1/1024 of an octave is
-// far below a 16-bit level); the exponent range reaches where a gamma 1.8
-// curve is below a hundredth of a level.
-constexpr uint32_t kMantissaShift = 13;
-constexpr uint32_t kLowBits = (127u - 40u) << (23 - kMantissaShift);
-constexpr uint32_t kEncodeEntries = (40u << (23 - kMantissaShift)) + 2;
+// The encode table is interpolated linearly between its entries (the error
+// of a power curve over 1/1024 of an octave is far below a 16-bit level); its
+// exponent range reaches where a gamma 1.8 curve is below a hundredth of a
+// level.
+constexpr uint32_t kMantissaShift = ColorShaper::kMantissaShift;
+constexpr uint32_t kLowBits = ColorShaper::kLowBits;
+constexpr uint32_t kEncodeEntries = ColorShaper::kEncodeEntries;
 constexpr float kFractionScale = 1.0f / (1u << kMantissaShift);
 
 bool IsPlainMatrixShaper(cmsHPROFILE p) {
@@ -97,15 +101,38 @@ std::shared_ptr<const ColorShaper> ColorShaper::Create(cmsHPROFILE source, cmsHP
     return shaper;
 }
 
-float ColorShaper::Encode(int channel, float linear) const {
-    if (!(linear > 0.0f)) return encode_[channel][0];
-    if (linear >= 1.0f) return encode_[channel][kEncodeEntries - 2];
-    const uint32_t bits = std::bit_cast<uint32_t>(linear);
-    if (bits < (kLowBits << kMantissaShift)) return encode_[channel][0];
+namespace {
+
+constexpr uint32_t kEncodeLast = kEncodeEntries - 2;  // the entry of 1.0
+
+// The encode table at a linear value: entries by the value's exponent and top
+// mantissa bits, interpolated by the rest. Values are first limited to
+// 2^-40 .. 1 (NaN to 1), so that 1 and the floor take their entries exactly.
+inline float EncodeFrom(const float* table, float linear) {
+    const float smallest = std::bit_cast<float>(kLowBits << kMantissaShift);
+    float y = linear < 1.0f ? linear : 1.0f;
+    y = y > smallest ? y : smallest;
+    const uint32_t bits = std::bit_cast<uint32_t>(y);
     const uint32_t k = (bits >> kMantissaShift) - kLowBits;
-    const float f = float(bits & ((1u << kMantissaShift) - 1)) * kFractionScale;
-    const float* e = encode_[channel].data() + k;
-    return e[0] + (e[1] - e[0]) * f;
+    const float f = float(int32_t(bits & ((1u << kMantissaShift) - 1))) * kFractionScale;
+    return table[k] + (table[k + 1] - table[k]) * f;
+}
+
+// The decode table at an encoded value 0..1 (NaN to 0), interpolated.
+inline float DecodeFrom(const float* table, float encoded) {
+    float v = encoded > 0.0f ? encoded : 0.0f;
+    v = v < 1.0f ? v : 1.0f;
+    const float x = v * 65535.0f;
+    int k = _mm_cvtt_ss2si(_mm_set_ss(x));
+    k = k < 65534 ? k : 65534;
+    const float f = x - float(k);
+    return table[k] + (table[k + 1] - table[k]) * f;
+}
+
+}  // namespace
+
+float ColorShaper::Encode(int channel, float linear) const {
+    return EncodeFrom(encode_[channel].data(), linear);
 }
 
 void ColorShaper::Transform16(const uint16_t* source, uint16_t* destination, int count,
@@ -116,9 +143,9 @@ void ColorShaper::Transform16(const uint16_t* source, uint16_t* destination, int
         const uint16_t alpha = channels == 4 ? source[3] : 0;
         float out[3];
         for (int k = 0; k < 3; ++k) out[k] = matrix_[k][0] * r + matrix_[k][1] * g + matrix_[k][2] * b;
-        destination[2] = static_cast<uint16_t>(std::lrint(Encode(0, out[0]) * 65535.0f));
-        destination[1] = static_cast<uint16_t>(std::lrint(Encode(1, out[1]) * 65535.0f));
-        destination[0] = static_cast<uint16_t>(std::lrint(Encode(2, out[2]) * 65535.0f));
+        destination[2] = static_cast<uint16_t>(RoundToInt(EncodeFrom(encode_[0].data(), out[0]) * 65535.0f));
+        destination[1] = static_cast<uint16_t>(RoundToInt(EncodeFrom(encode_[1].data(), out[1]) * 65535.0f));
+        destination[0] = static_cast<uint16_t>(RoundToInt(EncodeFrom(encode_[2].data(), out[2]) * 65535.0f));
         if (channels == 4) destination[3] = alpha;
     }
 }
@@ -130,27 +157,91 @@ void ColorShaper::Transform8(const uint8_t* source, uint8_t* destination, int co
         const uint8_t alpha = channels == 4 ? source[3] : 0;
         float out[3];
         for (int k = 0; k < 3; ++k) out[k] = matrix_[k][0] * r + matrix_[k][1] * g + matrix_[k][2] * b;
-        destination[2] = static_cast<uint8_t>(std::lrint(Encode(0, out[0]) * 255.0f));
-        destination[1] = static_cast<uint8_t>(std::lrint(Encode(1, out[1]) * 255.0f));
-        destination[0] = static_cast<uint8_t>(std::lrint(Encode(2, out[2]) * 255.0f));
+        destination[2] = static_cast<uint8_t>(RoundToInt(EncodeFrom(encode_[0].data(), out[0]) * 255.0f));
+        destination[1] = static_cast<uint8_t>(RoundToInt(EncodeFrom(encode_[1].data(), out[1]) * 255.0f));
+        destination[0] = static_cast<uint8_t>(RoundToInt(EncodeFrom(encode_[2].data(), out[2]) * 255.0f));
         if (channels == 4) destination[3] = alpha;
     }
 }
 
-void ColorShaper::TransformFloat(const float* source, float* destination, int count,
-                                 int step) const {
+void ColorShaper::TransformFloatScalar(const float* source, float* destination, int count,
+                                       int step) const {
     for (int i = 0; i < count; ++i, source += step, destination += step) {
         float lin[3];
-        for (int c = 0; c < 3; ++c) {
-            const float x = Clamp01(source[c]) * 65535.0f;
-            const int k = static_cast<int>(x);
-            const float f = x - float(k);
-            const float* d = decode16_[c].data();
-            lin[c] = k >= 65535 ? d[65535] : d[k] + (d[k + 1] - d[k]) * f;
-        }
+        for (int c = 0; c < 3; ++c) lin[c] = DecodeFrom(decode16_[c].data(), source[c]);
+        float out[3];
         for (int k = 0; k < 3; ++k)
-            destination[k] = Encode(k, matrix_[k][0] * lin[0] + matrix_[k][1] * lin[1] + matrix_[k][2] * lin[2]);
+            out[k] = EncodeFrom(encode_[k].data(),
+                                matrix_[k][0] * lin[0] + matrix_[k][1] * lin[1] + matrix_[k][2] * lin[2]);
+        for (int k = 0; k < 3; ++k) destination[k] = out[k];
+        if (step >= 4) destination[3] = source[3];
     }
+}
+
+void ColorShaper::TransformFloat(const float* source, float* destination, int count, int step) const {
+    // The processor probe of the library is not shared yet: ask the compiler's.
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    int i = 0;
+    if (step == 4) {
+        if (avx2) i = TransformFloatAvx2(source, destination, count);
+        i += TransformFloatSse2(source + 4 * size_t(i), destination + 4 * size_t(i), count - i);
+    }
+    TransformFloatScalar(source + size_t(i) * step, destination + size_t(i) * step, count - i, step);
+}
+
+int ColorShaper::TransformFloatSse2(const float* source, float* destination, int count) const {
+    // The arithmetic in SSE2, the table reads one by one (the same operations
+    // as the scalar path, so the same bits).
+    int i = 0;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 smallest = _mm_castsi128_ps(_mm_set1_epi32(int(kLowBits << kMantissaShift)));
+    for (; i + 4 <= count; i += 4) {
+        __m128 c0 = _mm_loadu_ps(source + 4 * i), c1 = _mm_loadu_ps(source + 4 * i + 4);
+        __m128 c2 = _mm_loadu_ps(source + 4 * i + 8), c3 = _mm_loadu_ps(source + 4 * i + 12);
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);  // c0 = R of four pixels, c1 = G, c2 = B
+        __m128 lin[3];
+        const __m128 channel[3] = {c0, c1, c2};
+        for (int c = 0; c < 3; ++c) {
+            __m128 v = _mm_min_ps(_mm_max_ps(channel[c], zero), one);
+            const __m128 x = _mm_mul_ps(v, _mm_set1_ps(65535.0f));
+            __m128i k = _mm_cvttps_epi32(x);
+            const __m128i high = _mm_set1_epi32(65534);
+            k = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(k, high), k), _mm_andnot_si128(_mm_cmplt_epi32(k, high), high));
+            const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(k));
+            alignas(16) int32_t idx[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(idx), k);
+            const float* t = decode16_[c].data();
+            const __m128 a = _mm_setr_ps(t[idx[0]], t[idx[1]], t[idx[2]], t[idx[3]]);
+            const __m128 b = _mm_setr_ps(t[idx[0] + 1], t[idx[1] + 1], t[idx[2] + 1], t[idx[3] + 1]);
+            lin[c] = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+        }
+        __m128 out[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(matrix_[k][0]), lin[0]),
+                                                   _mm_mul_ps(_mm_set1_ps(matrix_[k][1]), lin[1])),
+                                        _mm_mul_ps(_mm_set1_ps(matrix_[k][2]), lin[2]));
+            const __m128 limited = _mm_max_ps(_mm_min_ps(y, one), smallest);
+            const __m128i bits = _mm_castps_si128(limited);
+            const __m128i index = _mm_sub_epi32(_mm_srli_epi32(bits, kMantissaShift), _mm_set1_epi32(int(kLowBits)));
+            const __m128 f = _mm_mul_ps(
+                _mm_cvtepi32_ps(_mm_and_si128(bits, _mm_set1_epi32((1 << kMantissaShift) - 1))),
+                _mm_set1_ps(kFractionScale));
+            alignas(16) int32_t idx[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(idx), index);
+            const float* t = encode_[k].data();
+            const __m128 a = _mm_setr_ps(t[idx[0]], t[idx[1]], t[idx[2]], t[idx[3]]);
+            const __m128 b = _mm_setr_ps(t[idx[0] + 1], t[idx[1] + 1], t[idx[2] + 1], t[idx[3] + 1]);
+            out[k] = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+        }
+        __m128 alpha = c3;
+        __m128 r = out[0], g = out[1], b = out[2];
+        _MM_TRANSPOSE4_PS(r, g, b, alpha);
+        _mm_storeu_ps(destination + 4 * i, r);
+        _mm_storeu_ps(destination + 4 * i + 4, g);
+        _mm_storeu_ps(destination + 4 * i + 8, b);
+        _mm_storeu_ps(destination + 4 * i + 12, alpha);
+    }
+    return i;
 }
 
 }  // namespace platform::display

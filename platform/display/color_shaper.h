@@ -27,12 +27,24 @@ public:
     // be the same buffer.
     void Transform16(const uint16_t* source, uint16_t* destination, int count, int channels) const;
     void Transform8(const uint8_t* source, uint8_t* destination, int count, int channels) const;
-    // R, G, B floats (0..1, any stride of `step` floats per pixel) to linear
-    // destination-encoded floats 0..1, for callers that keep float pixels.
+    // R, G, B floats (encoded 0..1; `step` floats per pixel, the rest of a
+    // pixel is kept) to destination-encoded floats 0..1.
     void TransformFloat(const float* source, float* destination, int count, int step) const;
+    // The same one pixel at a time: the reference of the wider paths, which
+    // take whole groups of pixels (step 4) and return how many they did.
+    void TransformFloatScalar(const float* source, float* destination, int count, int step) const;
+    int TransformFloatSse2(const float* source, float* destination, int count) const;
+    // Only on processors with AVX2.
+    int TransformFloatAvx2(const float* source, float* destination, int count) const;
 
     // Destination encoding of one linear value (clamped to 0..1).
     float Encode(int channel, float linear) const;
+
+    // Encode table layout: 1024 entries per octave from 2^-40 up to 1,
+    // indexed by a value's exponent and top mantissa bits.
+    static constexpr uint32_t kMantissaShift = 13;
+    static constexpr uint32_t kLowBits = (127u - 40u) << (23 - kMantissaShift);
+    static constexpr uint32_t kEncodeEntries = (40u << (23 - kMantissaShift)) + 2;
 
 private:
     ColorShaper() = default;

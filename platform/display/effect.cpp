@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/display/color_shaper.h"
+#include "platform/display/fast_math.h"
 
 namespace platform::display {
 
@@ -87,6 +89,8 @@ void ScaleEffect::Prepare() {
 }
 
 void ScaleEffect::Evaluate(const int* xs, int count, int y, float* out) const {
+    // Scale 1 maps every pixel onto itself.
+    if (sx_ == 1.0f && sy_ == 1.0f) return input_->Evaluate(xs, count, y, out);
     int w = 0, h = 0;
     input_->GetSize(&w, &h);
     // Input columns each output pixel blends, and the distinct ones to ask for.
@@ -245,13 +249,23 @@ void DrawImage(Effect& image, Surface& target, int x, int y) {
             image.Evaluate(xs.data(), n, ty - y, pixels.data());
             uint8_t* d = target.pixels + size_t(ty) * target.stride + size_t(left) * 4;
             const float* s = pixels.data();
+            const __m128 scale = _mm_set1_ps(255.0f);
             for (int i = 0; i < n; ++i, d += 4, s += 4) {
+                if (s[3] >= 1.0f) {
+                    // Opaque: the pixel replaces the target's, rounded to the
+                    // nearest level and saturated by the packs.
+                    const __m128 v = _mm_mul_ps(_mm_setr_ps(s[2], s[1], s[0], 1.0f), scale);
+                    const __m128i words = _mm_packs_epi32(_mm_cvtps_epi32(v), _mm_setzero_si128());
+                    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+                    std::memcpy(d, &packed, 4);
+                    continue;
+                }
                 const float a = std::clamp(s[3], 0.0f, 1.0f);
                 const float keep = 1.0f - a;
                 const float values[4] = {s[2], s[1], s[0], a};  // to B, G, R, A
                 for (int c = 0; c < 4; ++c) {
-                    const float v = values[c] * 255.0f + (keep > 0.0f ? d[c] * keep : 0.0f);
-                    d[c] = static_cast<uint8_t>(std::clamp(std::nearbyint(v), 0.0f, 255.0f));
+                    const float v = values[c] * 255.0f + d[c] * keep;
+                    d[c] = static_cast<uint8_t>(std::clamp(RoundToInt(v), 0, 255));
                 }
             }
         }
