@@ -5,9 +5,12 @@
 //     counter "ratio" is our time over libvips' (target <= 1).
 //   DisplayFrame: the display chain (colour management ProPhoto -> sRGB,
 //     dither on, scale) drawing one 2560 x 1440 8-bit frame from a 16-bit
-//     image at scale 1 (Arg 1) or from a 5120 x 2880 image at scale 1/2
-//     (Arg 2); the counter "fps" is frames per second (target >= 60 on 8 cores).
+//     image at scale 1 (first argument 1) or from a 5120 x 2880 image at scale
+//     1/2 (2), on all processors (second argument 0) or on one thread (1, the
+//     cost of a frame without the machine's other load); the counter "fps" is
+//     frames per second (target >= 60 on 8 cores).
 #include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
 #include <vips/vips.h>
 
 #include <chrono>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -102,6 +106,9 @@ BENCHMARK(SrgbToProPhoto)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 void DisplayFrame(benchmark::State& state) {
     using namespace ImageProcess::D2D;
     const int factor = int(state.range(0));
+    std::unique_ptr<tbb::global_control> one_thread;
+    if (state.range(1) == 1)
+        one_thread = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1);
     const int w = 2560 * factor, h = 1440 * factor;
     auto bitmap = std::make_shared<platform::display::Bitmap>(w, h, platform::display::BitmapFormat::PRGBA16);
     for (int y = 0; y < h; ++y) {
@@ -130,7 +137,7 @@ void DisplayFrame(benchmark::State& state) {
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(DisplayFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DisplayFrame)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "imageprocess/d2d_dither_kernel.h"
+#include "platform/display/avx2_transpose.h"
 
 namespace ImageProcess::D2D {
 namespace {
@@ -55,18 +56,9 @@ LV_AVX2 void DitherPixelsAvx2(const DitherRow& row, float* rgba, const int* xs, 
     const float channel_offset[3] = {0.0f / 3.0f, 1.0f / 3.0f, 2.0f / 3.0f};
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        float* p = rgba + 4 * i;
         // Pixels 0-3 in the low halves, 4-7 in the high halves.
-        __m256 r = _mm256_loadu2_m128(p + 16, p), g = _mm256_loadu2_m128(p + 20, p + 4);
-        __m256 b = _mm256_loadu2_m128(p + 24, p + 8), a = _mm256_loadu2_m128(p + 28, p + 12);
-        {
-            const __m256 t0 = _mm256_unpacklo_ps(r, g), t1 = _mm256_unpackhi_ps(r, g);
-            const __m256 t2 = _mm256_unpacklo_ps(b, a), t3 = _mm256_unpackhi_ps(b, a);
-            r = _mm256_shuffle_ps(t0, t2, 0x44);
-            g = _mm256_shuffle_ps(t0, t2, 0xEE);
-            b = _mm256_shuffle_ps(t1, t3, 0x44);
-            a = _mm256_shuffle_ps(t1, t3, 0xEE);
-        }
+        __m256 r, g, b, a;
+        platform::display::LoadPixels8(rgba + 4 * i, r, g, b, a);
         const __m256i xi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs + i));
         // Lanes hold pixels 0-3 and 4-7 in their halves, as r, g, b, a do.
         const __m256 x = _mm256_cvtepi32_ps(xi);
@@ -86,18 +78,7 @@ LV_AVX2 void DitherPixelsAvx2(const DitherRow& row, float* rgba, const int* xs, 
                 row_term);
             *channels[k] = _mm256_blendv_ps(DitherValue(*channels[k], dot), *channels[k], keep);
         }
-        {
-            const __m256 t0 = _mm256_unpacklo_ps(r, g), t1 = _mm256_unpackhi_ps(r, g);
-            const __m256 t2 = _mm256_unpacklo_ps(b, a), t3 = _mm256_unpackhi_ps(b, a);
-            r = _mm256_shuffle_ps(t0, t2, 0x44);
-            g = _mm256_shuffle_ps(t0, t2, 0xEE);
-            b = _mm256_shuffle_ps(t1, t3, 0x44);
-            a = _mm256_shuffle_ps(t1, t3, 0xEE);
-        }
-        _mm256_storeu2_m128(p + 16, p, r);
-        _mm256_storeu2_m128(p + 20, p + 4, g);
-        _mm256_storeu2_m128(p + 24, p + 8, b);
-        _mm256_storeu2_m128(p + 28, p + 12, a);
+        platform::display::StorePixels8(rgba + 4 * i, r, g, b, a);
     }
     if (i < count) DitherPixelsScalar(row, rgba + 4 * i, xs + i, count - i, y);
 }

@@ -70,11 +70,23 @@ PropertyBinding ArrayBinding(const char* name) {
         }};
 }
 
+// One property declaration of the registration XML, with its display name,
+// default and, where given, its limits.
+std::string PropertyXml(const char* name, const char* type, const char* value,
+                        const char* min = nullptr, const char* max = nullptr) {
+    std::string xml = std::string("\t<Property name='") + name + "' type='" + type + "'>\r\n" +
+                      "\t\t<Property name='DisplayName' type='string' value='" + name + "'/>\r\n" +
+                      "\t\t<Property name='Default' type='" + type + "' value='" + value + "'/>\r\n";
+    if (min) xml += std::string("\t\t<Property name='Min' type='") + type + "' value='" + min + "'/>\r\n";
+    if (max) xml += std::string("\t\t<Property name='Max' type='") + type + "' value='" + max + "'/>\r\n";
+    return xml + "\t</Property>\r\n";
+}
+
 template <class E>
-HRESULT RegisterCustomEffect(Factory* factory, const char* name, const char* properties,
+HRESULT RegisterCustomEffect(Factory* factory, const char* name, const std::string& properties,
                              const PropertyBinding* bindings, uint32_t count) {
     if (!factory || !bindings) return E_INVALIDARG;
-    const std::string xml = BuildEffectRegistrationXml(name, properties);
+    const std::string xml = BuildEffectRegistrationXml(name, properties.c_str());
     return factory->RegisterEffectFromString(E::CLSID, xml.c_str(), bindings, count,
                                              [] { return std::make_shared<E>(); });
 }
@@ -109,21 +121,9 @@ HRESULT DitherEffect::Register(Factory* factory) {
         ArrayBinding<D, 2, &D::offset_>("OffsetInSrc"),
         ArrayBinding<D, 2, &D::size_>("SrcSize"),
     };
-    static const char properties[] =
-        "\t<Property name='Enabled' type='uint32'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='Enabled'/>\r\n"
-        "\t\t<Property name='Default' type='uint32' value='0'/>\r\n"
-        "\t\t<Property name='Min' type='uint32' value='0'/>\r\n"
-        "\t\t<Property name='Max' type='uint32' value='1'/>\r\n"
-        "\t</Property>\r\n"
-        "\t<Property name='OffsetInSrc' type='vector2'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='OffsetInSrc'/>\r\n"
-        "\t\t<Property name='Default' type='vector2' value='(0.0, 0.0)'/>\r\n"
-        "\t</Property>\r\n"
-        "\t<Property name='SrcSize' type='vector2'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='SrcSize'/>\r\n"
-        "\t\t<Property name='Default' type='vector2' value='(0.0, 0.0)'/>\r\n"
-        "\t</Property>\r\n";
+    const std::string properties = PropertyXml("Enabled", "uint32", "0", "0", "1") +
+                                   PropertyXml("OffsetInSrc", "vector2", "(0.0, 0.0)") +
+                                   PropertyXml("SrcSize", "vector2", "(0.0, 0.0)");
     return RegisterCustomEffect<D>(factory, "Dither", properties, bindings, 3);
 }
 
@@ -147,30 +147,10 @@ HRESULT RawExposureEffect::Register(Factory* factory) {
         ValueBinding<R, float, &R::exp_mul_, &R::SetExpMul>("ExpMul"),
         ValueBinding<R, float, &R::raw_max_, &R::SetRawMax>("RawMax"),
     };
-    static const char properties[] =
-        "\t<Property name='Enabled' type='uint32'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='Enabled'/>\r\n"
-        "\t\t<Property name='Default' type='uint32' value='0'/>\r\n"
-        "\t\t<Property name='Min' type='uint32' value='0'/>\r\n"
-        "\t\t<Property name='Max' type='uint32' value='1'/>\r\n"
-        "\t</Property>\r\n"
-        "\t<Property name='IsFakeRaw' type='uint32'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='IsFakeRaw'/>\r\n"
-        "\t\t<Property name='Default' type='uint32' value='0'/>\r\n"
-        "\t\t<Property name='Min' type='uint32' value='0'/>\r\n"
-        "\t\t<Property name='Max' type='uint32' value='1'/>\r\n"
-        "\t</Property>\r\n"
-        "\t<Property name='ExpMul' type='float'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='ExpMul'/>\r\n"
-        "\t\t<Property name='Default' type='float' value='1.0'/>\r\n"
-        "\t\t<Property name='Min' type='float' value='0.0'/>\r\n"
-        "\t</Property>\r\n"
-        "\t<Property name='RawMax' type='float'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='RawMax'/>\r\n"
-        "\t\t<Property name='Default' type='float' value='1.0'/>\r\n"
-        "\t\t<Property name='Min' type='float' value='0.0'/>\r\n"
-        "\t\t<Property name='Max' type='float' value='1.0'/>\r\n"
-        "\t</Property>\r\n";
+    const std::string properties = PropertyXml("Enabled", "uint32", "0", "0", "1") +
+                                   PropertyXml("IsFakeRaw", "uint32", "0", "0", "1") +
+                                   PropertyXml("ExpMul", "float", "1.0", "0.0") +
+                                   PropertyXml("RawMax", "float", "1.0", "0.0", "1.0");
     return RegisterCustomEffect<R>(factory, "RawExposure", properties, bindings, 4);
 }
 
@@ -241,27 +221,10 @@ HRESULT FillColorThresholdEffect::Register(Factory* factory) {
         ArrayBinding<F, 4, &F::color_lo_>("ColorLo"),
         ArrayBinding<F, 4, &F::color_hi_>("ColorHi"),
     };
-    static const char properties[] =
-        "\t<Property name='ThresholdLo' type='float'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='ThresholdLo'/>\r\n"
-        "\t\t<Property name='Default' type='float' value='0.0'/>\r\n"
-        "\t\t<Property name='Min' type='float' value='0.0'/>\r\n"
-        "\t\t<Property name='Max' type='float' value='1.0'/>\r\n"
-        "\t</Property>\r\n"
-        "\t<Property name='ThresholdHi' type='float'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='ThresholdHi'/>\r\n"
-        "\t\t<Property name='Default' type='float' value='1.0'/>\r\n"
-        "\t\t<Property name='Min' type='float' value='0.0'/>\r\n"
-        "\t\t<Property name='Max' type='float' value='1.0'/>\r\n"
-        "\t</Property>\r\n"
-        "\t<Property name='ColorLo' type='vector4'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='ColorLo'/>\r\n"
-        "\t\t<Property name='Default' type='vector4' value='(0.0, 0.0, 0.0, 0.0)'/>\r\n"
-        "\t</Property>\r\n"
-        "\t<Property name='ColorHi' type='vector4'>\r\n"
-        "\t\t<Property name='DisplayName' type='string' value='ColorHi'/>\r\n"
-        "\t\t<Property name='Default' type='vector4' value='(0.0, 0.0, 0.0, 0.0)'/>\r\n"
-        "\t</Property>\r\n";
+    const std::string properties = PropertyXml("ThresholdLo", "float", "0.0", "0.0", "1.0") +
+                                   PropertyXml("ThresholdHi", "float", "1.0", "0.0", "1.0") +
+                                   PropertyXml("ColorLo", "vector4", "(0.0, 0.0, 0.0, 0.0)") +
+                                   PropertyXml("ColorHi", "vector4", "(0.0, 0.0, 0.0, 0.0)");
     return RegisterCustomEffect<F>(factory, "FillColorThreshold", properties, bindings, 4);
 }
 

@@ -149,6 +149,34 @@ TEST(DataPack, OpenByPathKeepsAnOpenPackAndReopensAnother) {
     std::filesystem::remove_all(folder);
 }
 
+// Damaged packs: any bytes are refused or read within their bounds.
+TEST(DataPack, RandomDamageIsRefusedOrReadInBounds) {
+    const std::vector<uint8_t> valid = Pack(40, {{100, 12, 8}, {101, 20, 16}, {300, 36, 16}});
+    uint32_t state = 7;
+    auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = valid;
+        for (int k = 0; k < 1 + round % 6; ++k) bytes[next() % bytes.size()] = uint8_t(next() >> 24);
+        if (round % 7 == 0) bytes.resize(next() % bytes.size());
+        // An exact-size heap copy: a read past the end shows under the sanitizer.
+        std::vector<uint8_t> exact(bytes);
+        DataPackReader reader;
+        bool opened = false;
+        OpenText(reader, exact, &opened);
+        if (!opened) continue;
+        reader.LoadAll();
+        for (const auto& [id, entry] : reader.Index()) {
+            uint32_t size = 0;
+            if (const uint8_t* data = reader.GetData(id, &size)) {
+                ASSERT_EQ(size, entry.size);
+                ASSERT_LE(entry.offset + size, exact.size());
+                volatile uint8_t last = data[size - 1];
+                (void)last;
+            }
+        }
+    }
+}
+
 TEST(DataTables, SlotsHoldTheirIds) {
     struct Case {
         int slot;

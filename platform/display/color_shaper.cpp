@@ -135,33 +135,30 @@ float ColorShaper::Encode(int channel, float linear) const {
     return EncodeFrom(encode_[channel].data(), linear);
 }
 
-void ColorShaper::Transform16(const uint16_t* source, uint16_t* destination, int count,
-                              int channels) const {
+template <typename T>
+void ColorShaper::TransformInteger(const std::vector<float>* decode, const T* source, T* destination,
+                                   int count, int channels) const {
+    constexpr float full = float(T(~T(0)));
     for (int i = 0; i < count; ++i, source += channels, destination += channels) {
         // B, G, R samples; the matrix works in R, G, B.
-        const float r = decode16_[0][source[2]], g = decode16_[1][source[1]], b = decode16_[2][source[0]];
-        const uint16_t alpha = channels == 4 ? source[3] : 0;
-        float out[3];
-        for (int k = 0; k < 3; ++k) out[k] = matrix_[k][0] * r + matrix_[k][1] * g + matrix_[k][2] * b;
-        destination[2] = static_cast<uint16_t>(RoundToInt(EncodeFrom(encode_[0].data(), out[0]) * 65535.0f));
-        destination[1] = static_cast<uint16_t>(RoundToInt(EncodeFrom(encode_[1].data(), out[1]) * 65535.0f));
-        destination[0] = static_cast<uint16_t>(RoundToInt(EncodeFrom(encode_[2].data(), out[2]) * 65535.0f));
+        const float r = decode[0][source[2]], g = decode[1][source[1]], b = decode[2][source[0]];
+        const T alpha = channels == 4 ? source[3] : 0;
+        for (int k = 0; k < 3; ++k) {
+            const float y = matrix_[k][0] * r + matrix_[k][1] * g + matrix_[k][2] * b;
+            destination[2 - k] = static_cast<T>(RoundToInt(EncodeFrom(encode_[k].data(), y) * full));
+        }
         if (channels == 4) destination[3] = alpha;
     }
 }
 
+void ColorShaper::Transform16(const uint16_t* source, uint16_t* destination, int count,
+                              int channels) const {
+    TransformInteger(decode16_, source, destination, count, channels);
+}
+
 void ColorShaper::Transform8(const uint8_t* source, uint8_t* destination, int count,
                              int channels) const {
-    for (int i = 0; i < count; ++i, source += channels, destination += channels) {
-        const float r = decode8_[0][source[2]], g = decode8_[1][source[1]], b = decode8_[2][source[0]];
-        const uint8_t alpha = channels == 4 ? source[3] : 0;
-        float out[3];
-        for (int k = 0; k < 3; ++k) out[k] = matrix_[k][0] * r + matrix_[k][1] * g + matrix_[k][2] * b;
-        destination[2] = static_cast<uint8_t>(RoundToInt(EncodeFrom(encode_[0].data(), out[0]) * 255.0f));
-        destination[1] = static_cast<uint8_t>(RoundToInt(EncodeFrom(encode_[1].data(), out[1]) * 255.0f));
-        destination[0] = static_cast<uint8_t>(RoundToInt(EncodeFrom(encode_[2].data(), out[2]) * 255.0f));
-        if (channels == 4) destination[3] = alpha;
-    }
+    TransformInteger(decode8_, source, destination, count, channels);
 }
 
 void ColorShaper::TransformFloatScalar(const float* source, float* destination, int count,

@@ -48,6 +48,9 @@ public:
 
 private:
     ColorShaper() = default;
+    template <typename T>
+    void TransformInteger(const std::vector<float>* decode, const T* source, T* destination,
+                          int count, int channels) const;
 
     std::vector<float> decode16_[3];  // 65536 entries per channel: linear value
     std::vector<float> decode8_[3];   // 256 entries per channel
