@@ -90,7 +90,8 @@ TEST_F(DeviceSets, SelectionAcrossMachines) {
     };
     for (const Case& c : cases) {
         UseMachine(c.machine);
-        ImageProcess::IPConfigs configs;
+        // Start-up keeps the pointer for the rest of the process.
+        static ImageProcess::IPConfigs configs;
         configs.hwAccl = c.hwAccl;
         configs.vramUsage = c.vram;
         // The device layer reads the configuration through start-up's pointer;

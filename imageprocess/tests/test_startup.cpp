@@ -13,7 +13,7 @@ namespace {
 using namespace ImageProcess;
 
 TEST(Startup, WithoutThePackNothingIsBuilt) {
-    IPConfigs configs;
+    static IPConfigs configs;  // start-up keeps the pointer
     try {
         Initialize(&configs, "/nonexistent/ip.dat");
         FAIL() << "no exception";
@@ -26,7 +26,7 @@ TEST(Startup, WithoutThePackNothingIsBuilt) {
 }
 
 TEST(Startup, InitializeAndTearDown) {
-    IPConfigs configs;
+    static IPConfigs configs;  // start-up keeps the pointer
     ASSERT_EQ(Initialize(&configs, LUMIVUE_IP_DAT), S_OK);
     ASSERT_NE(GetDataTables(), nullptr);
     EXPECT_NE(GetDataTables()->table[DATA_SLOT_WHITE_BALANCE], nullptr);
@@ -51,7 +51,7 @@ TEST(Startup, AFailedProbeIsReported) {
     platform::display::SetDeviceProbe([](platform::display::DriverType, uint32_t, auto*) {
         return platform::display::DXGI_ERROR_UNSUPPORTED;
     });
-    IPConfigs configs;
+    static IPConfigs configs;  // start-up keeps the pointer
     EXPECT_EQ(Initialize(&configs, LUMIVUE_IP_DAT), platform::display::DXGI_ERROR_UNSUPPORTED);
     EXPECT_NE(GetDataTables(), nullptr) << "the steps before the probe stay done";
     Uninitialize();
