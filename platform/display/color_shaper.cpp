@@ -1,0 +1,244 @@
+// Matrix-shaper transform: decode tables, one 3 x 3 matrix, encode tables
+// indexed by the bits of the linear value.
+#include "platform/display/color_shaper.h"
+
+#include "platform/display/fast_math.h"
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cmath>
+
+namespace platform::display {
+namespace {
+
+// The encode table is interpolated linearly between its entries (the error
+// of a power curve over 1/1024 of an octave is far below a 16-bit level); its
+// exponent range reaches where a gamma 1.8 curve is below a hundredth of a
+// level.
+constexpr uint32_t kMantissaShift = ColorShaper::kMantissaShift;
+constexpr uint32_t kLowBits = ColorShaper::kLowBits;
+constexpr uint32_t kEncodeEntries = ColorShaper::kEncodeEntries;
+constexpr float kFractionScale = 1.0f / (1u << kMantissaShift);
+
+bool IsPlainMatrixShaper(cmsHPROFILE p) {
+    if (!p || cmsGetColorSpace(p) != cmsSigRgbData || !cmsIsMatrixShaper(p)) return false;
+    // lcms prefers these tables over the matrix when a profile has both.
+    const cmsTagSignature luts[] = {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigBToA0Tag,
+                                    cmsSigBToA1Tag, cmsSigDToB0Tag, cmsSigDToB1Tag};
+    for (cmsTagSignature t : luts)
+        if (cmsIsTag(p, t)) return false;
+    return true;
+}
+
+bool ReadColorants(cmsHPROFILE p, double m[3][3]) {
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                     cmsSigBlueColorantTag};
+    for (int c = 0; c < 3; ++c) {
+        const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, tags[c]));
+        if (!xyz) return false;
+        m[0][c] = xyz->X;
+        m[1][c] = xyz->Y;
+        m[2][c] = xyz->Z;
+    }
+    return true;
+}
+
+bool Invert(const double a[3][3], double out[3][3]) {
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            out[r][c] = (a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1]) / det;
+        }
+    }
+    return true;
+}
+
+const cmsToneCurve* ReadCurve(cmsHPROFILE p, int channel) {
+    const cmsTagSignature tags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    return static_cast<const cmsToneCurve*>(cmsReadTag(p, tags[channel]));
+}
+
+inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+
+}  // namespace
+
+std::shared_ptr<const ColorShaper> ColorShaper::Create(cmsHPROFILE source, cmsHPROFILE destination) {
+    if (!IsPlainMatrixShaper(source) || !IsPlainMatrixShaper(destination)) return nullptr;
+    double s[3][3], d[3][3], d_inverse[3][3];
+    if (!ReadColorants(source, s) || !ReadColorants(destination, d) || !Invert(d, d_inverse))
+        return nullptr;
+    std::shared_ptr<ColorShaper> shaper(new ColorShaper);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k) sum += d_inverse[r][k] * s[k][c];
+            shaper->matrix_[r][c] = static_cast<float>(sum);
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        const cmsToneCurve* in = ReadCurve(source, c);
+        const cmsToneCurve* out = ReadCurve(destination, c);
+        if (!in || !out) return nullptr;
+        cmsToneCurve* reverse = cmsReverseToneCurve(out);
+        if (!reverse) return nullptr;
+        shaper->decode16_[c].resize(65536);
+        for (int v = 0; v < 65536; ++v)
+            shaper->decode16_[c][v] = cmsEvalToneCurveFloat(in, v / 65535.0f);
+        shaper->decode8_[c].resize(256);
+        for (int v = 0; v < 256; ++v) shaper->decode8_[c][v] = shaper->decode16_[c][v * 257];
+        shaper->encode_[c].resize(kEncodeEntries);
+        for (uint32_t k = 0; k < kEncodeEntries; ++k) {
+            const float y = std::bit_cast<float>((k + kLowBits) << kMantissaShift);
+            shaper->encode_[c][k] = Clamp01(cmsEvalToneCurveFloat(reverse, Clamp01(y)));
+        }
+        cmsFreeToneCurve(reverse);
+    }
+    return shaper;
+}
+
+namespace {
+
+constexpr uint32_t kEncodeLast = kEncodeEntries - 2;  // the entry of 1.0
+
+// The encode table at a linear value: entries by the value's exponent and top
+// mantissa bits, interpolated by the rest. Values are first limited to
+// 2^-40 .. 1 (NaN to 1), so that 1 and the floor take their entries exactly.
+inline float EncodeFrom(const float* table, float linear) {
+    const float smallest = std::bit_cast<float>(kLowBits << kMantissaShift);
+    float y = linear < 1.0f ? linear : 1.0f;
+    y = y > smallest ? y : smallest;
+    const uint32_t bits = std::bit_cast<uint32_t>(y);
+    const uint32_t k = (bits >> kMantissaShift) - kLowBits;
+    const float f = float(int32_t(bits & ((1u << kMantissaShift) - 1))) * kFractionScale;
+    return table[k] + (table[k + 1] - table[k]) * f;
+}
+
+// The decode table at an encoded value 0..1 (NaN to 0), interpolated.
+inline float DecodeFrom(const float* table, float encoded) {
+    float v = encoded > 0.0f ? encoded : 0.0f;
+    v = v < 1.0f ? v : 1.0f;
+    const float x = v * 65535.0f;
+    int k = _mm_cvtt_ss2si(_mm_set_ss(x));
+    k = k < 65534 ? k : 65534;
+    const float f = x - float(k);
+    return table[k] + (table[k + 1] - table[k]) * f;
+}
+
+}  // namespace
+
+float ColorShaper::Encode(int channel, float linear) const {
+    return EncodeFrom(encode_[channel].data(), linear);
+}
+
+template <typename T>
+void ColorShaper::TransformInteger(const std::vector<float>* decode, const T* source, T* destination,
+                                   int count, int channels) const {
+    constexpr float full = float(T(~T(0)));
+    for (int i = 0; i < count; ++i, source += channels, destination += channels) {
+        // B, G, R samples; the matrix works in R, G, B.
+        const float r = decode[0][source[2]], g = decode[1][source[1]], b = decode[2][source[0]];
+        const T alpha = channels == 4 ? source[3] : 0;
+        for (int k = 0; k < 3; ++k) {
+            const float y = matrix_[k][0] * r + matrix_[k][1] * g + matrix_[k][2] * b;
+            destination[2 - k] = static_cast<T>(RoundToInt(EncodeFrom(encode_[k].data(), y) * full));
+        }
+        if (channels == 4) destination[3] = alpha;
+    }
+}
+
+void ColorShaper::Transform16(const uint16_t* source, uint16_t* destination, int count,
+                              int channels) const {
+    TransformInteger(decode16_, source, destination, count, channels);
+}
+
+void ColorShaper::Transform8(const uint8_t* source, uint8_t* destination, int count,
+                             int channels) const {
+    TransformInteger(decode8_, source, destination, count, channels);
+}
+
+void ColorShaper::TransformFloatScalar(const float* source, float* destination, int count,
+                                       int step) const {
+    for (int i = 0; i < count; ++i, source += step, destination += step) {
+        float lin[3];
+        for (int c = 0; c < 3; ++c) lin[c] = DecodeFrom(decode16_[c].data(), source[c]);
+        float out[3];
+        for (int k = 0; k < 3; ++k)
+            out[k] = EncodeFrom(encode_[k].data(),
+                                matrix_[k][0] * lin[0] + matrix_[k][1] * lin[1] + matrix_[k][2] * lin[2]);
+        for (int k = 0; k < 3; ++k) destination[k] = out[k];
+        if (step >= 4) destination[3] = source[3];
+    }
+}
+
+void ColorShaper::TransformFloat(const float* source, float* destination, int count, int step) const {
+    // The processor probe of the library is not shared yet: ask the compiler's.
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    int i = 0;
+    if (step == 4) {
+        if (avx2) i = TransformFloatAvx2(source, destination, count);
+        i += TransformFloatSse2(source + 4 * size_t(i), destination + 4 * size_t(i), count - i);
+    }
+    TransformFloatScalar(source + size_t(i) * step, destination + size_t(i) * step, count - i, step);
+}
+
+int ColorShaper::TransformFloatSse2(const float* source, float* destination, int count) const {
+    // The arithmetic in SSE2, the table reads one by one (the same operations
+    // as the scalar path, so the same bits).
+    int i = 0;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 smallest = _mm_castsi128_ps(_mm_set1_epi32(int(kLowBits << kMantissaShift)));
+    for (; i + 4 <= count; i += 4) {
+        __m128 c0 = _mm_loadu_ps(source + 4 * i), c1 = _mm_loadu_ps(source + 4 * i + 4);
+        __m128 c2 = _mm_loadu_ps(source + 4 * i + 8), c3 = _mm_loadu_ps(source + 4 * i + 12);
+        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);  // c0 = R of four pixels, c1 = G, c2 = B
+        __m128 lin[3];
+        const __m128 channel[3] = {c0, c1, c2};
+        for (int c = 0; c < 3; ++c) {
+            __m128 v = _mm_min_ps(_mm_max_ps(channel[c], zero), one);
+            const __m128 x = _mm_mul_ps(v, _mm_set1_ps(65535.0f));
+            __m128i k = _mm_cvttps_epi32(x);
+            const __m128i high = _mm_set1_epi32(65534);
+            k = _mm_or_si128(_mm_and_si128(_mm_cmplt_epi32(k, high), k), _mm_andnot_si128(_mm_cmplt_epi32(k, high), high));
+            const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(k));
+            alignas(16) int32_t idx[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(idx), k);
+            const float* t = decode16_[c].data();
+            const __m128 a = _mm_setr_ps(t[idx[0]], t[idx[1]], t[idx[2]], t[idx[3]]);
+            const __m128 b = _mm_setr_ps(t[idx[0] + 1], t[idx[1] + 1], t[idx[2] + 1], t[idx[3] + 1]);
+            lin[c] = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+        }
+        __m128 out[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(matrix_[k][0]), lin[0]),
+                                                   _mm_mul_ps(_mm_set1_ps(matrix_[k][1]), lin[1])),
+                                        _mm_mul_ps(_mm_set1_ps(matrix_[k][2]), lin[2]));
+            const __m128 limited = _mm_max_ps(_mm_min_ps(y, one), smallest);
+            const __m128i bits = _mm_castps_si128(limited);
+            const __m128i index = _mm_sub_epi32(_mm_srli_epi32(bits, kMantissaShift), _mm_set1_epi32(int(kLowBits)));
+            const __m128 f = _mm_mul_ps(
+                _mm_cvtepi32_ps(_mm_and_si128(bits, _mm_set1_epi32((1 << kMantissaShift) - 1))),
+                _mm_set1_ps(kFractionScale));
+            alignas(16) int32_t idx[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(idx), index);
+            const float* t = encode_[k].data();
+            const __m128 a = _mm_setr_ps(t[idx[0]], t[idx[1]], t[idx[2]], t[idx[3]]);
+            const __m128 b = _mm_setr_ps(t[idx[0] + 1], t[idx[1] + 1], t[idx[2] + 1], t[idx[3] + 1]);
+            out[k] = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
+        }
+        __m128 alpha = c3;
+        __m128 r = out[0], g = out[1], b = out[2];
+        _MM_TRANSPOSE4_PS(r, g, b, alpha);
+        _mm_storeu_ps(destination + 4 * i, r);
+        _mm_storeu_ps(destination + 4 * i + 4, g);
+        _mm_storeu_ps(destination + 4 * i + 8, b);
+        _mm_storeu_ps(destination + 4 * i + 12, alpha);
+    }
+    return i;
+}
+
+}  // namespace platform::display

@@ -1,0 +1,61 @@
+// A precise, fast transform between two RGB matrix-shaper ICC profiles (the
+// common kind: every built-in, working and almost every monitor profile),
+// relative colorimetric, made from the profiles' own curves and colorants as
+// lcms2 reads them. lcms2's precalculated 16-bit transforms interpolate in a
+// coarse grid and miss dark channels of saturated colours by thousands of
+// levels; this one evaluates the curves through fine tables and the matrix in
+// single precision, so a conversion there and back returns within a level.
+// Immutable once made; any number of threads may run it at once.
+#pragma once
+
+#include <lcms2.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform::display {
+
+class ColorShaper {
+public:
+    // Null unless both profiles are RGB matrix-shapers whose curves and
+    // colorants can be read.
+    static std::shared_ptr<const ColorShaper> Create(cmsHPROFILE source, cmsHPROFILE destination);
+
+    // `count` pixels of `channels` (3 or 4; a fourth sample is copied)
+    // 16-bit or 8-bit samples in B, G, R(, A) order; source and destination may
+    // be the same buffer.
+    void Transform16(const uint16_t* source, uint16_t* destination, int count, int channels) const;
+    void Transform8(const uint8_t* source, uint8_t* destination, int count, int channels) const;
+    // R, G, B floats (encoded 0..1; `step` floats per pixel, the rest of a
+    // pixel is kept) to destination-encoded floats 0..1.
+    void TransformFloat(const float* source, float* destination, int count, int step) const;
+    // The same one pixel at a time: the reference of the wider paths, which
+    // take whole groups of pixels (step 4) and return how many they did.
+    void TransformFloatScalar(const float* source, float* destination, int count, int step) const;
+    int TransformFloatSse2(const float* source, float* destination, int count) const;
+    // Only on processors with AVX2.
+    int TransformFloatAvx2(const float* source, float* destination, int count) const;
+
+    // Destination encoding of one linear value (clamped to 0..1).
+    float Encode(int channel, float linear) const;
+
+    // Encode table layout: 1024 entries per octave from 2^-40 up to 1,
+    // indexed by a value's exponent and top mantissa bits.
+    static constexpr uint32_t kMantissaShift = 13;
+    static constexpr uint32_t kLowBits = (127u - 40u) << (23 - kMantissaShift);
+    static constexpr uint32_t kEncodeEntries = (40u << (23 - kMantissaShift)) + 2;
+
+private:
+    ColorShaper() = default;
+    template <typename T>
+    void TransformInteger(const std::vector<float>* decode, const T* source, T* destination,
+                          int count, int channels) const;
+
+    std::vector<float> decode16_[3];  // 65536 entries per channel: linear value
+    std::vector<float> decode8_[3];   // 256 entries per channel
+    float matrix_[3][3] = {};         // destination RGB from source RGB (linear)
+    std::vector<float> encode_[3];    // by float bit pattern, see Encode
+};
+
+}  // namespace platform::display

@@ -1,0 +1,275 @@
+// Bitmaps, the scale and colour-management effects, and drawing.
+#include "platform/display/effect.h"
+
+#include <lcms2.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/display/color_shaper.h"
+#include "platform/display/fast_math.h"
+
+namespace platform::display {
+
+// ---------------------------------------------------------------- bitmaps
+
+Bitmap::Bitmap(int width, int height, BitmapFormat format)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      format_(format),
+      stride_(width_ * (format == BitmapFormat::PBGRA8 ? 4 : 8)),
+      pixels_(size_t(stride_) * height_) {}
+
+void BitmapImage::GetSize(int* width, int* height) const {
+    *width = bitmap_ ? bitmap_->Width() : 0;
+    *height = bitmap_ ? bitmap_->Height() : 0;
+}
+
+void BitmapImage::Evaluate(const int* xs, int count, int y, float* out) const {
+    const uint8_t* row = bitmap_->Row(y);
+    if (bitmap_->Format() == BitmapFormat::PBGRA8) {
+        constexpr float k = 1.0f / 255.0f;
+        for (int i = 0; i < count; ++i, out += 4) {
+            const uint8_t* p = row + 4 * xs[i];
+            out[0] = p[2] * k;
+            out[1] = p[1] * k;
+            out[2] = p[0] * k;
+            out[3] = p[3] * k;
+        }
+    } else {
+        constexpr float k = 1.0f / 65535.0f;
+        const auto* words = reinterpret_cast<const uint16_t*>(row);
+        for (int i = 0; i < count; ++i, out += 4) {
+            const uint16_t* p = words + 4 * xs[i];
+            for (int c = 0; c < 4; ++c) out[c] = p[c] * k;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- point effects
+
+void PointEffect::GetSize(int* width, int* height) const {
+    if (input_) {
+        input_->GetSize(width, height);
+    } else {
+        *width = *height = 0;
+    }
+}
+
+void PointEffect::Prepare() {
+    if (input_) input_->Prepare();
+}
+
+void PointEffect::Evaluate(const int* xs, int count, int y, float* out) const {
+    input_->Evaluate(xs, count, y, out);
+    Process(out, xs, count, y);
+}
+
+// ---------------------------------------------------------------- scale
+
+HRESULT ScaleEffect::SetScale(float sx, float sy) {
+    if (!(sx > 0.0f) || !(sy > 0.0f) || !std::isfinite(sx) || !std::isfinite(sy)) return E_INVALIDARG;
+    sx_ = sx;
+    sy_ = sy;
+    return S_OK;
+}
+
+void ScaleEffect::GetSize(int* width, int* height) const {
+    int w = 0, h = 0;
+    if (input_) input_->GetSize(&w, &h);
+    *width = static_cast<int>(std::ceil(double(w) * sx_ - 1e-4));
+    *height = static_cast<int>(std::ceil(double(h) * sy_ - 1e-4));
+}
+
+void ScaleEffect::Prepare() {
+    if (input_) input_->Prepare();
+}
+
+void ScaleEffect::Evaluate(const int* xs, int count, int y, float* out) const {
+    // Scale 1 maps every pixel onto itself.
+    if (sx_ == 1.0f && sy_ == 1.0f) return input_->Evaluate(xs, count, y, out);
+    int w = 0, h = 0;
+    input_->GetSize(&w, &h);
+    // Input columns each output pixel blends, and the distinct ones to ask for.
+    std::vector<int> left(count), right(count), columns;
+    std::vector<float> fraction(count);
+    columns.reserve(size_t(count) * 2);
+    auto place = [&](int c) -> int {  // -1: outside (soft border)
+        if (c < 0 || c >= w) {
+            if (!hard_) return -1;
+            c = std::clamp(c, 0, w - 1);
+        }
+        if (columns.empty() || columns.back() != c) {
+            // Columns arrive in ascending order, apart from a right column
+            // followed by the next left one (which equals it or lies beyond).
+            if (!columns.empty() && columns.back() > c) {
+                return int(std::lower_bound(columns.begin(), columns.end(), c) - columns.begin());
+            }
+            columns.push_back(c);
+        }
+        return int(columns.size()) - 1;
+    };
+    for (int i = 0; i < count; ++i) {
+        const double u = (xs[i] + 0.5) / sx_ - 0.5;
+        const double x0 = std::floor(u);
+        fraction[i] = float(u - x0);
+        left[i] = place(int(x0));
+        right[i] = fraction[i] > 0.0f ? place(int(x0) + 1) : left[i];
+    }
+    const double v = (y + 0.5) / sy_ - 0.5;
+    const int y0 = int(std::floor(v));
+    const float fy = float(v - y0);
+    const int n = int(columns.size());
+    std::vector<float> rows(size_t(n) * 8, 0.0f);
+    auto fetch = [&](int row, float* into) -> bool {
+        if (row < 0 || row >= h) {
+            if (!hard_) return false;
+            row = std::clamp(row, 0, h - 1);
+        }
+        if (n) input_->Evaluate(columns.data(), n, row, into);
+        return true;
+    };
+    const bool top = fetch(y0, rows.data());
+    const bool bottom = fy > 0.0f ? fetch(y0 + 1, rows.data() + size_t(n) * 4) : false;
+    const float* r0 = top ? rows.data() : nullptr;
+    const float* r1 = bottom ? rows.data() + size_t(n) * 4 : nullptr;
+    for (int i = 0; i < count; ++i, out += 4) {
+        const float fx = fraction[i];
+        for (int c = 0; c < 4; ++c) {
+            auto sample = [&](const float* r, int k) { return r && k >= 0 ? r[size_t(k) * 4 + c] : 0.0f; };
+            const float a = sample(r0, left[i]) * (1 - fx) + sample(r0, right[i]) * fx;
+            const float b = fy > 0.0f ? sample(r1, left[i]) * (1 - fx) + sample(r1, right[i]) * fx : 0.0f;
+            out[c] = a * (1 - fy) + b * fy;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- colour management
+
+std::shared_ptr<const ColorContext> ColorContext::FromProfileBytes(const uint8_t* bytes, uint32_t size) {
+    if (!bytes || size == 0) return nullptr;
+    cmsHPROFILE probe = cmsOpenProfileFromMem(bytes, size);
+    if (!probe) return nullptr;
+    const bool rgb = cmsGetColorSpace(probe) == cmsSigRgbData;
+    cmsCloseProfile(probe);
+    if (!rgb) return nullptr;
+    auto context = std::make_shared<ColorContext>();
+    context->bytes_.assign(bytes, bytes + size);
+    return context;
+}
+
+struct ColorManagementEffect::Transform {
+    std::shared_ptr<const ColorShaper> shaper;
+    cmsHTRANSFORM lcms = nullptr;  // for profiles that are not matrix-shapers
+    ~Transform() {
+        if (lcms) cmsDeleteTransform(lcms);
+    }
+};
+
+ColorManagementEffect::ColorManagementEffect() = default;
+ColorManagementEffect::~ColorManagementEffect() = default;
+
+void ColorManagementEffect::SetSourceContext(std::shared_ptr<const ColorContext> context) {
+    source_ = std::move(context);
+    dirty_ = true;
+}
+
+void ColorManagementEffect::SetDestinationContext(std::shared_ptr<const ColorContext> context) {
+    destination_ = std::move(context);
+    dirty_ = true;
+}
+
+namespace {
+
+cmsHPROFILE OpenContext(const std::shared_ptr<const ColorContext>& context) {
+    if (!context) return cmsCreate_sRGBProfile();
+    return cmsOpenProfileFromMem(context->Bytes().data(), static_cast<cmsUInt32Number>(context->Bytes().size()));
+}
+
+}  // namespace
+
+void ColorManagementEffect::Prepare() {
+    PointEffect::Prepare();
+    if (!dirty_) return;
+    dirty_ = false;
+    transform_.reset();
+    if (source_ == destination_ || (source_ && destination_ && source_->Bytes() == destination_->Bytes()))
+        return;
+    cmsHPROFILE from = OpenContext(source_);
+    cmsHPROFILE to = OpenContext(destination_);
+    if (from && to) {
+        auto made = std::make_unique<Transform>();
+        made->shaper = ColorShaper::Create(from, to);
+        if (!made->shaper)
+            made->lcms = cmsCreateTransform(from, TYPE_RGBA_FLT, to, TYPE_RGBA_FLT,
+                                            INTENT_RELATIVE_COLORIMETRIC,
+                                            cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
+        if (made->shaper || made->lcms) transform_ = std::move(made);
+    }
+    if (from) cmsCloseProfile(from);
+    if (to) cmsCloseProfile(to);
+}
+
+void ColorManagementEffect::Process(float* rgba, const int*, int count, int) const {
+    if (!transform_) return;
+    for (int i = 0; i < count; ++i) {
+        float* p = rgba + 4 * i;
+        const float a = p[3];
+        if (a < 1.0f && a > 0.0f)
+            for (int c = 0; c < 3; ++c) p[c] /= a;
+    }
+    if (transform_->shaper) transform_->shaper->TransformFloat(rgba, rgba, count, 4);
+    else cmsDoTransform(transform_->lcms, rgba, rgba, static_cast<cmsUInt32Number>(count));
+    for (int i = 0; i < count; ++i) {
+        float* p = rgba + 4 * i;
+        const float a = p[3];
+        if (a < 1.0f)
+            for (int c = 0; c < 3; ++c) p[c] *= a;
+    }
+}
+
+// ---------------------------------------------------------------- drawing
+
+void DrawImage(Effect& image, Surface& target, int x, int y) {
+    int w = 0, h = 0;
+    image.GetSize(&w, &h);
+    const int left = std::max(x, 0), right = std::min(x + w, target.width);
+    const int top = std::max(y, 0), bottom = std::min(y + h, target.height);
+    if (!target.pixels || left >= right || top >= bottom) return;
+    image.Prepare();
+    const int n = right - left;
+    tbb::parallel_for(tbb::blocked_range<int>(top, bottom, 8), [&](const tbb::blocked_range<int>& rows) {
+        std::vector<int> xs(n);
+        for (int i = 0; i < n; ++i) xs[i] = left - x + i;
+        std::vector<float> pixels(size_t(n) * 4);
+        for (int ty = rows.begin(); ty != rows.end(); ++ty) {
+            image.Evaluate(xs.data(), n, ty - y, pixels.data());
+            uint8_t* d = target.pixels + size_t(ty) * target.stride + size_t(left) * 4;
+            const float* s = pixels.data();
+            const __m128 scale = _mm_set1_ps(255.0f);
+            for (int i = 0; i < n; ++i, d += 4, s += 4) {
+                if (s[3] >= 1.0f) {
+                    // Opaque: the pixel replaces the target's, rounded to the
+                    // nearest level and saturated by the packs.
+                    const __m128 v = _mm_mul_ps(_mm_setr_ps(s[2], s[1], s[0], 1.0f), scale);
+                    const __m128i words = _mm_packs_epi32(_mm_cvtps_epi32(v), _mm_setzero_si128());
+                    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+                    std::memcpy(d, &packed, 4);
+                    continue;
+                }
+                const float a = std::clamp(s[3], 0.0f, 1.0f);
+                const float keep = 1.0f - a;
+                const float values[4] = {s[2], s[1], s[0], a};  // to B, G, R, A
+                for (int c = 0; c < 4; ++c) {
+                    const float v = values[c] * 255.0f + d[c] * keep;
+                    d[c] = static_cast<uint8_t>(std::clamp(RoundToInt(v), 0, 255));
+                }
+            }
+        }
+    });
+}
+
+}  // namespace platform::display

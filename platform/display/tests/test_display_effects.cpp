@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/display/color_shaper.h"
+#include "platform/display/effect.h"
+
+namespace {
+
+using namespace platform::display;
+
+cmsHPROFILE Gamma(double gamma, double red_x) {
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{red_x, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return p;
+}
+
+// The SSE2 and AVX2 paths give the scalar path's bits, and all agree with
+// lcms2's exact evaluation.
+TEST(ColorShaper, WidePathsGiveTheScalarBitsAndAgreeWithLcms) {
+    cmsHPROFILE from = Gamma(2.2, 0.64), to = Gamma(1.8, 0.70);
+    auto shaper = ColorShaper::Create(from, to);
+    ASSERT_NE(shaper, nullptr);
+    std::vector<float> in;
+    uint32_t state = 99;
+    for (int i = 0; i < 4 * 1027; ++i) {
+        state = state * 1664525u + 1013904223u;
+        in.push_back(float(state >> 8) / float(1 << 24) * 1.4f - 0.2f);
+    }
+    in[8] = std::numeric_limits<float>::quiet_NaN();
+    in[13] = 1.0f;
+    in[14] = 0.0f;
+    std::vector<float> simd(in.size()), scalar(in.size()), sse2(in.size()), avx2(in.size());
+    shaper->TransformFloat(in.data(), simd.data(), 1027, 4);
+    shaper->TransformFloatScalar(in.data(), scalar.data(), 1027, 4);
+    EXPECT_EQ(std::memcmp(simd.data(), scalar.data(), simd.size() * 4), 0);
+    const int done = shaper->TransformFloatSse2(in.data(), sse2.data(), 1027);
+    EXPECT_EQ(done, 1024);
+    shaper->TransformFloatScalar(in.data() + 4 * done, sse2.data() + 4 * done, 1027 - done, 4);
+    EXPECT_EQ(std::memcmp(sse2.data(), scalar.data(), sse2.size() * 4), 0);
+    if (__builtin_cpu_supports("avx2")) {
+        const int wide = shaper->TransformFloatAvx2(in.data(), avx2.data(), 1027);
+        EXPECT_EQ(wide, 1024);
+        shaper->TransformFloatScalar(in.data() + 4 * wide, avx2.data() + 4 * wide, 1027 - wide, 4);
+        EXPECT_EQ(std::memcmp(avx2.data(), scalar.data(), avx2.size() * 4), 0);
+    }
+
+    cmsHTRANSFORM exact = cmsCreateTransform(from, TYPE_RGBA_FLT, to, TYPE_RGBA_FLT,
+                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    std::vector<float> clamped(in);
+    for (float& v : clamped) v = std::isnan(v) ? 0.0f : std::fmin(std::fmax(v, 0.0f), 1.0f);
+    std::vector<float> reference(in.size());
+    cmsDoTransform(exact, clamped.data(), reference.data(), 1027);
+    double worst = 0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (i % 4 == 3) continue;
+        worst = std::max(worst, double(std::fabs(std::fmin(std::fmax(reference[i], 0.0f), 1.0f) - simd[i])));
+    }
+    EXPECT_LT(worst * 65535, 0.5);
+    cmsDeleteTransform(exact);
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+}
+
+class Row final : public Effect {
+public:
+    Row(int w, int h) : w_(w), h_(h) {}
+    void GetSize(int* w, int* h) const override { *w = w_, *h = h_; }
+    // Red is the column, green the row, alpha 1.
+    void Evaluate(const int* xs, int count, int y, float* out) const override {
+        for (int i = 0; i < count; ++i, out += 4) {
+            out[0] = float(xs[i]);
+            out[1] = float(y);
+            out[2] = 0;
+            out[3] = 1;
+        }
+    }
+
+private:
+    int w_, h_;
+};
+
+TEST(ScaleEffect, LinearSamplingAndBorders) {
+    ScaleEffect scale;
+    scale.SetInput(std::make_shared<Row>(4, 2));
+    EXPECT_EQ(scale.SetScale(0, 1), E_INVALIDARG);
+    EXPECT_EQ(scale.SetScale(std::numeric_limits<float>::infinity(), 1), E_INVALIDARG);
+    ASSERT_EQ(scale.SetScale(2, 2), S_OK);
+    int w, h;
+    scale.GetSize(&w, &h);
+    EXPECT_EQ(w, 8);
+    EXPECT_EQ(h, 4);
+    std::vector<int> xs = {0, 1, 2, 3, 4, 5, 6, 7};
+    std::vector<float> out(8 * 4);
+    struct Case {
+        bool hard;
+        float first_red, first_alpha, middle_red;
+    } cases[] = {{true, 0.0f, 1.0f, 1.25f}, {false, 0.0f, 0.75f, 1.25f}};
+    for (const Case& c : cases) {
+        scale.SetHardBorder(c.hard);
+        scale.Evaluate(xs.data(), 8, 1, out.data());
+        // Output pixel 3 centres at input 1.25; pixel 0 at -0.25 (the edge).
+        EXPECT_FLOAT_EQ(out[3 * 4], c.middle_red) << c.hard;
+        EXPECT_FLOAT_EQ(out[0 * 4], c.first_red) << c.hard;
+        EXPECT_FLOAT_EQ(out[0 * 4 + 3], c.first_alpha) << c.hard;
+        EXPECT_FLOAT_EQ(out[3 * 4 + 1], 0.25f) << "row 1 centres at input row 0.25";
+    }
+}
+
+TEST(DrawImage, SourceOverWithRoundingAndClipping) {
+    auto bitmap = std::make_shared<Bitmap>(3, 1, BitmapFormat::PBGRA8);
+    const uint8_t pixels[12] = {10, 20, 30, 255, 0, 0, 128, 128, 1, 2, 3, 0};
+    std::memcpy(bitmap->Row(0), pixels, 12);
+    BitmapImage image(bitmap);
+    std::vector<uint8_t> target(4 * 4, 100);
+    Surface surface{target.data(), 4, 1, 16};
+    DrawImage(image, surface, 2, 0);  // the third pixel falls outside
+    const std::vector<uint8_t> expect = {100, 100, 100, 100, 100, 100, 100, 100,
+                                         10, 20, 30, 255, 50, 50, 178, 178};
+    EXPECT_EQ(target, expect);
+}
+
+}  // namespace
