@@ -124,7 +124,7 @@ TEST(Dither, Sse2PathGivesTheScalarBits) {
                 DitherPixelsScalar(params, scalar.data(), xs.data(), count, y);
                 DitherPixelsSse2(params, sse2.data(), xs.data(), count, y);
                 ASSERT_EQ(std::memcmp(scalar.data(), sse2.data(), scalar.size() * 4), 0) << count << " " << y;
-                if (!HasCpuFeature(CPU_FEATURE_AVX2)) continue;
+                if (!ImageProcess::HasCpuFeature(ImageProcess::CPU_FEATURE_AVX2)) continue;
                 std::vector<float> avx2 = row;
                 DitherPixelsAvx2(params, avx2.data(), xs.data(), count, y);
                 ASSERT_EQ(std::memcmp(scalar.data(), avx2.data(), scalar.size() * 4), 0) << count << " " << y;
