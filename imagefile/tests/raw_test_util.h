@@ -2,10 +2,13 @@
 // bitmap or JPEG preview, written into a test folder.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
 #include <jpeglib.h>
 #include <omp.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
