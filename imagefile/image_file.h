@@ -9,6 +9,7 @@
 
 #include "imagefile/metadata_edit.h"
 #include "imagefile/metadata_set.h"
+#include "imageprocess/color_profile.h"
 #include "imageprocess/image_buffer.h"
 #include "platform/base/win_types.h"
 
@@ -36,23 +37,6 @@ enum ERR_CODE : int {
 // null for 0.
 const char* GetErrorTextKey(int code, bool reading);
 
-// A colour profile as the record carries it: the ICC bytes and the description.
-struct EMBEDDED_PROFILE {
-    std::vector<BYTE> icc;
-    std::string name;  // description, UTF-8
-
-    bool IsValid() const { return !icc.empty() && !name.empty(); }
-    void Close() {
-        icc.clear();
-        name.clear();
-    }
-    // Closes this profile, then takes a copy of the other when that is valid.
-    void CopyFrom(const EMBEDDED_PROFILE& other) {
-        Close();
-        if (other.IsValid()) *this = other;
-    }
-};
-
 // TIFF compression codes of the record and the writer's options.
 enum TIFF_COMPRESSION : uint32_t {
     TIFF_COMPRESSION_NONE = 0,
@@ -77,7 +61,7 @@ struct IMAGE_FILE_DATA {
     uint32_t resolutionUnit;   // RESOLUTION_UNIT
     int32_t width;             // as shown (after orientation)
     int32_t height;
-    EMBEDDED_PROFILE colorProfile;
+    ImageProcess::ColorProfile::Profile colorProfile;  // embedded, else a built-in one
     std::wstring path;
     FILETIME lastWriteTime;
     uint32_t hdr;  // the HEIF transfer characteristic is PQ or HLG
@@ -85,7 +69,7 @@ struct IMAGE_FILE_DATA {
     double wbMultipliers[4];  // raw files
     double camToXyz[12];      // raw files, four rows of three
     CImageDataInfo preview;   // raw files: the embedded preview, fitted into 256 x 256
-    EMBEDDED_PROFILE previewProfile;
+    ImageProcess::ColorProfile::Profile previewProfile;
 
     IMAGE_FILE_DATA();
     IMAGE_FILE_DATA(const IMAGE_FILE_DATA& other);
