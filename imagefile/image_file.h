@@ -13,6 +13,11 @@
 #include "imageprocess/image_buffer.h"
 #include "platform/base/win_types.h"
 
+namespace platform::imaging {
+class BitmapFrameDecode;
+class BitmapSource;
+}  // namespace platform::imaging
+
 namespace ImageFile {
 
 struct METADATA_WRITE_REPORT;
@@ -82,6 +87,30 @@ struct IMAGE_FILE_DATA {
     // Empties the four display maps, fills them from the metadata (and from
     // ExifTool for XMP and the lens) and returns the number of entries.
     static int BuildMetadataDisplayTexts(IMAGE_FILE_DATA& record);
+
+    // Decodes the file through the imaging layer's codecs into `image`, upright by its
+    // EXIF orientation, with its metadata and profile. channelOrder: 1 blue first, 0 red
+    // first (raw data). With `alpha` the main buffer gets 3 channels and the plane the
+    // alpha; without, alpha stays as a fourth channel. Result codes as ERR_CODE.
+    static ERR_CODE LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path,
+                                 int channelOrder, CImageDataInfo* alpha);
+    // Fills profile, resolution, metadata and display texts from a decoded frame;
+    // `bitmap` (may be null) gives the resolution. False when the container or pixel
+    // format is not set, there is no frame, or the metadata cannot be read.
+    static bool ReadFrameInfo(IMAGE_FILE_DATA& record, const platform::imaging::BitmapFrameDecode* frame,
+                              const platform::imaging::BitmapSource* bitmap);
+    // The file's record without decoding its pixels (raw files: LibRaw's sizes and the
+    // tags ExifTool copies into a one-pixel TIFF).
+    static ERR_CODE ReadImageInfo(IMAGE_FILE_DATA& record, const wchar_t* path);
+    // A 3-channel 8-bit preview no larger than maxSize (width, height), by file kind.
+    // maxSize is left as given.
+    static ERR_CODE LoadPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
+                                int channelOrder, const int32_t maxSize[2]);
+    // The preview of a file the codecs read: the embedded thumbnail when the picture is
+    // larger than maxSize, scaled to fit. maxSize is raised to at least 16 x 16 and the
+    // raised values written back. The channel order is not used.
+    static ERR_CODE LoadWicPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
+                                   int channelOrder, int32_t maxSize[2]);
 
     // Applies an edit set to the record's file through ExifTool: only the edited fields
     // change (exclusions remove theirs), and the file keeps its owner, group, mode and

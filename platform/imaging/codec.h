@@ -131,6 +131,7 @@ struct EncoderOptions {
                                      // 1 4:2:0, 2 4:2:2, 3 4:4:4, 4 4:4:0
     uint8_t tiff_compression = 0;    // "TiffCompressionMethod": 0 default (none),
                                      // 1 none, 4 LZW, 6 ZIP (Deflate)
+    bool resolution_in_cm = false;   // TIFF: the resolution stated per centimetre
 };
 
 enum : uint8_t {

@@ -1,6 +1,6 @@
 // TIFF encoder through libtiff: one page of grey (8, 16 bits) or RGB(A) rows
 // (24bppBGR is stored red first), uncompressed, LZW or Deflate with the
-// horizontal predictor, with its resolution in dots per inch and the ICC
+// horizontal predictor, with its resolution (per inch or centimetre) and the ICC
 // profile. Pages whose data could pass 4 GiB are written as BigTIFF.
 #include <tiffio.h>
 #include <unistd.h>
@@ -76,9 +76,10 @@ HRESULT TiffEncoder::Begin() {
     TIFFSetField(tif_, TIFFTAG_COMPRESSION, compression);
     if (compression != COMPRESSION_NONE) TIFFSetField(tif_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(tif_, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif_, 0));
-    TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif_, TIFFTAG_XRESOLUTION, static_cast<float>(dpi_x_));
-    TIFFSetField(tif_, TIFFTAG_YRESOLUTION, static_cast<float>(dpi_y_));
+    const double per_unit = options_.resolution_in_cm ? 2.54 : 1.0;
+    TIFFSetField(tif_, TIFFTAG_RESOLUTIONUNIT, options_.resolution_in_cm ? RESUNIT_CENTIMETER : RESUNIT_INCH);
+    TIFFSetField(tif_, TIFFTAG_XRESOLUTION, static_cast<float>(dpi_x_ / per_unit));
+    TIFFSetField(tif_, TIFFTAG_YRESOLUTION, static_cast<float>(dpi_y_ / per_unit));
     if (!icc_.empty())
         TIFFSetField(tif_, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc_.size()), icc_.data());
     row_.resize(RowBytes(width_, f.bits_per_pixel));
