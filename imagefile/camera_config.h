@@ -5,7 +5,9 @@
 #include <map>
 #include <string>
 
-#include "imagefile/iconfigs.h"
+#include "imageprocess/ip_configs.h"
+
+class TiXmlElement;
 
 namespace ImageFile {
 
@@ -14,7 +16,7 @@ struct CAMERA_CONFIG {
     int whiteLevel = -1;  // raw value at which the sensor saturates, 255..65535; -1 = not set
 };
 
-class IFConfigs : public IConfigs {
+class IFConfigs : public ImageProcess::IConfigs {
 public:
     const char* GetName() const override { return "IFConfigs"; }
     // Default demosaic 11 (DHT) and the built-in camera table.

@@ -9,8 +9,14 @@
 
 #include "imagefile/metadata_edit.h"
 #include "imagefile/metadata_set.h"
+#include "imageprocess/color_profile.h"
 #include "imageprocess/image_buffer.h"
 #include "platform/base/win_types.h"
+
+namespace platform::imaging {
+class BitmapFrameDecode;
+class BitmapSource;
+}  // namespace platform::imaging
 
 namespace ImageFile {
 
@@ -36,23 +42,6 @@ enum ERR_CODE : int {
 // null for 0.
 const char* GetErrorTextKey(int code, bool reading);
 
-// A colour profile as the record carries it: the ICC bytes and the description.
-struct EMBEDDED_PROFILE {
-    std::vector<BYTE> icc;
-    std::string name;  // description, UTF-8
-
-    bool IsValid() const { return !icc.empty() && !name.empty(); }
-    void Close() {
-        icc.clear();
-        name.clear();
-    }
-    // Closes this profile, then takes a copy of the other when that is valid.
-    void CopyFrom(const EMBEDDED_PROFILE& other) {
-        Close();
-        if (other.IsValid()) *this = other;
-    }
-};
-
 // TIFF compression codes of the record and the writer's options.
 enum TIFF_COMPRESSION : uint32_t {
     TIFF_COMPRESSION_NONE = 0,
@@ -77,7 +66,7 @@ struct IMAGE_FILE_DATA {
     uint32_t resolutionUnit;   // RESOLUTION_UNIT
     int32_t width;             // as shown (after orientation)
     int32_t height;
-    EMBEDDED_PROFILE colorProfile;
+    ImageProcess::ColorProfile::Profile colorProfile;  // embedded, else a built-in one
     std::wstring path;
     FILETIME lastWriteTime;
     uint32_t hdr;  // the HEIF transfer characteristic is PQ or HLG
@@ -85,7 +74,7 @@ struct IMAGE_FILE_DATA {
     double wbMultipliers[4];  // raw files
     double camToXyz[12];      // raw files, four rows of three
     CImageDataInfo preview;   // raw files: the embedded preview, fitted into 256 x 256
-    EMBEDDED_PROFILE previewProfile;
+    ImageProcess::ColorProfile::Profile previewProfile;
 
     IMAGE_FILE_DATA();
     IMAGE_FILE_DATA(const IMAGE_FILE_DATA& other);
@@ -98,6 +87,30 @@ struct IMAGE_FILE_DATA {
     // Empties the four display maps, fills them from the metadata (and from
     // ExifTool for XMP and the lens) and returns the number of entries.
     static int BuildMetadataDisplayTexts(IMAGE_FILE_DATA& record);
+
+    // Decodes the file through the imaging layer's codecs into `image`, upright by its
+    // EXIF orientation, with its metadata and profile. channelOrder: 1 blue first, 0 red
+    // first (raw data). With `alpha` the main buffer gets 3 channels and the plane the
+    // alpha; without, alpha stays as a fourth channel. Result codes as ERR_CODE.
+    static ERR_CODE LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path,
+                                 int channelOrder, CImageDataInfo* alpha);
+    // Fills profile, resolution, metadata and display texts from a decoded frame;
+    // `bitmap` (may be null) gives the resolution. False when the container or pixel
+    // format is not set, there is no frame, or the metadata cannot be read.
+    static bool ReadFrameInfo(IMAGE_FILE_DATA& record, const platform::imaging::BitmapFrameDecode* frame,
+                              const platform::imaging::BitmapSource* bitmap);
+    // The file's record without decoding its pixels (raw files: LibRaw's sizes and the
+    // tags ExifTool copies into a one-pixel TIFF).
+    static ERR_CODE ReadImageInfo(IMAGE_FILE_DATA& record, const wchar_t* path);
+    // A 3-channel 8-bit preview no larger than maxSize (width, height), by file kind.
+    // maxSize is left as given.
+    static ERR_CODE LoadPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
+                                int channelOrder, const int32_t maxSize[2]);
+    // The preview of a file the codecs read: the embedded thumbnail when the picture is
+    // larger than maxSize, scaled to fit. maxSize is raised to at least 16 x 16 and the
+    // raised values written back. The channel order is not used.
+    static ERR_CODE LoadWicPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
+                                   int channelOrder, int32_t maxSize[2]);
 
     // Applies an edit set to the record's file through ExifTool: only the edited fields
     // change (exclusions remove theirs), and the file keeps its owner, group, mode and

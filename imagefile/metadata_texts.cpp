@@ -410,7 +410,7 @@ int IMAGE_FILE_DATA::BuildMetadataDisplayTexts(IMAGE_FILE_DATA& record) {
             RemoveAll(it->second, L".0");
         if (record.colorProfile.IsValid()) {
             std::wstring name;
-            AnsiToWide(record.colorProfile.name.c_str(), name);
+            AnsiToWide(record.colorProfile.Name(), name);
             if (!name.empty()) maps.tags[TAG_COLOR_SPACE] = name;
         }
         AddIptcTexts(maps, record.metadata.iptc.get());

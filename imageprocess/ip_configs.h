@@ -8,8 +8,8 @@ class TiXmlNode;
 
 namespace ImageProcess {
 
-// The interface of a configs.xml section (the image-file section has its own
-// copy until the two are merged).
+// The interface of every section of configs.xml: each is read from the element
+// that bears its name (the image-file library's section derives from it too).
 class IConfigs {
 public:
     virtual ~IConfigs() = default;

@@ -12,6 +12,7 @@
 #include "imagefile/image_file.h"
 #include "imagefile/library_settings.h"
 #include "imagefile/prop_variant.h"
+#include "imageprocess/builtin_profiles.h"
 #include "platform/base/file_time.h"
 #include "platform/imaging/pixel_format.h"
 #include "utils/text_functions.h"
@@ -246,8 +247,9 @@ void FillRecord(IMAGE_FILE_DATA& record) {
     record.resolutionUnit = RESOLUTION_UNIT_CM;
     record.width = 6;
     record.height = 4;
-    record.colorProfile.icc = {1, 2, 3};
-    record.colorProfile.name = "Linear CameraRGB";
+    std::vector<uint8_t> linear;
+    ImageProcess::ColorProfile::BuildCameraRgbProfile(true, linear);
+    ASSERT_TRUE(record.colorProfile.OpenFromMemory(linear.data(), static_cast<uint32_t>(linear.size())));
     record.path = L"/photos/a.cr2";
     record.lastWriteTime = platform::UInt64ToFileTime(132000000000000000ull);
     record.hdr = 1;
@@ -257,8 +259,7 @@ void FillRecord(IMAGE_FILE_DATA& record) {
     ASSERT_TRUE(record.preview.Create(5, 3, 3, 1));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 15; ++x) record.preview.GetPixelPtr(0, y)[x] = static_cast<unsigned char>(y * 15 + x);
-    record.previewProfile.icc = {9};
-    record.previewProfile.name = "sRGB IEC61966-2.1";
+    record.previewProfile.CopyFrom(ImageProcess::ColorProfile::GetBuiltinProfile(0));
 }
 
 TEST(ImageFileRecordTest, NewRecordIsReset) {
@@ -291,7 +292,7 @@ TEST(ImageFileRecordTest, CopyIsDeepAndOutlivesTheOriginal) {
     EXPECT_EQ(copy.tiffCompression, 2u);
     EXPECT_EQ(copy.resolution, 300.0);
     EXPECT_EQ(copy.resolutionUnit, 4u);
-    EXPECT_EQ(copy.colorProfile.name, "Linear CameraRGB");
+    EXPECT_STREQ(copy.colorProfile.Name(), "Linear CameraRGB");
     EXPECT_EQ(copy.path, L"/photos/a.cr2");
     EXPECT_EQ(platform::FileTimeToUInt64(copy.lastWriteTime), 132000000000000000ull);
     EXPECT_EQ(copy.hdr, 1u);
@@ -303,14 +304,18 @@ TEST(ImageFileRecordTest, CopyIsDeepAndOutlivesTheOriginal) {
     EXPECT_EQ(copy.preview.height, 3);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 15; ++x) EXPECT_EQ(copy.preview.GetPixelPtr(0, y)[x], y * 15 + x);
-    EXPECT_EQ(copy.previewProfile.name, "sRGB IEC61966-2.1");
+    EXPECT_STREQ(copy.previewProfile.Name(), "sRGB IEC61966-2.1");
 }
 
 TEST(ImageFileRecordTest, InvalidProfilesAreNotCopied) {
     IMAGE_FILE_DATA record;
-    record.colorProfile.name = "no bytes";
-    const IMAGE_FILE_DATA copy(record);
-    EXPECT_TRUE(copy.colorProfile.name.empty());
+    const uint8_t damaged[] = {1, 2, 3};
+    EXPECT_FALSE(record.colorProfile.OpenFromMemory(damaged, sizeof damaged));
+    IMAGE_FILE_DATA copy;
+    copy.colorProfile.CopyFrom(ImageProcess::ColorProfile::GetBuiltinProfile(1));
+    copy = record;
+    EXPECT_FALSE(copy.colorProfile.IsValid());
+    EXPECT_STREQ(copy.colorProfile.Name(), "");
 }
 
 TEST(ImageFileRecordTest, AssignmentDropsAStalePreview) {
@@ -344,7 +349,7 @@ TEST(ImageFileRecordTest, ResetKeepsThePreview) {
     for (double v : record.wbMultipliers) EXPECT_EQ(v, 0.0);
     for (double v : record.camToXyz) EXPECT_EQ(v, 0.0);
     EXPECT_TRUE(record.preview.IsValid(true));
-    EXPECT_EQ(record.previewProfile.name, "sRGB IEC61966-2.1");
+    EXPECT_STREQ(record.previewProfile.Name(), "sRGB IEC61966-2.1");
 }
 
 TEST(LibrarySettingsTest, TempFolderMustBeUsable) {

@@ -11,6 +11,7 @@
 #include "imagefile/capture_time.h"
 #include "imagefile/exiftool.h"
 #include "imagefile/metadata_texts.h"
+#include "imageprocess/builtin_profiles.h"
 #include "utils/text_functions.h"
 
 using namespace ImageFile;
@@ -152,8 +153,7 @@ TEST(MetadataTextsTest, TagTexts) {
         {"lens model", 42036, exif(42036, Narrow("EF50mm f/1.8")), L"EF50mm f/1.8"},
         {"colour space from the profile", 40961,
          [](IMAGE_FILE_DATA& r) {
-             r.colorProfile.icc = {1};
-             r.colorProfile.name = "Adobe RGB (1998)";
+             r.colorProfile.CopyFrom(ImageProcess::ColorProfile::GetBuiltinProfile(1));
          },
          L"Adobe RGB (1998)"},
         {"no colour space without profile", 40961, exif(40961, Ushort(1)), L""},

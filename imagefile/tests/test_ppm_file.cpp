@@ -154,8 +154,8 @@ TEST(PpmRecordTest, LoadFillsTheRecord) {
     EXPECT_EQ(record.containerFormat, GUID_ContainerFormatPpm);
     EXPECT_EQ(record.pixelFormat, platform::imaging::GUID_WICPixelFormat24bppBGR);
     EXPECT_EQ(record.path, Wide(path));
-    EXPECT_EQ(record.colorProfile.name, "sRGB IEC61966-2.1");
-    EXPECT_FALSE(record.colorProfile.icc.empty());
+    EXPECT_STREQ(record.colorProfile.Name(), "sRGB IEC61966-2.1");
+    EXPECT_TRUE(record.colorProfile.IsValid());
     EXPECT_EQ(record.width, 2);
     EXPECT_EQ(record.height, 1);
     EXPECT_NE(record.lastWriteTime.dwLowDateTime | record.lastWriteTime.dwHighDateTime, 0u);

@@ -58,6 +58,7 @@ HRESULT Bitmap::CreateFromSource(const BitmapSource& source, std::shared_ptr<Bit
         return hr;
     }
     bitmap.SetResolution(source.DpiX(), source.DpiY());
+    bitmap.SetPalette(source.GetPalette());
     return S_OK;
 }
 

@@ -25,7 +25,7 @@ public:
     // E_OUTOFMEMORY when the block cannot be had. Resolution 96 x 96.
     static HRESULT Create(uint32_t width, uint32_t height, const GUID& format, uint32_t stride,
                           std::shared_ptr<Bitmap>* out);
-    // A copy of the source's pixels, size, format and resolution (computed
+    // A copy of the source's pixels, size, format, palette and resolution (computed
     // sources are evaluated once, here). Errors as Create, or the source's.
     static HRESULT CreateFromSource(const BitmapSource& source, std::shared_ptr<Bitmap>* out);
 
@@ -33,6 +33,8 @@ public:
 
     uint32_t Stride() const { return stride_; }
     void SetResolution(double dpi_x, double dpi_y);
+    void SetPalette(PalettePtr palette) { palette_ = std::move(palette); }
+    PalettePtr GetPalette() const override { return palette_; }
 
     // Locks `rect` (the whole bitmap when null). Any number of read locks may be
     // held at once; a write lock excludes every other lock
@@ -49,6 +51,7 @@ private:
 
     uint32_t stride_;
     uint8_t* pixels_;
+    PalettePtr palette_;
     std::mutex lock_mutex_;
     int readers_ = 0;
     bool writer_ = false;

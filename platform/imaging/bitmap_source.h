@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/base/win_types.h"
+#include "platform/imaging/palette.h"
 #include "platform/imaging/pixel_format.h"
 
 namespace platform::imaging {
@@ -30,6 +31,9 @@ public:
     const PixelFormatInfo& FormatInfo() const { return *info_; }
     double DpiX() const { return dpi_x_; }
     double DpiY() const { return dpi_y_; }
+    // The colours of an indexed source; null for other formats, or when the
+    // source was given none.
+    virtual PalettePtr GetPalette() const { return nullptr; }
 
     // Copies `rect` (the whole source when null) into `buffer`, rows `stride`
     // bytes apart, in the source's format. E_INVALIDARG for a null buffer, a

@@ -26,6 +26,7 @@ public:
                           std::shared_ptr<FlipRotator>* out);
 
     uint32_t Options() const { return options_; }
+    PalettePtr GetPalette() const override { return source_->GetPalette(); }
 
 private:
     FlipRotator(std::shared_ptr<const BitmapSource> source, uint32_t options);

@@ -34,6 +34,8 @@ constexpr PixelFormatInfo kFormats[] = {
     {GUID_WICPixelFormat64bppPRGBA, "64bppPRGBA", 64, 4, 16, S::Unsigned, A::Premultiplied, false, true},
     {GUID_WICPixelFormat64bppBGRA, "64bppBGRA", 64, 4, 16, S::Unsigned, A::Straight, false, false},
     {GUID_WICPixelFormat64bppPBGRA, "64bppPBGRA", 64, 4, 16, S::Unsigned, A::Premultiplied, false, false},
+    {GUID_WICPixelFormat32bppCMYK, "32bppCMYK", 32, 4, 8, S::Unsigned, A::None, false, false},
+    {GUID_WICPixelFormat64bppCMYK, "64bppCMYK", 64, 4, 16, S::Unsigned, A::None, false, false},
     {GUID_WICPixelFormat96bppRGBFloat, "96bppRGBFloat", 96, 3, 32, S::Float, A::None, false, true},
     {GUID_WICPixelFormat128bppRGBFloat, "128bppRGBFloat", 128, 3, 32, S::Float, A::Padding, false, true},
     {GUID_WICPixelFormat128bppRGBAFloat, "128bppRGBAFloat", 128, 4, 32, S::Float, A::Straight, false, true},

@@ -38,6 +38,8 @@ inline constexpr GUID GUID_WICPixelFormat64bppPRGBA = NativeFormat(0x17);
 inline constexpr GUID GUID_WICPixelFormat128bppRGBAFloat = NativeFormat(0x19);
 inline constexpr GUID GUID_WICPixelFormat128bppPRGBAFloat = NativeFormat(0x1A);
 inline constexpr GUID GUID_WICPixelFormat128bppRGBFloat = NativeFormat(0x1B);
+inline constexpr GUID GUID_WICPixelFormat32bppCMYK = NativeFormat(0x1C);
+inline constexpr GUID GUID_WICPixelFormat64bppCMYK = NativeFormat(0x1F);
 inline constexpr GUID GUID_WICPixelFormat32bppRGBA =
     {0xF5C7AD2Du, 0x6A8D, 0x43DD, {0xA7, 0xA8, 0xA2, 0x99, 0x35, 0x26, 0x1A, 0xE9}};
 inline constexpr GUID GUID_WICPixelFormat32bppPRGBA =
@@ -75,6 +77,10 @@ struct PixelFormatInfo {
     bool gray;                 // one grey sample per pixel
     bool rgb_order;            // colour samples red first (else blue first)
 };
+
+// Cyan, magenta, yellow and black samples (what print files hold); no stage of
+// the layer converts them.
+inline bool IsCmyk(const PixelFormatInfo& f) { return f.channels == 4 && f.alpha == AlphaKind::None; }
 
 // The format's facts, or null for a format the layer does not know.
 const PixelFormatInfo* FindPixelFormat(const GUID& format);

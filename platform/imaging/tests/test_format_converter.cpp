@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "platform/imaging/format_converter.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/palette.h"
 #include "platform/imaging/tests/imaging_test_util.h"
 
 namespace img = platform::imaging;
@@ -99,11 +103,64 @@ TEST(FormatConverter, Refusals) {
     auto indexed = BitmapFromBytes(1, 1, img::GUID_WICPixelFormat8bppIndexed, {1});
     std::shared_ptr<img::FormatConverter> c;
     EXPECT_EQ(img::FormatConverter::Create(nullptr, img::GUID_WICPixelFormat32bppPBGRA, &c), E_INVALIDARG);
-    EXPECT_EQ(img::FormatConverter::Create(gray, img::GUID_WICPixelFormat24bppBGR, &c),
+    EXPECT_EQ(img::FormatConverter::Create(gray, img::GUID_WICPixelFormat48bppRGB, &c),
+              img::WINCODEC_ERR_UNSUPPORTEDOPERATION);
+    auto cmyk = BitmapFromBytes(1, 1, img::GUID_WICPixelFormat32bppCMYK, {1, 2, 3, 4});
+    EXPECT_EQ(img::FormatConverter::Create(cmyk, img::GUID_WICPixelFormat24bppBGR, &c),
               img::WINCODEC_ERR_UNSUPPORTEDOPERATION);
     EXPECT_EQ(img::FormatConverter::Create(indexed, img::GUID_WICPixelFormat32bppPBGRA, &c),
               img::WINCODEC_ERR_PALETTEUNAVAILABLE);
     EXPECT_FALSE(c);
+}
+
+// Straight targets: colours as the source means them, alpha kept or dropped.
+TEST(FormatConverter, StraightTargets) {
+    struct Case {
+        const char* name;
+        GUID from;
+        std::vector<uint8_t> bytes;
+        GUID to;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"premultiplied to straight", img::GUID_WICPixelFormat32bppPBGRA, {50, 100, 0, 200},
+         img::GUID_WICPixelFormat32bppBGRA, {64, 128, 0, 200}},
+        {"transparent premultiplied", img::GUID_WICPixelFormat32bppPBGRA, {0, 0, 0, 0},
+         img::GUID_WICPixelFormat32bppBGRA, {0, 0, 0, 0}},
+        {"straight stays", img::GUID_WICPixelFormat32bppRGBA, {10, 20, 30, 40},
+         img::GUID_WICPixelFormat32bppBGRA, {30, 20, 10, 40}},
+        {"alpha dropped", img::GUID_WICPixelFormat32bppBGRA, {10, 20, 30, 40},
+         img::GUID_WICPixelFormat24bppBGR, {10, 20, 30}},
+        {"16-bit narrowed", img::GUID_WICPixelFormat48bppRGB, {0xFF, 0xFF, 0, 0, 0x80, 0x80},
+         img::GUID_WICPixelFormat24bppBGR, {128, 0, 255}},
+        {"grey spread", img::GUID_WICPixelFormat8bppGray, {77}, img::GUID_WICPixelFormat24bppBGR,
+         {77, 77, 77}},
+    };
+    for (const Case& k : cases) {
+        auto src = BitmapFromBytes(1, 1, k.from, k.bytes);
+        std::shared_ptr<img::FormatConverter> c;
+        ASSERT_EQ(img::FormatConverter::Create(src, k.to, &c), S_OK) << k.name;
+        std::vector<uint8_t> out(k.expected.size());
+        ASSERT_EQ(c->CopyPixels(nullptr, 32, out.size(), out.data()), S_OK) << k.name;
+        EXPECT_EQ(out, k.expected) << k.name;
+    }
+}
+
+// An indexed source converts through its palette; an index beyond it is opaque black.
+TEST(FormatConverter, PaletteColours) {
+    auto src = BitmapFromBytes(3, 1, img::GUID_WICPixelFormat8bppIndexed, {0, 1, 7});
+    auto palette = std::make_shared<img::Palette>();
+    palette->colors = {0xFF102030u, 0x80FF0000u};
+    src->SetPalette(palette);
+    std::shared_ptr<img::FormatConverter> c;
+    ASSERT_EQ(img::FormatConverter::Create(src, img::GUID_WICPixelFormat32bppBGRA, &c), S_OK);
+    uint8_t out[12];
+    ASSERT_EQ(c->CopyPixels(nullptr, 32, sizeof out, out), S_OK);
+    const uint8_t expected[12] = {0x30, 0x20, 0x10, 0xFF, 0, 0, 0xFF, 0x80, 0, 0, 0, 0xFF};
+    EXPECT_EQ(0, std::memcmp(out, expected, sizeof out));
+    ASSERT_EQ(img::FormatConverter::Create(src, img::GUID_WICPixelFormat32bppPBGRA, &c), S_OK);
+    ASSERT_EQ(c->CopyPixels(nullptr, 32, sizeof out, out), S_OK);
+    EXPECT_EQ(out[6], 0x80);  // red 255 at alpha 128, premultiplied
 }
 
 namespace {

@@ -1,0 +1,133 @@
+#include "imagefile/lossless_transform.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "imagefile/file_formats.h"
+#include "imagefile/image_file.h"
+#include "imagefile/image_load.h"
+#include "imagefile/image_writer.h"
+#include "imagefile/library_settings.h"
+#include "imagefile/metadata_read.h"
+#include "imageprocess/rotate.h"
+#include "platform/imaging/metadata.h"
+#include "utils/file_replace.h"
+#include "utils/text_functions.h"
+
+namespace ImageFile {
+
+namespace {
+
+namespace img = platform::imaging;
+
+// New orientation by old orientation (rows 1-8) and operation (columns 0-3).
+constexpr int kOrientationTable[8][4] = {
+    {2, 4, 8, 6}, {1, 3, 5, 7}, {4, 2, 6, 8}, {3, 1, 7, 5},
+    {6, 8, 4, 2}, {5, 7, 1, 3}, {8, 6, 2, 4}, {7, 5, 3, 1},
+};
+
+// Adds the Orientation tag where the file has none: exiv2 rewrites a working
+// copy (the compressed image is copied as it stands), which then replaces the
+// file keeping its owner, mode and links.
+bool AddOrientationTag(const std::string& path, uint16_t value) {
+    std::string folder;
+    WideToUtf8(GetTempFolder(), folder);
+    FileReplacement replacement;
+    if (!replacement.Begin(path, folder)) return false;
+    if (!img::SetOrientationTag(replacement.WorkingPath(), value)) return false;
+    return replacement.Commit();
+}
+
+// A JPEG or TIFF by its name; `reencode` is set when its bytes are of a
+// container that the re-encoding route serves (a PNG named .jpg).
+int ChangeOrientationInPlace(const wchar_t* path, const std::string& utf8, GUID container, int operation,
+                             bool* reencode) {
+    *reencode = false;
+    DECODER_SET d;
+    if (const int code = OpenWicDecoder(path, d, container)) return code;
+    if (container == GUID_ContainerFormatBmp || container == GUID_ContainerFormatPng) {
+        *reencode = true;
+        return ERR_NONE;
+    }
+    if (container != GUID_ContainerFormatJpeg && container != GUID_ContainerFormatTiff)
+        return ERR_FORMAT_NOT_SUPPORTED;
+    int old = 1;
+    const img::MetadataDirectory* ifd = nullptr;
+    if (GetIfdMetadataReader(d.frame.get(), &ifd))
+        if (const PROPVARIANT* v = ifd->Find(274); v && v->vt == VT_UI2) old = v->uiVal;
+    const auto value = static_cast<uint16_t>(TransformedOrientation(old, operation));
+    d = DECODER_SET();  // the mapping goes before the file changes
+    switch (img::PatchOrientationInPlace(utf8, value)) {
+        case img::OrientationPatch::Patched:
+            return ERR_NONE;
+        case img::OrientationPatch::NotReadable:
+            return ERR_COMPONENT_NOT_CREATED;
+        case img::OrientationPatch::NoTag:
+        case img::OrientationPatch::BadFile:
+            return AddOrientationTag(utf8, value) ? ERR_NONE : ERR_WRITE_METADATA;
+        case img::OrientationPatch::WriteFailed:
+            break;
+    }
+    return ERR_WRITE_METADATA;
+}
+
+int Reencode(const wchar_t* path, int operation, ImageProcess::ProgressCallback progress) {
+    if (operation < 0 || operation > 3) return ERR_COMPONENT_NOT_CREATED;
+    IMAGE_FILE_DATA record;
+    CImageDataInfo image;
+    if (const ERR_CODE code = IMAGE_FILE_DATA::LoadWicImage(record, image, path, CHANNEL_ORDER_BGR, nullptr))
+        return code;
+    // Only what the writer puts back whole: colour without alpha, in a container
+    // whose encoding loses nothing.
+    if (image.channels != 3 ||
+        (record.containerFormat != GUID_ContainerFormatPng && record.containerFormat != GUID_ContainerFormatBmp))
+        return ERR_FORMAT_NOT_SUPPORTED;
+    if (operation <= TRANSFORM_MIRROR_TOP_BOTTOM) {
+        if (!ImageProcess::FlipImage(image, operation, progress)) return ERR_COMPONENT_NOT_CREATED;
+    } else {
+        CImageDataInfo turned;
+        if (!ImageProcess::RotateImage90(image, turned, operation == TRANSFORM_ROTATE_RIGHT, progress))
+            return ERR_COMPONENT_NOT_CREATED;
+        image.Swap(turned);
+    }
+    SAVE_OPTIONS o;
+    o.container = record.containerFormat;
+    o.colorProfile = record.colorProfile.IsValid() ? &record.colorProfile : nullptr;
+    o.bits16 = image.bytes_per_channel == 2;
+    o.quality = 98;
+    o.compression = 2;
+    o.resolution = record.resolution;
+    o.unit = record.resolutionUnit;
+    return SaveImageFile(image, record.metadata, o, path, path);
+}
+
+}  // namespace
+
+int TransformedOrientation(int old, int operation) {
+    if (old < 1 || old > 8 || operation < 0 || operation > 3) return 1;
+    return kOrientationTable[old - 1][operation];
+}
+
+int LosslessTransform(const wchar_t* path, int operation, ImageProcess::ProgressCallback progress) {
+    if (!path || !*path) return ERR_UNKNOWN;
+    std::wstring extension;
+    if (GetFileExtension(path, extension) == 0) return ERR_FORMAT_NOT_IDENTIFIED;
+    if (extension.size() > 4) return ERR_FORMAT_NOT_SUPPORTED;
+    const GUID container = GetContainerFormatFromExtension(extension.c_str());
+    if (container == GUID{}) return ERR_FORMAT_NOT_SUPPORTED;
+    // HEIF keeps its orientation in the container's own transforms, which
+    // readers apply and an EXIF value cannot change: nothing can be done losslessly.
+    if (container == GUID_ContainerFormatHeif) return ERR_FORMAT_NOT_SUPPORTED;
+    std::string utf8;
+    if (WideToUtf8(path, utf8) < 0 || access(utf8.c_str(), R_OK) != 0) return ERR_FILE_ACCESS;
+    if (access(utf8.c_str(), W_OK) != 0) return ERR_COMPONENT_NOT_CREATED;
+    if (container == GUID_ContainerFormatBmp || container == GUID_ContainerFormatPng)
+        return Reencode(path, operation, progress);
+    if (operation < 0 || operation > 3) return ERR_COMPONENT_NOT_CREATED;
+    bool reencode = false;
+    const int code = ChangeOrientationInPlace(path, utf8, container, operation, &reencode);
+    return reencode ? Reencode(path, operation, progress) : code;
+}
+
+}  // namespace ImageFile

@@ -1,0 +1,386 @@
+// JPEG through libjpeg-turbo: grey files decode to 8bppGray, colour files
+// straight into 24bppBGR rows of the target bitmap, CMYK files to 32bppCMYK;
+// smaller pictures come from the scaled DCT. A truncated or damaged stream is
+// an error, never a picture half filled with grey. The encoder takes 8-bit
+// grey or colour rows, writes the resolution into the JFIF header and the ICC
+// profile into APP2 markers.
+#include <csetjmp>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/imaging/codec.h"
+#include "platform/imaging/codec_io.h"
+#include "platform/imaging/imaging_errors.h"
+
+namespace platform::imaging {
+
+namespace {
+
+// Largest side libjpeg writes.
+constexpr uint32_t kMaxJpegSide = 65500;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+[[noreturn]] void OnError(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings are ignored except the end of data arriving early, which makes the
+// rest of the picture up: that is damage.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) OnError(cinfo);
+}
+
+void OnOutput(j_common_ptr) {}
+
+void InitErrors(ErrorManager& errors) {
+    jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = OnError;
+    errors.pub.emit_message = OnMessage;
+    errors.pub.output_message = OnOutput;
+}
+
+// What the header says, read once at initialisation.
+struct JpegHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    J_COLOR_SPACE out_space = JCS_EXT_BGR;
+    const PixelFormatInfo* info = nullptr;
+    double dpi_x = 96.0;
+    double dpi_y = 96.0;
+    std::vector<uint8_t> icc;
+};
+
+// A decompressor over the stream's bytes with its header read; the caller
+// sets the jump point first.
+struct Decompressor {
+    ErrorManager errors;
+    jpeg_decompress_struct cinfo{};
+    bool created = false;
+
+    ~Decompressor() {
+        if (created) jpeg_destroy_decompress(&cinfo);
+    }
+    void Start(const InputStream& stream, bool save_icc) {
+        InitErrors(errors);
+        cinfo.err = &errors.pub;
+        jpeg_create_decompress(&cinfo);
+        created = true;
+        // Memory buffers above 4 GiB do not occur: the mapping is a file.
+        jpeg_mem_src(&cinfo, stream.Data(), static_cast<unsigned long>(stream.Size()));
+        if (save_icc) jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+        jpeg_read_header(&cinfo, TRUE);
+    }
+};
+
+double DensityToDpi(unsigned unit, unsigned density) {
+    if (density == 0) return 96.0;
+    if (unit == 1) return density;
+    if (unit == 2) return density * 2.54;
+    return 96.0;
+}
+
+class JpegFrame final : public BitmapFrameDecode {
+public:
+    JpegFrame(InputStreamPtr stream, const JpegHeader& h)
+        : BitmapFrameDecode(GUID_ContainerFormatJpeg, std::move(stream), h.width, h.height,
+                            *h.info, h.dpi_x, h.dpi_y),
+          out_space_(h.out_space) {
+        if (!h.icc.empty()) {
+            auto context = std::make_shared<ColorContext>();
+            if (SUCCEEDED(context->InitializeFromMemory(h.icc.data(),
+                                                        static_cast<uint32_t>(h.icc.size()))))
+                contexts_.push_back(std::move(context));
+        }
+    }
+
+    HRESULT Decode(std::shared_ptr<Bitmap>* out) const override { return DecodeScaled(1, out); }
+
+    HRESULT DecodeAtLeast(uint32_t min_width, uint32_t min_height,
+                          std::shared_ptr<Bitmap>* out) const override {
+        unsigned denom = 8;
+        // The largest reduction whose result still covers the minimum.
+        while (denom > 1 && ((width_ + denom - 1) / denom < min_width ||
+                             (height_ + denom - 1) / denom < min_height))
+            denom /= 2;
+        return DecodeScaled(denom, out);
+    }
+
+    HRESULT GetThumbnail(std::shared_ptr<BitmapFrameDecode>* out) const override;
+
+private:
+    HRESULT DecodeScaled(unsigned denom, std::shared_ptr<Bitmap>* out) const;
+
+    J_COLOR_SPACE out_space_;
+};
+
+HRESULT JpegFrame::DecodeScaled(unsigned denom, std::shared_ptr<Bitmap>* out) const {
+    if (!out) return E_INVALIDARG;
+    out->reset();
+    std::shared_ptr<Bitmap> bitmap;
+    std::shared_ptr<BitmapLock> lock;
+    std::vector<JSAMPROW> rows;
+    Decompressor d;
+    HRESULT result = WINCODEC_ERR_BADIMAGE;
+    if (setjmp(d.errors.jump) == 0) {
+        d.Start(*stream_, false);
+        d.cinfo.out_color_space = out_space_;
+        d.cinfo.scale_num = 1;
+        d.cinfo.scale_denom = denom;
+        jpeg_calc_output_dimensions(&d.cinfo);
+        result = NewBitmap(d.cinfo.output_width, d.cinfo.output_height, &bitmap);
+        if (SUCCEEDED(result)) result = bitmap->Lock(nullptr, kLockWrite, &lock);
+        if (SUCCEEDED(result)) {
+            result = WINCODEC_ERR_BADIMAGE;
+            jpeg_start_decompress(&d.cinfo);
+            rows.resize(d.cinfo.output_height);
+            for (uint32_t y = 0; y < rows.size(); ++y)
+                rows[y] = lock->Data() + static_cast<uint64_t>(y) * lock->Stride();
+            while (d.cinfo.output_scanline < d.cinfo.output_height) {
+                const JDIMENSION first = d.cinfo.output_scanline;
+                if (jpeg_read_scanlines(&d.cinfo, rows.data() + first,
+                                        d.cinfo.output_height - first) == 0)
+                    break;
+            }
+            if (d.cinfo.output_scanline == d.cinfo.output_height) {
+                jpeg_finish_decompress(&d.cinfo);
+                result = S_OK;
+            }
+        }
+    } else {
+        result = WINCODEC_ERR_BADIMAGE;
+    }
+    lock.reset();
+    if (SUCCEEDED(result)) {
+        // Adobe CMYK files store the inks inverted.
+        if (out_space_ == JCS_CMYK && d.cinfo.saw_Adobe_marker) {
+            std::shared_ptr<BitmapLock> again;
+            if (SUCCEEDED(bitmap->Lock(nullptr, kLockWrite, &again)))
+                for (uint32_t y = 0; y < bitmap->Height(); ++y) {
+                    uint8_t* row = again->Data() + static_cast<uint64_t>(y) * again->Stride();
+                    for (uint64_t i = 0; i < uint64_t(bitmap->Width()) * 4; ++i)
+                        row[i] = static_cast<uint8_t>(255 - row[i]);
+                }
+        }
+        *out = std::move(bitmap);
+    }
+    return result;
+}
+
+class JpegDecoder final : public BitmapDecoder {
+public:
+    HRESULT Initialize(InputStreamPtr stream) override;
+    GUID ContainerFormat() const override { return GUID_ContainerFormatJpeg; }
+    uint32_t FrameCount() const override { return frame_ ? 1 : 0; }
+    HRESULT GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const override {
+        if (!out) return E_INVALIDARG;
+        out->reset();
+        if (!frame_) return WINCODEC_ERR_NOTINITIALIZED;
+        if (index != 0) return WINCODEC_ERR_FRAMEMISSING;
+        *out = frame_;
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<JpegFrame> frame_;
+};
+
+HRESULT JpegDecoder::Initialize(InputStreamPtr stream) {
+    if (!stream) return E_INVALIDARG;
+    if (frame_) return WINCODEC_ERR_WRONGSTATE;
+    const uint8_t* p = stream->Data();
+    if (stream->Size() < 4 || p[0] != 0xFF || p[1] != 0xD8 || p[2] != 0xFF)
+        return WINCODEC_ERR_UNKNOWNIMAGEFORMAT;
+    JpegHeader h;
+    Decompressor d;
+    if (setjmp(d.errors.jump) != 0) return WINCODEC_ERR_BADHEADER;
+    d.Start(*stream, true);
+    h.width = d.cinfo.image_width;
+    h.height = d.cinfo.image_height;
+    if (h.width == 0 || h.height == 0) return WINCODEC_ERR_BADHEADER;
+    switch (d.cinfo.jpeg_color_space) {
+        case JCS_GRAYSCALE:
+            h.out_space = JCS_GRAYSCALE;
+            h.info = FindPixelFormat(GUID_WICPixelFormat8bppGray);
+            break;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            h.out_space = JCS_CMYK;
+            h.info = FindPixelFormat(GUID_WICPixelFormat32bppCMYK);
+            break;
+        default:
+            h.out_space = JCS_EXT_BGR;
+            h.info = FindPixelFormat(GUID_WICPixelFormat24bppBGR);
+            break;
+    }
+    if (d.cinfo.saw_JFIF_marker) {
+        h.dpi_x = DensityToDpi(d.cinfo.density_unit, d.cinfo.X_density);
+        h.dpi_y = DensityToDpi(d.cinfo.density_unit, d.cinfo.Y_density);
+    }
+    JOCTET* icc = nullptr;
+    unsigned int icc_size = 0;
+    if (jpeg_read_icc_profile(&d.cinfo, &icc, &icc_size) && icc) {
+        h.icc.assign(icc, icc + icc_size);
+        free(icc);
+    }
+    frame_ = std::make_shared<JpegFrame>(std::move(stream), h);
+    return S_OK;
+}
+
+HRESULT JpegFrame::GetThumbnail(std::shared_ptr<BitmapFrameDecode>* out) const {
+    if (!out) return E_INVALIDARG;
+    out->reset();
+    std::vector<uint8_t> bytes = ReadExifThumbnail(stream_->Data(), stream_->Size());
+    if (bytes.empty()) return WINCODEC_ERR_CODECNOTHUMBNAIL;
+    JpegDecoder decoder;
+    HRESULT hr = decoder.Initialize(InputStream::FromBytes(std::move(bytes)));
+    if (FAILED(hr)) return WINCODEC_ERR_CODECNOTHUMBNAIL;
+    return decoder.GetFrame(0, out);
+}
+
+// Compressed bytes go to the file in blocks of this size.
+constexpr size_t kOutputBlock = 1 << 18;
+
+struct Destination {
+    jpeg_destination_mgr pub;
+    int fd;
+    HRESULT failure = S_OK;
+    std::vector<JOCTET> buffer;
+};
+
+void InitDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+    dest->pub.next_output_byte = dest->buffer.data();
+    dest->pub.free_in_buffer = dest->buffer.size();
+}
+
+boolean EmptyBuffer(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+    dest->failure = detail::WriteFully(dest->fd, dest->buffer.data(), dest->buffer.size());
+    if (FAILED(dest->failure)) ERREXIT(cinfo, JERR_FILE_WRITE);
+    dest->pub.next_output_byte = dest->buffer.data();
+    dest->pub.free_in_buffer = dest->buffer.size();
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<Destination*>(cinfo->dest);
+    const size_t used = dest->buffer.size() - dest->pub.free_in_buffer;
+    dest->failure = detail::WriteFully(dest->fd, dest->buffer.data(), used);
+    if (FAILED(dest->failure)) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+class JpegEncoder final : public BitmapEncoder {
+public:
+    ~JpegEncoder() override {
+        if (created_) jpeg_destroy_compress(&cinfo_);
+    }
+    GUID ContainerFormat() const override { return GUID_ContainerFormatJpeg; }
+
+protected:
+    GUID NegotiateFormat(const GUID& format) const override {
+        if (format == GUID_WICPixelFormat8bppGray || format == GUID_WICPixelFormat24bppRGB ||
+            format == GUID_WICPixelFormat32bppBGR)
+            return format;
+        return GUID_WICPixelFormat24bppBGR;
+    }
+    HRESULT Begin() override;
+    HRESULT WriteRows(uint32_t first, uint32_t lines, uint32_t stride,
+                      const uint8_t* pixels) override;
+    HRESULT Finish() override;
+
+private:
+    HRESULT Failure() const { return FAILED(dest_.failure) ? dest_.failure : WINCODEC_ERR_STREAMWRITE; }
+
+    ErrorManager errors_;
+    jpeg_compress_struct cinfo_{};
+    Destination dest_{};
+    bool created_ = false;
+};
+
+void SetSubsampling(jpeg_compress_struct& cinfo, uint8_t mode) {
+    int h = 2, v = 2;
+    if (mode == kJpegSubsampling422) v = 1;
+    if (mode == kJpegSubsampling444) h = v = 1;
+    if (mode == kJpegSubsampling440) h = 1;
+    cinfo.comp_info[0].h_samp_factor = h;
+    cinfo.comp_info[0].v_samp_factor = v;
+    for (int c = 1; c < cinfo.num_components; ++c) {
+        cinfo.comp_info[c].h_samp_factor = 1;
+        cinfo.comp_info[c].v_samp_factor = 1;
+    }
+}
+
+HRESULT JpegEncoder::Begin() {
+    if (width_ > kMaxJpegSide || height_ > kMaxJpegSide) return WINCODEC_ERR_VALUEOVERFLOW;
+    InitErrors(errors_);
+    cinfo_.err = &errors_.pub;
+    if (setjmp(errors_.jump) != 0) return Failure();
+    jpeg_create_compress(&cinfo_);
+    created_ = true;
+    dest_.fd = fd_;
+    dest_.buffer.resize(kOutputBlock);
+    dest_.pub.init_destination = InitDestination;
+    dest_.pub.empty_output_buffer = EmptyBuffer;
+    dest_.pub.term_destination = TermDestination;
+    cinfo_.dest = &dest_.pub;
+    cinfo_.image_width = width_;
+    cinfo_.image_height = height_;
+    if (format_ == GUID_WICPixelFormat8bppGray) {
+        cinfo_.input_components = 1;
+        cinfo_.in_color_space = JCS_GRAYSCALE;
+    } else if (format_ == GUID_WICPixelFormat24bppRGB) {
+        cinfo_.input_components = 3;
+        cinfo_.in_color_space = JCS_RGB;
+    } else if (format_ == GUID_WICPixelFormat32bppBGR) {
+        cinfo_.input_components = 4;
+        cinfo_.in_color_space = JCS_EXT_BGRX;
+    } else {
+        cinfo_.input_components = 3;
+        cinfo_.in_color_space = JCS_EXT_BGR;
+    }
+    jpeg_set_defaults(&cinfo_);
+    const int quality = static_cast<int>(std::nearbyint(options_.image_quality * 100.0f));
+    jpeg_set_quality(&cinfo_, std::clamp(quality, 1, 100), TRUE);
+    if (cinfo_.num_components == 3) SetSubsampling(cinfo_, options_.jpeg_subsampling);
+    cinfo_.write_JFIF_header = TRUE;
+    cinfo_.density_unit = 1;
+    cinfo_.X_density = static_cast<UINT16>(std::clamp(std::nearbyint(dpi_x_), 1.0, 65535.0));
+    cinfo_.Y_density = static_cast<UINT16>(std::clamp(std::nearbyint(dpi_y_), 1.0, 65535.0));
+    jpeg_start_compress(&cinfo_, TRUE);
+    if (!icc_.empty())
+        jpeg_write_icc_profile(&cinfo_, icc_.data(), static_cast<unsigned>(icc_.size()));
+    return S_OK;
+}
+
+HRESULT JpegEncoder::WriteRows(uint32_t, uint32_t lines, uint32_t stride, const uint8_t* pixels) {
+    if (setjmp(errors_.jump) != 0) return Failure();
+    for (uint32_t j = 0; j < lines; ++j) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<uint64_t>(j) * stride);
+        jpeg_write_scanlines(&cinfo_, &row, 1);
+    }
+    return S_OK;
+}
+
+HRESULT JpegEncoder::Finish() {
+    if (setjmp(errors_.jump) != 0) return Failure();
+    jpeg_finish_compress(&cinfo_);
+    return S_OK;
+}
+
+}  // namespace
+
+std::unique_ptr<BitmapDecoder> CreateJpegDecoder() { return std::make_unique<JpegDecoder>(); }
+std::unique_ptr<BitmapEncoder> CreateJpegEncoder() { return std::make_unique<JpegEncoder>(); }
+
+}  // namespace platform::imaging
