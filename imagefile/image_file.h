@@ -131,6 +131,21 @@ struct IMAGE_FILE_DATA {
     // order is not used.
     static ERR_CODE LoadPpmPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview,
                                    const wchar_t* path, int channelOrder, int32_t maxSize[2]);
+
+    // Camera raw files through LibRaw (raw_file.h). Both throw "no temp folder" without
+    // the library's temporary folder.
+    // The undeveloped image: 16-bit linear camera RGB, red first, no white balance, with
+    // the raw GUID, the raw file's path and time and tags, the Linear CameraRGB profile,
+    // the raw flag and arrays, and the embedded preview fitted into 256 x 256 (emptied,
+    // with its profile, when the file has none that can be read). 4 for a name that is
+    // not a raw name or a file LibRaw cannot decode; 2 for a file that cannot be read.
+    static ERR_CODE LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path);
+    // The embedded preview (or a half-size development) as a 3-channel 8-bit preview no
+    // larger than maxSize (each raised to at least 16 and written back), with the
+    // preview's format, profile and metadata and the raw GUID, path, time and flag.
+    // 3 when no preview can be had. The channel order is not used.
+    static ERR_CODE LoadRawPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview,
+                                   const wchar_t* path, int channelOrder, int32_t maxSize[2]);
 };
 
 }  // namespace ImageFile

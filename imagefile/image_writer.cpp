@@ -11,6 +11,7 @@
 #include "imagefile/exiftool.h"
 #include "imagefile/image_load.h"
 #include "imagefile/library_settings.h"
+#include "imagefile/temp_file.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/resize.h"
@@ -37,23 +38,6 @@ constexpr unsigned short TAG_PIXEL_X = 40962;
 constexpr unsigned short TAG_PIXEL_Y = 40963;
 
 bool Between(unsigned v, unsigned lo, unsigned hi) { return v >= lo && v <= hi; }
-
-// Removes the file it names when it goes out of scope.
-class TempFile {
-public:
-    explicit TempFile(std::wstring path) : path_(std::move(path)) { WideToUtf8(path_, utf8_); }
-    ~TempFile() {
-        if (!utf8_.empty()) unlink(utf8_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& Utf8() const { return utf8_; }
-    const std::wstring& Wide() const { return path_; }
-
-private:
-    std::wstring path_;
-    std::string utf8_;
-};
 
 PROPVARIANT Value(VARTYPE vt, uint64_t v) {
     PROPVARIANT p;
