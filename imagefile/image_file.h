@@ -13,6 +13,8 @@
 #include "imageprocess/image_buffer.h"
 #include "platform/base/win_types.h"
 
+struct heif_image_handle;
+
 namespace platform::imaging {
 class BitmapFrameDecode;
 class BitmapSource;
@@ -146,6 +148,27 @@ struct IMAGE_FILE_DATA {
     // 3 when no preview can be had. The channel order is not used.
     static ERR_CODE LoadRawPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview,
                                    const wchar_t* path, int channelOrder, int32_t maxSize[2]);
+
+    // HEIF and HEIC files through libheif (heif_file.cpp). Each resets the record; the
+    // metadata comes through the codecs, or, when they cannot read the file, through a
+    // one-pixel TIFF into which ExifTool copies the file's tags (which throws "no temp
+    // folder" without the library's temporary folder). Codes as HeifDecodeImageHandle
+    // and BuildHeifColorProfile, and 2, 7 and -1 from the metadata steps.
+    // The primary image, turned as the file says, 3 channels of 8 or 16 bits. `second`,
+    // when given, is emptied and stays empty (HEIF alpha is not read).
+    static ERR_CODE LoadHeifImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path,
+                                  CImageDataInfo* second);
+    // A 3-channel 8-bit preview no larger than maxSize (width, height), made from the
+    // first readable thumbnail, else from the primary image; the record's size becomes
+    // the preview's.
+    static ERR_CODE LoadHeifPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview,
+                                    const wchar_t* path, const int32_t maxSize[2]);
+    // Profile, size and metadata without decoding pixels.
+    static ERR_CODE ReadHeifInfo(IMAGE_FILE_DATA& record, const wchar_t* path);
+    // The record of an opened file's primary image: reset, then profile, HDR flag, size,
+    // path, time and metadata. 1 for a null path or handle.
+    static ERR_CODE ReadHeifMetadata(IMAGE_FILE_DATA& record, const wchar_t* path,
+                                     const heif_image_handle* primary);
 };
 
 }  // namespace ImageFile

@@ -5,11 +5,10 @@
 #include "imagefile/buffer_handover.h"
 #include "imagefile/file_formats.h"
 #include "imagefile/image_load.h"
-#include "imagefile/image_writer.h"
 #include "imagefile/libraw_bridge.h"
 #include "imagefile/library_settings.h"
-#include "imagefile/metadata_writer.h"
 #include "imagefile/ppm_file.h"
+#include "imagefile/tag_carrier.h"
 #include "imagefile/temp_file.h"
 #include "imageprocess/builtin_profiles.h"
 
@@ -101,32 +100,11 @@ ERR_CODE PrepareRawFileInfo(IMAGE_FILE_DATA& record, const wchar_t* path, std::w
     record.height = info.imageHeight;
     TakeRawArrays(record, info);
 
-    std::wstring name;
-    if (!MakeRandomFileName(name, RequireTempFolder().c_str(), L".tif")) return ERR_COMPONENT_NOT_CREATED;
-    TempFile tiff(name);
-    CImageDataInfo pixel(1, 1, 3, 2, IMAGE_STORAGE_BUFFER);
-    if (!pixel.IsValid(true)) return ERR_COMPONENT_NOT_CREATED;
-    std::fill_n(pixel.GetPixels(), pixel.stride, 0);
-    SAVE_OPTIONS options;
-    options.container = GUID_ContainerFormatTiff;
-    options.bits16 = true;
-    options.quality = 98;
-    options.compression = 2;
-    options.resolution = 96.0;
-    options.unit = RESOLUTION_UNIT_INCH;
-    options.removalFlags = 0;
-    options.removeAll = true;
-    options.padding = true;
-    options.thumbnail = false;
-    options.colorProfile = &ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB);
-    if (SaveImageFile(pixel, METADATA_SET(), options, tiff.Wide().c_str(), nullptr) != ERR_NONE) {
-        return ERR_COMPONENT_NOT_CREATED;
-    }
     static const char* const kTagArguments[] = {"-all",         "--ImageWidth",     "--ImageHeight",
                                                 "--ExifImageWidth", "--ExifImageHeight", "--ColorSpace"};
-    if (!CopyTagsWithExifTool(path, tiff.Wide().c_str(), kTagArguments, 6)) return ERR_READ_METADATA;
-    tiffPath = tiff.Release();
-    return ERR_NONE;
+    return MakeTagCarrier(path, true, 2,
+                          ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB),
+                          kTagArguments, 6, tiffPath);
 }
 
 }  // namespace ImageFile

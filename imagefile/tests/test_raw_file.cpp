@@ -10,13 +10,13 @@
 #include "imagefile/libraw_bridge.h"
 #include "imagefile/library_settings.h"
 #include "imagefile/metadata_writer.h"
-#include "imagefile/prop_variant.h"
 #include "imagefile/raw_file.h"
 #include "imageprocess/builtin_profiles.h"
 #include "platform/base/file_time.h"
 #include "raw_test_util.h"
 
 using namespace ImageFile;
+using decoder_test::TagText;
 using decoder_test::TempDir;
 using decoder_test::Wide;
 
@@ -45,16 +45,6 @@ protected:
     TempDir temp_;
     TempDir dir_;
 };
-
-std::string TagText(const METADATA_ITEMS<unsigned short>* list, unsigned short tag) {
-    if (list == nullptr) return "";
-    auto it = list->items.find(tag);
-    std::wstring text;
-    if (it == list->items.end() || !PropVariantToText(it->second, text)) return "";
-    std::string utf8;
-    WideToUtf8(text, utf8);
-    return utf8;
-}
 
 TEST_F(RawFileTest, LoadsTheLinearImageWithItsRecord) {
     const dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap);
