@@ -122,6 +122,15 @@ struct IMAGE_FILE_DATA {
                                           bool useTempCopy,
                                           const std::function<void(int, int)>& progress,
                                           METADATA_WRITE_REPORT* report = nullptr);
+
+    // PPM files (ppm_file.h). LoadPpmFile does not reset the record: callers pass a reset
+    // one. It gets the PPM container, 24bppBGR, the path, the size and the sRGB profile.
+    static ERR_CODE LoadPpmFile(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path);
+    // LoadPpmFile, then the image fitted into maxSize (width, height; each raised to at
+    // least 16 and written back). The record's size becomes the preview's. The channel
+    // order is not used.
+    static ERR_CODE LoadPpmPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview,
+                                   const wchar_t* path, int channelOrder, int32_t maxSize[2]);
 };
 
 }  // namespace ImageFile

@@ -1,0 +1,308 @@
+#include "imagefile/libraw_bridge.h"
+
+#include <rapidjson/document.h>
+#include <sys/stat.h>
+#include <tbb/parallel_for.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "imagefile/camera_config.h"
+#include "imagefile/libraw_ex.h"
+#include "imagefile/library_settings.h"
+#include "imagefile/metadata_writer.h"
+#include "imageprocess/image_buffer.h"
+#include "utils/matrix.h"
+#include "utils/text_functions.h"
+
+namespace ImageFile {
+namespace {
+
+bool IsExistingFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void RemoveFile(const std::wstring& path) {
+    std::string name;
+    if (!path.empty() && WideToUtf8(path, name) >= 0) unlink(name.c_str());
+}
+
+// A new, empty temporary file of ours with the suffix; false without a temporary folder.
+bool MakeTempFile(std::wstring& path, const wchar_t* suffix) {
+    return MakeRandomFileName(path, GetTempFolder().c_str(), suffix);
+}
+
+const IFConfigs& CameraConfigs() {
+    static const IFConfigs defaults = [] {
+        IFConfigs c;
+        c.SetDefaults();
+        return c;
+    }();
+    const IFConfigs* configs = GetCameraConfigs();
+    return configs != nullptr ? *configs : defaults;
+}
+
+// The camera-from-XYZ matrix when LibRaw gives only its camera-to-sRGB matrix (LibRaw
+// leaves cam_xyz empty for DNG files, whose matrix it keeps elsewhere): LibRaw made
+// rgb_cam as the inverse of the row-normalised cam_xyz x (sRGB to XYZ), so inverting it
+// and multiplying by (XYZ to sRGB) gives cam_xyz with each row scaled, which the raw
+// conversion's own row normalisation does not mind. False for a 4-colour camera or a
+// matrix that LibRaw left at the identity (a camera it knows no colour of).
+bool CamXyzFromRgbCam(const libraw_colordata_t& color, int colors, double out[12]) {
+    if (colors != 3) return false;
+    GSMatrix rgbCam;
+    rgbCam.SetSize(3, 3);
+    bool identity = true;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            rgbCam.at(i, j) = color.rgb_cam[i][j];
+            if (std::fabs(color.rgb_cam[i][j] - (i == j ? 1.0 : 0.0)) > 1e-6) identity = false;
+        }
+    }
+    if (identity) return false;
+    // LibRaw's own linear sRGB to XYZ (D65) matrix, inverted.
+    GSMatrix xyzRgb;
+    xyzRgb.SetSize(3, 3);
+    xyzRgb.SetValues(0.412453, 0.357580, 0.180423, 0.212671, 0.715160, 0.072169, 0.019334,
+                     0.119193, 0.950227);
+    GSMatrix camXyz = rgbCam.Inverse().Multiply(xyzRgb.Inverse());
+    if (std::fabs(camXyz.at(0, 0)) + std::fabs(camXyz.at(0, 1)) + std::fabs(camXyz.at(0, 2)) <= 1e-12) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) out[i * 3 + j] = camXyz.at(i, j);
+    }
+    return true;
+}
+
+// Steps of the full decode up to the copied-out image; the LibRaw object is gone when
+// this returns.
+bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
+    auto raw = std::make_unique<LibRawEx>();
+    int result = raw->open_file(path.c_str());
+    if (result != LIBRAW_SUCCESS) {
+        DebugTrace("[LibRawExtractImage] open_file failed: '%s'", libraw_strerror(result));
+        return false;
+    }
+    result = raw->unpack();
+    if (result != LIBRAW_SUCCESS) {
+        DebugTrace("[LibRawExtractImage] unpack failed: '%s'", libraw_strerror(result));
+        return false;
+    }
+    const IFConfigs& configs = CameraConfigs();
+    libraw_output_params_t& params = raw->imgdata.params;
+    params.user_qual = configs.defaultDemosaic;
+    params.highlight = 1;
+    params.use_camera_wb = 1;
+    params.gamm[1] = 1.0;
+    params.gamm[0] = 1.0;
+    params.no_auto_bright = 1;
+    params.output_bps = 16;
+    params.output_color = 0;
+    params.output_tiff = 1;
+
+    char key[160];
+    std::snprintf(key, sizeof key, "%s %s", raw->imgdata.idata.make, raw->imgdata.idata.model);
+    const libraw_colordata_t& saved = raw->imgdata.rawdata.color;
+    if (const CAMERA_CONFIG* camera = configs.FindCamera(key)) {
+        if (camera->whiteLevel > int(saved.black)) params.user_sat = camera->whiteLevel - int(saved.black);
+        if (camera->demosaic >= 0) params.user_qual = camera->demosaic;
+    } else if (saved.maximum == 1023 || saved.maximum == 4095 || saved.maximum == 16383 ||
+               saved.maximum == 65535) {
+        params.user_sat = int(std::nearbyint(saved.maximum * 0.97 - double(saved.black)));
+    }
+
+    result = raw->dcraw_process();
+    if (result != LIBRAW_SUCCESS) {
+        DebugTrace("[LibRawExtractImage] dcraw_process failed: '%s'", libraw_strerror(result));
+        return false;
+    }
+    raw->undoPreMul();
+
+    int width = 0, height = 0, colors = 0, bps = 0;
+    raw->get_mem_image_format(&width, &height, &colors, &bps);
+    if (!image.Create(width, height, colors, params.output_bps / 8)) return false;
+    result = raw->copy_mem_image(image.GetPixels(), image.stride, 0);
+    if (result != LIBRAW_SUCCESS) {
+        DebugTrace("[LibRawExtractImage] copy_mem_image failed: '%s'", libraw_strerror(result));
+        return false;
+    }
+    FillRawInfo(*raw, info);
+    return true;
+}
+
+// The preview is marked Adobe RGB by its raw file's ColorSpace "Adobe RGB", or
+// "Uncalibrated" with an InteropIndex that begins with "R03".
+bool IsAdobeRgbCameraFile(const wchar_t* rawPath) {
+    const char* tags[] = {"ColorSpace", "InteropIndex"};
+    std::string json;
+    if (!QueryTagsJson(rawPath, tags, 2, json)) return false;
+    rapidjson::Document document;
+    document.Parse(json.c_str(), json.size());
+    if (document.HasParseError()) return false;
+    const rapidjson::Value* object = &document;
+    if (document.IsArray()) {
+        if (document.Empty()) return false;
+        object = &document[0];
+    }
+    if (!object->IsObject()) return false;
+    auto text = [&](const char* name) -> std::string {
+        auto it = object->FindMember(name);
+        return it != object->MemberEnd() && it->value.IsString() ? it->value.GetString() : "";
+    };
+    const auto hasString = [&](const char* name) {
+        auto it = object->FindMember(name);
+        return it != object->MemberEnd() && it->value.IsString();
+    };
+    const std::string colorSpace = text("ColorSpace");
+    if (colorSpace == "Adobe RGB") return true;
+    return colorSpace == "Uncalibrated" && hasString("InteropIndex") &&
+           text("InteropIndex").compare(0, 3, "R03") == 0;
+}
+
+void TraceDataError(void*, const char*, const int offset) {
+    DebugTrace("[LibRaw] data error at offset %d", offset);
+}
+
+void TraceMemoryError(void*, const char*, const char* where) {
+    DebugTrace("[LibRaw] out of memory in %s", where);
+}
+
+// A plain LibRaw processor that reports nothing on stderr.
+std::unique_ptr<LibRaw> MakeLibRaw() {
+    auto raw = std::make_unique<LibRaw>();
+    SilenceLibRaw(*raw);
+    return raw;
+}
+
+}  // namespace
+
+void SilenceLibRaw(LibRaw& raw) {
+    raw.set_dataerror_handler(TraceDataError, nullptr);
+    raw.set_memerror_handler(TraceMemoryError, nullptr);
+}
+
+void LibRawEx::undoPreMul() {
+    const int colors = imgdata.idata.colors;
+    const int width = imgdata.sizes.iwidth;
+    const int height = imgdata.sizes.iheight;
+    ushort(*pixels)[4] = imgdata.image;
+    if (pixels == nullptr || colors < 1 || colors > 4) return;
+    float factor[4];
+    double largest = 0;
+    for (int c = 0; c < colors; ++c) {
+        if (imgdata.color.pre_mul[c] <= 1e-12) return;
+        largest = std::max<double>(largest, imgdata.color.pre_mul[c]);
+    }
+    for (int c = 0; c < colors; ++c) factor[c] = float(largest / imgdata.color.pre_mul[c]);
+
+    auto row = [&](int y) {
+        ushort(*p)[4] = pixels + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < colors; ++c) {
+                const float v = std::nearbyint(float(p[x][c]) * factor[c]);
+                p[x][c] = v > 65535.0f ? 65535 : ushort(v);
+            }
+        }
+    };
+    if (height > 1) {
+        tbb::parallel_for(0, height, row);
+    } else if (height == 1) {
+        row(0);
+    }
+}
+
+void FillRawInfo(LibRaw& raw, RAW_INFO& info) {
+    const libraw_data_t& d = raw.imgdata;
+    const bool turned = d.sizes.flip >= 4;
+    auto pair = [turned](int32_t& w, int32_t& h, int a, int b) {
+        w = turned ? b : a;
+        h = turned ? a : b;
+    };
+    pair(info.rawWidth, info.rawHeight, d.sizes.raw_width, d.sizes.raw_height);
+    pair(info.imageWidth, info.imageHeight, d.sizes.iwidth, d.sizes.iheight);
+    pair(info.previewWidth, info.previewHeight, d.thumbnail.twidth, d.thumbnail.theight);
+
+    const libraw_colordata_t& saved = d.rawdata.color;
+    const float* multipliers = saved.cam_mul[0] > 0 ? saved.cam_mul : saved.pre_mul;
+    for (int c = 0; c < 4; ++c) info.whiteBalance[c] = multipliers[c] > 0 ? multipliers[c] : 1.0;
+
+    if (std::fabs(d.color.cam_xyz[0][0]) > 1e-12) {
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 3; ++j) info.camToXyz[i * 3 + j] = d.color.cam_xyz[i][j];
+        }
+    } else if (!CamXyzFromRgbCam(d.color, d.idata.colors, info.camToXyz)) {
+        info.camToXyz[0] = info.camToXyz[4] = info.camToXyz[8] = 1.0;
+    }
+    info.captureTime = int64_t(d.other.timestamp);
+    info.reserved = 0;
+}
+
+bool LibRawDecodeImage(const wchar_t* rawPath, CImageDataInfo& image, RAW_INFO& info) {
+    std::string path;
+    if (rawPath == nullptr || WideToUtf8(rawPath, path) < 0 || !IsExistingFile(path)) return false;
+    return DecodeRaw(path, image, info);
+}
+
+bool LibRawExtractPreview(std::wstring& outputPath, const wchar_t* rawPath) {
+    std::string path;
+    if (rawPath == nullptr || WideToUtf8(rawPath, path) < 0 || !IsExistingFile(path)) return false;
+    auto raw = MakeLibRaw();
+    if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return false;
+
+    std::wstring temp;
+    bool written = false;
+    if (raw->unpack_thumb() == LIBRAW_SUCCESS) {
+        const bool jpeg = raw->imgdata.thumbnail.tformat == LIBRAW_THUMBNAIL_JPEG;
+        if (!MakeTempFile(temp, jpeg ? L".jpg" : L".ppm")) return false;
+        std::string temp8;
+        WideToUtf8(temp, temp8);
+        written = raw->dcraw_thumb_writer(temp8.c_str()) == LIBRAW_SUCCESS;
+        if (written && jpeg && IsAdobeRgbCameraFile(rawPath)) {
+            const char* tags[] = {"-ColorSpace", "-InteropIndex"};
+            CopyTagsWithExifTool(rawPath, temp.c_str(), tags, 2);
+        }
+        if (!written) {
+            RemoveFile(temp);
+            temp.clear();
+        }
+    }
+    if (!written) {
+        if (!MakeTempFile(temp, L".tif")) return false;
+        std::string temp8;
+        WideToUtf8(temp, temp8);
+        libraw_output_params_t& params = raw->imgdata.params;
+        params.half_size = 1;
+        params.use_camera_wb = 1;
+        params.highlight = 0;
+        params.output_color = 2;
+        params.output_tiff = 1;
+        if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS ||
+            raw->dcraw_ppm_tiff_writer(temp8.c_str()) != LIBRAW_SUCCESS) {
+            RemoveFile(temp);
+            return false;
+        }
+    }
+    outputPath.swap(temp);
+    return true;
+}
+
+bool LibRawBaseInfo(const wchar_t* rawPath, RAW_INFO& info) {
+    std::string path;
+    if (rawPath == nullptr || WideToUtf8(rawPath, path) < 0) return false;
+    auto raw = MakeLibRaw();
+    const int result = raw->open_file(path.c_str());
+    if (result != LIBRAW_SUCCESS) {
+        DebugTrace("[LibRawBaseInfo] open_file failed: '%s'", libraw_strerror(result));
+        return false;
+    }
+    FillRawInfo(*raw, info);
+    return true;
+}
+
+}  // namespace ImageFile

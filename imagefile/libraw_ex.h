@@ -1,0 +1,30 @@
+// The system's LibRaw processor: LibRaw with one step of its own that takes the white
+// balance back out of the processed image.
+#pragma once
+
+#include <libraw/libraw.h>
+
+namespace ImageFile {
+
+struct RAW_INFO;
+
+// LibRaw writes its data and memory errors, with the file's path, to stderr; this
+// sends them to the diagnostic trace instead.
+void SilenceLibRaw(LibRaw& raw);
+
+class LibRawEx : public LibRaw {
+public:
+    LibRawEx() { SilenceLibRaw(*this); }
+
+    // On the processed four-channel 16-bit image (after dcraw_process, before it is
+    // copied out): every channel c below the colour count is multiplied by
+    // max(pre_mul) / pre_mul[c], rounded to nearest and clamped to 65535, so the image
+    // carries no white balance at the same overall scale. Skipped when a multiplier is
+    // 1e-12 or less. Rows run in parallel.
+    void undoPreMul();
+};
+
+// Fills `info` from an opened (and possibly processed) LibRaw object.
+void FillRawInfo(LibRaw& raw, RAW_INFO& info);
+
+}  // namespace ImageFile

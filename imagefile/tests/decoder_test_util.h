@@ -1,0 +1,43 @@
+// Helpers of the decoder suites: a private folder that is removed at the end, files
+// written from bytes, and wide paths.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <string>
+
+#include "utils/text_functions.h"
+
+namespace decoder_test {
+
+inline std::wstring Wide(const std::string& utf8) {
+    std::wstring text;
+    Utf8ToWide(utf8, text);
+    return text;
+}
+
+inline bool WriteBytes(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/lv_decoder_XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempDir() { DeleteFolderTree(Wide(path_).c_str(), true); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace decoder_test

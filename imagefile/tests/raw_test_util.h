@@ -1,0 +1,87 @@
+// Generated raw files for the raw suites: DNGs of a grey ramp and colour patches with a
+// bitmap or JPEG preview, written into a test folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+#include <omp.h>
+
+#include <string>
+#include <vector>
+
+#include "decoder_test_util.h"
+#include "tests/support/dng_writer.h"
+
+namespace raw_test {
+
+// LibRaw's OpenMP loops spin while they wait: on a busy machine a tiny test file takes
+// half a second with a thread per processor. Two keep the suites quick.
+inline void LimitLibRawThreads() { omp_set_num_threads(2); }
+
+// The JPEG file of an RGB image (red first), made in memory.
+inline std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(&rgb[size_t(cinfo.next_scanline) * width * 3]);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return bytes;
+}
+
+enum class Preview { None, Bitmap, Jpeg };
+
+// A width x height DNG whose scene is a ramp of grey steps (level = (column / 16 + 1) x
+// 0.1 of the white level, times the as-shot neutral so that the camera's white balance
+// makes it neutral) and a preview of the given kind.
+inline dng_test::DngSpec GreyRampSpec(int width, int height, Preview preview) {
+    dng_test::DngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.cfa = dng_test::Mosaic(spec, [&](int x, int, int c) {
+        return (x / 16 + 1) * 0.1 * spec.asShotNeutral[c];
+    });
+    if (preview != Preview::None) {
+        spec.preview.width = width / 2;
+        spec.preview.height = height / 2;
+        spec.preview.rgb.resize(size_t(spec.preview.width) * spec.preview.height * 3);
+        for (int y = 0; y < spec.preview.height; ++y) {
+            for (int x = 0; x < spec.preview.width; ++x) {
+                uint8_t* p = &spec.preview.rgb[(size_t(y) * spec.preview.width + x) * 3];
+                p[0] = uint8_t(x * 4);
+                p[1] = uint8_t(y * 4);
+                p[2] = 128;
+            }
+        }
+        if (preview == Preview::Jpeg) {
+            spec.preview.jpeg = EncodeJpeg(spec.preview.rgb, spec.preview.width, spec.preview.height);
+            spec.preview.rgb.clear();
+        }
+    }
+    return spec;
+}
+
+inline bool WriteDng(const std::string& path, const dng_test::DngSpec& spec) {
+    return decoder_test::WriteBytes(path, dng_test::MakeDng(spec));
+}
+
+}  // namespace raw_test

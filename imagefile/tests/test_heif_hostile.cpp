@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "decoder_test_util.h"
+#include "heif_test_util.h"
+#include "imagefile/heif_bridge.h"
+#include "platform/base/file_io.h"
+
+using namespace ImageFile;
+using decoder_test::TempDir;
+using decoder_test::Wide;
+using decoder_test::WriteBytes;
+
+namespace {
+
+class HeifHostileTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        ASSERT_TRUE(heif_test::MakeHeif(dir_->File("good.heic"), {"32", "24", "10", "--thumb", "8",
+                                                                 "--nclx", "9,16,1"}));
+        ASSERT_TRUE(platform::ReadWholeFile(dir_->File("good.heic"), good_));
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    // Every step on the damaged bytes: each gives one of its codes and never more than a
+    // consistent image. The decode's code, or -1 when the file does not open.
+    static int Feed(const std::string& bytes) {
+        const std::string path = dir_->File("damaged.heic");
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        const std::wstring wide = Wide(path);
+        IsHeifFile(wide.c_str());
+        HeifContext context;
+        HeifImageHandle primary;
+        if (OpenHeifFile(wide.c_str(), context, primary) != 0) return -1;
+        ImageProcess::ColorProfile::Profile profile;
+        uint32_t hdr = 0;
+        const int profileCode = BuildHeifColorProfile(primary.get(), profile, hdr);
+        EXPECT_TRUE(profileCode == 0 || profileCode == 4 || profileCode == 5) << profileCode;
+        CImageDataInfo image;
+        const int code = HeifDecodeImageHandle(primary.get(), image);
+        EXPECT_TRUE(code == 0 || code == 4 || code == 5 || code == 9) << code;
+        if (code == 0) {
+            EXPECT_TRUE(image.IsValid(true));
+        }
+        heif_item_id ids[4] = {};
+        const int count = heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), ids, 4);
+        for (int i = 0; i < count; ++i) {
+            HeifImageHandle thumbnail;
+            if (heif_image_handle_get_thumbnail(primary.get(), ids[i], thumbnail.receive()).code == heif_error_Ok) {
+                CImageDataInfo small;
+                HeifDecodeImageHandle(thumbnail.get(), small);
+            }
+        }
+        return code;
+    }
+
+    static TempDir* dir_;
+    static std::string good_;
+};
+TempDir* HeifHostileTest::dir_ = nullptr;
+std::string HeifHostileTest::good_;
+
+TEST_F(HeifHostileTest, TruncatedFiles) {
+    const std::string& full = good_;
+    for (size_t cut : {size_t(0), size_t(11), size_t(12), size_t(40), size_t(100), size_t(300),
+                       full.size() / 2, full.size() - 10, full.size() - 1}) {
+        SCOPED_TRACE(cut);
+        Feed(full.substr(0, cut));
+    }
+    EXPECT_EQ(Feed(full), 0);
+}
+
+TEST_F(HeifHostileTest, FlippedBytes) {
+    std::mt19937 random(4242);
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes = good_;
+        const int flips = 1 + round % 4;
+        for (int k = 0; k < flips; ++k) {
+            const size_t at = random() % bytes.size();
+            bytes[at] = char(bytes[at] ^ (1 << (random() % 8)));
+        }
+        SCOPED_TRACE(round);
+        Feed(bytes);
+    }
+}
+
+// The size stated in the images' 'ispe' properties replaced: zero sizes fail as
+// unreadable, sizes beyond what an image buffer holds are refused before decoding.
+TEST_F(HeifHostileTest, ZeroAndHugeSizes) {
+    const std::string& full = good_;
+    ASSERT_NE(full.find("ispe"), std::string::npos);
+    // Every 'ispe' (the primary image's and the thumbnail's) gets the size.
+    auto withSize = [&](uint32_t width, uint32_t height) {
+        std::string bytes = full;
+        const uint32_t be[2] = {__builtin_bswap32(width), __builtin_bswap32(height)};
+        for (size_t at = bytes.find("ispe"); at != std::string::npos; at = bytes.find("ispe", at + 4)) {
+            std::memcpy(&bytes[at + 8], be, 8);  // after the type and version/flags
+        }
+        return bytes;
+    };
+    // -1: libheif refuses the file when it is read; 9: the image buffer could not hold it,
+    // found before anything is decoded.
+    struct Case {
+        uint32_t width, height;
+        int code;
+    } cases[] = {{0, 24, 5},         {32, 0, 5},           {1, 0, 5},
+                 {0, 0, 5},          {30000, 30000, 9},    {20000, 20000, 9},
+                 {32768, 16384, 9},  {46341, 46341, -1},   {65535, 65535, -1},
+                 {100000, 100000, -1}, {0xFFFFFFFF, 0xFFFFFFFF, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_EQ(Feed(withSize(c.width, c.height)), c.code);
+    }
+}
+
+}  // namespace

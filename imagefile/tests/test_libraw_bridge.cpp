@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "imagefile/camera_config.h"
+#include "imagefile/exiftool.h"
+#include "imagefile/libraw_bridge.h"
+#include "imagefile/libraw_ex.h"
+#include "imagefile/library_settings.h"
+#include "imagefile/metadata_writer.h"
+#include "imagefile/ppm_file.h"
+#include "imageprocess/image_buffer.h"
+#include "platform/base/file_io.h"
+#include "raw_test_util.h"
+
+using namespace ImageFile;
+using decoder_test::TempDir;
+using decoder_test::Wide;
+
+namespace {
+
+const uint16_t* Pixel(const CImageDataInfo& image, int x, int y) {
+    return reinterpret_cast<const uint16_t*>(image.GetPixelPtr(x, y));
+}
+
+class LibRawBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        raw_test::LimitLibRawThreads();
+        SetTempFolder(Wide(temp_.Path()).c_str());
+    }
+    void TearDown() override {
+        SetTempFolder(nullptr);
+        SetCameraConfigs(nullptr);
+    }
+    // Files the bridge left in the temporary folder.
+    size_t TempFileCount() const {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp_.Path())) n += entry.is_regular_file();
+        return n;
+    }
+    TempDir temp_;  // the library's temporary folder
+    TempDir dir_;   // the test's own files
+};
+
+TEST_F(LibRawBridgeTest, DecodeGivesLinearCameraRgbWithoutWhiteBalance) {
+    const dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap);
+    const std::string path = dir_.File("ramp.dng");
+    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+
+    CImageDataInfo image;
+    RAW_INFO info;
+    ASSERT_TRUE(LibRawDecodeImage(Wide(path).c_str(), image, info));
+    ASSERT_EQ(image.width, 64);
+    ASSERT_EQ(image.height, 48);
+    ASSERT_EQ(image.channels, 3);
+    ASSERT_EQ(image.bytes_per_channel, 2);
+
+    // Red first; each channel in proportion to the camera's response (the as-shot neutral),
+    // so no white balance is applied; and linear in the scene's level.
+    const double green0 = Pixel(image, 8, 24)[1];
+    for (int step = 0; step < 4; ++step) {
+        const uint16_t* p = Pixel(image, step * 16 + 8, 24);
+        SCOPED_TRACE(step);
+        EXPECT_NEAR(p[0] / double(p[1]), spec.asShotNeutral[0], 0.002);
+        EXPECT_NEAR(p[2] / double(p[1]), spec.asShotNeutral[2], 0.002);
+        EXPECT_NEAR(p[1] / green0, step + 1, 0.002 * (step + 1));
+    }
+    // Raw value: level 0.1 of (white - black); scaled to the saturation level that the
+    // unlisted camera's maximum 4095 gives (4095 x 0.97 - 256 = 3716).
+    EXPECT_NEAR(green0, 0.1 * (4095 - 256) * 65535.0 / 3716, 3);
+
+    EXPECT_EQ(info.rawWidth, 64);
+    EXPECT_EQ(info.rawHeight, 48);
+    EXPECT_EQ(info.imageWidth, 64);
+    EXPECT_EQ(info.imageHeight, 48);
+    EXPECT_EQ(info.previewWidth, 32);
+    EXPECT_EQ(info.previewHeight, 24);
+    EXPECT_NEAR(info.whiteBalance[0], 2.0, 1e-3);
+    EXPECT_NEAR(info.whiteBalance[1], 1.0, 1e-3);
+    EXPECT_NEAR(info.whiteBalance[2], 1.0 / 0.75, 1e-3);
+    EXPECT_EQ(info.whiteBalance[3], 1.0);  // no fourth colour: 0 stored as 1
+    // The file's colour matrix (camera from XYZ), each row up to a scale.
+    for (int row = 0; row < 3; ++row) {
+        const double scale = info.camToXyz[row * 3 + row] / spec.colorMatrix[row * 3 + row];
+        for (int col = 0; col < 3; ++col) {
+            EXPECT_NEAR(info.camToXyz[row * 3 + col], spec.colorMatrix[row * 3 + col] * scale, 2e-3)
+                << row << "," << col;
+        }
+    }
+    std::tm shot{};
+    shot.tm_year = 124;
+    shot.tm_mon = 4;
+    shot.tm_mday = 1;
+    shot.tm_hour = 10;
+    shot.tm_min = 20;
+    shot.tm_sec = 30;
+    shot.tm_isdst = -1;
+    EXPECT_EQ(info.captureTime, int64_t(std::mktime(&shot)));
+}
+
+TEST_F(LibRawBridgeTest, PortraitIsTurnedWithItsSizes) {
+    dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap);
+    spec.orientation = 6;
+    const std::string path = dir_.File("portrait.dng");
+    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+    CImageDataInfo image;
+    RAW_INFO info;
+    ASSERT_TRUE(LibRawDecodeImage(Wide(path).c_str(), image, info));
+    EXPECT_EQ(image.width, 48);
+    EXPECT_EQ(image.height, 64);
+    EXPECT_EQ(info.rawWidth, 48);
+    EXPECT_EQ(info.rawHeight, 64);
+    EXPECT_EQ(info.imageWidth, 48);
+    EXPECT_EQ(info.imageHeight, 64);
+    EXPECT_EQ(info.previewWidth, 24);
+    EXPECT_EQ(info.previewHeight, 32);
+
+    RAW_INFO base;
+    ASSERT_TRUE(LibRawBaseInfo(Wide(path).c_str(), base));
+    EXPECT_EQ(base.imageWidth, 48);
+    EXPECT_EQ(base.imageHeight, 64);
+    EXPECT_EQ(base.previewWidth, 24);
+}
+
+// The saturation level LibRaw scales to: from the camera table when the camera is
+// listed with a white level above its black level, else 97 % of a standard maximum.
+TEST_F(LibRawBridgeTest, SaturationLevelTable) {
+    struct Case {
+        const char* name;
+        int black, white;
+        bool listed;
+        int listedWhite;
+        double saturation;
+    } cases[] = {
+        {"unlisted 12-bit", 256, 4095, false, 0, 3716},
+        {"unlisted 14-bit", 512, 16383, false, 0, 15380},  // 15379.51 rounded
+        {"unlisted odd maximum", 512, 15000, false, 0, 15000 - 512},
+        {"listed white level", 2048, 16383, true, 12277, 10229},
+        {"listed without white level", 512, 16383, true, -1, 16383 - 512},
+        {"listed white below black", 2048, 16383, true, 1000, 16383 - 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IFConfigs configs;
+        configs.SetDefaults();
+        if (c.listed) configs.cameras["Lumivue Test Bayer"].whiteLevel = c.listedWhite;
+        SetCameraConfigs(&configs);
+
+        dng_test::DngSpec spec;
+        spec.width = 32;
+        spec.height = 32;
+        spec.black = c.black;
+        spec.white = c.white;
+        spec.asShotNeutral[0] = spec.asShotNeutral[1] = spec.asShotNeutral[2] = 1.0;
+        spec.cfa.assign(32 * 32, uint16_t(c.black + 1000));
+        const std::string path = dir_.File("flat.dng");
+        ASSERT_TRUE(raw_test::WriteDng(path, spec));
+        CImageDataInfo image;
+        RAW_INFO info;
+        ASSERT_TRUE(LibRawDecodeImage(Wide(path).c_str(), image, info));
+        EXPECT_NEAR(Pixel(image, 16, 16)[1], 1000 * 65535.0 / c.saturation, 2);
+        SetCameraConfigs(nullptr);
+    }
+}
+
+// A LibRaw object with a processed image of its own making, for the white-balance step.
+class ProcessedImage {
+public:
+    ProcessedImage(int width, int height, int colors, const float preMul[4]) {
+        auto& d = raw_.imgdata;
+        d.sizes.iwidth = ushort(width);
+        d.sizes.iheight = ushort(height);
+        d.idata.colors = colors;
+        for (int c = 0; c < 4; ++c) d.color.pre_mul[c] = preMul[c];
+        // LibRaw frees its image with free().
+        d.image = static_cast<ushort(*)[4]>(calloc(size_t(width) * height, sizeof(*d.image)));
+    }
+    ushort* At(int i) { return raw_.imgdata.image[i]; }
+    LibRawEx& Raw() { return raw_; }
+
+private:
+    LibRawEx raw_;
+};
+
+TEST(UndoPreMulTest, TakesTheWhiteBalanceOut) {
+    struct Case {
+        const char* name;
+        float preMul[4];
+        int colors;
+        ushort in[4];
+        ushort out[4];
+    } cases[] = {
+        {"factors 1, 2, 4/3", {1.0f, 0.5f, 0.75f, 0}, 3, {1000, 40000, 30000, 777}, {1000, 65535, 40000, 777}},
+        {"halves go to even", {1.0f, 0.8f, 0.8f, 0}, 3, {5, 2, 6, 0}, {5, 2, 8, 0}},
+        {"a zero multiplier skips the step", {1.0f, 0.0f, 0.75f, 0}, 3, {1000, 40000, 30000, 5}, {1000, 40000, 30000, 5}},
+        {"four colours", {2.0f, 1.0f, 1.0f, 0.5f}, 4, {100, 100, 100, 100}, {100, 200, 200, 400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Several rows so that the parallel loop runs; every pixel the same.
+        ProcessedImage image(7, 5, c.colors, c.preMul);
+        for (int i = 0; i < 35; ++i) std::copy(c.in, c.in + 4, image.At(i));
+        image.Raw().undoPreMul();
+        for (int i = 0; i < 35; ++i) {
+            for (int ch = 0; ch < 4; ++ch) ASSERT_EQ(image.At(i)[ch], c.out[ch]) << i << " " << ch;
+        }
+    }
+}
+
+TEST_F(LibRawBridgeTest, BitmapPreviewBecomesPpm) {
+    const dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap);
+    const std::string path = dir_.File("bitmap.dng");
+    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+    std::wstring preview = L"unchanged";
+    ASSERT_TRUE(LibRawExtractPreview(preview, Wide(path).c_str()));
+    ASSERT_EQ(preview.substr(preview.size() - 4), L".ppm");
+    CImageDataInfo image;
+    ASSERT_EQ(ReadPpmFile(preview.c_str(), image), 0);
+    ASSERT_EQ(image.width, 32);
+    ASSERT_EQ(image.height, 24);
+    for (int y = 0; y < 24; y += 7) {
+        for (int x = 0; x < 32; x += 5) {
+            const unsigned char* p = image.GetPixelPtr(x, y);
+            const uint8_t* rgb = &spec.preview.rgb[(size_t(y) * 32 + x) * 3];
+            EXPECT_EQ(p[2], rgb[0]);
+            EXPECT_EQ(p[1], rgb[1]);
+            EXPECT_EQ(p[0], rgb[2]);
+        }
+    }
+}
+
+TEST_F(LibRawBridgeTest, JpegPreviewKeepsItsStream) {
+    const dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Jpeg);
+    const std::string path = dir_.File("jpeg.dng");
+    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+    std::wstring preview;
+    ASSERT_TRUE(LibRawExtractPreview(preview, Wide(path).c_str()));
+    ASSERT_EQ(preview.substr(preview.size() - 4), L".jpg");
+    std::string bytes;
+    std::string preview8;
+    WideToUtf8(preview, preview8);
+    ASSERT_TRUE(platform::ReadWholeFile(preview8, bytes));
+    // LibRaw puts a small EXIF block of its own after the start marker; the embedded
+    // stream follows unchanged.
+    const std::string embedded(spec.preview.jpeg.begin() + 2, spec.preview.jpeg.end());
+    ASSERT_GT(bytes.size(), embedded.size());
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(bytes.substr(bytes.size() - embedded.size()), embedded);
+}
+
+TEST_F(LibRawBridgeTest, NoPreviewGivesHalfSizeDevelopment) {
+    const dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::None);
+    const std::string path = dir_.File("bare.dng");
+    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+    std::wstring preview;
+    ASSERT_TRUE(LibRawExtractPreview(preview, Wide(path).c_str()));
+    ASSERT_EQ(preview.substr(preview.size() - 4), L".tif");
+    std::string preview8;
+    WideToUtf8(preview, preview8);
+    TIFF* tiff = TIFFOpen(preview8.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFClose(tiff);
+    EXPECT_EQ(width, 32u);
+    EXPECT_EQ(height, 24u);
+    EXPECT_EQ(TempFileCount(), 1u);  // only the preview: no stray file of the failed step
+}
+
+// The colour-space tags of an Adobe RGB camera file follow its JPEG preview.
+TEST_F(LibRawBridgeTest, AdobeRgbPreviewGetsItsColourSpaceTags) {
+    ASSERT_TRUE(ExifTool::Start());
+    struct Case {
+        const char* name;
+        int colorSpace;
+        const char* interop;
+        bool copied;
+    } cases[] = {
+        {"Adobe RGB", 2, "", true},
+        {"uncalibrated, R03", 65535, "R03", true},
+        {"uncalibrated, R98", 65535, "R98", false},
+        {"sRGB", 1, "R98", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Jpeg);
+        spec.colorSpace = c.colorSpace;
+        spec.interopIndex = c.interop;
+        const std::string path = dir_.File("colour.dng");
+        ASSERT_TRUE(raw_test::WriteDng(path, spec));
+        std::wstring preview;
+        ASSERT_TRUE(LibRawExtractPreview(preview, Wide(path).c_str()));
+        const char* tags[] = {"ColorSpace"};
+        std::string json;
+        ASSERT_TRUE(QueryTagsJson(preview.c_str(), tags, 1, json));
+        EXPECT_EQ(json.find("ColorSpace") != std::string::npos, c.copied) << json;
+    }
+}
+
+TEST_F(LibRawBridgeTest, FailuresLeaveNothingBehind) {
+    const std::string notRaw = dir_.File("text.dng");
+    ASSERT_TRUE(decoder_test::WriteBytes(notRaw, "this is no raw file at all"));
+    std::wstring out = L"unchanged";
+    CImageDataInfo image;
+    RAW_INFO info;
+    EXPECT_FALSE(LibRawDecodeImage(Wide(notRaw).c_str(), image, info));
+    EXPECT_FALSE(LibRawDecodeImage(Wide(dir_.File("missing.dng")).c_str(), image, info));
+    EXPECT_FALSE(LibRawDecodeImage(nullptr, image, info));
+    EXPECT_FALSE(LibRawExtractPreview(out, Wide(notRaw).c_str()));
+    EXPECT_FALSE(LibRawExtractPreview(out, nullptr));
+    EXPECT_FALSE(LibRawBaseInfo(Wide(notRaw).c_str(), info));
+    EXPECT_FALSE(LibRawBaseInfo(nullptr, info));
+    EXPECT_EQ(out, L"unchanged");
+    EXPECT_EQ(TempFileCount(), 0u);
+
+    // Without a temporary folder there is nowhere to put the preview.
+    const std::string path = dir_.File("ok.dng");
+    ASSERT_TRUE(raw_test::WriteDng(path, raw_test::GreyRampSpec(32, 32, raw_test::Preview::Bitmap)));
+    SetTempFolder(nullptr);
+    EXPECT_FALSE(LibRawExtractPreview(out, Wide(path).c_str()));
+    EXPECT_EQ(out, L"unchanged");
+}
+
+}  // namespace

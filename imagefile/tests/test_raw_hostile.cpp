@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "imagefile/libraw_bridge.h"
+#include "imagefile/library_settings.h"
+#include "imageprocess/image_buffer.h"
+#include "raw_test_util.h"
+
+using namespace ImageFile;
+using decoder_test::TempDir;
+using decoder_test::Wide;
+using decoder_test::WriteBytes;
+
+namespace {
+
+class RawHostileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        raw_test::LimitLibRawThreads();
+        SetTempFolder(Wide(temp_.Path()).c_str());
+    }
+    void TearDown() override { SetTempFolder(nullptr); }
+
+    // Every entry point on the damaged bytes: each either fails or gives a consistent
+    // result, and a preview that fails leaves no file behind.
+    void Feed(const std::string& bytes) {
+        const std::string path = dir_.File("damaged.dng");
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        const std::wstring wide = Wide(path);
+        CImageDataInfo image;
+        RAW_INFO info;
+        if (LibRawDecodeImage(wide.c_str(), image, info)) {
+            EXPECT_TRUE(image.IsValid(true));
+            EXPECT_EQ(image.bytes_per_channel, 2);
+        }
+        RAW_INFO base;
+        LibRawBaseInfo(wide.c_str(), base);
+        std::wstring preview;
+        if (LibRawExtractPreview(preview, wide.c_str())) std::filesystem::remove(preview);
+        EXPECT_TRUE(std::filesystem::is_empty(temp_.Path()));
+    }
+
+    static std::string SmallDng() {
+        return dng_test::MakeDng(raw_test::GreyRampSpec(16, 16, raw_test::Preview::Bitmap));
+    }
+
+    TempDir temp_;
+    TempDir dir_;
+};
+
+TEST_F(RawHostileTest, TruncatedFiles) {
+    const std::string full = SmallDng();
+    const size_t cuts[] = {0, 4, 8, 9, 30, 100, 200, 400, full.size() / 2, full.size() - 200,
+                           full.size() - 1};
+    for (size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        Feed(full.substr(0, cut));
+    }
+}
+
+TEST_F(RawHostileTest, FlippedBytes) {
+    const std::string full = SmallDng();
+    std::mt19937 random(77);
+    // Single inverted bytes in the IFDs and their values, then runs of random damage.
+    for (int round = 0; round < 40; ++round) {
+        std::string bytes = full;
+        const size_t at = random() % 700;
+        bytes[at] = char(~bytes[at]);
+        SCOPED_TRACE(at);
+        Feed(bytes);
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::string bytes = full;
+        for (int k = 0; k < 8; ++k) bytes[random() % bytes.size()] = char(random());
+        SCOPED_TRACE(round);
+        Feed(bytes);
+    }
+}
+
+// The raw IFD's width and height replaced: zero, huge, and products past 32 bits.
+TEST_F(RawHostileTest, ZeroAndHugeDimensions) {
+    const uint32_t sizes[][2] = {{0, 16},       {16, 0},         {0, 0},          {65535, 65535},
+                                 {100000, 2},   {30000, 30000},  {0xFFFFFFFF, 1}, {46341, 46341}};
+    const std::string full = SmallDng();
+    // The raw IFD's ImageWidth and ImageLength entries: LONG, count 1, value 16.
+    const std::string width(std::string("\x00\x01\x04\x00\x01\x00\x00\x00\x10\x00\x00\x00", 12));
+    const std::string height(std::string("\x01\x01\x04\x00\x01\x00\x00\x00\x10\x00\x00\x00", 12));
+    const size_t w = full.rfind(width), h = full.rfind(height);
+    ASSERT_NE(w, std::string::npos);
+    ASSERT_NE(h, std::string::npos);
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        std::string bytes = full;
+        std::memcpy(&bytes[w + 8], &size[0], 4);
+        std::memcpy(&bytes[h + 8], &size[1], 4);
+        Feed(bytes);
+    }
+}
+
+}  // namespace
