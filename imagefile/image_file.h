@@ -111,6 +111,10 @@ struct IMAGE_FILE_DATA {
     // raised values written back. The channel order is not used.
     static ERR_CODE LoadWicPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
                                    int channelOrder, int32_t maxSize[2]);
+    // A raw file's embedded preview (or a half-size development) read as above; the
+    // record then names the raw file. Throws "no temp folder" without one.
+    static ERR_CODE LoadRawPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
+                                   int channelOrder, int32_t maxSize[2]);
 
     // Applies an edit set to the record's file through ExifTool: only the edited fields
     // change (exclusions remove theirs), and the file keeps its owner, group, mode and

@@ -11,10 +11,12 @@
 #include "imagefile/exiftool.h"
 #include "imagefile/image_load.h"
 #include "imagefile/library_settings.h"
+#include "imagefile/temp_file.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/resize.h"
 #include "platform/imaging/codec.h"
+#include "platform/shell/fs_path.h"
 #include "utils/file_replace.h"
 #include "utils/file_write_ops.h"
 #include "utils/text_functions.h"
@@ -37,23 +39,6 @@ constexpr unsigned short TAG_PIXEL_X = 40962;
 constexpr unsigned short TAG_PIXEL_Y = 40963;
 
 bool Between(unsigned v, unsigned lo, unsigned hi) { return v >= lo && v <= hi; }
-
-// Removes the file it names when it goes out of scope.
-class TempFile {
-public:
-    explicit TempFile(std::wstring path) : path_(std::move(path)) { WideToUtf8(path_, utf8_); }
-    ~TempFile() {
-        if (!utf8_.empty()) unlink(utf8_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& Utf8() const { return utf8_; }
-    const std::wstring& Wide() const { return path_; }
-
-private:
-    std::wstring path_;
-    std::string utf8_;
-};
 
 PROPVARIANT Value(VARTYPE vt, uint64_t v) {
     PROPVARIANT p;
@@ -373,7 +358,9 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
     if (with_metadata && tagSource && *tagSource) {
         std::string source;
         if (WideToUtf8(tagSource, source) >= 0) {
-            const std::vector<std::string> args = TagCopyArguments(metadata, o.removalFlags, source, temp.Utf8());
+            // Absolute paths: a name starting with '-' must not read as an option.
+            const std::vector<std::string> args = TagCopyArguments(
+                metadata, o.removalFlags, platform::AbsolutePath(source), platform::AbsolutePath(temp.Utf8()));
             if (!args.empty()) {
                 std::vector<const char*> argv;
                 for (const std::string& s : args) argv.push_back(s.c_str());
