@@ -113,6 +113,10 @@ struct IMAGE_FILE_DATA {
     // raised values written back. The channel order is not used.
     static ERR_CODE LoadWicPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
                                    int channelOrder, int32_t maxSize[2]);
+    // A raw file's embedded preview (or a half-size development) read as above; the
+    // record then names the raw file. Throws "no temp folder" without one.
+    static ERR_CODE LoadRawPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
+                                   int channelOrder, int32_t maxSize[2]);
 
     // Applies an edit set to the record's file through ExifTool: only the edited fields
     // change (exclusions remove theirs), and the file keeps its owner, group, mode and
@@ -134,7 +138,7 @@ struct IMAGE_FILE_DATA {
     static ERR_CODE LoadPpmPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview,
                                    const wchar_t* path, int channelOrder, int32_t maxSize[2]);
 
-    // Camera raw files through LibRaw (raw_file.h). Both throw "no temp folder" without
+    // Camera raw files through LibRaw (raw_file.cpp). Throws "no temp folder" without
     // the library's temporary folder.
     // The undeveloped image: 16-bit linear camera RGB, red first, no white balance, with
     // the raw GUID, the raw file's path and time and tags, the Linear CameraRGB profile,
@@ -142,12 +146,6 @@ struct IMAGE_FILE_DATA {
     // with its profile, when the file has none that can be read). 4 for a name that is
     // not a raw name or a file LibRaw cannot decode; 2 for a file that cannot be read.
     static ERR_CODE LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path);
-    // The embedded preview (or a half-size development) as a 3-channel 8-bit preview no
-    // larger than maxSize (each raised to at least 16 and written back), with the
-    // preview's format, profile and metadata and the raw GUID, path, time and flag.
-    // 3 when no preview can be had. The channel order is not used.
-    static ERR_CODE LoadRawPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview,
-                                   const wchar_t* path, int channelOrder, int32_t maxSize[2]);
 
     // HEIF and HEIC files through libheif (heif_file.cpp). Each resets the record; the
     // metadata comes through the codecs, or, when they cannot read the file, through a

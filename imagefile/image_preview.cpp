@@ -1,14 +1,19 @@
-// Previews: a small 8-bit picture of a file with its record. Files the codecs
-// read give their embedded thumbnail when the picture is larger than asked,
-// else are decoded at a reduced size where the codec can (JPEG's DCT) and
-// scaled by area averaging, so only a preview-sized bitmap is ever made in full.
+// Previews: a small 8-bit picture of a file with its record, by the file's kind.
+// Files the codecs read give their embedded thumbnail when the picture is larger
+// than asked, else are decoded at a reduced size where the codec can (JPEG's
+// DCT) and scaled by area averaging, so only a preview-sized bitmap is ever made
+// in full. Raw files give the preview LibRaw extracts.
 #include <algorithm>
 #include <cmath>
 
 #include "imagefile/file_formats.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_load.h"
+#include "imagefile/libraw_bridge.h"
+#include "imagefile/library_settings.h"
 #include "imagefile/metadata_read.h"
+#include "imagefile/ppm_file.h"
+#include "imagefile/temp_file.h"
 #include "imageprocess/color_transform.h"
 #include "platform/imaging/bitmap_scaler.h"
 #include "platform/imaging/format_converter.h"
@@ -108,6 +113,40 @@ ERR_CODE IMAGE_FILE_DATA::LoadWicPreview(IMAGE_FILE_DATA& record, CImageDataInfo
         return ERR_READ_METADATA;
     }
     return ERR_NONE;
+}
+
+ERR_CODE IMAGE_FILE_DATA::LoadRawPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
+                                         int, int32_t maxSize[2]) {
+    RequireTempFolder();
+    record.Reset();
+    preview.Empty();
+    if (!path || !IsRawFileName(path)) return ERR_FORMAT_NOT_SUPPORTED;
+    FILETIME written{};
+    if (!GetFileLastWriteTime(written, path)) return ERR_FILE_ACCESS;
+    maxSize[0] = std::max(maxSize[0], kMinPreviewSide);
+    maxSize[1] = std::max(maxSize[1], kMinPreviewSide);
+    std::wstring extracted;
+    if (!LibRawExtractPreview(extracted, path)) return ERR_FORMAT_NOT_IDENTIFIED;
+    const TempFile removed(extracted);
+    int32_t size[2] = {maxSize[0], maxSize[1]};
+    const ERR_CODE code = IsPpmFile(extracted.c_str())
+                              ? LoadPpmPreview(record, preview, extracted.c_str(), CHANNEL_ORDER_BGR, size)
+                              : LoadWicPreview(record, preview, extracted.c_str(), CHANNEL_ORDER_BGR, size);
+    if (code != ERR_NONE) return code;
+    record.containerFormat = GUID_ContainerFormatRaw;
+    record.path = path;
+    record.lastWriteTime = written;
+    record.raw = true;
+    return ERR_NONE;
+}
+
+ERR_CODE IMAGE_FILE_DATA::LoadPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
+                                      int, const int32_t maxSize[2]) {
+    if (!path || !*path) return ERR_UNKNOWN;
+    int32_t size[2] = {maxSize[0], maxSize[1]};
+    if (IsRawFileName(path)) return LoadRawPreview(record, preview, path, CHANNEL_ORDER_BGR, size);
+    if (IsPpmFile(path)) return LoadPpmPreview(record, preview, path, CHANNEL_ORDER_BGR, size);
+    return LoadWicPreview(record, preview, path, CHANNEL_ORDER_BGR, size);
 }
 
 }  // namespace ImageFile

@@ -16,6 +16,7 @@
 #include "imageprocess/color_transform.h"
 #include "imageprocess/resize.h"
 #include "platform/imaging/codec.h"
+#include "platform/shell/fs_path.h"
 #include "utils/file_replace.h"
 #include "utils/file_write_ops.h"
 #include "utils/text_functions.h"
@@ -357,7 +358,9 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
     if (with_metadata && tagSource && *tagSource) {
         std::string source;
         if (WideToUtf8(tagSource, source) >= 0) {
-            const std::vector<std::string> args = TagCopyArguments(metadata, o.removalFlags, source, temp.Utf8());
+            // Absolute paths: a name starting with '-' must not read as an option.
+            const std::vector<std::string> args = TagCopyArguments(
+                metadata, o.removalFlags, platform::AbsolutePath(source), platform::AbsolutePath(temp.Utf8()));
             if (!args.empty()) {
                 std::vector<const char*> argv;
                 for (const std::string& s : args) argv.push_back(s.c_str());

@@ -1,5 +1,5 @@
-// A temporary file of the image-file library that is deleted when its owner goes out of
-// scope, so that every path out of an operation removes it.
+// A temporary file of the library, removed when the object goes out of scope, on
+// failure paths too.
 #pragma once
 
 #include <unistd.h>
@@ -13,19 +13,18 @@ namespace ImageFile {
 
 class TempFile {
 public:
-    TempFile() = default;
-    explicit TempFile(std::wstring path) { Reset(std::move(path)); }
+    explicit TempFile(std::wstring path = std::wstring()) { Reset(std::move(path)); }
     ~TempFile() { Remove(); }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    // Deletes the file held so far and takes charge of `path` (empty: none).
+    // Removes the file held, then holds `path` (may be empty).
     void Reset(std::wstring path) {
         Remove();
         path_ = std::move(path);
         if (!path_.empty()) WideToUtf8(path_, utf8_);
     }
-    // Hands the file over to the caller: it is no longer deleted here.
+    // Hands the file over to the caller: it is no longer removed here.
     std::wstring Release() {
         utf8_.clear();
         return std::exchange(path_, std::wstring());
@@ -36,8 +35,8 @@ public:
 private:
     void Remove() {
         if (!utf8_.empty()) unlink(utf8_.c_str());
-        path_.clear();
         utf8_.clear();
+        path_.clear();
     }
 
     std::wstring path_;

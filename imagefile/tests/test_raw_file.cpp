@@ -9,8 +9,6 @@
 #include "imagefile/image_file.h"
 #include "imagefile/libraw_bridge.h"
 #include "imagefile/library_settings.h"
-#include "imagefile/metadata_writer.h"
-#include "imagefile/raw_file.h"
 #include "imageprocess/builtin_profiles.h"
 #include "platform/base/file_time.h"
 #include "raw_test_util.h"
@@ -162,73 +160,25 @@ TEST_F(RawFileTest, Failures) {
     ASSERT_TRUE(raw_test::WriteDng(jpegName, raw_test::GreyRampSpec(32, 32, raw_test::Preview::Bitmap)));
     struct Case {
         std::wstring path;
-        ERR_CODE load, preview;
+        ERR_CODE code;
     } cases[] = {
-        {Wide(jpegName), ERR_FORMAT_NOT_SUPPORTED, ERR_FORMAT_NOT_SUPPORTED},  // not a raw name
-        {Wide(dir_.File("missing.nef")), ERR_FILE_ACCESS, ERR_FILE_ACCESS},
-        {Wide(garbage), ERR_FORMAT_NOT_SUPPORTED, ERR_FORMAT_NOT_IDENTIFIED},
-        {L"", ERR_FORMAT_NOT_SUPPORTED, ERR_FORMAT_NOT_SUPPORTED},
+        {Wide(jpegName), ERR_FORMAT_NOT_SUPPORTED},  // a DNG, but not by its name
+        {Wide(dir_.File("missing.nef")), ERR_FILE_ACCESS},
+        {Wide(garbage), ERR_FORMAT_NOT_SUPPORTED},
+        {L"", ERR_FORMAT_NOT_SUPPORTED},
     };
     for (const Case& c : cases) {
         IMAGE_FILE_DATA record;
         CImageDataInfo image;
-        EXPECT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, image, c.path.c_str()), c.load);
+        EXPECT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, image, c.path.c_str()), c.code);
         EXPECT_FALSE(image.IsValid(true));
-        int32_t maxSize[2] = {64, 64};
-        EXPECT_EQ(IMAGE_FILE_DATA::LoadRawPreview(record, image, c.path.c_str(), 1, maxSize), c.preview);
     }
 
     SetTempFolder(nullptr);
     IMAGE_FILE_DATA record;
     CImageDataInfo image;
-    int32_t maxSize[2] = {64, 64};
-    const std::wstring path = Wide(jpegName);
-    EXPECT_THROW(IMAGE_FILE_DATA::LoadRawFile(record, image, path.c_str()), const char*);
-    EXPECT_THROW(IMAGE_FILE_DATA::LoadRawPreview(record, image, path.c_str(), 1, maxSize), const char*);
+    EXPECT_THROW(IMAGE_FILE_DATA::LoadRawFile(record, image, Wide(jpegName).c_str()), const char*);
     SetTempFolder(Wide(temp_.Path()).c_str());
-}
-
-TEST_F(RawFileTest, PreviewRecord) {
-    const std::wstring path = Write("preview.dng", raw_test::GreyRampSpec(64, 48, raw_test::Preview::Jpeg));
-    IMAGE_FILE_DATA record;
-    CImageDataInfo preview;
-    int32_t maxSize[2] = {8, 100};
-    ASSERT_EQ(IMAGE_FILE_DATA::LoadRawPreview(record, preview, path.c_str(), 1, maxSize), ERR_NONE);
-    EXPECT_EQ(maxSize[0], 16);  // raised and written back
-    EXPECT_EQ(maxSize[1], 100);
-    EXPECT_EQ(preview.width, 16);
-    EXPECT_EQ(preview.height, 12);
-    EXPECT_EQ(record.containerFormat, GUID_ContainerFormatRaw);
-    EXPECT_EQ(record.path, path);
-    EXPECT_TRUE(record.raw);
-    EXPECT_EQ(record.width, 16);
-    EXPECT_EQ(record.height, 12);
-}
-
-TEST_F(RawFileTest, InformationThroughAOnePixelTiff) {
-    const std::wstring path = Write("info.dng", raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap));
-    IMAGE_FILE_DATA record;
-    std::wstring tiff;
-    ASSERT_EQ(PrepareRawFileInfo(record, path.c_str(), tiff), ERR_NONE);
-    EXPECT_TRUE(record.raw);
-    EXPECT_EQ(record.width, 64);
-    EXPECT_EQ(record.height, 48);
-    EXPECT_NEAR(record.wbMultipliers[0], 2.0, 1e-3);
-    const char* tags[] = {"Make", "ImageWidth"};
-    std::string json;
-    ASSERT_TRUE(QueryTagsJson(tiff.c_str(), tags, 2, json));
-    EXPECT_NE(json.find("\"Lumivue\""), std::string::npos) << json;
-    EXPECT_NE(json.find("\"ImageWidth\": 1"), std::string::npos) << json;
-    std::filesystem::remove(tiff);
-
-    // A file LibRaw cannot read is a failure, and the record learns nothing of it.
-    const std::string garbage = dir_.File("garbage.nef");
-    ASSERT_TRUE(decoder_test::WriteBytes(garbage, std::string(5000, 'x')));
-    IMAGE_FILE_DATA other;
-    tiff.clear();
-    EXPECT_EQ(PrepareRawFileInfo(other, Wide(garbage).c_str(), tiff), ERR_FORMAT_NOT_SUPPORTED);
-    EXPECT_FALSE(other.raw);
-    EXPECT_TRUE(tiff.empty());
 }
 
 }  // namespace

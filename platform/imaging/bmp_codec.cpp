@@ -6,6 +6,7 @@
 // use; pixels that RLE data leave out are index 0. Written: 24bppBGR, bottom-up,
 // with the resolution in pixels per metre.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -78,7 +79,7 @@ HRESULT ParseHeader(const uint8_t* d, uint64_t size, BmpHeader* h) {
         const uint32_t ppm = std::max(Le32(p + 24), Le32(p + 28));
         if (ppm > 0) h->dpi = detail::UsableDpi(ppm * 0.0254);
     }
-    if (width <= 0 || height == 0) return WINCODEC_ERR_BADHEADER;
+    if (width <= 0 || height == 0 || height < -INT32_MAX) return WINCODEC_ERR_BADHEADER;
     h->top_down = height < 0;
     height = height < 0 ? -height : height;
     h->width = static_cast<uint32_t>(width);

@@ -1,0 +1,352 @@
+// The image writer: each format and option reopened (exact pixels for the
+// lossless formats), the metadata it writes and filters (also inside copied
+// XMP), the thumbnail, its refusals, and saving over an existing photo.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "imagefile/exiftool.h"
+#include "imagefile/image_load.h"
+#include "imagefile/image_writer.h"
+#include "imagefile/library_settings.h"
+#include "imagefile/metadata_writer.h"
+#include "imagefile/tests/image_file_fixture.h"
+#include "imageprocess/builtin_profiles.h"
+#include "platform/imaging/codec.h"
+#include "tests/support/child_test.h"
+
+namespace {
+
+using namespace ImageFile;
+using fixture::MakePattern;
+using fixture::Pixel;
+namespace img = platform::imaging;
+
+PROPVARIANT Narrow(const std::string& s) {
+    PROPVARIANT p;
+    p.vt = VT_LPSTR;
+    p.pszVal = s;
+    return p;
+}
+PROPVARIANT Rational(uint32_t n, uint32_t d) {
+    PROPVARIANT p;
+    p.vt = VT_UI8;
+    p.uhVal = n | (uint64_t(d) << 32);
+    return p;
+}
+
+class ImageWriterTest : public ::testing::Test {
+protected:
+    fixture::LibraryTemp temp;
+    const TempFolder& dir = temp.Folder();
+
+    int Reload(const std::string& name, IMAGE_FILE_DATA& record, CImageDataInfo& image) {
+        return IMAGE_FILE_DATA::LoadWicImage(record, image, dir.WidePath(name).c_str(), CHANNEL_ORDER_BGR, nullptr);
+    }
+};
+
+TEST_F(ImageWriterTest, FormatsAndOptionsReopenWithTheirPixels) {
+    struct Case {
+        const char* name;
+        GUID container;
+        bool bits16;
+        int compression;
+        int quality;
+        int tolerance;  // 0: exact
+        uint32_t tiff_compression;
+    } cases[] = {
+        {"png 8", GUID_ContainerFormatPng, false, 2, 98, 0, 0},
+        {"png 16", GUID_ContainerFormatPng, true, 2, 98, 0, 0},
+        {"tiff none", GUID_ContainerFormatTiff, false, 0, 98, 0, TIFF_COMPRESSION_NONE},
+        {"tiff lzw 16", GUID_ContainerFormatTiff, true, 1, 98, 0, TIFF_COMPRESSION_LZW},
+        {"tiff zip", GUID_ContainerFormatTiff, false, 2, 98, 0, TIFF_COMPRESSION_ZIP},
+        {"bmp", GUID_ContainerFormatBmp, false, 2, 98, 0, 0},
+        {"jpeg 100", GUID_ContainerFormatJpeg, false, 2, 100, 1, 0},
+        {"jpeg 60", GUID_ContainerFormatJpeg, false, 2, 60, 3, 0},
+    };
+    for (const Case& c : cases) {
+        CImageDataInfo image;
+        MakePattern(image, 33, 21, 3, c.bits16 ? 2 : 1);
+        if (c.tolerance) {
+            // JPEG halves the colour resolution: smooth gradients show its quality.
+            for (int y = 0; y < 21; ++y)
+                for (int x = 0; x < 33; ++x) {
+                    uint8_t* p = image.GetPixelPtr(x, y);
+                    p[0] = static_cast<uint8_t>(x * 6);
+                    p[1] = static_cast<uint8_t>(y * 9);
+                    p[2] = static_cast<uint8_t>(100 + x + y);
+                }
+        }
+        SAVE_OPTIONS o;
+        o.container = c.container;
+        o.bits16 = c.bits16;
+        o.compression = c.compression;
+        o.quality = c.quality;
+        ASSERT_EQ(fixture::Save(image, dir.WidePath("out"), o), 0) << c.name;
+        IMAGE_FILE_DATA record;
+        CImageDataInfo back;
+        ASSERT_EQ(Reload("out", record, back), 0) << c.name;
+        EXPECT_TRUE(record.containerFormat == c.container) << c.name;
+        EXPECT_EQ(record.tiffCompression, c.tiff_compression) << c.name;
+        if (c.tolerance == 0) {
+            EXPECT_TRUE(fixture::SamePixels(back, image)) << c.name;
+            continue;
+        }
+        // JPEG: the mean error.
+        double error = 0;
+        for (int y = 0; y < 21; ++y)
+            for (int x = 0; x < 33; ++x)
+                for (int ch = 0; ch < 3; ++ch) error += std::abs(Pixel(back, x, y)[ch] - Pixel(image, x, y)[ch]);
+        EXPECT_LE(error / (21 * 33 * 3), c.tolerance) << c.name;
+    }
+}
+
+TEST_F(ImageWriterTest, ProfilesResolutionAndSoftware) {
+    CImageDataInfo image;
+    MakePattern(image, 8, 8, 3, 1);
+    SetSoftwareText("ZN Lumivue");
+    SAVE_OPTIONS o;
+    o.colorProfile = &ImageProcess::ColorProfile::GetBuiltinProfile(1);
+    o.resolution = 118.11;
+    o.unit = RESOLUTION_UNIT_CM;
+    for (const GUID& container : {GUID_ContainerFormatJpeg, GUID_ContainerFormatTiff, GUID_ContainerFormatPng}) {
+        o.container = container;
+        ASSERT_EQ(fixture::Save(image, dir.WidePath("p"), o), 0);
+        IMAGE_FILE_DATA record;
+        ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(record, dir.WidePath("p").c_str()), 0);
+        EXPECT_STREQ(record.colorProfile.Name(), "Adobe RGB (1998)");
+        if (container == GUID_ContainerFormatPng) {
+            EXPECT_NEAR(record.resolution, 300.0, 0.05);  // PNG states dots per metre
+            continue;
+        }
+        EXPECT_NEAR(record.resolution, 118.11, 1e-6);
+        EXPECT_EQ(record.resolutionUnit, RESOLUTION_UNIT_CM);
+        ASSERT_TRUE(record.metadata.ifd0 && record.metadata.exif);
+        EXPECT_EQ(record.metadata.ifd0->items.at(305).pszVal, "ZN Lumivue");
+        EXPECT_EQ(record.metadata.exif->items.at(40961).uiVal, 0xFFFF);  // not sRGB
+        if (container == GUID_ContainerFormatJpeg) {
+            EXPECT_EQ(record.metadata.ifd0->items.at(282).uhVal, 1181100u | (10000ull << 32));
+        }
+    }
+    SetSoftwareText("");
+    // BMP carries no profile: it reads as sRGB.
+    o.container = GUID_ContainerFormatBmp;
+    ASSERT_EQ(fixture::Save(image, dir.WidePath("b.bmp"), o), 0);
+    IMAGE_FILE_DATA record;
+    ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(record, dir.WidePath("b.bmp").c_str()), 0);
+    EXPECT_STREQ(record.colorProfile.Name(), "sRGB IEC61966-2.1");
+    EXPECT_EQ(record.metadata.ifd0, nullptr);
+}
+
+METADATA_SET RichMetadata() {
+    METADATA_SET set;
+    set.ifd0 = std::make_unique<METADATA_ITEMS<unsigned short>>();
+    set.ifd0->items = {{270, Narrow("A lake")}, {271, Narrow("Maker")}, {272, Narrow("Model X")},
+                       {315, Narrow("Ana")}, {33432, Narrow("(c) Ana")}, {306, Narrow("2024:01:02 03:04:05")}};
+    set.exif = std::make_unique<METADATA_ITEMS<unsigned short>>();
+    set.exif->items = {{33434, Rational(1, 250)}, {36867, Narrow("2024:01:02 03:04:05")}, {37510, PROPVARIANT()}};
+    set.exif->items[37510].vt = VT_LPWSTR;
+    set.exif->items[37510].pwszVal = L"kept";
+    set.gps = std::make_unique<METADATA_ITEMS<unsigned short>>();
+    set.gps->items = {{1, Narrow("N")}};
+    set.iptc = std::make_unique<METADATA_ITEMS<std::string>>();
+    set.iptc->items = {{"Keywords", Narrow("lake")}, {"By-line", Narrow("Ana")}, {"City", Narrow("Bern")},
+                       {"Date Created", Narrow("20240102")}};
+    return set;
+}
+
+TEST_F(ImageWriterTest, RemovalFlagsFilterTheWrittenMetadata) {
+    CImageDataInfo image;
+    MakePattern(image, 8, 8, 3, 1);
+    struct Case {
+        uint32_t flags;
+        std::vector<unsigned short> ifd0_kept, ifd0_gone, exif_kept, exif_gone;
+        bool gps;
+        std::vector<std::string> iptc_kept, iptc_gone;
+    } cases[] = {
+        {0, {270, 271, 315, 33432, 306}, {}, {33434, 36867, 37510}, {}, true, {"Keywords", "By-line", "City", "Date Created"}, {}},
+        {REMOVE_CAMERA_DATA | REMOVE_LOCATION, {270, 315, 33432}, {271, 272, 306}, {37510}, {33434, 36867}, false,
+         {"Keywords", "By-line"}, {"City", "Date Created"}},
+        {REMOVE_AUTHOR, {270, 271}, {315, 33432}, {33434}, {}, true, {"Keywords", "City"}, {"By-line"}},
+    };
+    for (const Case& c : cases) {
+        SAVE_OPTIONS o;
+        o.removalFlags = c.flags;
+        ASSERT_EQ(fixture::Save(image, dir.WidePath("f.jpg"), o, RichMetadata()), 0);
+        IMAGE_FILE_DATA r;
+        ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(r, dir.WidePath("f.jpg").c_str()), 0);
+        const auto& m = r.metadata;
+        ASSERT_TRUE(m.ifd0 && m.exif && m.iptc);
+        for (auto t : c.ifd0_kept) EXPECT_TRUE(m.ifd0->items.count(t)) << c.flags << " " << t;
+        for (auto t : c.ifd0_gone) EXPECT_FALSE(m.ifd0->items.count(t)) << c.flags << " " << t;
+        for (auto t : c.exif_kept) EXPECT_TRUE(m.exif->items.count(t)) << c.flags << " " << t;
+        for (auto t : c.exif_gone) EXPECT_FALSE(m.exif->items.count(t)) << c.flags << " " << t;
+        EXPECT_EQ(m.gps != nullptr, c.gps) << c.flags;
+        for (const auto& n : c.iptc_kept) EXPECT_TRUE(m.iptc->items.count(n)) << c.flags << " " << n;
+        for (const auto& n : c.iptc_gone) EXPECT_FALSE(m.iptc->items.count(n)) << c.flags << " " << n;
+    }
+    // Remove all: no metadata at all.
+    SAVE_OPTIONS o;
+    o.removeAll = true;
+    ASSERT_EQ(fixture::Save(image, dir.WidePath("none.jpg"), o, RichMetadata()), 0);
+    IMAGE_FILE_DATA r;
+    ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(r, dir.WidePath("none.jpg").c_str()), 0);
+    EXPECT_EQ(r.metadata.exif, nullptr);
+    EXPECT_EQ(r.metadata.iptc, nullptr);
+}
+
+TEST(TagFilterTest, KeptRanges) {
+    struct Case {
+        unsigned short tag;
+        uint32_t flags;
+        bool kept;
+    } cases[] = {
+        {256, 0, true},     {258, 0, false},  {273, 0, false}, {274, 0, true},   {296, 0, false},
+        {305, 0, true},     {317, 0, false},  {772, 0, true},   {20481, 0, false}, {20756, 0, true},
+        {37500, 0, false},  {34675, 0, false}, {271, 2, false}, {37510, 2, true},  {37386, 2, false},
+        {42036, 2, false},  {315, 2, true},   {315, 4, false},  {33432, 4, false}, {270, 14, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KeepTagOnSave(c.tag, c.flags), c.kept) << c.tag << " " << c.flags;
+    EXPECT_FALSE(KeepIptcItemOnSave("Sub-location", REMOVE_LOCATION));
+    EXPECT_FALSE(KeepIptcItemOnSave("Country/Primary Location Name", REMOVE_LOCATION));
+    EXPECT_TRUE(KeepIptcItemOnSave("city", REMOVE_LOCATION));  // names compare exactly
+    EXPECT_FALSE(KeepIptcItemOnSave("Time Created", REMOVE_CAMERA_DATA));
+}
+
+// The XMP that ExifTool copies loses the removed fields too.
+TEST_F(ImageWriterTest, CopiedXmpHonoursTheRemovalFlags) {
+    CImageDataInfo image;
+    MakePattern(image, 8, 8, 3, 1);
+    ASSERT_EQ(fixture::Save(image, dir.WidePath("source.jpg"), SAVE_OPTIONS()), 0);
+    ASSERT_TRUE(fixture::RunExifTool({"-overwrite_original", "-XMP-dc:Creator=Ana", "-XMP-photoshop:City=Bern",
+                                      "-XMP-exif:GPSLatitude=46.9", "-XMP-exif:GPSLatitudeRef=N",
+                                      "-XMP-exif:FNumber=2.8", "-XMP-aux:SerialNumber=123",
+                                      "-XMP-tiff:Make=Maker", "-XMP-dc:Title=Lake", dir.Path("source.jpg")}));
+    IMAGE_FILE_DATA source;
+    ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(source, dir.WidePath("source.jpg").c_str()), 0);
+    ASSERT_TRUE(source.metadata.xmp);
+    struct Case {
+        uint32_t flags;
+        std::vector<std::string> kept, gone;
+    } cases[] = {
+        {0, {"Creator", "City", "GPSLatitude", "FNumber", "SerialNumber", "Make", "Title"}, {}},
+        {REMOVE_CAMERA_DATA, {"Creator", "City", "GPSLatitude", "Title"}, {"FNumber", "SerialNumber", "Make"}},
+        {REMOVE_LOCATION, {"Creator", "FNumber", "Title"}, {"City", "GPSLatitude"}},
+        {REMOVE_AUTHOR, {"City", "GPSLatitude", "Title"}, {"Creator"}},
+    };
+    const char* tags[] = {"XMP:all"};
+    for (const Case& c : cases) {
+        SAVE_OPTIONS o;
+        o.removalFlags = c.flags;
+        ASSERT_EQ(SaveImageFile(image, source.metadata, o, dir.WidePath("copy.jpg").c_str(),
+                                dir.WidePath("source.jpg").c_str()),
+                  0);
+        std::string json;
+        ASSERT_TRUE(QueryTagsJson(dir.WidePath("copy.jpg").c_str(), tags, 1, json));
+        for (const auto& k : c.kept) EXPECT_NE(json.find("\"" + k + "\""), std::string::npos) << c.flags << " " << k;
+        for (const auto& k : c.gone) EXPECT_EQ(json.find("\"" + k + "\""), std::string::npos) << c.flags << " " << k;
+    }
+}
+
+TEST_F(ImageWriterTest, ThumbnailOnlyForLargerImages) {
+    struct Case {
+        int w, h;
+        bool thumbnail;
+        uint32_t tw, th;
+    } cases[] = {{200, 150, false, 0, 0}, {1024, 768, true, 256, 192}, {300, 600, true, 128, 256}};
+    for (const Case& c : cases) {
+        CImageDataInfo image;
+        MakePattern(image, c.w, c.h, 3, 1);
+        ASSERT_EQ(fixture::Save(image, dir.WidePath("t.jpg"), SAVE_OPTIONS()), 0);
+        DECODER_SET d;
+        GUID container{};
+        ASSERT_EQ(OpenWicDecoder(dir.WidePath("t.jpg").c_str(), d, container), 0);
+        std::shared_ptr<img::BitmapFrameDecode> thumb;
+        ASSERT_EQ(SUCCEEDED(d.frame->GetThumbnail(&thumb)), c.thumbnail) << c.w;
+        if (!thumb) continue;
+        EXPECT_EQ(thumb->Width(), c.tw);
+        EXPECT_EQ(thumb->Height(), c.th);
+    }
+    EXPECT_EQ(dir.EntryCount(), 1u);  // every temporary file is gone
+}
+
+TEST_F(ImageWriterTest, RefusalsCreateNoFile) {
+    CImageDataInfo rgba, deep, grey;
+    MakePattern(rgba, 4, 4, 4, 1);
+    MakePattern(deep, 4, 4, 3, 2);
+    MakePattern(grey, 4, 4, 1, 1);
+    SAVE_OPTIONS o;
+    EXPECT_EQ(fixture::Save(rgba, dir.WidePath("a.jpg"), o), ERR_UNKNOWN);
+    EXPECT_EQ(fixture::Save(deep, dir.WidePath("a.jpg"), o), ERR_UNKNOWN);
+    EXPECT_EQ(fixture::Save(grey, dir.WidePath("a.jpg"), o), ERR_UNKNOWN);
+    ImageProcess::ColorProfile::Profile invalid;
+    o.colorProfile = &invalid;
+    EXPECT_EQ(fixture::Save(deep, dir.WidePath("a.jpg"), o), ERR_UNKNOWN);
+    o = SAVE_OPTIONS();
+    o.container = GUID_ContainerFormatHeif;
+    CImageDataInfo image;
+    MakePattern(image, 4, 4, 3, 1);
+    EXPECT_EQ(fixture::Save(image, dir.WidePath("a.heic"), o), ERR_FORMAT_NOT_SUPPORTED);
+    o.container = GUID_ContainerFormatBmp;
+    o.bits16 = true;
+    EXPECT_EQ(fixture::Save(deep, dir.WidePath("a.bmp"), o), ERR_FORMAT_NOT_SUPPORTED);
+    o.container = GUID_ContainerFormatPpm;
+    o.bits16 = false;
+    EXPECT_EQ(fixture::Save(image, dir.WidePath("a.ppm"), o), ERR_FORMAT_NOT_SUPPORTED);
+    EXPECT_EQ(dir.EntryCount(), 0u);
+    SetTempFolder(nullptr);
+    EXPECT_THROW(fixture::Save(image, dir.WidePath("a.jpg"), SAVE_OPTIONS()), const char*);
+}
+
+// Saving over a photo: its identity stays, and a failure leaves it whole.
+TEST_F(ImageWriterTest, SavingOverAnExistingPhoto) {
+    CImageDataInfo first, second;
+    MakePattern(first, 16, 16, 3, 1);
+    MakePattern(second, 20, 10, 3, 1);
+    SAVE_OPTIONS o;
+    o.container = GUID_ContainerFormatPng;
+    ASSERT_EQ(fixture::Save(first, dir.WidePath("photo.png"), o), 0);
+    ASSERT_EQ(chmod(dir.Path("photo.png").c_str(), 0640), 0);
+    ASSERT_EQ(link(dir.Path("photo.png").c_str(), dir.Path("link.png").c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(dir.Path("photo.png").c_str(), &before), 0);
+
+    ASSERT_EQ(fixture::Save(second, dir.WidePath("photo.png"), o), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(dir.Path("photo.png").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    IMAGE_FILE_DATA r;
+    CImageDataInfo back;
+    ASSERT_EQ(Reload("link.png", r, back), 0);  // the other link shows the new picture
+    EXPECT_EQ(back.width, 20);
+
+    const std::string kept = dir.ReadFile("photo.png");
+    CImageDataInfo rgba;
+    MakePattern(rgba, 4, 4, 4, 1);
+    EXPECT_EQ(fixture::Save(rgba, dir.WidePath("photo.png"), o), ERR_UNKNOWN);
+    EXPECT_EQ(dir.ReadFile("photo.png"), kept);
+}
+
+TEST_F(ImageWriterTest, ReadOnlyTargetStaysUnchanged) {
+    CImageDataInfo image;
+    MakePattern(image, 8, 8, 3, 1);
+    ASSERT_EQ(fixture::Save(image, dir.WidePath("ro.jpg"), SAVE_OPTIONS()), 0);
+    ASSERT_EQ(chmod(dir.Path("ro.jpg").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    const std::string kept = dir.ReadFile("ro.jpg");
+    ExifTool::Shutdown();  // its threads must not run across the fork
+    // As a user without rights over the file (root would write it anyway).
+    const int code = test_support::RunAs(
+        [&] {
+            CImageDataInfo other;
+            MakePattern(other, 9, 9, 3, 1);
+            return fixture::Save(other, dir.WidePath("ro.jpg"), SAVE_OPTIONS());
+        },
+        test_support::UnprivilegedUid(), test_support::UnprivilegedGid());
+    EXPECT_EQ(code, ERR_FILE_ACCESS);
+    EXPECT_EQ(dir.ReadFile("ro.jpg"), kept);
+}
+
+}  // namespace
