@@ -130,6 +130,19 @@ void InitDevelopParams(DEVELOP_PARAMS* params);
 // Clears the record as its constructor does.
 void InitRegionParams(REGION_PARAMS* region);
 
+// The mask weight (0..65535) of a record at a source position: the mask value
+// there (0 outside the mask or without one), 65535 minus it when `invert` is set.
+inline unsigned int RegionWeight(const REGION_PARAMS& record, int x, int y) {
+    unsigned int value = 0;
+    if (const CSelectedRegion* region = record.mask) {
+        const int mx = x - region->x, my = y - region->y;
+        const CSelectedRegionMask& mask = region->mask;
+        if (mx >= 0 && my >= 0 && mx < mask.width && my < mask.height && mask.GetPixels())
+            value = reinterpret_cast<const uint16_t*>(mask.GetPixels() + int64_t(my) * mask.stride)[mx];
+    }
+    return record.invert ? 65535u - value : value;
+}
+
 // The scale table of strength sliders: round(|v| x 655.35) with v's sign,
 // +-65535 beyond +-100.
 int ScaleSliderStrength(double value);

@@ -117,8 +117,9 @@ void ToneMapPixel(const uint16_t in[3], uint16_t out[3], const TONE_LUT_PAIR& ta
 // Band callbacks of the pair executor (16-bit targets, 16-bit sources).
 // PreToneRows: 3-channel source and target, user data PRETONE_TABLES.
 // ApplyToneLutRows: 3-channel source and target, user data TONE_LUT_PAIR.
-// LuminancePlaneRows: 3-channel source, 1-channel target, no user data: the
-// encoded luminance (data table 3) of every pixel.
+// LuminancePlaneRows: 3- or 4-channel 16-bit source (8-bit is read widened),
+// 1-channel target, no user data: the encoded luminance (data table 3) of every
+// pixel.
 using RowBandPairFunction = std::remove_pointer_t<RowBandPairCallback>;
 RowBandPairFunction PreToneRows, ApplyToneLutRows, LuminancePlaneRows;
 

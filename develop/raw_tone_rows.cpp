@@ -129,24 +129,34 @@ bool ApplyToneLutRows(int, const IntRect* rect, int, int height, int channels, i
 }
 
 bool LuminancePlaneRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
-                        unsigned char* pixels, int, int source_height, int source_channels, int,
-                        int source_stride, const unsigned char* source_pixels, int source_x,
-                        int source_y, void*, const CSelectedRegion*, int, int,
-                        ProgressCallback progress) {
+                        unsigned char* pixels, int, int source_height, int source_channels,
+                        int source_bytes_per_pixel, int source_stride,
+                        const unsigned char* source_pixels, int source_x, int source_y, void*,
+                        const CSelectedRegion*, int, int, ProgressCallback progress) {
     const DataTables* data = GetDataTables();
     const uint16_t* encode = data ? data->Get<uint16_t>(DATA_SLOT_LUMINANCE_ENCODE) : nullptr;
     if (!encode || channels != 1 || source_channels < 3) return false;
-    return ForEachRow(rect, height, stride, pixels, source_height, source_stride, source_pixels,
-                      source_y, progress,
-                      [&](const uint16_t* source, uint16_t* target) {
-                          for (int x = rect->left; x < rect->right; ++x) {
-                              const uint16_t* p = source + int64_t(x + source_x) * source_channels;
-                              // The weights sum to 65536: 32 bits unsigned hold the sum.
-                              const uint32_t y = (18876u * p[2] + 46654u * p[1] + 6u * p[0] +
-                                                  32768u) >> 16;
-                              target[x] = encode[y];
-                          }
-                      });
+    // An 8-bit source is read widened to 16 bits (x 257).
+    const bool eight = source_bytes_per_pixel == source_channels;
+    const int rows = rect->bottom - rect->top;
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        const unsigned char* row = RowAddress(source_pixels, source_stride, source_height, y + source_y);
+        uint16_t* target = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
+        for (int x = rect->left; x < rect->right; ++x) {
+            const int64_t at = int64_t(x + source_x) * source_channels;
+            uint32_t b, g, r;
+            if (eight) {
+                b = row[at] * 257u, g = row[at + 1] * 257u, r = row[at + 2] * 257u;
+            } else {
+                const uint16_t* p = reinterpret_cast<const uint16_t*>(row) + at;
+                b = p[0], g = p[1], r = p[2];
+            }
+            // The weights sum to 65536: 32 bits unsigned hold the sum.
+            target[x] = encode[(18876u * r + 46654u * g + 6u * b + 32768u) >> 16];
+        }
+        if (progress) progress(y - rect->top + 1, rows);
+    }
+    return true;
 }
 
 }  // namespace ImageProcess

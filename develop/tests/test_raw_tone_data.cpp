@@ -11,7 +11,6 @@
 #include "develop/tests/develop_test_env.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
-#include "imageprocess/cpu_features.h"
 #include "imageprocess/data_tables.h"
 
 namespace {
@@ -170,33 +169,14 @@ TEST(ToneMapPixel, EveryInstructionSetGivesTheSameBits) {
     std::vector<uint16_t> expected(source.size()), got(source.size());
     ToneMapRowReference(source.data(), 3, expected.data(), 3, width, record.tone_lut_f->data,
                         record.display_lut->data);
-    struct Path {
-        const char* name;
-        ToneMapRowFunction* kernel;
-        unsigned feature;
-    } paths[] = {{"sse4.1", ToneMapRowSse41, CPU_FEATURE_SSE41}, {"avx", ToneMapRowAvx, CPU_FEATURE_AVX}};
-    for (const Path& path : paths) {
-        if (!HasCpuFeature(path.feature)) {
-            std::printf("skipping %s: not on this processor\n", path.name);
-            continue;
-        }
-        std::fill(got.begin(), got.end(), 0);
-        path.kernel(source.data(), 3, got.data(), 3, width, record.tone_lut_f->data,
-                    record.display_lut->data);
-        EXPECT_TRUE(got == expected) << path.name;
-    }
-    // The run-time pick follows the processor features.
-    const std::pair<unsigned, ToneMapRowFunction*> picks[] = {
-        {0u, ToneMapRowReference},
-        {CPU_FEATURE_SSE41, ToneMapRowSse41},
-        {CPU_FEATURE_SSE41 | CPU_FEATURE_AVX, ToneMapRowAvx}};
-    for (auto [mask, kernel] : picks) {
-        SetCpuFeatureOverride(mask);
-        if ((GetProbedCpuFeatures() & mask) == mask) {
-            EXPECT_EQ(PickToneMapRow(), kernel) << mask;
-        }
-    }
-    ClearCpuFeatureOverride();
+    develop_test::ForEachInstructionSet(
+        PickToneMapRow, ToneMapRowReference, ToneMapRowSse41, ToneMapRowAvx,
+        [&](const char* name, ToneMapRowFunction* kernel) {
+            std::fill(got.begin(), got.end(), 0);
+            kernel(source.data(), 3, got.data(), 3, width, record.tone_lut_f->data,
+                   record.display_lut->data);
+            EXPECT_TRUE(got == expected) << name;
+        });
 }
 
 // A small sRGB chart: grey ramp, saturated and muted colours, near black.
