@@ -3,6 +3,7 @@
 // LUMIVUE_TEST_PNG_DIR names a folder).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdint>
@@ -13,9 +14,22 @@
 #include <vector>
 
 #include "imageprocess/image_buffer.h"
+#include "imageprocess/cpu_features.h"
 #include "imageprocess/tests/blur_test_util.h"
+#include "platform/thread/system_info.h"
 
 namespace developtest {
+
+// Runs every case on three processors, so that the stages split into bands, and
+// leaves no processor or kernel override behind.
+class BandedTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetProcessorCountOverride(3); }
+    void TearDown() override {
+        ImageProcess::ClearCpuFeatureOverride();
+        platform::SetProcessorCountOverride(0);
+    }
+};
 
 using blur_test::GetSample;
 using blur_test::SamePixels;

@@ -20,14 +20,7 @@ using developtest::SamePixels;
 
 namespace {
 
-class DefringeTest : public ::testing::Test {
-protected:
-    void SetUp() override { platform::SetProcessorCountOverride(3); }
-    void TearDown() override {
-        ClearCpuFeatureOverride();
-        platform::SetProcessorCountOverride(0);
-    }
-};
+using DefringeTest = developtest::BandedTest;
 
 int Gradient(const CImageDataInfo& g, int x, int y, int c) {
     const unsigned char* p = g.GetPixelPtr(x, y);

@@ -18,11 +18,7 @@ using developtest::GetSample;
 
 namespace {
 
-class GuidedFilterTest : public ::testing::Test {
-protected:
-    void SetUp() override { platform::SetProcessorCountOverride(3); }
-    void TearDown() override { platform::SetProcessorCountOverride(0); }
-};
+using GuidedFilterTest = developtest::BandedTest;
 
 // Box mean over [x - R, x + R] x [y - R, y + R] within the image.
 std::vector<double> BoxMean(const std::vector<double>& v, int width, int height, int R) {
