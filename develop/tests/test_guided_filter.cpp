@@ -170,7 +170,9 @@ TEST_F(GuidedFilterTest, ConstantInputOrGuideGivesAFlatTransmission) {
                     const double expected = c.p == &constant ? 0.6 : window.mean_b[size_t(y) * 31 + x];
                     const double t = Float(a, x, y) * Float(*c.guide, x, y) / full + Float(b, x, y);
                     ASSERT_NEAR(t, expected, slack) << bytes << " " << x << "," << y;
-                    if (bytes == 2) ASSERT_NEAR(Float(a, x, y), 0.0, 0.002) << x << "," << y;
+                    if (bytes == 2) {
+                        ASSERT_NEAR(Float(a, x, y), 0.0, 0.002) << x << "," << y;
+                    }
                 }
         }
     }
