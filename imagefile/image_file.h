@@ -146,6 +146,9 @@ struct IMAGE_FILE_DATA {
     // with its profile, when the file has none that can be read). 4 for a name that is
     // not a raw name or a file LibRaw cannot decode; 2 for a file that cannot be read.
     static ERR_CODE LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path);
+    // LoadRawFile, then developed with the default raw look (the raw conversion and its
+    // tone curve, sRGB-encoded): 16 bits per channel, blue first. 4 when either fails.
+    static ERR_CODE LoadRawImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path);
 
     // HEIF and HEIC files through libheif (heif_file.cpp). Each resets the record; the
     // metadata comes through the codecs, or, when they cannot read the file, through a

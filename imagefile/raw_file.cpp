@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "develop/raw_conversion.h"
 #include "imagefile/buffer_handover.h"
 #include "imagefile/file_formats.h"
 #include "imagefile/image_load.h"
@@ -53,6 +54,25 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
     } else {
         record.preview.Empty();
         record.previewProfile.Close();
+    }
+    return ERR_NONE;
+}
+
+ERR_CODE IMAGE_FILE_DATA::LoadRawImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path) {
+    CImageDataInfo raw;
+    if (const ERR_CODE code = LoadRawFile(record, raw, path)) return code;
+    RAW_TONE_DATA tone;
+    RAW_COLOR_INFO color;
+    std::copy(record.wbMultipliers, record.wbMultipliers + 4, color.multipliers);
+    std::copy(record.camToXyz, record.camToXyz + 12, color.camera);
+    if (!ImageProcess::ConvertRawToWorkingImage(image, tone, raw, color, record.preview, record.previewProfile,
+                                                nullptr)) {
+        return ERR_FORMAT_NOT_SUPPORTED;
+    }
+    ImageProcess::TONE_LUT_PAIR tables{tone.tone_lut_f->data, tone.display_lut->data};
+    if (!ImageProcess::ParallelRowsPair(ImageProcess::ApplyToneLutRows, true, image, image, 0, 0, &tables, nullptr,
+                                        0, 0, nullptr)) {
+        return ERR_FORMAT_NOT_SUPPORTED;
     }
     return ERR_NONE;
 }
