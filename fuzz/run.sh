@@ -2,8 +2,8 @@
 # Runs a libFuzzer campaign on one harness: fuzz/run.sh NAME SECONDS [WORKERS]
 # Builds the harness in build-fuzz/ (clang, AddressSanitizer, UndefinedBehaviorSanitizer,
 # libFuzzer) and fuzzes for SECONDS with WORKERS processes (default: every core), starting
-# from fuzz/corpus/NAME and fuzz/crashes/NAME. New inputs collect in
-# build-fuzz/fuzz-work/NAME/corpus; an input that fails is written to
+# from fuzz/corpus/NAME and fuzz/crashes/NAME, with the tokens of fuzz/NAME.dict if any.
+# New inputs collect in build-fuzz/fuzz-work/NAME/corpus; an input that fails is written to
 # build-fuzz/fuzz-work/NAME/ and the script exits non-zero.
 set -euo pipefail
 if [ $# -lt 2 ]; then
@@ -32,14 +32,15 @@ mkdir -p "$work/corpus"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$root/fuzz/ubsan.supp
 log=$work/campaign.log
+options=(-fork="$workers" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$work/")
+if [ -f "$root/fuzz/$name.dict" ]; then options+=(-dict="$root/fuzz/$name.dict"); fi
 seeds=("$root/fuzz/corpus/$name")
 if [ -d "$root/fuzz/crashes/$name" ]; then seeds+=("$root/fuzz/crashes/$name"); fi
 set +e
-(cd "$work" && "$build/fuzz/fuzz_$name" -fork="$workers" -max_total_time="$seconds" -timeout=10 \
-  -artifact_prefix="$work/" corpus "${seeds[@]}") 2>&1 | tee "$log" |
+(cd "$work" && "$build/fuzz/fuzz_$name" "${options[@]}" corpus "${seeds[@]}") 2>&1 | tee "$log" |
   grep --line-buffered -E "^#[0-9]+: |ERROR|SUMMARY|Test unit written|check failed"
 status=${PIPESTATUS[0]}
 set -e
-runs=$(grep -oE "^#[0-9]+" "$log" | tail -1 | tr -d '#' || true)
+runs=$(grep -oE "^#[0-9]+:" "$log" | tail -1 | tr -d '#:' || true)
 echo "$name: ${runs:-0} runs in ${seconds} s on $workers workers, exit status $status (log: $log)"
 exit "$status"

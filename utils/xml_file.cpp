@@ -135,6 +135,39 @@ size_t CopyReference(const std::string& text, size_t at, std::string& out) {
     return end + 1;
 }
 
+bool IsNameCharacter(char c) {
+    return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == ':';
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The end of the "<?xml" markup at text[at] when it is plain: blank-separated name="value"
+// pairs whose values hold no '<', '>' or '&', closed by "?>" or ">". TinyXML honours quotes
+// in a declaration only around some values and otherwise ends it at the first '>'; in a plain
+// one both rules end at the same place. npos for any other.
+size_t PlainDeclarationEnd(const std::string& text, size_t at) {
+    const size_t n = text.size();
+    size_t p = at + 5;
+    while (p < n && IsNameCharacter(text[p])) ++p;  // "<?xml-stylesheet"
+    for (;;) {
+        const size_t blanks = p;
+        while (p < n && IsBlank(text[p])) ++p;
+        if (StartsWith(text, p, "?>")) return p + 2;
+        if (StartsWith(text, p, ">")) return p + 1;
+        if (p == blanks || p >= n || !IsNameCharacter(text[p])) return std::string::npos;
+        while (p < n && IsNameCharacter(text[p])) ++p;
+        while (p < n && IsBlank(text[p])) ++p;
+        if (p >= n || text[p] != '=') return std::string::npos;
+        ++p;
+        while (p < n && IsBlank(text[p])) ++p;
+        if (p >= n || (text[p] != '"' && text[p] != '\'')) return std::string::npos;
+        const char quote[] = {text[p], '<', '>', '&', '\0'};
+        const size_t close = text.find_first_of(quote, p + 1);
+        if (close == std::string::npos || text[close] != text[p]) return std::string::npos;
+        p = close + 1;
+    }
+}
+
 // Copies text from `from` up to and including the first `terminator` at or after `after`
 // (to the end when there is none); returns the position behind it.
 size_t CopyThrough(const std::string& text, size_t from, size_t after, const char* terminator, std::string& out) {
@@ -166,10 +199,16 @@ bool PrepareStructure(const std::string& text, std::string& out) {
         } else if (StartsWith(text, i, "<![CDATA[")) {
             i = CopyThrough(text, i, i + 9, "]]>", out);
         } else if (i + 1 < n && text[i + 1] == '?') {
-            // TinyXML takes any "<?xml" as a declaration, which is printed back in a form
-            // that need not load again; inside an element it cannot be one anyway.
-            if (depth > 0 && i + 4 < n && strncasecmp(text.c_str() + i + 2, "xml", 3) == 0) return false;
-            i = CopyThrough(text, i, i + 2, ">", out);
+            if (strncasecmp(text.c_str() + i + 2, "xml", 3) != 0) {
+                i = CopyThrough(text, i, i + 2, ">", out);
+                continue;
+            }
+            // TinyXML takes any "<?xml" for a declaration. Inside an element it cannot be one,
+            // and TinyXML prints it back in a form that need not load again.
+            const size_t end = depth == 0 ? PlainDeclarationEnd(text, i) : std::string::npos;
+            if (end == std::string::npos) return false;
+            out.append(text, i, end - i);
+            i = end;
         } else if (i + 1 < n && text[i + 1] == '/') {
             if (depth > 0) --depth;
             i = CopyThrough(text, i, i + 2, ">", out);

@@ -43,8 +43,8 @@ std::string PrintXmlDocument(const TiXmlElement* root);
 // What the loaders do to a document text before TinyXML sees it, which protects TinyXML
 // from texts it mishandles: the text ends at its first zero byte; it must be valid UTF-8
 // without U+FFFE and U+FFFF, nest at most 256 elements deep, give an element at most 1024
-// attributes, hold no XML declaration inside an element, and name only such characters in
-// its numeric references. A '&' that starts
+// attributes, hold only plain XML declarations (name="value" pairs without markup in the
+// values) and none inside an element, and name only such characters in its numeric references. A '&' that starts
 // no reference is a literal '&' (TinyXML would drop it) and is written as "&amp;". False
 // when the text is refused.
 bool PrepareXmlText(std::string& text);

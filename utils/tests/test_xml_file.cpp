@@ -292,8 +292,23 @@ TEST(XmlHostileTest, TextsThatTinyXmlMishandlesAreRefused) {
         {"upper-case X", "<a>&#X41;</a>"},
         {"declaration inside an element", "<a><?xml version=\"1.0\"?></a>"},
         {"declaration in other case", "<a><b/><?XmL version=\"1.0\"?></a>"},
+        // TinyXML reads quoted markup in a declaration as a value, where a plain scan sees
+        // markup (here a comment that would hide the rest of the text from the checks).
+        {"declaration holding markup", "<?xml version=\"><!--\"?><a>x<?xml ?></a>"},
+        {"declaration with a stray quote", "<?xml j\" version=\"a><!--\"?><a>&#0;</a>"},
+        {"declaration without its end", "<?xml version=\"1.0\""},
     };
     for (const Case& c : cases) EXPECT_EQ(LoadBothForms(c.text), nullptr) << c.what;
+}
+
+TEST(XmlHostileTest, PlainDeclarationsAnywhereOutsideTheRoot) {
+    for (const char* text : {"<?xml version='1.0' encoding=\"UTF-8\" standalone='yes'?>\n<a>x</a>",
+                             "<?XML version = \"1.0\" >\n<a>x</a>",
+                             "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?><a>x</a><?xml ?>"}) {
+        ElementPtr root = LoadBothForms(text);
+        ASSERT_TRUE(root) << text;
+        EXPECT_EQ(Print(root.get()), "<a>x</a>\n") << text;
+    }
 }
 
 TEST(XmlHostileTest, NestingLimit) {
