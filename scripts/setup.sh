@@ -16,6 +16,8 @@ PACKAGES=(
   libtinyxml-dev rapidjson-dev libimage-exiftool-perl libfmt-dev
   # system services
   libtbb-dev libssl-dev libcurl4-openssl-dev
+  # fuzzing (fuzz/run.sh)
+  clang libclang-rt-dev
   # user interface
   qt6-base-dev qt6-svg-dev fonts-dejavu fonts-liberation2
 )
