@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/file_io.h"
 #include "utils/atomic_file.h"
 #include "utils/text_functions.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr uint8_t kEncTag[4] = {0x65, 0x6E, 0x63, 0x00};  // "enc" and a zero byte
 // The system's documents are a few kilobytes. A parsed tree takes some fifty times its
 // text, so a larger file is refused before it can exhaust the memory.
-constexpr long kMaxFileSize = 16L * 1024 * 1024;
+constexpr size_t kMaxFileSize = 16 * 1024 * 1024;
 // The parser, the element copy and the printer recurse per level; the system's documents
 // nest a few levels, so a deeper file is refused before it can exhaust the stack.
 constexpr int kMaxNesting = 256;
@@ -34,22 +35,11 @@ int ScrambleModulus(size_t n) {
 uint8_t RotateLeft(uint8_t b, int bits) { return static_cast<uint8_t>((b << bits) | (b >> (8 - bits))); }
 uint8_t RotateRight(uint8_t b, int bits) { return static_cast<uint8_t>((b >> bits) | (b << (8 - bits))); }
 
-bool ReadWholeFile(const wchar_t* path, std::string& out) {
+bool ReadDocumentFile(const wchar_t* path, std::string& out) {
     out.clear();
-    if (!path || !*path) return false;
     std::string utf8;
-    if (WideToUtf8(path, utf8) == -1) return false;
-    FILE* f = fopen(utf8.c_str(), "rb");
-    if (!f) return false;
-    bool ok = fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? ftell(f) : -1;
-    ok = size > 0 && size <= kMaxFileSize && fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(static_cast<size_t>(size));
-        ok = fread(out.data(), 1, out.size(), f) == out.size();
-    }
-    fclose(f);
-    return ok;
+    if (!path || !*path || WideToUtf8(path, utf8) == -1) return false;
+    return platform::ReadWholeFile(utf8, out, kMaxFileSize) && !out.empty();
 }
 
 // ---- checking a text before TinyXML sees it ----
@@ -60,37 +50,79 @@ bool IsDocumentCharacter(uint32_t c) {
     return c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
 }
 
+// A file name that is not UTF-8 travels inside the system with each stray byte b as the
+// character U+DC00 + b and reaches a document as the raw byte again; a save writes it as a
+// reference to that character, which a load turns back into the byte.
+constexpr uint32_t kEscapedByteBase = 0xDC00;
+bool IsEscapedByte(uint32_t c) { return c >= kEscapedByteBase + 0x80 && c <= kEscapedByteBase + 0xFF; }
+
+// The length of the well-formed UTF-8 sequence of a document character at s[0] (n bytes
+// left), or 0 when none starts there.
+size_t Utf8SequenceLength(const unsigned char* s, size_t n) {
+    const unsigned char lead = s[0];
+    if (lead < 0x80) return 1;
+    size_t length;
+    uint32_t c, minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (n < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((s[k] & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (s[k] & 0x3F);
+    }
+    return c >= minimum && IsDocumentCharacter(c) ? length : 0;
+}
+
 // TinyXML steps over a whole UTF-8 sequence once it sees its lead byte, past the end of
 // the text when the sequence is cut short; only well-formed sequences may reach it.
 bool IsWellFormedUtf8(const std::string& text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned char lead = s[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length;
-        uint32_t c, minimum;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, c = lead & 0x1F, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, c = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, c = lead & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i < length) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (c < minimum || !IsDocumentCharacter(c)) return false;
+    for (size_t i = 0, n = text.size(); i < n;) {
+        const size_t length = Utf8SequenceLength(s + i, n - i);
+        if (length == 0) return false;
         i += length;
     }
     return true;
+}
+
+// TinyXML has turned each reference to an escaped byte into that character's UTF-8
+// bytes (ED B2 80 .. ED B3 BF); they become the raw byte again.
+void RestoreEscapedBytes(std::string& value) {
+    size_t at = value.find('\xED');
+    if (at == std::string::npos) return;
+    std::string out(value, 0, at);
+    for (const size_t n = value.size(); at < n; ++at) {
+        const auto* s = reinterpret_cast<const unsigned char*>(value.data()) + at;
+        if (s[0] == 0xED && n - at >= 3 && (s[1] == 0xB2 || s[1] == 0xB3) && (s[2] & 0xC0) == 0x80) {
+            out += static_cast<char>(((s[1] & 0x01) << 6 | (s[2] & 0x3F)) + 0x80);
+            at += 2;
+        } else {
+            out += value[at];
+        }
+    }
+    value = std::move(out);
+}
+
+void RestoreEscapedBytes(TiXmlNode* node) {
+    if (TiXmlText* text = node->ToText()) {
+        std::string value = text->ValueStr();
+        RestoreEscapedBytes(value);
+        text->SetValue(value);
+    } else if (TiXmlElement* element = node->ToElement()) {
+        for (TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
+            std::string value = a->ValueStr();
+            RestoreEscapedBytes(value);
+            a->SetValue(value);
+        }
+    }
+    for (TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling()) RestoreEscapedBytes(child);
 }
 
 bool StartsWith(const std::string& text, size_t at, const char* prefix) {
@@ -130,7 +162,8 @@ size_t CopyReference(const std::string& text, size_t at, std::string& out) {
         }
         c = std::min<uint32_t>(c * (hex ? 16 : 10) + value, 0x110000);  // saturates beyond the range
     }
-    if (digits == 0 || end >= text.size() || text[end] != ';' || !IsDocumentCharacter(c)) return std::string::npos;
+    if (digits == 0 || end >= text.size() || text[end] != ';' || !(IsDocumentCharacter(c) || IsEscapedByte(c)))
+        return std::string::npos;
     out.append(text, at, end + 1 - at);
     return end + 1;
 }
@@ -259,7 +292,10 @@ TiXmlElement* ParseFirstElement(std::string text) {
     doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (doc.Error()) return nullptr;
     const TiXmlElement* root = doc.FirstChildElement();
-    return root ? root->Clone()->ToElement() : nullptr;
+    if (!root) return nullptr;
+    TiXmlElement* copy = root->Clone()->ToElement();
+    RestoreEscapedBytes(copy);
+    return copy;
 }
 
 // ---- printing ----
@@ -284,6 +320,15 @@ void AppendEscaped(std::string& out, const std::string& value, bool condensed) {
             char reference[8];
             snprintf(reference, sizeof(reference), "&#x%02X;", c);
             out += reference;
+        } else if (const size_t length = c < 0x80 ? 1 : Utf8SequenceLength(
+                       reinterpret_cast<const unsigned char*>(value.data()) + i, n - i);
+                   length == 0) {
+            char reference[12];
+            snprintf(reference, sizeof(reference), "&#x%X;", kEscapedByteBase + c);
+            out += reference;
+        } else if (length > 1 && !(condensed && value.compare(i, 3, "\xEF\xBB\xBF") == 0)) {
+            out.append(value, i, length);
+            i += length - 1;
         } else if (condensed && c == ' ' && (i == 0 || i + 1 == n || value[i - 1] == ' ' || value[i + 1] == ' ')) {
             out += "&#x20;";
         } else if (condensed && value.compare(i, 3, "\xEF\xBB\xBF") == 0) {
@@ -419,12 +464,12 @@ bool PrepareXmlText(std::string& text) {
 
 TiXmlElement* LoadXmlFromFile(const wchar_t* path) {
     std::string text;
-    if (!ReadWholeFile(path, text)) return nullptr;
+    if (!ReadDocumentFile(path, text)) return nullptr;
     return LoadXmlFromText(text.data(), text.size());
 }
 
 TiXmlElement* LoadXmlFromText(const char* data, size_t size) {
-    if (!data || size == 0 || size > static_cast<size_t>(kMaxFileSize)) return nullptr;
+    if (!data || size == 0 || size > kMaxFileSize) return nullptr;
     // CR LF and lone CR become LF.
     std::string normalised;
     normalised.reserve(size);
@@ -448,13 +493,13 @@ bool SaveXmlToFile(const TiXmlElement* root, const wchar_t* path) {
 TiXmlElement* LoadXmlFileEx(const wchar_t* path, bool scrambled) {
     if (!scrambled) return LoadXmlFromFile(path);
     std::string file;
-    if (!ReadWholeFile(path, file)) return nullptr;
+    if (!ReadDocumentFile(path, file)) return nullptr;
     return LoadScrambledXml(file.data(), file.size());
 }
 
 TiXmlElement* LoadScrambledXml(const void* data, size_t size) {
     std::vector<uint8_t> payload;
-    if (size > static_cast<size_t>(kMaxFileSize) || !UnscrambleData(data, size, payload)) return nullptr;
+    if (size > kMaxFileSize || !UnscrambleData(data, size, payload)) return nullptr;
     return ParseFirstElement(std::string(payload.begin(), payload.end()));
 }
 

@@ -427,6 +427,41 @@ TEST(XmlFileTest, TextsKeepTheirBlanks) {
     }
 }
 
+// A file name from an old camera is not UTF-8; the system carries its stray bytes as
+// U+DC80..U+DCFF. A document holding it (a recent file, a batch input) must load again
+// with the same bytes, in both forms, as text and as attribute.
+TEST(XmlFileTest, NamesThatAreNotUtf8SurviveASave) {
+    const std::wstring name = L"/photos/caf\xDCE9 \xDCFF\xDC80\u00E9.jpg";
+    std::string bytes;
+    WideToUtf8(name, bytes);
+    ASSERT_EQ(bytes, "/photos/caf\xE9 \xFF\x80\xC3\xA9.jpg");
+    TempFolder dir;
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled);
+        auto root = std::make_unique<TiXmlElement>("recent");
+        root->SetAttribute("path", bytes);
+        root->LinkEndChild(NewTextElement(name.c_str(), "file"));
+        ASSERT_TRUE(SaveXmlFileEx(dir.WidePath("r.xml").c_str(), root.get(), scrambled));
+        ElementPtr loaded(LoadXmlFileEx(dir.WidePath("r.xml").c_str(), scrambled));
+        ASSERT_TRUE(loaded);
+        std::string text;
+        ASSERT_TRUE(GetElementText(text, loaded->FirstChildElement("file")));
+        EXPECT_EQ(text, bytes);
+        EXPECT_EQ(*loaded->Attribute(std::string("path")), bytes);
+        std::wstring back;
+        Utf8ToWide(text, back);
+        EXPECT_EQ(back, name);
+    }
+    // The raw byte itself is still refused: only the saved reference stands for it.
+    const std::string raw = "<a>caf\xE9</a>";
+    EXPECT_EQ(LoadXmlFromText(raw.data(), raw.size()), nullptr);
+    const std::string referenced = "<a b=\"&#xDCE9;\">caf&#xdce9;</a>";
+    ElementPtr loaded(LoadXmlFromText(referenced.data(), referenced.size()));
+    ASSERT_TRUE(loaded);
+    EXPECT_STREQ(loaded->GetText(), "caf\xE9");
+    EXPECT_STREQ(loaded->Attribute("b"), "\xE9");
+}
+
 // The layout is TinyXML's: an ordinary document prints as TinyXML's own printer prints it.
 TEST(XmlFileTest, LayoutIsTinyXmlsForOrdinaryDocuments) {
     ElementPtr tree = SampleTree();
