@@ -18,6 +18,8 @@ PACKAGES=(
   libtbb-dev libssl-dev libcurl4-openssl-dev
   # user interface
   qt6-base-dev qt6-svg-dev fonts-dejavu fonts-liberation2
+  # screenshots of the window layer under a virtual X server
+  xvfb xauth x11-xserver-utils
 )
 
 PACKAGES+=("$@")
