@@ -116,7 +116,11 @@ void D2DRenderTarget::ApplyState() {
     if (!painter_.isActive()) return;
     painter_.setWorldTransform(ToQTransform(state_.transform));
     painter_.setRenderHint(QPainter::Antialiasing, state_.antialiasMode == D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-    painter_.setRenderHint(QPainter::TextAntialiasing, state_.textAntialiasMode != D2D1_TEXT_ANTIALIAS_MODE_ALIASED);
+    // The target's own mode wins; its default follows the monitor's rendering.
+    const D2D1_TEXT_ANTIALIAS_MODE text = state_.textAntialiasMode == D2D1_TEXT_ANTIALIAS_MODE_DEFAULT
+                                              ? rendering_antialias_
+                                              : state_.textAntialiasMode;
+    painter_.setRenderHint(QPainter::TextAntialiasing, text != D2D1_TEXT_ANTIALIAS_MODE_ALIASED);
     painter_.setCompositionMode(blend_ == D2D1_PRIMITIVE_BLEND_COPY ? QPainter::CompositionMode_Source
                                                                      : QPainter::CompositionMode_SourceOver);
 }
@@ -266,6 +270,11 @@ void D2DRenderTarget::SetAntialiasMode(D2D1_ANTIALIAS_MODE mode) {
 
 void D2DRenderTarget::SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE mode) {
     state_.textAntialiasMode = mode;
+    ApplyState();
+}
+
+void D2DRenderTarget::SetTextRenderingParams(const DWriteRenderingParams* params) {
+    rendering_antialias_ = params ? params->antialias : D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE;
     ApplyState();
 }
 

@@ -93,6 +93,8 @@ public:
     D2D1_ANTIALIAS_MODE GetAntialiasMode() const { return state_.antialiasMode; }
     void SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE mode);
     D2D1_TEXT_ANTIALIAS_MODE GetTextAntialiasMode() const { return state_.textAntialiasMode; }
+    // The monitor's text rendering (null: the default); kept across drawings.
+    void SetTextRenderingParams(const DWriteRenderingParams* params);
     void SetPrimitiveBlend(D2D1_PRIMITIVE_BLEND blend);
     D2D1_PRIMITIVE_BLEND GetPrimitiveBlend() const { return blend_; }
 
@@ -121,6 +123,7 @@ private:
     QPainter painter_;
     D2DDrawingStateBlock state_;
     D2D1_PRIMITIVE_BLEND blend_ = D2D1_PRIMITIVE_BLEND_SOURCE_OVER;
+    D2D1_TEXT_ANTIALIAS_MODE rendering_antialias_ = D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE;
     std::vector<QRectF> clips_;  // device space, each within the previous
     HRESULT error_ = S_OK;
 };

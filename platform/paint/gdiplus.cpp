@@ -1,5 +1,6 @@
 #include "platform/paint/gdiplus.h"
 
+#include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
 #include <cmath>
@@ -373,6 +374,17 @@ Status Image::SavePng(const wchar_t* path) const {
     std::string utf8 = QString::fromWCharArray(path).toStdString();
     QImageWriter writer(QString::fromStdString(utf8), "png");
     return writer.write(image_) ? Ok : (writer.error() == QImageWriter::DeviceError ? AccessDenied : GenericError);
+}
+
+Status Image::EncodePng(std::vector<uint8_t>& bytes) const {
+    bytes.clear();
+    if (image_.isNull()) return InvalidParameter;
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image_.save(&buffer, "PNG")) return GenericError;
+    bytes.assign(data.begin(), data.end());
+    return Ok;
 }
 
 Status Image::RotateFlip(RotateFlipType type) {

@@ -229,6 +229,8 @@ public:
     Status GetLastStatus() const { return status_; }
     // Writes the image as a PNG file (UTF-8 path on disk); straight alpha kept.
     Status SavePng(const wchar_t* path) const;
+    // The PNG file's bytes.
+    Status EncodePng(std::vector<uint8_t>& bytes) const;
     Status RotateFlip(RotateFlipType type);
     const QImage& Q() const { return image_; }
     QImage& Q() { return image_; }

@@ -74,6 +74,11 @@ struct DWRITE_TEXT_METRICS {
 
 namespace platform::paint {
 
+// How text is rendered on a monitor (the only setting kept here: the antialiasing).
+struct DWriteRenderingParams {
+    D2D1_TEXT_ANTIALIAS_MODE antialias = D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE;
+};
+
 class DWriteTextFormat {
 public:
     // A format of the Windows face name (mapped to an installed family), weight

@@ -199,12 +199,7 @@ LRESULT CComboBox::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXT: {
         const std::wstring text = platform::paint::FromQString(combo->currentText());
         if (message == WM_GETTEXTLENGTH) return static_cast<LRESULT>(text.size());
-        auto* out = reinterpret_cast<wchar_t*>(lParam);
-        if (!out || wParam == 0) return 0;
-        const size_t n = std::min<size_t>(text.size(), wParam - 1);
-        std::wmemcpy(out, text.data(), n);
-        out[n] = 0;
-        return static_cast<LRESULT>(n);
+        return CopyText(text, wParam, lParam);
     }
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
     case WM_SETFOCUS:

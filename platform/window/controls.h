@@ -19,6 +19,8 @@ protected:
     LRESULT NotifyParent(NMHDR* header, UINT code);
     // Text between the window's text and Qt (undecodable name bytes show as U+FFFD).
     static QString ToQt(const std::wstring& text);
+    // Copies a text into a WM_GETTEXT buffer of `size` characters; the count copied.
+    static LRESULT CopyText(const std::wstring& text, WPARAM size, LPARAM buffer);
 
     int silent_ = 0;  // > 0 while the program changes the control
     struct Silence {
@@ -75,6 +77,7 @@ protected:
     QWidget* CreateNativeWidget(QWidget* parent) override;
     void OnNativeWidgetCreated() override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnStyleChanged(DWORD old_style) override;
 };
 
 class CComboBox : public CQtControl {

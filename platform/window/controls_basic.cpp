@@ -21,16 +21,6 @@ using platform::window::HostedWidget;
 
 namespace {
 
-// Copies text into a WM_GETTEXT buffer; returns the characters copied.
-LRESULT CopyOut(const std::wstring& text, WPARAM size, LPARAM buffer) {
-    auto* out = reinterpret_cast<wchar_t*>(buffer);
-    if (!out || size == 0) return 0;
-    const size_t n = std::min<size_t>(text.size(), size - 1);
-    std::wmemcpy(out, text.data(), n);
-    out[n] = 0;
-    return static_cast<LRESULT>(n);
-}
-
 const wchar_t* TextParam(LPARAM lp) {
     const auto* t = reinterpret_cast<const wchar_t*>(lp);
     return t ? t : L"";
@@ -70,6 +60,15 @@ LRESULT CQtControl::NotifyParent(NMHDR* header, UINT code) {
 }
 
 QString CQtControl::ToQt(const std::wstring& text) { return platform::paint::ToDisplayQString(text); }
+
+LRESULT CQtControl::CopyText(const std::wstring& text, WPARAM size, LPARAM buffer) {
+    auto* out = reinterpret_cast<wchar_t*>(buffer);
+    if (!out || size == 0) return 0;
+    const size_t n = std::min<size_t>(text.size(), size - 1);
+    std::wmemcpy(out, text.data(), n);
+    out[n] = 0;
+    return static_cast<LRESULT>(n);
+}
 
 // ---- static ----
 
@@ -257,17 +256,28 @@ QWidget* CEdit::CreateNativeWidget(QWidget* parent) {
         return edit;
     }
     auto* edit = new HostedWidget<QLineEdit>(parent);
-    const DWORD align = style & 0x3;
-    edit->setAlignment((align == ES_CENTER ? Qt::AlignHCenter : (align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft)) |
-                       Qt::AlignVCenter);
-    edit->setReadOnly(style & ES_READONLY);
-    if (style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
-    if (style & ES_NUMBER) edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
     edit->setFrame(true);
     return edit;
 }
 
+void CEdit::OnStyleChanged(DWORD) {
+    auto* edit = qobject_cast<QLineEdit*>(GetWidget());
+    if (!edit) return;
+    const DWORD style = GetStyle();
+    const DWORD align = style & 0x3;
+    edit->setAlignment((align == ES_CENTER ? Qt::AlignHCenter : (align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft)) |
+                       Qt::AlignVCenter);
+    edit->setReadOnly(style & ES_READONLY);
+    edit->setEchoMode((style & ES_PASSWORD) ? QLineEdit::Password : QLineEdit::Normal);
+    // ES_NUMBER keeps the user from typing anything but digits.
+    if ((style & ES_NUMBER) && !edit->validator())
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+    else if (!(style & ES_NUMBER) && edit->validator())
+        edit->setValidator(nullptr);
+}
+
 void CEdit::OnNativeWidgetCreated() {
+    OnStyleChanged(0);
     QWidget* w = GetWidget();
     auto changed = [this] {
         NotifyCommand(EN_UPDATE);
@@ -310,7 +320,7 @@ LRESULT CEdit::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(platform::paint::FromQString(text()).size());
-    case WM_GETTEXT: return CopyOut(platform::paint::FromQString(text()), wParam, lParam);
+    case WM_GETTEXT: return CopyText(platform::paint::FromQString(text()), wParam, lParam);
     case EM_SETSEL: {
         const int length = static_cast<int>(text().size());
         int start = static_cast<int>(static_cast<intptr_t>(wParam)), end = static_cast<int>(lParam);

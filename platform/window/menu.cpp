@@ -101,6 +101,37 @@ QMenu* MakePopup(QWidget* parent, HMENU menu, UINT index, CWnd* owner, std::vect
     return qmenu;
 }
 
+// One command or popup item of a menu or menu bar. A chosen command goes to `chosen`
+// (a popup run for its result) or reaches the owner as a posted WM_COMMAND.
+template <class Container>
+void AddItem(Container* container, const MenuData& d, size_t i, CWnd* owner, std::vector<UINT>* chosen) {
+    const MenuItem& item = d.items[i];
+    const QString text = platform::paint::ToDisplayQString(item.text);
+    QAction* action;
+    if (item.popup) {
+        QMenu* sub = MakePopup(container, item.popup, static_cast<UINT>(i), owner, chosen);
+        sub->setTitle(text);
+        action = container->addMenu(sub);
+    } else {
+        action = container->addAction(text);
+        const UINT id = item.id;
+        QObject::connect(action, &QAction::triggered, container, [id, owner, chosen] {
+            if (chosen) chosen->push_back(id);
+            else if (owner && owner->m_hWnd) owner->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+        });
+    }
+    action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+    if (item.flags & (MF_CHECKED | MF_RADIOCHECK)) {
+        action->setCheckable(true);
+        action->setChecked((item.flags & MF_CHECKED) != 0);
+    }
+    if (d.default_item == i) {
+        QFont bold = action->font();
+        bold.setBold(true);
+        action->setFont(bold);
+    }
+}
+
 void Fill(QMenu* qmenu, HMENU menu, CWnd* owner, std::vector<UINT>* chosen) {
     qmenu->clear();
     for (QObject* child : qmenu->children())
@@ -108,35 +139,8 @@ void Fill(QMenu* qmenu, HMENU menu, CWnd* owner, std::vector<UINT>* chosen) {
     MenuData* d = Data(menu);
     if (!d) return;
     for (size_t i = 0; i < d->items.size(); ++i) {
-        const MenuItem& item = d->items[i];
-        if (item.flags & MF_SEPARATOR) {
-            qmenu->addSeparator();
-            continue;
-        }
-        const QString text = platform::paint::ToDisplayQString(item.text);
-        QAction* action;
-        if (item.popup) {
-            QMenu* sub = MakePopup(qmenu, item.popup, static_cast<UINT>(i), owner, chosen);
-            sub->setTitle(text);
-            action = qmenu->addMenu(sub);
-        } else {
-            action = qmenu->addAction(text);
-            const UINT id = item.id;
-            QObject::connect(action, &QAction::triggered, qmenu, [id, owner, chosen] {
-                if (chosen) chosen->push_back(id);
-                else if (owner && owner->m_hWnd) owner->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
-            });
-        }
-        action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-        if (item.flags & (MF_CHECKED | MF_RADIOCHECK)) {
-            action->setCheckable(true);
-            action->setChecked((item.flags & MF_CHECKED) != 0);
-        }
-        if (d->default_item == i) {
-            QFont bold = action->font();
-            bold.setBold(true);
-            action->setFont(bold);
-        }
+        if (d->items[i].flags & MF_SEPARATOR) qmenu->addSeparator();
+        else AddItem(qmenu, *d, i, owner, chosen);
     }
 }
 
@@ -357,25 +361,9 @@ void BuildMenuBar(CWnd* owner, CMenu* menu) {
     if (!s.menu_bar) s.menu_bar = new QMenuBar(s.frame);
     QMenuBar* bar = s.menu_bar;
     bar->clear();
-    MenuData* d = Data(menu->m_hMenu);
-    for (size_t i = 0; i < d->items.size(); ++i) {
-        const MenuItem& item = d->items[i];
-        if (item.flags & MF_SEPARATOR) continue;
-        const QString text = platform::paint::ToDisplayQString(item.text);
-        QAction* action;
-        if (item.popup) {
-            QMenu* popup = MakePopup(bar, item.popup, static_cast<UINT>(i), owner, nullptr);
-            popup->setTitle(text);
-            action = bar->addMenu(popup);
-        } else {
-            action = bar->addAction(text);
-            const UINT id = item.id;
-            QObject::connect(action, &QAction::triggered, bar, [owner, id] {
-                if (owner->m_hWnd) owner->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
-            });
-        }
-        action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-    }
+    const MenuData* d = Data(menu->m_hMenu);
+    for (size_t i = 0; i < d->items.size(); ++i)
+        if (!(d->items[i].flags & MF_SEPARATOR)) AddItem(bar, *d, i, owner, nullptr);
     bar->show();
     s.LayoutFrame();
 }

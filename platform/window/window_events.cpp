@@ -117,7 +117,7 @@ CWnd* WindowEvents::OwnerOf(QObject* object) {
 }
 
 void WindowEvents::ReportGeometry(CWnd* wnd) {
-    if (!wnd || !wnd->m_hWnd || wnd->state_->creating) return;
+    if (!wnd || !wnd->m_hWnd || wnd->state_->creating || wnd->state_->applying_geometry) return;
     WndState& s = *wnd->state_;
     const RECT r = s.CurrentRect();
     const QSize client = s.client->size();

@@ -79,10 +79,12 @@ void WndState::LayoutFrame() {
     client->setGeometry(0, top, frame->width(), std::max(0, frame->height() - top));
 }
 
+// A top-level window's rectangle is the area this process draws (menu bar and client
+// area); the window manager's decoration around it is not part of it.
 RECT WndState::CurrentRect() const {
     if (!frame) return RECT{};
     if (TopLevel()) {
-        const QRect r = frame->frameGeometry();
+        const QRect r = frame->geometry();
         return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
     const QRect r = client->geometry();
@@ -346,6 +348,7 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
     state_->style = (old & ~remove) | add;
     if ((old ^ state_->style) & WS_DISABLED) state_->client->setEnabled(!(state_->style & WS_DISABLED));
     if ((old ^ state_->style) & WS_VISIBLE) state_->frame->setVisible(state_->style & WS_VISIBLE);
+    if (old != state_->style) OnStyleChanged(old);
     return old != state_->style;
 }
 
@@ -432,16 +435,16 @@ BOOL CWnd::SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, 
     const int ny = (pos.flags & SWP_NOMOVE) ? current.top : pos.y;
     const int ncx = std::max(0, (pos.flags & SWP_NOSIZE) ? current.right - current.left : pos.cx);
     const int ncy = std::max(0, (pos.flags & SWP_NOSIZE) ? current.bottom - current.top : pos.cy);
+    s.applying_geometry = true;
     if (s.TopLevel()) {
-        const QSize deco = s.frame->frameGeometry().size() - s.frame->size();
-        s.frame->move(nx, ny);
-        s.frame->resize(std::max(0, ncx - deco.width()), std::max(0, ncy - deco.height()));
+        s.frame->setGeometry(nx, ny, ncx, ncy);
         s.LayoutFrame();
         if (!(pos.flags & SWP_NOZORDER) && !pos.hwndInsertAfter) s.frame->raise();
     } else {
         s.client->setGeometry(nx, ny, ncx, ncy);
         if (!(pos.flags & SWP_NOZORDER) && !pos.hwndInsertAfter) s.client->raise();
     }
+    s.applying_geometry = false;
     WindowEvents::ReportGeometry(this);
     if (m_hWnd && (pos.flags & SWP_SHOWWINDOW)) ShowWindow(SW_SHOWNA);
     if (m_hWnd && (pos.flags & SWP_HIDEWINDOW)) ShowWindow(SW_HIDE);

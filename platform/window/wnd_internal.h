@@ -95,6 +95,7 @@ struct WndState {
     HCURSOR class_cursor = nullptr;
     bool creating = false;
     bool destroying = false;
+    bool applying_geometry = false;  // SetWindowPos is changing the widget: one report at its end
     bool reported = false;
     RECT reported_rect{};  // as last reported by WM_WINDOWPOSCHANGED
     QSize reported_client;
