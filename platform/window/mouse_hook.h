@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/base/win_types.h"
+#include "platform/window/wnd_constants.h"
 
 namespace platform::input {
 
@@ -16,6 +17,8 @@ using MouseHook = std::function<void(UINT message, POINT screen)>;
 // Hooks run on the thread that handles the input (the UI thread), newest first;
 // a hook must return at once. Returns the hook's id (never 0).
 int InstallMouseHook(MouseHook hook);
+// Once this returns, the hook no longer runs (a call in progress on another
+// thread is waited for).
 void RemoveMouseHook(int id);
 void CallMouseHooks(UINT message, POINT screen);
 
