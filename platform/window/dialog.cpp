@@ -27,10 +27,18 @@ BOOL CDialog::CreateDialogWindow(CWnd* owner) {
     RECT r{0, 0, kTemplateWidth, kTemplateHeight};
     if (!CreateEx(WS_EX_CONTROLPARENT, nullptr, L"", kDialogStyle, r, owner, 0)) return FALSE;
     CenterWindow();
+    RECT before{};
+    GetWindowRect(&before);
     if (SendMessage(WM_INITDIALOG, 0, 0) && m_hWnd) {
         if (CWnd* first = GetNextDlgTabItem(nullptr)) GotoDlgCtrl(first);
     }
-    return m_hWnd != nullptr;
+    if (!m_hWnd) return FALSE;
+    // A dialog that sized itself but did not move or show itself is centred again at
+    // its new size, as the class library does after WM_INITDIALOG.
+    RECT after{};
+    GetWindowRect(&after);
+    if (!IsWindowVisible() && after.left == before.left && after.top == before.top) CenterWindow();
+    return TRUE;
 }
 
 BOOL CDialog::Create(UINT template_id, CWnd* parent) {

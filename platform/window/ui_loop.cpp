@@ -12,6 +12,7 @@
 
 #include "platform/thread/message_queue.h"
 #include "platform/thread/system_info.h"
+#include "platform/window/control_style.h"
 #include "platform/window/wnd_internal.h"
 
 namespace platform::window {
@@ -173,6 +174,7 @@ void InitializeUi(int& argc, char** argv) {
     // The system's own DPI logic scales; Qt must not scale a second time.
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     if (!qApp) new QApplication(argc, argv);
+    InstallControlStyle();
     platform::RecordUiThread();
     platform::CreateMessageQueue();
     platform::SetMessageQueueWaker(Wake);

@@ -185,7 +185,8 @@ bool WindowEvents::WidgetEvent(QWidget* widget, WidgetHost* host, QEvent* e) {
         case QEvent::Close:
             // Qt does not close the frame: the window decides (WM_CLOSE's default destroys it).
             e->ignore();
-            Deliver(wnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            // A disabled window takes no input, its frame's buttons included.
+            if (!(s.style & WS_DISABLED)) Deliver(wnd, WM_SYSCOMMAND, SC_CLOSE, 0);
             return true;
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:

@@ -578,9 +578,10 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     if (!enable) WindowEvents::Deliver(this, WM_CANCELMODE, 0, 0);
     if (!m_hWnd) return was_disabled;
     state_->style = enable ? (state_->style & ~WS_DISABLED) : (state_->style | WS_DISABLED);
-    // Qt keeps each widget's own state apart from its ancestors', as Windows does.
-    state_->frame->setEnabled(enable != 0);
-    if (state_->frame != state_->client) state_->client->setEnabled(enable != 0);
+    // Qt keeps each widget's own state apart from its ancestors', as Windows does. A
+    // top-level window's frame stays enabled: it is the Qt parent of the windows it
+    // owns, which Windows leaves enabled (a modal dialog's owner is disabled).
+    state_->client->setEnabled(enable != 0);
     WindowEvents::Deliver(this, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return was_disabled;
 }
@@ -682,19 +683,23 @@ void CWnd::DragAcceptFiles(BOOL accept) {
 int GetSystemMetrics(int index) {
     platform::window::EnsureUi();
     const QScreen* screen = QGuiApplication::primaryScreen();
+    // Sizes of the system's parts follow the system DPI (the primary monitor's).
+    UINT dpi = 96, dpi_y = 96;
+    GetDpiForMonitor(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &dpi, &dpi_y);
+    const auto scaled = [dpi](int v) { return (v * static_cast<int>(dpi) + 48) / 96; };
     switch (index) {
     case SM_CXSCREEN: return screen ? screen->geometry().width() : 0;
     case SM_CYSCREEN: return screen ? screen->geometry().height() : 0;
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return 17;
+    case SM_CYHSCROLL: return scaled(17);
     case SM_CXICON:
-    case SM_CYICON: return 32;
+    case SM_CYICON: return scaled(32);
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK: return 4;
     case SM_CXDRAG:
     case SM_CYDRAG: return QApplication::startDragDistance();
     case SM_CXMENUCHECK:
-    case SM_CYMENUCHECK: return 15;
+    case SM_CYMENUCHECK: return scaled(15);
     default: return 0;
     }
 }

@@ -277,5 +277,7 @@ CWnd* WindowFromPoint(POINT screen_point);
 // Pointer and modifier state: the high bit (0x8000) when down.
 short GetKeyState(int virtual_key);
 POINT GetCursorPos();
+// Screen size, and the sizes of system parts (scroll bars, icons, check marks) at the
+// system DPI (the primary monitor's); 0 for indexes not kept.
 int GetSystemMetrics(int index);
 UINT GetDoubleClickTime();

@@ -126,7 +126,11 @@ void CMessageBox::LayoutControls(int cx, int cy, ThemeFontSet* fs) {
         text_rect.top += (block - text_height) / 2;
         text_rect.bottom += (block - text_height) / 2;
     }
-    const int width = 3 * m + s + std::max(widest, row);
+    // The check box's label is kept whole too (a short message would cut it).
+    const int check_padding = GetSystemMetrics(SM_CXMENUCHECK) / 2 + 1;
+    const int check_width =
+        check_box.m_hWnd ? CalcCtrlTextWidth(&check_box, nullptr, &fs->gdi_fonts[5], check_padding) : 0;
+    const int width = 3 * m + s + std::max({widest, row, check_width});
     const int height = 4 * m + b + std::max(text_height, s) + (check_box.m_hWnd ? c : 0);
     if (cx != width || cy != height) {
         SetWindowClientSize(this, width, height);  // comes back here with the new size
@@ -134,7 +138,7 @@ void CMessageBox::LayoutControls(int cx, int cy, ThemeFontSet* fs) {
     }
     if (check_box.m_hWnd) {
         check_box.MoveWindow(text_rect.left, m + std::max<int>(text_rect.bottom, icon_rect[1] + icon_rect[3]), width, c, TRUE);
-        FitCtrlToText(&check_box, GetSystemMetrics(SM_CXMENUCHECK) / 2 + 1, TRUE);
+        FitCtrlToText(&check_box, check_padding, TRUE);
     }
     int x = (width - row) / 2;
     for (size_t i = 0; i < button_set.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -46,14 +47,24 @@ TEST(Dialogs, ModalRunsANestedLoopWithTheOwnerDisabled) {
     ASSERT_TRUE(owner.CreateTop({0, 0, 300, 200}));
     Log().clear();
     TestDialog dlg(&owner);
-    bool owner_disabled_inside = false;
+    bool owner_disabled_inside = false, button_usable = false;
     dlg.init = [&](TestDialog& d) {
-        // Posted now, handled inside the dialog's own loop.
-        d.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        QTimer::singleShot(0, [&] { owner_disabled_inside = !owner.IsWindowEnabled(); });
+        QTimer::singleShot(0, [&] {
+            owner_disabled_inside = !owner.IsWindowEnabled();
+            // The owner's frame is the dialog's Qt parent: its controls must stay usable.
+            button_usable = d.ok.GetWidget()->isEnabled();
+            // A disabled window ignores its frame's close button.
+            QCloseEvent close;
+            QApplication::sendEvent(owner.GetFrameWidget(), &close);
+            QTest::mouseClick(d.ok.GetWidget(), Qt::LeftButton);
+            // Ends the loop should the click not reach the button.
+            QTimer::singleShot(2000, d.GetWidget(), [&d] { d.EndDialog(IDCANCEL); });
+        });
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(owner_disabled_inside);
+    EXPECT_TRUE(button_usable);
+    ASSERT_NE(owner.m_hWnd, nullptr);
     EXPECT_TRUE(owner.IsWindowEnabled());
     EXPECT_EQ(dlg.m_hWnd, nullptr);
     EXPECT_EQ(Log(), (std::vector<std::string>{"owner ENABLE 0", "owner ENABLE 1"}));
@@ -125,6 +136,34 @@ TEST(Dialogs, ModelessDialogsStayUntilDestroyed) {
     EXPECT_FALSE(dlg.IsWindowVisible());  // EndDialog hides a modeless dialog
     EXPECT_NE(dlg.m_hWnd, nullptr);
     dlg.DestroyWindow();
+}
+
+TEST(Dialogs, ADialogThatSizesItselfIsCentredAgainUnlessItMoved) {
+    Recorder owner("owner");
+    ASSERT_TRUE(owner.CreateTop({100, 100, 700, 500}));
+    struct Case {
+        const char* name;
+        bool move;
+        RECT want;
+    } cases[] = {
+        {"sized only", false, {300, 250, 500, 350}},  // 200 x 100 round the owner's centre
+        {"moved", true, {10, 20, 210, 120}},
+    };
+    for (const Case& c : cases) {
+        TestDialog dlg(&owner);
+        dlg.init = [&c](TestDialog& d) {
+            RECT r{};
+            d.GetWindowRect(&r);
+            if (c.move) r = {10, 20, 10, 20};
+            d.MoveWindow(r.left, r.top, 200, 100);
+        };
+        ASSERT_TRUE(dlg.Create(1000, &owner));
+        RECT r{};
+        dlg.GetWindowRect(&r);
+        EXPECT_TRUE(EqualRect(r, c.want)) << c.name << " " << r.left << "," << r.top;
+        dlg.DestroyWindow();
+    }
+    owner.DestroyWindow();
 }
 
 // Chooses the item with this text of the popup that opens next, or dismisses it.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
+#include "platform/window/monitors.h"
 #include "ui/framework/app_services.h"
 #include "ui/framework/message_box.h"
 
@@ -150,6 +153,30 @@ TEST(MessageBox, DontAskAgainShowsTheFlagAndWritesTheChoiceBack) {
     Probe trailing;
     trailing.SetMessageText(L"ends with a break\n");
     EXPECT_EQ(trailing.lines, (std::vector<std::wstring>{L"ends with a break", L""}));
+}
+
+TEST(MessageBox, TheDontAskAgainLabelFitsBesideItsGlyphAtEveryDpi) {
+    for (UINT dpi : {96u, 120u, 144u, 192u}) {
+        platform::window::SetSimulatedMonitors({{{0, 0, 2560, 1440}, {0, 0, 2560, 1400}, dpi, L"one", {}, true}});
+        int flag = 0;
+        Probe box;
+        box.SetMessageText(L"Hi");
+        box.dont_ask_again = &flag;
+        int width = 0, needed = 0;
+        box.act = [&](Probe& p) {
+            QWidget* w = p.check_box.GetWidget();
+            RECT r{};
+            p.check_box.GetClientRect(&r);
+            width = r.right;
+            needed = w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+                     w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w) +
+                     w->fontMetrics().horizontalAdvance(QString::fromStdWString(p.check_box.GetWindowText()));
+            p.EndDialog(IDOK);
+        };
+        box.ShowModal(MB_OK);
+        EXPECT_GE(width, needed) << dpi;
+    }
+    platform::window::SetSimulatedMonitors({});
 }
 
 }  // namespace
