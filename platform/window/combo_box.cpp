@@ -11,20 +11,18 @@
 
 using platform::window::HostedWidget;
 
+// Reports through its window while it has one (the widget outlives a destroyed window).
 class ComboWidget : public HostedWidget<QComboBox> {
 public:
-    ComboWidget(QWidget* parent, CComboBox* combo) : HostedWidget<QComboBox>(parent), combo_(combo) {}
+    using HostedWidget<QComboBox>::HostedWidget;
     void showPopup() override {
-        combo_->NotifyCommand(CBN_DROPDOWN);
+        if (owner) static_cast<CComboBox*>(owner)->NotifyCommand(CBN_DROPDOWN);
         HostedWidget<QComboBox>::showPopup();
     }
     void hidePopup() override {
         HostedWidget<QComboBox>::hidePopup();
-        combo_->NotifyCommand(CBN_CLOSEUP);
+        if (owner) static_cast<CComboBox*>(owner)->NotifyCommand(CBN_CLOSEUP);
     }
-
-private:
-    CComboBox* combo_;
 };
 
 namespace {
@@ -42,7 +40,7 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
 }
 
 QWidget* CComboBox::CreateNativeWidget(QWidget* parent) {
-    auto* combo = new ComboWidget(parent, this);
+    auto* combo = new ComboWidget(parent);
     combo->setEditable((GetStyle() & 0x3) == CBS_DROPDOWN);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMaxVisibleItems(30);

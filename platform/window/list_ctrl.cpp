@@ -12,27 +12,29 @@
 
 using platform::window::HostedWidget;
 
-// Pointer clicks in the list's rows area become the list's click notifications.
+// Pointer clicks in the list's rows area become the list's click notifications, while
+// the list widget has its window (the widget outlives a destroyed window).
 class ListMouseFilter : public QObject {
 public:
-    explicit ListMouseFilter(CListCtrl* list) : list_(list) {}
+    explicit ListMouseFilter(HostedWidget<QTreeWidget>* tree) : QObject(tree), tree_(tree) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (!list_->m_hWnd) return false;
+        auto* list = static_cast<CListCtrl*>(tree_->owner);
+        if (!list) return false;
         const QEvent::Type t = e->type();
         if (t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick) return false;
         auto* me = static_cast<QMouseEvent*>(e);
-        const QPoint p = list_->GetWidget()->mapFromGlobal(me->globalPosition().toPoint());
+        const QPoint p = tree_->mapFromGlobal(me->globalPosition().toPoint());
         const POINT client{p.x(), p.y()};
-        if (t == QEvent::MouseButtonDblClick && me->button() == Qt::LeftButton) list_->NotifyClick(NM_DBLCLK, client);
-        else if (t == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton) list_->NotifyClick(NM_CLICK, client);
-        else if (t == QEvent::MouseButtonRelease && me->button() == Qt::RightButton) list_->NotifyClick(NM_RCLICK, client);
+        if (t == QEvent::MouseButtonDblClick && me->button() == Qt::LeftButton) list->NotifyClick(NM_DBLCLK, client);
+        else if (t == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton) list->NotifyClick(NM_CLICK, client);
+        else if (t == QEvent::MouseButtonRelease && me->button() == Qt::RightButton) list->NotifyClick(NM_RCLICK, client);
         return false;
     }
 
 private:
-    CListCtrl* list_;
+    HostedWidget<QTreeWidget>* tree_;
 };
 
 namespace {
@@ -71,7 +73,7 @@ void CListCtrl::OnNativeWidgetCreated() {
         NotifyParent(&nm.hdr, LVN_COLUMNCLICK);
     });
     QObject::connect(tree, &QTreeWidget::itemChanged, tree, [this](QTreeWidgetItem*, int) { ReportStateChanges(); });
-    tree->viewport()->installEventFilter(new ListMouseFilter(this));
+    tree->viewport()->installEventFilter(new ListMouseFilter(static_cast<HostedWidget<QTreeWidget>*>(tree)));
 }
 
 // Reports the items whose selection, focus or check state changed since the last report.

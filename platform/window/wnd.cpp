@@ -213,6 +213,12 @@ BOOL CWnd::DestroyWindow() {
     if (!m_hWnd) return TRUE;
     QPointer<QWidget> frame = state_->frame;
     CWnd* parent = state_->parent;
+    if (frame) {
+        // The widgets outlive the windows until Qt deletes them, and the destructor of
+        // a derived window may have run already: their signals must reach no window.
+        frame->blockSignals(true);
+        for (QObject* object : frame->findChildren<QObject*>()) object->blockSignals(true);
+    }
     DestroyTree();
     if (parent && parent->state_) std::erase(parent->state_->children, this);
     if (frame) {

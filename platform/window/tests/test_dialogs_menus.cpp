@@ -230,8 +230,9 @@ TEST(Menus, ItemsByPositionAndCommandAndTheirPopups) {
     bar.GetMenuString(0, text, MF_BYPOSITION);
     EXPECT_EQ(text, L"Edit");
     EXPECT_EQ(bar.CheckMenuItem(99, MF_CHECKED), static_cast<UINT>(-1));
+    const HMENU sub_handle = sub->m_hMenu;
     EXPECT_TRUE(bar.DeleteMenu(1, MF_BYPOSITION));  // the popup goes with it
-    EXPECT_EQ(CMenu::FromHandle(sub->m_hMenu), nullptr);
+    EXPECT_EQ(CMenu::FromHandle(sub_handle), nullptr);
 
     // A menu bar takes its height from the client area.
     Recorder top("top");
