@@ -20,6 +20,8 @@ PACKAGES=(
   clang libclang-rt-dev
   # user interface
   qt6-base-dev qt6-svg-dev fonts-dejavu fonts-liberation2
+  # screenshots of the window layer under a virtual X server
+  xvfb xauth x11-xserver-utils
 )
 
 PACKAGES+=("$@")

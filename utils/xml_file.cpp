@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/base/file_io.h"
+#include "platform/base/text_bytes.h"
 #include "utils/atomic_file.h"
 #include "utils/text_functions.h"
 
@@ -53,8 +54,8 @@ bool IsDocumentCharacter(uint32_t c) {
 // A file name that is not UTF-8 travels inside the system with each stray byte b as the
 // character U+DC00 + b and reaches a document as the raw byte again; a save writes it as a
 // reference to that character, which a load turns back into the byte.
-constexpr uint32_t kEscapedByteBase = 0xDC00;
-bool IsEscapedByte(uint32_t c) { return c >= kEscapedByteBase + 0x80 && c <= kEscapedByteBase + 0xFF; }
+using platform::IsEscapedByte;
+using platform::kEscapedByteBase;
 
 // The length of the well-formed UTF-8 sequence of a document character at s[0] (n bytes
 // left), or 0 when none starts there.
@@ -324,7 +325,7 @@ void AppendEscaped(std::string& out, const std::string& value, bool condensed) {
                        reinterpret_cast<const unsigned char*>(value.data()) + i, n - i);
                    length == 0) {
             char reference[12];
-            snprintf(reference, sizeof(reference), "&#x%X;", kEscapedByteBase + c);
+            snprintf(reference, sizeof(reference), "&#x%X;", static_cast<unsigned>(kEscapedByteBase + c));
             out += reference;
         } else if (length > 1 && !(condensed && value.compare(i, 3, "\xEF\xBB\xBF") == 0)) {
             out.append(value, i, length);
