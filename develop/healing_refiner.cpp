@@ -14,14 +14,14 @@ inline double Cross(double ax, double ay, double bx, double by) { return ax * by
 }  // namespace
 
 CDT_Refiner::CDT_Refiner(CDT& cdt, std::list<ImageProcess::MESH_POINT>& inserted)
-    : map_(cdt.GetMap()), result_(cdt.GetTriangles()), inserted_(inserted) {
+    : cdt_(cdt), map_(cdt.GetMap()), result_(cdt.GetTriangles()), inserted_(inserted) {
     for (auto it = map_.begin(); it != map_.end();) {
         if ((*it)->interior) {
             ++it;
             continue;
         }
         (*it)->Clear();
-        delete *it;
+        cdt_.DeleteTriangle(*it);
         it = map_.erase(it);
     }
     limit_ = inserted_.size() + kInsertedPerTriangle * map_.size();
@@ -104,7 +104,7 @@ void CDT_Refiner::InsertPoint(Point* p, Triangle* start) {
     for (size_t i = 0; i + 1 < boundary_points_.size(); ++i) {
         Point* a = boundary_points_[i];
         Point* b = boundary_points_[i + 1];
-        Triangle* t = new Triangle(p, a, b);
+        Triangle* t = cdt_.NewTriangle(p, a, b);
         new_triangles_.push_back(t);
         t->constrained_edge[0] = boundary_flags_[i];
         t->interior = true;
@@ -179,7 +179,7 @@ void CDT_Refiner::CommitInsertion() {
 void CDT_Refiner::ResetCavity(bool undo) {
     if (undo) {
         for (Triangle* t : cavity_) t->mark = false;
-        for (Triangle* t : new_triangles_) delete t;
+        for (Triangle* t : new_triangles_) cdt_.DeleteTriangle(t);
     }
     boundary_points_.clear();
     boundary_flags_.clear();
@@ -223,7 +223,7 @@ void CDT_Refiner::DeleteCondemned() {
             continue;
         }
         (*it)->Clear();
-        delete *it;
+        cdt_.DeleteTriangle(*it);
         it = map_.erase(it);
     }
 }

@@ -55,6 +55,7 @@ private:
     Triangle* Walk(Triangle* from, const Point& p) const;
     void DeleteCondemned();
 
+    CDT& cdt_;
     std::list<Triangle*>& map_;
     std::vector<Triangle*>& result_;
     std::list<ImageProcess::MESH_POINT>& inserted_;

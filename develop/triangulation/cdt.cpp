@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <new>
 
 namespace p2t {
 namespace {
@@ -23,10 +23,21 @@ void CDT::AddHole(const std::vector<Point*>& polyline) { polylines_.push_back(po
 void CDT::AddPoint(Point* point) { lone_points_.push_back(point); }
 
 void CDT::Clear() {
-    for (Triangle* t : map_) delete t;
     map_.clear();
     triangles_.clear();
+    released_.clear();
+    pool_.clear();
 }
+
+Triangle* CDT::NewTriangle(Point* a, Point* b, Point* c) {
+    if (released_.empty()) return &pool_.emplace_back(a, b, c);
+    Triangle* t = released_.back();
+    released_.pop_back();
+    t->~Triangle();
+    return new (t) Triangle(a, b, c);
+}
+
+void CDT::DeleteTriangle(Triangle* t) { released_.push_back(t); }
 
 void CDT::Triangulate() {
     Clear();
@@ -53,23 +64,29 @@ void CDT::Triangulate() {
                 throw TriangulationError("Triangulate - coordinates differ too much in scale");
 
     // One vertex per place, represented by the first point given there.
-    std::vector<int> order(points.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return points[a]->x < points[b]->x ||
-               (points[a]->x == points[b]->x && points[a]->y < points[b]->y);
+    struct Place {
+        double x, y;
+        int index;
+    };
+    std::vector<Place> places(points.size());
+    for (size_t i = 0; i < points.size(); ++i) places[i] = {points[i]->x, points[i]->y, int(i)};
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.x < b.x || (a.x == b.x && (a.y < b.y || (a.y == b.y && a.index < b.index)));
     });
     std::vector<int> vertex_of(points.size());
     std::vector<Point*> vertex_point;
     std::vector<double> xs, ys;
-    for (size_t k = 0; k < order.size(); ++k) {
-        const Point* p = points[order[k]];
-        if (k == 0 || p->x != points[order[k - 1]]->x || p->y != points[order[k - 1]]->y) {
-            vertex_point.push_back(points[order[k]]);
-            xs.push_back(std::ldexp(p->x, shift));
-            ys.push_back(std::ldexp(p->y, shift));
+    vertex_point.reserve(places.size());
+    xs.reserve(places.size());
+    ys.reserve(places.size());
+    for (size_t k = 0; k < places.size(); ++k) {
+        const Place& p = places[k];
+        if (k == 0 || p.x != places[k - 1].x || p.y != places[k - 1].y) {
+            vertex_point.push_back(points[p.index]);
+            xs.push_back(std::ldexp(p.x, shift));
+            ys.push_back(std::ldexp(p.y, shift));
         }
-        vertex_of[order[k]] = int(vertex_point.size()) - 1;
+        vertex_of[p.index] = int(vertex_point.size()) - 1;
     }
 
     detail::MeshBuilder mesh(std::move(xs), std::move(ys));
@@ -92,7 +109,7 @@ void CDT::Triangulate() {
             if (!mesh.IsLive(int(t)) || mesh.IsGhost(int(t))) continue;
             const detail::MeshTriangle& m = tris[t];
             Triangle* tri =
-                new Triangle(vertex_point[m.v[0]], vertex_point[m.v[1]], vertex_point[m.v[2]]);
+                NewTriangle(vertex_point[m.v[0]], vertex_point[m.v[1]], vertex_point[m.v[2]]);
             made[t] = tri;
             map_.push_back(tri);
             for (int i = 0; i < 3; ++i) tri->constrained_edge[i] = (m.constrained >> i) & 1;

@@ -8,6 +8,7 @@
 // Not thread-safe; separate triangulations may be built on separate threads.
 #pragma once
 
+#include <deque>
 #include <list>
 #include <vector>
 
@@ -41,6 +42,11 @@ public:
     // Every triangle of the hull; the triangulation frees them all.
     std::list<Triangle*>& GetMap() { return map_; }
 
+    // Triangles for algorithms that rework the map: made and released by the
+    // triangulation, which owns them until it is destroyed or triangulates again.
+    Triangle* NewTriangle(Point* a, Point* b, Point* c);
+    void DeleteTriangle(Triangle* t);
+
 private:
     void Clear();
 
@@ -48,6 +54,8 @@ private:
     std::vector<Point*> lone_points_;
     std::list<Triangle*> map_;
     std::vector<Triangle*> triangles_;
+    std::deque<Triangle> pool_;  // stable addresses; released ones are reused
+    std::vector<Triangle*> released_;
 };
 
 }  // namespace p2t

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "develop/triangulation/predicates.h"
 
@@ -53,6 +52,10 @@ MeshBuilder::MeshBuilder(std::vector<double> x, std::vector<double> y)
     : x_(std::move(x)), y_(std::move(y)), infinite_(int(x_.size())) {
     vertex_triangle_.assign(x_.size() + 1, -1);
     fan_.assign(x_.size() + 1, -1);
+    // A triangulation of n points has at most 2n triangles and ghosts; an
+    // insertion makes its new triangles before it frees the cavity.
+    tris_.reserve(2 * x_.size() + 64);
+    stamp_.reserve(2 * x_.size() + 64);
 }
 
 double MeshBuilder::Orient(int a, int b, int c) const {
