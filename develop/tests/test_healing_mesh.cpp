@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 #include <vector>
 
+#include "develop/healing_apply.h"
 #include "develop/healing_data.h"
 #include "develop/healing_refiner.h"
 #include "develop/tests/image_helpers.h"
@@ -301,6 +303,51 @@ TEST(HealingMesh, PrepareRefusals) {
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->items.size(), 1u);
     EXPECT_NE(data->pixels[2 * 5 + 2].triangle, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Ragged selections, as a brush or a colour selection leaves them: noise
+// thresholded into many pieces with holes, islands in holes and pieces that
+// touch at corners. Every piece meshes, every selected pixel is covered, and
+// healing them stays within the image.
+TEST(HealingMesh, RaggedSelectionsAreFullyCovered) {
+    std::mt19937 rng(21);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        std::uniform_real_distribution<double> phase(0, 6.3), freq(0.15, 0.6);
+        const double f1 = freq(rng), f2 = freq(rng), p1 = phase(rng), p2 = phase(rng);
+        std::uniform_int_distribution<int> noise(0, 99);
+        std::vector<int> salt(72 * 56);
+        for (int& s : salt) s = noise(rng);
+        auto selected = [&](int x, int y) {
+            const double v = std::sin(x * f1 + p1) * std::cos(y * f2 + p2) +
+                             0.5 * std::sin((x + y) * f2 * 0.7);
+            return v > 0.2 || salt[(y - 4) * 72 + (x - 4)] < 3;
+        };
+        CSelectedRegion region;
+        develop_test::MakeRegion(region, 4, 4, 72, 56,
+                                 [&](int x, int y) { return selected(x, y) ? 40000 : 0; });
+        std::list<CONTOUR_SET> sets;
+        ASSERT_TRUE(region.TraceContours(sets));
+        auto data = ImageProcess::PrepareHealingData(region, nullptr);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->items.size(), sets.size());
+        for (int y = 0; y < 56; ++y)
+            for (int x = 0; x < 72; ++x)
+                if (selected(x + 4, y + 4)) {
+                    ASSERT_NE(data->pixels[size_t(y) * 72 + x].triangle, nullptr) << x << "," << y;
+                }
+        CImageDataInfo picture, out;
+        develop_test::Fill(picture, 80, 64, 3, 1, [](int x, int y, int c) {
+            return 128 + 100 * develop_test::Texture(x, y, c) - 50;
+        });
+        out.CopyFrom(picture);
+        ASSERT_TRUE(ImageProcess::ApplyHealing(out, picture, &picture, 7, -5, data.get()));
+        ASSERT_TRUE(ImageProcess::ApplyHealing(out, picture, nullptr, 0, 0, data.get()));
+    }
 }
 
 }  // namespace
