@@ -18,6 +18,19 @@ bool MapsInside(const LENS_TRANSFORM& t, double dx, double dy, int width, int he
     return x >= 0 && y >= 0 && x <= width - 1 && y <= height - 1;
 }
 
+// One perspective step along an axis: the point shrinks towards the centre by
+// its distance from the edge that keeps its size (the near edge for a positive
+// amount). False beyond the horizon, where nothing maps.
+bool Perspective(double amount, double along, double centre, double span, double magnitude,
+                 double& x, double& y) {
+    const double f = amount > 0 ? along + centre : centre - along;
+    const double g = f / span * magnitude + 1.0;
+    if (!(g > 0.0)) return false;
+    x /= g;
+    y /= g;
+    return true;
+}
+
 }  // namespace
 
 bool IsUsableLensCorrection(const LENS_CORRECTION_PARAMS& p) {
@@ -31,20 +44,8 @@ bool MapLensPoint(double& source_x, double& source_y, double dx, double dy,
                   const LENS_TRANSFORM& t) {
     double x = (t.cos_t * dx - t.sin_t * dy) / t.scale;
     double y = (t.cos_t * dy + t.sin_t * dx) / t.scale;
-    if (t.v != 0.0) {
-        const double f = t.v > 0 ? y + t.cy : t.cy - y;
-        const double g = f / t.v_span * t.v_abs + 1.0;
-        if (!(g > 0.0)) return false;
-        x /= g;
-        y /= g;
-    }
-    if (t.h != 0.0) {
-        const double f = t.h > 0 ? x + t.cx : t.cx - x;
-        const double g = f / t.h_span * t.h_abs + 1.0;
-        if (!(g > 0.0)) return false;
-        x /= g;
-        y /= g;
-    }
+    if (t.v != 0.0 && !Perspective(t.v, y, t.cy, t.v_span, t.v_abs, x, y)) return false;
+    if (t.h != 0.0 && !Perspective(t.h, x, t.cx, t.h_span, t.h_abs, x, y)) return false;
     if (t.k != 0.0 && t.radius2 > 0.0) {
         const double r2 = x * x + y * y;
         if (r2 <= t.radius2) {
