@@ -25,7 +25,8 @@ void BM_heal_spot_24mp(benchmark::State& state) {
     for (int y = 0; y < kHeight; ++y) {
         auto* row = reinterpret_cast<uint16_t*>(picture.GetPixelPtr(0, y));
         for (int x = 0; x < kWidth * 3; ++x)
-            row[x] = uint16_t(20000 + 8000 * std::sin(x * 0.01) * std::cos(y * 0.013) + (x * 7 + y) % 97);
+            row[x] = uint16_t(20000 + 8000 * std::sin(x * 0.01) * std::cos(y * 0.013) +
+                              (x * 7 + y) % 97);
     }
     CImageDataInfo destination;
     destination.CopyFrom(picture);
@@ -40,7 +41,8 @@ void BM_heal_spot_24mp(benchmark::State& state) {
         }
     bench::Run(state, [&] {
         auto data = ImageProcess::PrepareHealingData(region, nullptr);
-        return data && ImageProcess::ApplyHealing(destination, picture, &picture, 500, 0, data.get());
+        return data &&
+               ImageProcess::ApplyHealing(destination, picture, &picture, 500, 0, data.get());
     });
 }
 BENCHMARK(BM_heal_spot_24mp)->Unit(benchmark::kMillisecond)->UseRealTime();

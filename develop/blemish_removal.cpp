@@ -14,14 +14,14 @@
 namespace ImageProcess {
 
 const double kBlemishRing[8][2] = {
-    {0.38268343236508978, -0.92387953251128674}, {0.92387953251128674, -0.38268343236508978},
-    {0.92387953251128674, 0.38268343236508978},  {0.38268343236508978, 0.92387953251128674},
-    {-0.38268343236508978, 0.92387953251128674}, {-0.92387953251128674, 0.38268343236508978},
+    {0.38268343236508978, -0.92387953251128674},  {0.92387953251128674, -0.38268343236508978},
+    {0.92387953251128674, 0.38268343236508978},   {0.38268343236508978, 0.92387953251128674},
+    {-0.38268343236508978, 0.92387953251128674},  {-0.92387953251128674, 0.38268343236508978},
     {-0.92387953251128674, -0.38268343236508978}, {-0.38268343236508978, -0.92387953251128674},
 };
 const double kBlemishFan[8][2] = {
-    {0.41421356237309503, -1.0}, {1.0, -0.41421356237309503}, {1.0, 0.41421356237309503},
-    {0.41421356237309503, 1.0},  {-0.41421356237309503, 1.0}, {-1.0, 0.41421356237309503},
+    {0.41421356237309503, -1.0},  {1.0, -0.41421356237309503},  {1.0, 0.41421356237309503},
+    {0.41421356237309503, 1.0},   {-0.41421356237309503, 1.0},  {-1.0, 0.41421356237309503},
     {-1.0, -0.41421356237309503}, {-0.41421356237309503, -1.0},
 };
 
@@ -59,10 +59,14 @@ void HealBlemishFan(CImageDataInfo& square, const Rect64& source, const CImageDa
     for (int n = 0; n < 8; ++n) {
         const p2t::Point& a = fan[n];
         const p2t::Point& b = fan[(n + 7) % 8];
-        const int64_t x0 = std::max<int64_t>(source.left, int64_t(std::floor(std::min({centre.x, a.x, b.x}))));
-        const int64_t x1 = std::min<int64_t>(source.right, int64_t(std::ceil(std::max({centre.x, a.x, b.x}))));
-        const int64_t y0 = std::max<int64_t>(source.top, int64_t(std::floor(std::min({centre.y, a.y, b.y}))));
-        const int64_t y1 = std::min<int64_t>(source.bottom, int64_t(std::ceil(std::max({centre.y, a.y, b.y}))));
+        const int64_t x0 =
+            std::max<int64_t>(source.left, int64_t(std::floor(std::min({centre.x, a.x, b.x}))));
+        const int64_t x1 =
+            std::min<int64_t>(source.right, int64_t(std::ceil(std::max({centre.x, a.x, b.x}))));
+        const int64_t y0 =
+            std::max<int64_t>(source.top, int64_t(std::floor(std::min({centre.y, a.y, b.y}))));
+        const int64_t y1 =
+            std::min<int64_t>(source.bottom, int64_t(std::ceil(std::max({centre.y, a.y, b.y}))));
         for (int64_t Y = y0; Y <= y1; ++Y)
             for (int64_t X = x0; X <= x1; ++X) {
                 uint8_t& flag = done[size_t(Y - source.top) * w + size_t(X - source.left)];
@@ -72,7 +76,8 @@ void HealBlemishFan(CImageDataInfo& square, const Rect64& source, const CImageDa
                     flag = 1;
                     continue;
                 }
-                const uint32_t packed = PackBarycentric(centre, a, b, p2t::Point(double(X), double(Y)));
+                const uint32_t packed =
+                    PackBarycentric(centre, a, b, p2t::Point(double(X), double(Y)));
                 if (!packed) continue;  // another triangle's pixel
                 flag = 1;
                 const float wb = float(packed & 1023), wa = float((packed >> 10) & 1023),
@@ -80,8 +85,9 @@ void HealBlemishFan(CImageDataInfo& square, const Rect64& source, const CImageDa
                 const float total = wa + wb + wc;
                 float ratio[3];
                 for (int c = 0; c < 3; ++c)
-                    ratio[c] = (wa * ratios[n].c[c] + wc * middle.c[c] +
-                                wb * ratios[(n + 7) % 8].c[c]) / total;
+                    ratio[c] =
+                        (wa * ratios[n].c[c] + wc * middle.c[c] + wb * ratios[(n + 7) % 8].c[c]) /
+                        total;
                 const double t = d2 / r2;
                 const double fade = t <= 0.6 ? 1.0 : 1.0 - (t - 0.6) / 0.4;
                 const auto weight = static_cast<unsigned>(std::nearbyint(fade * opacity * 65535.0));
@@ -136,7 +142,8 @@ bool ApplyBlemishListOf(CImageDataInfo& tile, const CImageDataInfo& full, int ti
         bool any = false;
         for (int k = 0; k < 8; ++k) {
             unsigned short a[3], b[3];
-            if (!SampleCross5(full, spot.x + r * kBlemishRing[k][0], spot.y + r * kBlemishRing[k][1], a) ||
+            if (!SampleCross5(full, spot.x + r * kBlemishRing[k][0],
+                              spot.y + r * kBlemishRing[k][1], a) ||
                 !SampleCross5(full, sx + r * kBlemishRing[k][0], sy + r * kBlemishRing[k][1], b))
                 continue;
             for (int c = 0; c < 3; ++c) ratios[k].c[c] = float(a[c]) / float(b[c] >= 2 ? b[c] : 1);
@@ -176,7 +183,8 @@ bool SampleCross5(const CImageDataInfo& image, double x, double y, unsigned shor
         const double px = cx + o[0], py = cy + o[1];
         if (!(px >= 0 && py >= 0 && px < image.width && py < image.height)) continue;
         uint16_t v[3];
-        ReadPixel16(image.GetPixelPtr(int(px), int(py)), image.channels, image.bytes_per_channel, v);
+        ReadPixel16(image.GetPixelPtr(int(px), int(py)), image.channels, image.bytes_per_channel,
+                    v);
         for (int c = 0; c < 3; ++c) sum[c] += v[c];
         ++n;
     }
@@ -192,11 +200,10 @@ bool ApplyBlemishList(CImageDataInfo& tile, const CImageDataInfo& full, int tile
         full.height < tile.height || tile.channels != full.channels ||
         tile.bytes_per_channel != full.bytes_per_channel || full.bytes_per_channel > 2)
         return false;
-    return full.bytes_per_channel == 2
-               ? ApplyBlemishListOf<uint16_t>(tile, full, tile_x, tile_y, spots, count, extra,
-                                              progress)
-               : ApplyBlemishListOf<uint8_t>(tile, full, tile_x, tile_y, spots, count, extra,
-                                             progress);
+    return full.bytes_per_channel == 2 ? ApplyBlemishListOf<uint16_t>(tile, full, tile_x, tile_y,
+                                                                      spots, count, extra, progress)
+                                       : ApplyBlemishListOf<uint8_t>(tile, full, tile_x, tile_y,
+                                                                     spots, count, extra, progress);
 }
 
 }  // namespace ImageProcess

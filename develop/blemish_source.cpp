@@ -22,7 +22,9 @@ void ReadRingPixel(const CImageDataInfo& image, double x, double y, uint16_t out
 }
 
 // A centre rounded to the nearest pixel, kept within the int range.
-int RoundCoordinate(double v) { return int(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0)); }
+int RoundCoordinate(double v) {
+    return int(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
+}
 
 }  // namespace
 
@@ -48,7 +50,8 @@ bool FindBlemishSource(BLEMISH& spot, const CImageDataInfo& image) {
             uint16_t v[3];
             ReadRingPixel(image, spot.x + offsets[h][0] + r * kBlemishRing[k][0],
                           spot.y + offsets[h][1] + r * kBlemishRing[k][1], v);
-            for (int c = 0; c < 3; ++c) largest[c] = std::max(largest[c], std::abs(v[c] - ring[k][c]));
+            for (int c = 0; c < 3; ++c)
+                largest[c] = std::max(largest[c], std::abs(v[c] - ring[k][c]));
         }
         const int cost = largest[0] + largest[1] + largest[2];
         if (best_cost < 0 || cost < best_cost) {

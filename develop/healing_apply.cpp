@@ -83,8 +83,7 @@ bool UsableImage(const CImageDataInfo& image) {
 
 }  // namespace
 
-void ReadPixel16(const unsigned char* pixel, int channels, int bytes_per_channel,
-                 uint16_t out[3]) {
+void ReadPixel16(const unsigned char* pixel, int channels, int bytes_per_channel, uint16_t out[3]) {
     for (int c = 0; c < 3; ++c) {
         const int i = channels < 3 ? 0 : c;
         out[c] = bytes_per_channel == 1 ? uint16_t(pixel[i] * 257)
@@ -153,8 +152,8 @@ bool ApplyHealing(CImageDataInfo& destination, const CImageDataInfo& reference,
     if (!UsableImage(destination) || !UsableImage(reference) ||
         destination.bytes_per_channel != reference.bytes_per_channel)
         return false;
-    if (source && (!UsableImage(*source) ||
-                   source->bytes_per_channel != destination.bytes_per_channel))
+    if (source &&
+        (!UsableImage(*source) || source->bytes_per_channel != destination.bytes_per_channel))
         return false;
     if (!source) dx = dy = 0;
     if (!data || data->items.empty() || !data->region || !data->region->IsValid() ||
@@ -190,8 +189,9 @@ bool ApplyHealing(CImageDataInfo& destination, const CImageDataInfo& reference,
             }
         }
         HealContext ctx{source, dx, dy, data};
-        ParallelRowsPair(destination.bytes_per_channel == 1 ? HealRows<uint8_t> : HealRows<uint16_t>,
-                         true, destination, reference, 0, 0, &ctx, data->region, 0, 0, nullptr);
+        ParallelRowsPair(
+            destination.bytes_per_channel == 1 ? HealRows<uint8_t> : HealRows<uint16_t>, true,
+            destination, reference, 0, 0, &ctx, data->region, 0, 0, nullptr);
         return true;
     } catch (...) {
         return false;

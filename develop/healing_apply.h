@@ -35,8 +35,7 @@ size_t SampleBoundaryValues(const CImageDataInfo& reference, const CImageDataInf
 void FillInvalidBoundaryValues(HEALING_VALUE* values, const uint8_t* valid, int count);
 
 // Three 16-bit samples of a pixel (8-bit samples times 257; one channel for all three).
-void ReadPixel16(const unsigned char* pixel, int channels, int bytes_per_channel,
-                 uint16_t out[3]);
+void ReadPixel16(const unsigned char* pixel, int channels, int bytes_per_channel, uint16_t out[3]);
 
 // out_c = source_c x ratio_c to the nearest level, within the sample range, for
 // the three colour channels (a one-channel source gives its sample to all

@@ -79,8 +79,8 @@ void SetupLensTransform(LENS_TRANSFORM& t, const LENS_CORRECTION_PARAMS& p, int 
     if (!p.constrain_scale) return;
     int steps = 0;
     auto grow_until = [&](double dx0, double dy0, double dx1, double dy1) {
-        while (steps < kMaxScaleSteps &&
-               (!MapsInside(t, dx0, dy0, width, height) || !MapsInside(t, dx1, dy1, width, height))) {
+        while (steps < kMaxScaleSteps && (!MapsInside(t, dx0, dy0, width, height) ||
+                                          !MapsInside(t, dx1, dy1, width, height))) {
             t.scale += 0.01;
             ++steps;
         }

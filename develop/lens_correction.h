@@ -10,12 +10,12 @@
 namespace ImageProcess {
 
 struct LENS_CORRECTION_PARAMS {
-    bool constrain_scale = false;  // grow the scale until no border pixel maps outside
-    double distortion = 0.0;       // > 0 magnifies the middle against the corners
-    double vertical = 0.0;         // vertical perspective, signed
-    double horizontal = 0.0;       // horizontal perspective, signed
-    double rotation = 0.0;         // degrees
-    double scale = 1.0;            // 1 = unchanged
+    bool constrain_scale = false;      // grow the scale until no border pixel maps outside
+    double distortion = 0.0;           // > 0 magnifies the middle against the corners
+    double vertical = 0.0;             // vertical perspective, signed
+    double horizontal = 0.0;           // horizontal perspective, signed
+    double rotation = 0.0;             // degrees
+    double scale = 1.0;                // 1 = unchanged
     double fill[3] = {0.0, 0.0, 0.0};  // red, green, blue 0..1 where nothing maps
 };
 
@@ -27,7 +27,7 @@ struct LENS_TRANSFORM {
     double v = 0, v_abs = 0, v_span = 0;  // vertical perspective, (|v| + 1) x height
     double h = 0, h_abs = 0, h_span = 0;  // horizontal perspective, (|h| + 1) x width
     double k = 0, radius2 = 0, k1 = 1;    // distortion / 5, half diagonal squared, k + 1
-    double fill[3] = {0, 0, 0};            // red, green, blue
+    double fill[3] = {0, 0, 0};           // red, green, blue
 };
 
 // Parameters the transform can use: all finite, scale not 0, distortion not -5

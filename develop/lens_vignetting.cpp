@@ -25,8 +25,8 @@ bool VignetteRows(int, const IntRect* rect, int, int height, int channels, int, 
     const int colours = channels < 3 ? 1 : 3;
     for (int y = rect->top; y < rect->bottom; ++y) {
         T* row = reinterpret_cast<T*>(RowAddress(pixels, stride, height, y));
-        const T* in = reinterpret_cast<const T*>(
-            RowAddress(source_pixels, source_stride, source_height, y));
+        const T* in =
+            reinterpret_cast<const T*>(RowAddress(source_pixels, source_stride, source_height, y));
         const float dy = float(y) - v.cy;
         for (int x = rect->left; x < rect->right; ++x) {
             const float dx = float(x) - v.cx;
@@ -39,11 +39,13 @@ bool VignetteRows(int, const IntRect* rect, int, int height, int channels, int, 
             }
             // The last pixels may land a rounding error beyond the corner.
             const float position = (std::sqrt(d2) - v.inner) / v.ramp_length * 65535.0f;
-            const int64_t weight = v.ramp[int(std::clamp(std::nearbyint(position), 0.0f, 65535.0f))];
+            const int64_t weight =
+                v.ramp[int(std::clamp(std::nearbyint(position), 0.0f, 65535.0f))];
             for (int c = 0; c < colours; ++c) {
                 const int64_t value = from[c];
                 const int64_t scaled = int64_t(std::nearbyint(float(value) * v.gain));
-                out[c] = T(std::min(kMax, (value * (65535 - weight) + weight * scaled + 32767) / 65535));
+                out[c] =
+                    T(std::min(kMax, (value * (65535 - weight) + weight * scaled + 32767) / 65535));
             }
         }
     }
@@ -69,8 +71,9 @@ bool ApplyLensVignetting(CImageDataInfo& target, const CImageDataInfo& source, f
     v.inner2 = v.inner * v.inner;
     v.ramp_length = corner - v.inner;
     v.ramp = GetRampTable();
-    return ParallelRowsPair(source.bytes_per_channel == 2 ? VignetteRows<uint16_t> : VignetteRows<uint8_t>,
-                            true, target, source, 0, 0, &v, nullptr, 0, 0, nullptr);
+    return ParallelRowsPair(
+        source.bytes_per_channel == 2 ? VignetteRows<uint16_t> : VignetteRows<uint8_t>, true,
+        target, source, 0, 0, &v, nullptr, 0, 0, nullptr);
 }
 
 }  // namespace ImageProcess

@@ -42,7 +42,8 @@ bool RedEyeRows(int, const IntRect* rect, int, int height, int channels, int, in
                     y >= a.top + a.height)
                     continue;
                 const double ex = x - a.centre_x, ey = y - a.centre_y;
-                const double distance = 2.0 * std::sqrt(a.aspect * a.aspect * ey * ey + ex * ex) / a.width;
+                const double distance =
+                    2.0 * std::sqrt(a.aspect * a.aspect * ey * ey + ex * ex) / a.width;
                 if (distance > a.outer) continue;
                 const double grey = std::min(g, b) * a.darken + ((r + g + b) / 3.0) * a.keep;
                 if (distance <= a.inner) {
@@ -82,9 +83,8 @@ bool ApplyRedEyeCorrection(CImageDataInfo& image, REDEYE_AREA* areas, int count)
                ? ParallelRows16(RedEyeRows<uint16_t>, true, image.width, image.height,
                                 image.channels, image.stride, image.GetPixels(), &list, nullptr,
                                 nullptr)
-               : ParallelRows8(RedEyeRows<uint8_t>, true, image.width, image.height,
-                               image.channels, image.stride, image.GetPixels(), &list, nullptr,
-                               nullptr);
+               : ParallelRows8(RedEyeRows<uint8_t>, true, image.width, image.height, image.channels,
+                               image.stride, image.GetPixels(), &list, nullptr, nullptr);
 }
 
 }  // namespace ImageProcess

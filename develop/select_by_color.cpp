@@ -1,8 +1,8 @@
 #include "develop/select_by_color.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -47,7 +47,7 @@ bool ColorRangeRows(int band, const IntRect* rect, int, int height, int channels
         const T* row = reinterpret_cast<const T*>(RowAddress(pixels, stride, height, y));
         const uint16_t* mask =
             region ? reinterpret_cast<const uint16_t*>(region->mask.GetPixels() +
-                                                        int64_t(y - region->y) * region->mask.stride)
+                                                       int64_t(y - region->y) * region->mask.stride)
                    : nullptr;
         for (int x = rect->left; x < rect->right; ++x) {
             if (mask && !mask[x - region->x]) continue;
@@ -140,8 +140,7 @@ bool SelectByColorOf(CSelectedRegion& region, int width, int height, int channel
             const uint32_t index = pending.back();
             pending.pop_back();
             const int px = int(index % uint32_t(width)), py = int(index / uint32_t(width));
-            if (*mask(px, py) ||
-                !IsColorInRangeOf(pixel(px, py), range, tl, tc, mode, converter))
+            if (*mask(px, py) || !IsColorInRangeOf(pixel(px, py), range, tl, tc, mode, converter))
                 continue;
             if (progress && selected % width == 0) progress(int(selected / width), height);
             ++selected;

@@ -27,7 +27,9 @@ bool Render(const CImageDataInfo& full, CImageDataInfo& out, std::vector<BLEMISH
                                           nullptr);
 }
 
-double Textured(int x, int y, int c) { return 30000 * (0.7 + 0.6 * develop_test::Texture(x, y, c)); }
+double Textured(int x, int y, int c) {
+    return 30000 * (0.7 + 0.6 * develop_test::Texture(x, y, c));
+}
 
 TEST(BlemishRemoval, SpotsThatChangeNothing) {
     CImageDataInfo full, out;
@@ -141,7 +143,8 @@ TEST(BlemishRemoval, LaterSpotKeepsEarlierOne) {
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 140; ++x) {
             if ((x - 58) * (x - 58) + (y - 40) * (y - 40) <= 100) continue;
-            for (int c = 0; c < 3; ++c) ASSERT_EQ(Get(both, x, y, c), Get(one, x, y, c)) << x << "," << y;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(Get(both, x, y, c), Get(one, x, y, c)) << x << "," << y;
             kept += x >= 48 && x <= 52 && Get(one, x, y, 0) != Get(full, x, y, 0);
         }
     EXPECT_GT(kept, 20);  // the overlap really held healed pixels
@@ -155,8 +158,8 @@ TEST(BlemishRemoval, TilesAgreeWithTheWhole) {
     develop_test::Fill(full, 100, 80, 4, 1, [](int x, int y, int c) {
         return c == 3 ? 200 : 255 * (0.3 + 0.5 * develop_test::Texture(x, y, c));
     });
-    const std::vector<BLEMISH> spots = {{30, 30, 60, 30, 10, 1}, {45, 40, 75, 60, 9, 0.8},
-                                        {50, 50, 20, 60, 7, 1}};
+    const std::vector<BLEMISH> spots = {
+        {30, 30, 60, 30, 10, 1}, {45, 40, 75, 60, 9, 0.8}, {50, 50, 20, 60, 7, 1}};
     ASSERT_TRUE(Render(full, whole, spots));
     CImageDataInfo extra;
     for (int ty = 0; ty < 80; ty += 40)

@@ -64,8 +64,9 @@ TEST(FillMaskedPixels, WholeImages) {
     // All opaque, all transparent, three channels: unchanged.
     for (int alpha : {255, 0}) {
         CImageDataInfo image, before;
-        develop_test::Fill(image, 30, 20, 4, 1,
-                           [&](int x, int y, int c) { return c == 3 ? alpha : (x * 7 + y * 3 + c) % 256; });
+        develop_test::Fill(image, 30, 20, 4, 1, [&](int x, int y, int c) {
+            return c == 3 ? alpha : (x * 7 + y * 3 + c) % 256;
+        });
         before.CopyFrom(image);
         ASSERT_TRUE(ImageProcess::FillMaskedPixels(image));
         for (int y = 0; y < 20; ++y)

@@ -55,8 +55,8 @@ TEST(ApplyHealing, KnownResults) {
         {"membrane_8", 3, 1, [](int, int, int) { return 128; }, nullptr, 0, 0, 65535, 0, 128},
         {"membrane_8_grey", 1, 1, [](int, int, int) { return 201; }, nullptr, 0, 0, 65535, 0, 201},
         // Source samples below 2 divide as 1: the ratio is the reference level.
-        {"source_of_one", 3, 2, [](int, int, int) { return 30000; }, [](int, int, int) { return 1; },
-         5, 0, 65535, 0, 30000},
+        {"source_of_one", 3, 2, [](int, int, int) { return 30000; },
+         [](int, int, int) { return 1; }, 5, 0, 65535, 0, 30000},
         {"source_of_zero", 3, 2, [](int, int, int) { return 30000; },
          [](int, int, int) { return 0; }, 5, 0, 65535, 9, 0},
         // Weight 32768: floor((32768 x 30000 + 32767 x 0 + 32767) / 65535).
@@ -124,7 +124,8 @@ TEST(ApplyHealing, FourthChannelKept) {
         for (int x = 0; x < 64; ++x) {
             EXPECT_EQ(Get(s.destination, x, y, 3), 77);
             // Inside: 120 x ratio 0.5.
-            EXPECT_EQ(Get(s.destination, x, y, 0), InDisc(x, y, 30, 24, 9) ? 60 : Get(s.image, x, y, 0));
+            EXPECT_EQ(Get(s.destination, x, y, 0),
+                      InDisc(x, y, 30, 24, 9) ? 60 : Get(s.image, x, y, 0));
         }
 }
 
@@ -153,7 +154,8 @@ TEST(ApplyHealing, Refusals) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(ImageProcess::ApplyHealing(*c.destination, *c.reference, c.source, 0, 0, c.data));
+        EXPECT_FALSE(
+            ImageProcess::ApplyHealing(*c.destination, *c.reference, c.source, 0, 0, c.data));
     }
     // Data made for a mask of another size is refused, not misread.
     CSelectedRegion other;
@@ -170,14 +172,16 @@ TEST(ApplyHealing, FillInvalidBoundaryValues) {
     using ImageProcess::HEALING_VALUE;
     auto run = [](std::vector<float> v, std::vector<uint8_t> valid) {
         std::vector<HEALING_VALUE> values(v.size());
-        for (size_t i = 0; i < v.size(); ++i) values[i].c[0] = values[i].c[1] = values[i].c[2] = v[i];
+        for (size_t i = 0; i < v.size(); ++i)
+            values[i].c[0] = values[i].c[1] = values[i].c[2] = v[i];
         ImageProcess::FillInvalidBoundaryValues(values.data(), valid.data(), int(v.size()));
         std::vector<float> out;
         for (const auto& h : values) out.push_back(h.c[0]);
         return out;
     };
     // Linear between neighbours, cyclically.
-    EXPECT_EQ(run({0, 9, 9, 4, 9}, {1, 0, 0, 1, 0}), (std::vector<float>{0, 4.f / 3, 8.f / 3, 4, 2}));
+    EXPECT_EQ(run({0, 9, 9, 4, 9}, {1, 0, 0, 1, 0}),
+              (std::vector<float>{0, 4.f / 3, 8.f / 3, 4, 2}));
     // One valid entry gives its value to all.
     EXPECT_EQ(run({9, 5, 9}, {0, 1, 0}), (std::vector<float>{5, 5, 5}));
     // None valid: unchanged.

@@ -181,10 +181,10 @@ TEST(HealingMesh, BuildRefusesWhatCannotBeMeshed) {
 // sampled, the weighted mean of the points is the point itself.
 TEST(HealingMesh, BoundaryWeightsReproduceThePoint) {
     struct Case {
-        int n;           // outline points on a circle of radius n / (2 pi)
-        double x, y;     // the point, relative to the centre, as a share of the radius
+        int n;             // outline points on a circle of radius n / (2 pi)
+        double x, y;       // the point, relative to the centre, as a share of the radius
         double tolerance;  // of the reproduced point, as a share of the radius
-        size_t samples;  // expected sample count (0: fewer than n)
+        size_t samples;    // expected sample count (0: fewer than n)
     } cases[] = {
         {24, 0.3, -0.2, 1e-5, 24},  // fewer than 32 points: one level, every point
         {31, 0.0, 0.0, 1e-5, 31},
@@ -196,7 +196,8 @@ TEST(HealingMesh, BoundaryWeightsReproduceThePoint) {
         const double r = c.n / (2 * M_PI);
         std::vector<MESH_POINT> outline;
         for (int k = 0; k < c.n; ++k)
-            outline.emplace_back(r * std::cos(2 * M_PI * k / c.n), r * std::sin(2 * M_PI * k / c.n));
+            outline.emplace_back(r * std::cos(2 * M_PI * k / c.n),
+                                 r * std::sin(2 * M_PI * k / c.n));
         std::vector<ImageProcess::HEALING_WEIGHT> weights;
         const p2t::Point x(c.x * r, c.y * r);
         const float sum = ImageProcess::ComputeBoundaryWeights(outline, x, weights);
@@ -212,7 +213,8 @@ TEST(HealingMesh, BoundaryWeightsReproduceThePoint) {
             EXPECT_EQ(weights.size(), c.samples);
         else
             EXPECT_LT(weights.size(), size_t(c.n));
-        for (size_t k = 1; k < weights.size(); ++k) EXPECT_GT(weights[k].point, weights[k - 1].point);
+        for (size_t k = 1; k < weights.size(); ++k)
+            EXPECT_GT(weights[k].point, weights[k - 1].point);
     }
     // A hole of one point weighs nothing; an empty one gives nothing.
     std::vector<MESH_POINT> lone{{3, 3}};
@@ -228,17 +230,20 @@ TEST(HealingMesh, PackBarycentric) {
         return std::array<uint32_t, 3>{w & 1023, (w >> 10) & 1023, (w >> 20) & 1023};
     };
     // Bits 0-9 hold the weight of C (the triangle's vertex 0).
-    EXPECT_EQ(unpack(ImageProcess::PackBarycentric(a, b, c, c)), (std::array<uint32_t, 3>{512, 0, 0}));
-    EXPECT_EQ(unpack(ImageProcess::PackBarycentric(a, b, c, b)), (std::array<uint32_t, 3>{0, 512, 0}));
-    EXPECT_EQ(unpack(ImageProcess::PackBarycentric(a, b, c, a)), (std::array<uint32_t, 3>{0, 0, 512}));
+    EXPECT_EQ(unpack(ImageProcess::PackBarycentric(a, b, c, c)),
+              (std::array<uint32_t, 3>{512, 0, 0}));
+    EXPECT_EQ(unpack(ImageProcess::PackBarycentric(a, b, c, b)),
+              (std::array<uint32_t, 3>{0, 512, 0}));
+    EXPECT_EQ(unpack(ImageProcess::PackBarycentric(a, b, c, a)),
+              (std::array<uint32_t, 3>{0, 0, 512}));
     // On the edge A-B: no weight for C; the middle of it: halves.
     EXPECT_EQ(unpack(ImageProcess::PackBarycentric(a, b, c, p2t::Point(4, 0))),
               (std::array<uint32_t, 3>{0, 256, 256}));
     const auto inner = unpack(ImageProcess::PackBarycentric(a, b, c, p2t::Point(2, 3)));
     EXPECT_NEAR(inner[0] + inner[1] + inner[2], 512u, 2u);
-    EXPECT_EQ(ImageProcess::PackBarycentric(a, b, c, p2t::Point(5, 5)), 0u);     // outside
+    EXPECT_EQ(ImageProcess::PackBarycentric(a, b, c, p2t::Point(5, 5)), 0u);         // outside
     EXPECT_EQ(ImageProcess::PackBarycentric(c, b, a, p2t::Point(1, 1)) != 0, true);  // either turn
-    EXPECT_EQ(ImageProcess::PackBarycentric(a, b, p2t::Point(16, 0), a), 0u);  // no area
+    EXPECT_EQ(ImageProcess::PackBarycentric(a, b, p2t::Point(16, 0), a), 0u);        // no area
 }
 
 void Progress(int done, int total);
@@ -294,11 +299,13 @@ TEST(HealingMesh, PrepareRefusals) {
     EXPECT_EQ(ImageProcess::PrepareHealingData(zero, nullptr), nullptr);
     // A progress function may abandon the preparation by throwing.
     CSelectedRegion one;
-    develop_test::MakeRegion(one, 0, 0, 10, 10, [](int x, int y) { return x > 2 && y > 2 ? 1 : 0; });
+    develop_test::MakeRegion(one, 0, 0, 10, 10,
+                             [](int x, int y) { return x > 2 && y > 2 ? 1 : 0; });
     EXPECT_EQ(ImageProcess::PrepareHealingData(one, [](int, int) { throw 1; }), nullptr);
     // A single pixel still meshes (an outline of eight points, no inserted vertex).
     CSelectedRegion dot;
-    develop_test::MakeRegion(dot, 0, 0, 5, 5, [](int x, int y) { return x == 2 && y == 2 ? 9 : 0; });
+    develop_test::MakeRegion(dot, 0, 0, 5, 5,
+                             [](int x, int y) { return x == 2 && y == 2 ? 9 : 0; });
     auto data = ImageProcess::PrepareHealingData(dot, nullptr);
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->items.size(), 1u);
@@ -323,8 +330,8 @@ TEST(HealingMesh, RaggedSelectionsAreFullyCovered) {
         std::vector<int> salt(72 * 56);
         for (int& s : salt) s = noise(rng);
         auto selected = [&](int x, int y) {
-            const double v = std::sin(x * f1 + p1) * std::cos(y * f2 + p2) +
-                             0.5 * std::sin((x + y) * f2 * 0.7);
+            const double v =
+                std::sin(x * f1 + p1) * std::cos(y * f2 + p2) + 0.5 * std::sin((x + y) * f2 * 0.7);
             return v > 0.2 || salt[(y - 4) * 72 + (x - 4)] < 3;
         };
         CSelectedRegion region;

@@ -14,7 +14,8 @@ namespace {
 using develop_test::Get;
 using ImageProcess::LENS_CORRECTION_PARAMS;
 
-bool Correct(const CImageDataInfo& source, CImageDataInfo& target, const LENS_CORRECTION_PARAMS& p) {
+bool Correct(const CImageDataInfo& source, CImageDataInfo& target,
+             const LENS_CORRECTION_PARAMS& p) {
     target.CopyFrom(source);
     return ImageProcess::ApplyLensCorrection(target, source, p, nullptr);
 }
@@ -235,7 +236,8 @@ TEST(LensVignetting, Brightening) {
             }
         }
     // Brightness grows along the diagonal.
-    for (int i = 1; i <= 40; ++i) EXPECT_GE(Get(out, 50 - i, 40 - i, 0), Get(out, 51 - i, 41 - i, 0));
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_GE(Get(out, 50 - i, 40 - i, 0), Get(out, 51 - i, 41 - i, 0));
     develop_test::WritePicture("vignetting_plus_1", out);
 }
 
@@ -265,7 +267,8 @@ TEST(LensVignetting, Table) {
         CImageDataInfo source, target;
         develop_test::Fill(source, c.width, c.height, c.channels, c.bytes,
                            [&](int, int, int) { return c.value; });
-        develop_test::Fill(target, c.width, c.height, c.channels, c.bytes, [](int, int, int) { return 3; });
+        develop_test::Fill(target, c.width, c.height, c.channels, c.bytes,
+                           [](int, int, int) { return 3; });
         EXPECT_EQ(ImageProcess::ApplyLensVignetting(target, source, c.amount, c.range), c.ok);
         EXPECT_EQ(Get(target, 0, 0, 0), c.corner < 0 ? 3 : c.corner);
         EXPECT_EQ(Get(target, c.width / 2, c.height / 2, 0), c.centre < 0 ? 3 : c.centre);

@@ -13,7 +13,8 @@ using ImageProcess::REDEYE_AREA;
 REDEYE_AREA Area(double left, double top, double width, double height, double pupil,
                  double darken) {
     REDEYE_AREA a;
-    a.left = left, a.top = top, a.width = width, a.height = height, a.pupil = pupil, a.darken = darken;
+    a.left = left, a.top = top, a.width = width, a.height = height, a.pupil = pupil,
+    a.darken = darken;
     return a;
 }
 
@@ -46,7 +47,8 @@ TEST(RedEye, PixelTable) {
         for (int bytes : {1, 2}) {
             const int scale = bytes == 1 ? 1 : 257;
             CImageDataInfo image;
-            develop_test::Fill(image, 48, 48, 3, bytes, [&](int, int, int k) { return c.bgr[k] * scale; });
+            develop_test::Fill(image, 48, 48, 3, bytes,
+                               [&](int, int, int k) { return c.bgr[k] * scale; });
             REDEYE_AREA area = Area(0, 0, 40, 40, c.pupil, c.darken);
             ASSERT_TRUE(ImageProcess::ApplyRedEyeCorrection(image, &area, 1));
             for (int k = 0; k < 3; ++k)
@@ -113,7 +115,8 @@ TEST(RedEye, SyntheticEye) {
                 EXPECT_LT(Get(image, x, y, 2), 100);
             }
             if (d > 22 * 0.54 + 1 || x < 38 || y < 18) {  // outside the outer ring
-                for (int c = 0; c < 3; ++c) ASSERT_EQ(Get(image, x, y, c), eye(x, y, c)) << x << "," << y;
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(Get(image, x, y, c), eye(x, y, c)) << x << "," << y;
             }
         }
 }

@@ -23,11 +23,12 @@ void PatchColour(int column, int row, double rgb[3]) {
 
 void MakeChart(CImageDataInfo& chart, int bytes) {
     const double full = bytes == 1 ? 255 : 65535;
-    develop_test::Fill(chart, kColumns * kPatch, kRows * kPatch, 3, bytes, [&](int x, int y, int c) {
-        double rgb[3];
-        PatchColour(x / kPatch, y / kPatch, rgb);
-        return rgb[2 - c] * full;  // blue first
-    });
+    develop_test::Fill(chart, kColumns * kPatch, kRows * kPatch, 3, bytes,
+                       [&](int x, int y, int c) {
+                           double rgb[3];
+                           PatchColour(x / kPatch, y / kPatch, rgb);
+                           return rgb[2 - c] * full;  // blue first
+                       });
 }
 
 bool Range(const CImageDataInfo& image, ImageProcess::COLOR_RANGE& range,
@@ -44,7 +45,8 @@ bool Range(const CImageDataInfo& image, ImageProcess::COLOR_RANGE& range,
 bool Select(CSelectedRegion& region, const CImageDataInfo& image,
             const ImageProcess::COLOR_RANGE& range, int tolerance, int mode, int seed_x,
             int seed_y) {
-    auto run = image.bytes_per_channel == 1 ? ImageProcess::SelectByColor8 : ImageProcess::SelectByColor16;
+    auto run =
+        image.bytes_per_channel == 1 ? ImageProcess::SelectByColor8 : ImageProcess::SelectByColor16;
     return run(region, image.width, image.height, image.channels, image.stride, image.GetPixels(),
                range, tolerance, mode, 50000, seed_x, seed_y, nullptr);
 }
@@ -77,8 +79,8 @@ TEST(SelectByColor, ChartContiguousAndGlobal) {
         for (bool contiguous : {true, false}) {
             SCOPED_TRACE(contiguous);
             CSelectedRegion selection;
-            ASSERT_TRUE(Select(selection, chart, range, 10, 0, contiguous ? 22 : -1,
-                               contiguous ? 22 : -1));
+            ASSERT_TRUE(
+                Select(selection, chart, range, 10, 0, contiguous ? 22 : -1, contiguous ? 22 : -1));
             for (int y = 0; y < chart.height; ++y)
                 for (int x = 0; x < chart.width; ++x) {
                     const int column = x / kPatch, row = y / kPatch;
@@ -182,8 +184,8 @@ TEST(SelectByColor, NothingToMeasureOrRefused) {
     // Two channels: refused, the region keeps what it held.
     develop_test::MakeRegion(selection, 1, 2, 3, 3, [](int, int) { return 7; });
     EXPECT_FALSE(ImageProcess::SelectByColor16(selection, chart.width, chart.height, 2,
-                                               chart.stride, chart.GetPixels(), range, 50, 0, 1,
-                                               -1, -1, nullptr));
+                                               chart.stride, chart.GetPixels(), range, 50, 0, 1, -1,
+                                               -1, nullptr));
     EXPECT_TRUE(selection.IsValid());
     EXPECT_EQ(selection.x, 1);
 }

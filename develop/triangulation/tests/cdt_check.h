@@ -35,8 +35,10 @@ public:
     explicit Checker(const Shape& shape) : shape_(shape) {
         double largest = 0;
         for (const auto& line : shape.lines)
-            for (const auto& p : line) largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
-        for (const auto& p : shape.lone) largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+            for (const auto& p : line)
+                largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+        for (const auto& p : shape.lone)
+            largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
         shift_ = largest > 0 ? -std::ilogb(largest) : 0;
     }
 
@@ -80,8 +82,8 @@ public:
                     const p2t::Point& o = *n->GetPoint(j);
                     const p2t::Point &a = *t->GetPoint(0), &b = *t->GetPoint(1),
                                      &c = *t->GetPoint(2);
-                    ASSERT_LE(p2t::InCircle(S(a.x), S(a.y), S(b.x), S(b.y), S(c.x), S(c.y),
-                                            S(o.x), S(o.y)),
+                    ASSERT_LE(p2t::InCircle(S(a.x), S(a.y), S(b.x), S(b.y), S(c.x), S(c.y), S(o.x),
+                                            S(o.y)),
                               0.0)
                         << shape_.name << ": unconstrained edge not locally Delaunay";
                 }
@@ -127,8 +129,8 @@ private:
                 if (Orient(lo, hi, m) > 0) inside = !inside;  // edge to the right of m
             }
         }
-        ASSERT_EQ(t.interior, inside) << shape_.name << ": interior marked wrong at (" << m.x
-                                      << ", " << m.y << ")";
+        ASSERT_EQ(t.interior, inside)
+            << shape_.name << ": interior marked wrong at (" << m.x << ", " << m.y << ")";
     }
 
     // Each input segment is covered by constrained edges through the vertices

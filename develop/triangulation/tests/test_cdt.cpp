@@ -122,10 +122,10 @@ std::vector<Shape> Shapes() {
                  {Rect(0, 0, 20, 20), Rect(2, 2, 5, 5), Regular(7, 2, 12, 5), Star(5, 1, 3)},
                  {}});
     s.back().lines[3] = Scaled(s.back().lines[3], 1, 10, 14);
-    s.push_back({"hole_vertex_on_outline_edge",
-                 {Rect(0, 0, 10, 10), {{0, 5}, {3, 4}, {3, 6}}},
-                 {}});
-    s.push_back({"hole_sharing_outline_vertex", {Rect(0, 0, 10, 10), {{0, 0}, {4, 2}, {2, 4}}}, {}});
+    s.push_back(
+        {"hole_vertex_on_outline_edge", {Rect(0, 0, 10, 10), {{0, 5}, {3, 4}, {3, 6}}}, {}});
+    s.push_back(
+        {"hole_sharing_outline_vertex", {Rect(0, 0, 10, 10), {{0, 0}, {4, 2}, {2, 4}}}, {}});
     s.push_back({"island_in_hole", {Rect(0, 0, 12, 12), Rect(2, 2, 10, 10), Rect(4, 4, 8, 8)}, {}});
     s.push_back({"one_point_hole", {Rect(0, 0, 4, 4), {{2, 2}}}, {}});
     s.push_back({"two_point_slit", {Rect(0, 0, 4, 4), {{1, 1}, {3, 2}}}, {}});
@@ -134,15 +134,24 @@ std::vector<Shape> Shapes() {
     s.push_back({"duplicate_points",
                  {{{0, 0}, {0, 0}, {5, 0}, {5, 0}, {5, 5}, {2, 5}, {2, 5}, {0, 5}, {0, 0}}},
                  {}});
-    s.push_back({"figure_eight",
-                 {{{0, 0}, {2, 0}, {2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}, {0, 2}}},
-                 {}});
+    s.push_back(
+        {"figure_eight", {{{0, 0}, {2, 0}, {2, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 2}, {0, 2}}}, {}});
     s.push_back({"outline_touching_itself_on_an_edge",
                  {{{0, 0}, {6, 0}, {6, 6}, {3, 6}, {3, 3}, {4, 3}, {4, 4}, {3, 4}, {3, 6}, {0, 6}}},
                  {}});
     s.push_back({"cocircular",
-                 {{{5, 0}, {4, 3}, {3, 4}, {0, 5}, {-3, 4}, {-4, 3}, {-5, 0}, {-4, -3}, {-3, -4},
-                   {0, -5}, {3, -4}, {4, -3}}},
+                 {{{5, 0},
+                   {4, 3},
+                   {3, 4},
+                   {0, 5},
+                   {-3, 4},
+                   {-4, 3},
+                   {-5, 0},
+                   {-4, -3},
+                   {-3, -4},
+                   {0, -5},
+                   {3, -4},
+                   {4, -3}}},
                  {{0, 0}}});
     {
         Shape grid{"grid", {Rect(0, 0, 30, 30, 30)}, {}};
@@ -151,9 +160,10 @@ std::vector<Shape> Shapes() {
         s.push_back(grid);
     }
     s.push_back({"pixel_disc", {PixelDisc(40)}, {}});
-    s.push_back({"tiny", {Scaled(Rect(0, 0, 10, 10), 1e-300), Scaled(Star(5, 1, 3), 1e-300, 5e-300,
-                                                                       5e-300)},
-                 {}});
+    s.push_back(
+        {"tiny",
+         {Scaled(Rect(0, 0, 10, 10), 1e-300), Scaled(Star(5, 1, 3), 1e-300, 5e-300, 5e-300)},
+         {}});
     s.push_back({"huge", {Scaled(Star(7, 3, 10), 1e300), Scaled(Rect(-1, -1, 1, 1), 1e300)}, {}});
     s.push_back({"far_from_origin", {Scaled(Regular(40, 1), 1e-3, 1e8, -1e8)}, {}});
     return s;

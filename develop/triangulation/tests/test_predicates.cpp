@@ -54,8 +54,8 @@ TEST(Predicates, OrientMatchesExactSignNearDegenerate) {
 // Points on or next to one circle (Pythagorean triples), shifted far from the
 // origin, so the plain evaluation cannot decide.
 TEST(Predicates, InCircleMatchesExactSignNearDegenerate) {
-    const int64_t triples[][2] = {{5, 0},     {3, 4},     {4, 3},     {0, 5},    {-3, 4},
-                                  {-4, -3},   {-5, 0},    {3, -4},    {0, -5},   {-4, 3}};
+    const int64_t triples[][2] = {{5, 0},   {3, 4},  {4, 3},  {0, 5},  {-3, 4},
+                                  {-4, -3}, {-5, 0}, {3, -4}, {0, -5}, {-4, 3}};
     std::mt19937_64 rng(11);
     std::uniform_int_distribution<int64_t> shift(-(int64_t(1) << 24), int64_t(1) << 24);
     std::uniform_int_distribution<int> pick(0, 9), nudge(-1, 1);
@@ -94,8 +94,8 @@ TEST(Predicates, PlainCases) {
     EXPECT_GT(p2t::Orient2d(0, 0, 1, 0, 0, 1), 0);
     EXPECT_LT(p2t::Orient2d(0, 0, 0, 1, 1, 0), 0);
     EXPECT_EQ(p2t::Orient2d(0, 0, 1, 1, 3, 3), 0);
-    EXPECT_GT(p2t::InCircle(0, 0, 2, 0, 0, 2, 1, 1), 0);   // the centre
-    EXPECT_EQ(p2t::InCircle(0, 0, 2, 0, 0, 2, 2, 2), 0);   // the fourth corner
+    EXPECT_GT(p2t::InCircle(0, 0, 2, 0, 0, 2, 1, 1), 0);  // the centre
+    EXPECT_EQ(p2t::InCircle(0, 0, 2, 0, 0, 2, 2, 2), 0);  // the fourth corner
     EXPECT_LT(p2t::InCircle(0, 0, 2, 0, 0, 2, 3, 3), 0);
 }
 
