@@ -18,9 +18,9 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build-bench}
 REPS=${REPS:-5}
-PROGRAMS=(bench_imageops bench_filters bench_colour bench_retouch)
+PROGRAMS=(bench_imageops bench_filters bench_colour bench_retouch bench_raw)
 
-"$ROOT/scripts/setup.sh" libvips-dev python3
+"$ROOT/scripts/setup.sh" libvips-dev python3 libraw-bin
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVUE_BUILD_BENCH=ON \
   -DLUMIVUE_BUILD_TESTS=OFF >/dev/null
@@ -43,9 +43,10 @@ done
 python3 - "$OUT" <<'PY'
 import glob, json, sys
 # Benchmarks are named BM_<job>/<side>/real_time; pair each side with the job's
-# libvips (or memcpy) figure.
+# libvips (or memcpy, or dcraw_emu) figure; a job may take another job's reference.
 TARGETS = {"blur": 1.0, "resize_half": 1.0, "fant_half": 1.0, "fant_eighth": 1.0,
-           "premultiply": 1.0}
+           "premultiply": 1.0, "raw_convert": 1.0, "raw_open": 1.0}
+REFERENCE = {"raw_convert": "raw_open"}
 median = {}
 for path in sorted(glob.glob(sys.argv[1] + "/*.json")):
     for run in json.load(open(path))["benchmarks"]:
@@ -58,10 +59,10 @@ print(f"{'job':<14} {'lumivue ms':>11} {'other':>8} {'other ms':>10} {'ratio':>7
 for (job, side), ours in sorted(median.items()):
     if side != "lumivue":
         continue
-    for other in ("vips", "memcpy"):
-        if (job, other) in median:
-            theirs = median[(job, other)]
-            target = TARGETS.get(job) if other == "vips" else None
+    for other in ("vips", "memcpy", "dcraw_emu"):
+        if (REFERENCE.get(job, job), other) in median:
+            theirs = median[(REFERENCE.get(job, job), other)]
+            target = TARGETS.get(job) if other != "memcpy" else None
             mark = "" if target is None else (f"<= {target:.1f} " + ("met" if ours / theirs <= target else "MISSED"))
             print(f"{job:<14} {ours:11.1f} {other:>8} {theirs:10.1f} {ours / theirs:7.2f}  {mark}")
 PY

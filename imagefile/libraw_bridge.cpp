@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "imagefile/camera_config.h"
-#include "imagefile/image_load.h"
 #include "imagefile/libraw_ex.h"
 #include "imagefile/library_settings.h"
 #include "imagefile/metadata_writer.h"
@@ -85,12 +84,12 @@ bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
     auto raw = std::make_unique<LibRawEx>();
     int result = raw->open_file(path.c_str());
     if (result != LIBRAW_SUCCESS) {
-        DebugTrace("[LibRawExtractImage] open_file failed: '%s'", libraw_strerror(result));
+        DebugTrace("[LibRawDecodeImage] open_file failed: '%s'", libraw_strerror(result));
         return false;
     }
     result = raw->unpack();
     if (result != LIBRAW_SUCCESS) {
-        DebugTrace("[LibRawExtractImage] unpack failed: '%s'", libraw_strerror(result));
+        DebugTrace("[LibRawDecodeImage] unpack failed: '%s'", libraw_strerror(result));
         return false;
     }
     const IFConfigs& configs = CameraConfigs();
@@ -118,7 +117,7 @@ bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
 
     result = raw->dcraw_process();
     if (result != LIBRAW_SUCCESS) {
-        DebugTrace("[LibRawExtractImage] dcraw_process failed: '%s'", libraw_strerror(result));
+        DebugTrace("[LibRawDecodeImage] dcraw_process failed: '%s'", libraw_strerror(result));
         return false;
     }
     raw->undoPreMul();
@@ -128,7 +127,7 @@ bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
     if (!image.Create(width, height, colors, params.output_bps / 8)) return false;
     result = raw->copy_mem_image(image.GetPixels(), image.stride, 0);
     if (result != LIBRAW_SUCCESS) {
-        DebugTrace("[LibRawExtractImage] copy_mem_image failed: '%s'", libraw_strerror(result));
+        DebugTrace("[LibRawDecodeImage] copy_mem_image failed: '%s'", libraw_strerror(result));
         return false;
     }
     FillRawInfo(*raw, info);
@@ -242,30 +241,8 @@ void FillRawInfo(LibRaw& raw, RAW_INFO& info) {
     info.reserved = 0;
 }
 
-bool LibRawExtractImage(std::wstring& outputPath, const wchar_t* rawPath, RAW_INFO& info) {
-    if (rawPath == nullptr) return false;
-    info = RAW_INFO{};
-    std::string path;
-    if (WideToUtf8(rawPath, path) < 0 || !IsExistingFile(path)) return false;
-    TempFile temp;
-    if (!MakeTempFile(temp, L".tif")) return false;
-    {
-        CImageDataInfo image;
-        if (!DecodeRaw(path, image, info) || WriteBufferToTiff(image, temp.Wide().c_str()) != S_OK) {
-            return false;
-        }
-    }
-    // The tags of the raw file but those that describe the pixels, which the TIFF has
-    // its own of; a failed copy only leaves the TIFF without them.
-    static const char* const kTagArguments[] = {"-all",           "--Orientation",     "--ImageWidth",
-                                                "--ImageHeight",  "--ExifImageWidth", "--ExifImageHeight",
-                                                "--ColorSpace"};
-    CopyTagsWithExifTool(rawPath, temp.Wide().c_str(), kTagArguments, 7);
-    outputPath = temp.Release();
-    return true;
-}
-
 bool LibRawDecodeImage(const wchar_t* rawPath, CImageDataInfo& image, RAW_INFO& info) {
+    info = RAW_INFO{};
     std::string path;
     if (rawPath == nullptr || WideToUtf8(rawPath, path) < 0 || !IsExistingFile(path)) return false;
     return DecodeRaw(path, image, info);

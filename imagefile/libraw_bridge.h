@@ -1,8 +1,8 @@
-// The bridge between the image-file library and LibRaw: a camera raw file decoded into
-// a temporary 16-bit TIFF of linear camera RGB without white balance (carrying the raw
-// file's tags), its embedded preview extracted into a temporary file, and its basic
-// raw information read without decoding. Each call uses a LibRaw object of its own, so
-// calls may run on several threads at once. The temporary files are the caller's.
+// The bridge between the image-file library and LibRaw: a camera raw file decoded into a
+// 16-bit image of linear camera RGB without white balance, its embedded preview extracted
+// into a temporary file, and its basic raw information read without decoding. Each call
+// uses a LibRaw object of its own, so calls may run on several threads at once. The
+// temporary files are the caller's.
 #pragma once
 
 #include <cstdint>
@@ -29,16 +29,10 @@ struct RAW_INFO {
     int32_t reserved = 0;
 };
 
-// Decodes the raw file into a new temporary ".tif" (16-bit linear camera RGB, red
-// first, no white balance) with the raw file's metadata copied in (all tags but the
-// orientation, sizes and colour space). On success `outputPath` takes its path and
-// `info` is filled; on failure `outputPath` is unchanged and no file is left. `info` is
-// cleared first. False without a temporary folder, for a file LibRaw cannot decode, and
-// when the TIFF cannot be written.
-bool LibRawExtractImage(std::wstring& outputPath, const wchar_t* rawPath, RAW_INFO& info);
-
-// The decode of LibRawExtractImage without the file: `image` becomes the 16-bit linear
-// camera RGB image (red first, no white balance) and `info` is filled (not cleared).
+// Decodes the raw file into `image`: 16-bit linear camera RGB (red first, turned as the
+// file says), the white balance taken back out, 3 channels (4 for four-colour cameras).
+// `info` is cleared first and filled on success. False for a file LibRaw cannot decode
+// or when the buffer cannot be had.
 bool LibRawDecodeImage(const wchar_t* rawPath, CImageDataInfo& image, RAW_INFO& info);
 
 // Writes the embedded preview into a new temporary ".jpg" (JPEG preview) or ".ppm"

@@ -1,5 +1,8 @@
-// Loading camera raw files: LibRaw's decode read back from its temporary TIFF with the
-// raw file's tags, with the embedded preview for the raw conversion.
+// Loading camera raw files: LibRaw's decode goes straight into the caller's buffer, and
+// the raw file's tags reach the record through a one-pixel TIFF into which ExifTool copies
+// them (rather than through a full-size temporary TIFF of the pixels, whose writing, tag
+// copy and reading back would cost more than the decode itself). The embedded preview
+// comes along for the raw conversion.
 
 #include <algorithm>
 
@@ -9,8 +12,10 @@
 #include "imagefile/image_load.h"
 #include "imagefile/libraw_bridge.h"
 #include "imagefile/library_settings.h"
+#include "imagefile/tag_carrier.h"
 #include "imagefile/temp_file.h"
 #include "imageprocess/builtin_profiles.h"
+#include "platform/imaging/pixel_format.h"
 
 namespace ImageFile {
 
@@ -23,17 +28,33 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
     if (!GetFileLastWriteTime(written, path)) return ERR_FILE_ACCESS;
 
     RAW_INFO info;
-    std::wstring tiffPath;
-    if (!LibRawExtractImage(tiffPath, path, info)) return ERR_FORMAT_NOT_SUPPORTED;
-    const TempFile tiff(tiffPath);
-    const ERR_CODE code = LoadWicImage(record, image, tiff.Wide().c_str(), CHANNEL_ORDER_RGB, nullptr);
-    if (code != ERR_NONE) return code;
+    if (!LibRawDecodeImage(path, image, info)) return ERR_FORMAT_NOT_SUPPORTED;
     if ((image.channels != 3 && image.channels != 4) || image.bytes_per_channel != 2) {
+        image.Empty();
         return ERR_COMPONENT_NOT_CREATED;
     }
+    // The raw file's tags but those that describe the pixels. Without them (no ExifTool,
+    // a file it cannot read) the image still loads, with no metadata.
+    static const char* const kTagArguments[] = {"-all",           "--Orientation",     "--ImageWidth",
+                                                "--ImageHeight",  "--ExifImageWidth", "--ExifImageHeight",
+                                                "--ColorSpace"};
+    std::wstring carrier;
+    if (MakeTagCarrier(path, true, TIFF_COMPRESSION_NONE,
+                       ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB),
+                       kTagArguments, 7, carrier) == ERR_NONE) {
+        const TempFile tags(carrier);
+        if (const ERR_CODE code = ReadImageInfo(record, tags.Wide().c_str())) {
+            image.Empty();
+            return code;
+        }
+    }
     record.containerFormat = GUID_ContainerFormatRaw;
+    record.pixelFormat = image.channels == 4 ? platform::imaging::GUID_WICPixelFormat64bppRGBA
+                                             : platform::imaging::GUID_WICPixelFormat48bppRGB;
     record.path = path;
     record.lastWriteTime = written;
+    record.width = image.width;
+    record.height = image.height;
     if (const auto* linear = ImageProcess::ColorProfile::GetLinearCameraRgbProfile()) {
         record.colorProfile.CopyFrom(*linear);
     } else {

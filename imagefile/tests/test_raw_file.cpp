@@ -11,6 +11,7 @@
 #include "imagefile/library_settings.h"
 #include "imageprocess/builtin_profiles.h"
 #include "platform/base/file_time.h"
+#include "platform/imaging/pixel_format.h"
 #include "raw_test_util.h"
 
 using namespace ImageFile;
@@ -51,7 +52,7 @@ TEST_F(RawFileTest, LoadsTheLinearImageWithItsRecord) {
     IMAGE_FILE_DATA record;
     CImageDataInfo image;
     ASSERT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, image, path.c_str()), ERR_NONE);
-    // The pixels are the decode's, unchanged by the round trip through the TIFF.
+    // The pixels are the decode's.
     CImageDataInfo decoded;
     RAW_INFO info;
     ASSERT_TRUE(LibRawDecodeImage(path.c_str(), decoded, info));
@@ -64,6 +65,7 @@ TEST_F(RawFileTest, LoadsTheLinearImageWithItsRecord) {
     }
 
     EXPECT_EQ(record.containerFormat, GUID_ContainerFormatRaw);
+    EXPECT_EQ(record.pixelFormat, platform::imaging::GUID_WICPixelFormat48bppRGB);
     EXPECT_EQ(record.path, path);
     FILETIME written{};
     ASSERT_TRUE(GetFileLastWriteTime(written, path.c_str()));
@@ -76,9 +78,11 @@ TEST_F(RawFileTest, LoadsTheLinearImageWithItsRecord) {
     EXPECT_NEAR(record.wbMultipliers[0], 2.0, 1e-3);
     EXPECT_NEAR(record.wbMultipliers[2], 1 / 0.75, 1e-3);
     EXPECT_NEAR(record.camToXyz[0] / record.camToXyz[1], spec.colorMatrix[0] / spec.colorMatrix[1], 1e-3);
-    // The raw file's tags arrived through the TIFF; its orientation did not.
+    // The raw file's tags, but not its orientation, which the image already follows.
     EXPECT_EQ(TagText(record.metadata.ifd0.get(), 271), "Lumivue");
     EXPECT_EQ(TagText(record.metadata.ifd0.get(), 272), "Test Bayer");
+    EXPECT_EQ(TagText(record.metadata.ifd0.get(), 306), "2024:05:01 10:20:30");
+    EXPECT_EQ(record.tiffCompression, 0u);
 
     // The embedded preview, as the file holds it, with the PPM's sRGB profile.
     ASSERT_EQ(record.preview.width, 32);
@@ -151,6 +155,7 @@ TEST_F(RawFileTest, PortraitFile) {
     EXPECT_EQ(image.height, 64);
     EXPECT_EQ(record.width, 48);
     EXPECT_EQ(record.height, 64);
+    EXPECT_NE(TagText(record.metadata.ifd0.get(), 274), "8");
 }
 
 TEST_F(RawFileTest, Failures) {
