@@ -120,4 +120,20 @@ TEST_F(HeifHostileTest, ZeroAndHugeSizes) {
     }
 }
 
+// Files whose name says HEIF and whose bytes are another format are refused as unreadable.
+TEST_F(HeifHostileTest, OtherFormatsUnderAHeifName) {
+    const std::string others[] = {
+        "P6\n1 1\n255\nabc",                                       // PPM
+        std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11),   // the start of a JPEG
+        std::string("II*\x00\x08\x00\x00\x00\x00\x00", 10),      // an empty TIFF
+        std::string("\x00\x00\x00\x18" "ftyphevc", 12) + std::string(20, '\0'),  // an HEVC stream's brand
+    };
+    for (const std::string& bytes : others) {
+        const std::string path = dir_->File("other.heic");
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        EXPECT_FALSE(IsHeifFile(Wide(path).c_str()));
+        EXPECT_EQ(Feed(bytes), -1);
+    }
+}
+
 }  // namespace

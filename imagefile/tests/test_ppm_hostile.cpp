@@ -91,6 +91,21 @@ TEST(PpmHostileTest, HugeAndZeroDimensions) {
     }
 }
 
+// A file named .ppm that holds another format is not read as PPM.
+TEST(PpmHostileTest, OtherFormatsUnderAPpmName) {
+    TempDir dir;
+    const std::string path = dir.File("other.ppm");
+    for (const std::string& bytes : {std::string("P5\n1 1\n255\nx"), std::string("P3\n1 1\n255\n1 2 3\n"),
+                                     std::string("\x00\x00\x00\x18" "ftypheic", 12),
+                                     std::string("II*\x00\x08\x00\x00\x00", 8)}) {
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        CImageDataInfo image;
+        EXPECT_EQ(ReadPpmFile(Wide(path).c_str(), image), ERR_FORMAT_NOT_SUPPORTED);
+        IMAGE_FILE_DATA record;
+        EXPECT_EQ(IMAGE_FILE_DATA::LoadPpmFile(record, image, Wide(path).c_str()), ERR_FORMAT_NOT_SUPPORTED);
+    }
+}
+
 TEST(PpmHostileTest, NotAFile) {
     TempDir dir;
     CImageDataInfo image;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "imagefile/image_file.h"
 #include "imagefile/libraw_bridge.h"
@@ -107,6 +108,20 @@ TEST_F(RawHostileTest, ZeroAndHugeDimensions) {
         std::string bytes = full;
         std::memcpy(&bytes[w + 8], &size[0], 4);
         std::memcpy(&bytes[h + 8], &size[1], 4);
+        Feed(bytes);
+    }
+}
+
+// Files named as raw files that hold another format: LibRaw refuses them.
+TEST_F(RawHostileTest, OtherFormatsUnderARawName) {
+    const std::vector<uint8_t> jpeg = raw_test::EncodeJpeg(std::vector<uint8_t>(8 * 8 * 3, 90), 8, 8);
+    for (const std::string& bytes : {std::string("P6\n1 1\n255\nabc"), std::string(jpeg.begin(), jpeg.end()),
+                                     std::string("\x00\x00\x00\x18" "ftypheic", 12) + std::string(40, '\0')}) {
+        const std::string path = dir_.File("other.nef");
+        ASSERT_TRUE(WriteBytes(path, bytes));
+        IMAGE_FILE_DATA record;
+        CImageDataInfo image;
+        EXPECT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, image, Wide(path).c_str()), ERR_FORMAT_NOT_SUPPORTED);
         Feed(bytes);
     }
 }
