@@ -35,8 +35,6 @@ T* Row(CImageDataInfo& image, int y) {
 // No window holds more samples than the longer side, so larger radii change nothing.
 int EffectiveRadius(int R, const CImageDataInfo& p) { return std::min(std::max(R, 1), std::max(p.width, p.height)); }
 
-size_t QueueCapacity(int R) { return size_t(std::max(64, 2 * R + 1)); }
-
 // ---------------------------------------------------------------- coefficients
 
 struct CoefficientContext {
@@ -56,7 +54,7 @@ bool PartialMeanRows(int, const IntRect* band, int, int, int, int, int, unsigned
                      const CSelectedRegion*, int, int, ProgressCallback) {
     const CoefficientContext& c = *static_cast<const CoefficientContext*>(user_data);
     constexpr uint64_t F = sizeof(T) == 2 ? 65535 : 255;
-    const size_t capacity = QueueCapacity(c.R);
+    const size_t capacity = WindowQueueCapacity(c.R);
     sumable_queue<uint32_t, uint64_t> q_ip(capacity), q_ii(capacity);
     sumable_queue<T, uint64_t> q_p(capacity), q_i(capacity);
     for (int j = band->top; j < band->bottom; ++j) {
@@ -91,7 +89,7 @@ bool CoefficientColumns(int, const IntRect* band, int, int, int, int, int, unsig
     const CoefficientContext& c = *static_cast<const CoefficientContext*>(user_data);
     constexpr uint32_t F = sizeof(T) == 2 ? 65535 : 255;
     const float epsilon = sizeof(T) == 2 ? 655.35f : 2.55f;
-    const size_t capacity = QueueCapacity(c.R);
+    const size_t capacity = WindowQueueCapacity(c.R);
     sumable_queue<T, uint64_t> queue[4] = {sumable_queue<T, uint64_t>(capacity), sumable_queue<T, uint64_t>(capacity),
                                            sumable_queue<T, uint64_t>(capacity), sumable_queue<T, uint64_t>(capacity)};
     const int rows = c.temp.bottom - c.temp.top;
@@ -134,28 +132,9 @@ template <bool rows>
 bool FloatMeans(int, const IntRect* band, int, int, int, int, int, unsigned char*, void* user_data,
                 const CSelectedRegion*, int, int, ProgressCallback) {
     const FloatMeanContext& c = *static_cast<const FloatMeanContext*>(user_data);
-    const int length = rows ? c.in[0]->width : c.in[0]->height;
-    const int count = rows ? c.out[0]->width : c.out[0]->height;
-    const int lines_first = rows ? band->top : band->left, lines_last = rows ? band->bottom : band->right;
-    sumable_queue<float, float> queue[2] = {sumable_queue<float, float>(QueueCapacity(c.R)),
-                                            sumable_queue<float, float>(QueueCapacity(c.R))};
-    for (int line = lines_first; line < lines_last; ++line) {
-        auto at = [&](CImageDataInfo& image, int position) -> float& {
-            return rows ? Row<float>(image, line)[position] : Row<float>(image, position)[line];
-        };
-        for (auto& q : queue) q.Clear();
-        SlideWindow(
-            length, c.first, c.first + count, c.R,
-            [&](int k) {
-                for (int m = 0; m < 2; ++m) queue[m].Push(at(*c.in[m], k));
-            },
-            [&] {
-                for (auto& q : queue) q.Pop();
-            },
-            [&](int i, uint64_t n) {
-                for (int m = 0; m < 2; ++m) at(*c.out[m], i - c.first) = queue[m].Sum() / float(n);
-            });
-    }
+    FloatWindowMeans<rows>(c.in, c.out, rows ? c.in[0]->width : c.in[0]->height, c.first,
+                           rows ? c.out[0]->width : c.out[0]->height, rows ? band->top : band->left,
+                           rows ? band->bottom : band->right, c.R);
     return true;
 }
 

@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "imageprocess/image_buffer.h"
+#include "utils/containers.h"
+
 namespace ImageProcess {
+
+// The starting capacity of a window's queue: the window, at least 64.
+inline size_t WindowQueueCapacity(int radius) { return size_t(std::max(64, 2 * radius + 1)); }
 
 // For each output position i in [first, last) of a line of `length` samples
 // (0 <= first, last <= length) the window holds the positions
@@ -21,6 +27,37 @@ void SlideWindow(int length, int first, int last, int R, Push push, Pop pop, Emi
         while (next <= end) push(next++);
         for (; oldest < i - R; ++oldest) pop();
         emit(i, uint64_t(next - oldest));
+    }
+}
+
+// Single-precision window means of two one-channel float images at once, along
+// their rows (`rows` true) or down their columns, for the lines
+// [lines_first, lines_last): output position i - first of each line gets the mean
+// of the input around position i, for i in [first, first + count) of the
+// input's `length` positions.
+template <bool rows>
+void FloatWindowMeans(CImageDataInfo* const in[2], CImageDataInfo* const out[2], int length, int first,
+                      int count, int lines_first, int lines_last, int radius) {
+    const size_t capacity = WindowQueueCapacity(radius);
+    sumable_queue<float, float> queue[2] = {sumable_queue<float, float>(capacity),
+                                            sumable_queue<float, float>(capacity)};
+    for (int line = lines_first; line < lines_last; ++line) {
+        auto at = [line](CImageDataInfo& image, int position) -> float& {
+            const int y = rows ? line : position, x = rows ? position : line;
+            return reinterpret_cast<float*>(image.GetPixels() + int64_t(y) * image.stride)[x];
+        };
+        for (auto& q : queue) q.Clear();
+        SlideWindow(
+            length, first, first + count, radius,
+            [&](int k) {
+                for (int m = 0; m < 2; ++m) queue[m].Push(at(*in[m], k));
+            },
+            [&] {
+                for (auto& q : queue) q.Pop();
+            },
+            [&](int i, uint64_t n) {
+                for (int m = 0; m < 2; ++m) at(*out[m], i - first) = queue[m].Sum() / float(n);
+            });
     }
 }
 
