@@ -4,6 +4,7 @@
 #include "develop/noise_reduction.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,6 @@
 #include "develop/sliding_window.h"
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/row_executor.h"
-#include "utils/containers.h"
 
 namespace ImageProcess {
 namespace {
@@ -37,123 +37,154 @@ struct ChannelFilter {
     int64_t mix = 0;  // t = round(f^2 x 65535), f the radius's fractional factor
 };
 
-struct Planes {
-    CImageDataInfo mean, square;    // pass 1, over the work rectangle (16-bit)
-    CImageDataInfo a, b;            // pass 2, over the work rectangle (float)
-    CImageDataInfo row_a, row_b;    // pass 3, output columns by work rows
-    CImageDataInfo mean_a, mean_b;  // pass 4, over the output rectangle
-};
-
+// The channels are filtered one after the other through the same scratch planes;
+// the encoded work rectangle takes each channel's filtered values for the
+// output's pixels as soon as they are known.
 struct NoiseContext {
     const CImageDataInfo* input = nullptr;
-    CImageDataInfo* output = nullptr;
     const DEVELOP_PARAMS* params = nullptr;
     const REGION_PARAMS* records = nullptr;
     int count = 0;
     IntRect work;  // in input coordinates
     IntRect out;   // likewise
     ChannelFilter filter[3];
-    Planes planes[3];
+    int channel = 0;       // the channel being filtered
+    CImageDataInfo ycc;    // the work rectangle encoded (3 x 16 bits)
+    CImageDataInfo mean, square;  // window means of a channel and of its squares (16-bit)
+    CImageDataInfo a, b;          // the coefficients over the work rectangle (float)
+    CImageDataInfo row_a, row_b;  // their means along the rows, for the output's columns
 };
 
+// Row bands of the encoded work rectangle.
 template <typename T>
-T* PlaneRow(const CImageDataInfo& image, int y) {
-    return reinterpret_cast<T*>(image.GetPixels() + int64_t(y) * image.stride);
-}
-
-// Pass 1, row bands over the work rectangle: the window means of each encoded
-// channel and of its squares along the rows.
-template <typename T>
-bool MeanRows(int, const IntRect* band, int, int, int, int, int, unsigned char*, void* user_data,
-              const CSelectedRegion*, int, int, ProgressCallback) {
+bool EncodeRows(int, const IntRect* band, int width, int, int, int, int, unsigned char*, void* user_data,
+                const CSelectedRegion*, int, int, ProgressCallback) {
     NoiseContext& c = *static_cast<NoiseContext*>(user_data);
-    const int width = c.work.right - c.work.left;
     const int channels = c.input->channels;
-    std::vector<uint16_t> ycc(size_t(width) * 3);
-    // The squares of 16-bit values need all 32 bits, and their sums 64.
-    const int radius = std::max(c.filter[0].radius, c.filter[1].radius);
-    sumable_queue<uint16_t, uint64_t> values(WindowQueueCapacity(radius));
-    sumable_queue<uint32_t, uint64_t> squares(WindowQueueCapacity(radius));
     for (int j = band->top; j < band->bottom; ++j) {
         const T* in = PlaneRow<const T>(*c.input, c.work.top + j) + size_t(c.work.left) * channels;
-        for (int i = 0; i < width; ++i) EncodePixel(in + size_t(i) * channels, &ycc[size_t(i) * 3]);
-        for (int ch = 0; ch < 3; ++ch) {
-            const ChannelFilter& f = c.filter[ch];
-            if (!f.used) continue;
-            values.Clear();
-            squares.Clear();
-            uint16_t* mean = PlaneRow<uint16_t>(c.planes[ch].mean, j);
-            uint16_t* square = PlaneRow<uint16_t>(c.planes[ch].square, j);
-            SlideWindow(
-                width, 0, width, f.radius,
-                [&](int k) {
-                    const uint32_t v = ycc[size_t(k) * 3 + ch];
-                    values.Push(uint16_t(v));
-                    squares.Push(v * v);
-                },
-                [&] { values.Pop(), squares.Pop(); },
-                [&](int i, uint64_t n) {
-                    mean[i] = uint16_t(values.Sum() / n);
-                    square[i] = uint16_t((squares.Sum() / n + 32767) / 65535);
-                });
-        }
+        uint16_t* out = PlaneRow<uint16_t>(c.ycc, j);
+        for (int i = 0; i < width; ++i) EncodePixel(in + size_t(i) * channels, out + size_t(i) * 3);
+    }
+    return true;
+}
+
+// Pass 1, row bands over the work rectangle: the window means of the channel and
+// of its squares along the rows.
+bool MeanRows(int, const IntRect* band, int width, int, int, int, int, unsigned char*, void* user_data,
+              const CSelectedRegion*, int, int, ProgressCallback) {
+    NoiseContext& c = *static_cast<NoiseContext*>(user_data);
+    const ChannelFilter& f = c.filter[c.channel];
+    for (int j = band->top; j < band->bottom; ++j) {
+        const uint16_t* ycc = PlaneRow<const uint16_t>(c.ycc, j) + c.channel;
+        uint16_t* mean = PlaneRow<uint16_t>(c.mean, j);
+        uint16_t* square = PlaneRow<uint16_t>(c.square, j);
+        // The square of a 16-bit value needs all 32 bits, and their sum 64.
+        uint64_t values = 0, squares = 0;
+        SlideWindow(
+            width, 0, width, f.radius,
+            [&](int k) {
+                const uint32_t v = ycc[size_t(k) * 3];
+                values += v, squares += v * v;
+            },
+            [&](int k) {
+                const uint32_t v = ycc[size_t(k) * 3];
+                values -= v, squares -= v * v;
+            },
+            [&](int i, uint64_t n) {
+                mean[i] = uint16_t(values / n);
+                square[i] = uint16_t((squares / n + 32767) / 65535);
+            });
     }
     return true;
 }
 
 // Pass 2, column bands over the work rectangle: the window means of the two
 // planes down the columns give the coefficients a and b.
-bool CoefficientColumns(int, const IntRect* band, int, int, int, int, int, unsigned char*, void* user_data,
+bool CoefficientColumns(int, const IntRect* band, int, int height, int, int, int, unsigned char*, void* user_data,
                         const CSelectedRegion*, int, int, ProgressCallback) {
     NoiseContext& c = *static_cast<NoiseContext*>(user_data);
-    const int height = c.work.bottom - c.work.top;
-    for (int ch = 0; ch < 3; ++ch) {
-        const ChannelFilter& f = c.filter[ch];
-        if (!f.used) continue;
-        const Planes& p = c.planes[ch];
-        const double s2 = f.strength * f.strength;
-        sumable_queue<uint16_t, uint64_t> means(WindowQueueCapacity(f.radius)), squares(WindowQueueCapacity(f.radius));
-        for (int x = band->left; x < band->right; ++x) {
-            means.Clear();
-            squares.Clear();
-            SlideWindow(
-                height, 0, height, f.radius,
-                [&](int k) {
-                    means.Push(PlaneRow<uint16_t>(p.mean, k)[x]);
-                    squares.Push(PlaneRow<uint16_t>(p.square, k)[x]);
-                },
-                [&] { means.Pop(), squares.Pop(); },
-                [&](int i, uint64_t n) {
-                    const int64_t mu = int64_t(means.Sum() / n), E = int64_t(squares.Sum() / n);
+    const ChannelFilter& f = c.filter[c.channel];
+    const double s2 = f.strength * f.strength;
+    uint64_t means[kColumnStrip], squares[kColumnStrip];
+    for (int strip = band->left; strip < band->right; strip += kColumnStrip) {
+        const int columns = std::min(kColumnStrip, band->right - strip);
+        std::fill(means, means + kColumnStrip, uint64_t(0));
+        std::fill(squares, squares + kColumnStrip, uint64_t(0));
+        SlideWindow(
+            height, 0, height, f.radius,
+            [&](int k) {
+                const uint16_t* mean = PlaneRow<const uint16_t>(c.mean, k) + strip;
+                const uint16_t* square = PlaneRow<const uint16_t>(c.square, k) + strip;
+                for (int x = 0; x < columns; ++x) means[x] += mean[x], squares[x] += square[x];
+            },
+            [&](int k) {
+                const uint16_t* mean = PlaneRow<const uint16_t>(c.mean, k) + strip;
+                const uint16_t* square = PlaneRow<const uint16_t>(c.square, k) + strip;
+                for (int x = 0; x < columns; ++x) means[x] -= mean[x], squares[x] -= square[x];
+            },
+            [&](int i, uint64_t n) {
+                float* a_row = PlaneRow<float>(c.a, i) + strip;
+                float* b_row = PlaneRow<float>(c.b, i) + strip;
+                for (int x = 0; x < columns; ++x) {
+                    const int64_t mu = int64_t(means[x] / n), E = int64_t(squares[x] / n);
                     const int64_t F = (mu * mu + 32767) / 65535;
                     const int64_t G = std::llabs(E - F);
                     const double a = G == 0 ? 0.0 : double(G) / (double(G) + double(65535 - F) * s2);
-                    PlaneRow<float>(p.a, i)[x] = float(a);
-                    PlaneRow<float>(p.b, i)[x] = float(double(mu) - double(mu) * a);
-                });
-        }
+                    a_row[x] = float(a);
+                    b_row[x] = float(double(mu) - double(mu) * a);
+                }
+            });
     }
     return true;
 }
 
-// Passes 3 (rows true: along the rows of a and b, for the output's columns) and 4
-// (column bands: down those results, for the output's rows): single-precision
-// window means.
-template <bool rows>
-bool CoefficientMeans(int, const IntRect* band, int, int, int, int, int, unsigned char*, void* user_data,
-                      const CSelectedRegion*, int, int, ProgressCallback) {
+// Pass 3, row bands: window means of a and b along the rows, for the output's columns.
+bool CoefficientRowMeans(int, const IntRect* band, int, int, int, int, int, unsigned char*, void* user_data,
+                         const CSelectedRegion*, int, int, ProgressCallback) {
     NoiseContext& c = *static_cast<NoiseContext*>(user_data);
-    const int length = rows ? c.work.right - c.work.left : c.work.bottom - c.work.top;
-    const int first = rows ? c.out.left - c.work.left : c.out.top - c.work.top;
-    const int count = rows ? c.out.right - c.out.left : c.out.bottom - c.out.top;
-    const int lines_first = rows ? band->top : band->left, lines_last = rows ? band->bottom : band->right;
-    for (int ch = 0; ch < 3; ++ch) {
-        const ChannelFilter& f = c.filter[ch];
-        if (!f.used) continue;
-        Planes& p = c.planes[ch];
-        CImageDataInfo* const in[2] = {rows ? &p.a : &p.row_a, rows ? &p.b : &p.row_b};
-        CImageDataInfo* const out[2] = {rows ? &p.row_a : &p.mean_a, rows ? &p.row_b : &p.mean_b};
-        FloatWindowMeans<rows>(in, out, length, first, count, lines_first, lines_last, f.radius);
+    CImageDataInfo* const in[2] = {&c.a, &c.b};
+    CImageDataInfo* const out[2] = {&c.row_a, &c.row_b};
+    FloatWindowMeans<true>(in, out, c.work.right - c.work.left, c.out.left - c.work.left, c.out.right - c.out.left,
+                           band->top, band->bottom, c.filter[c.channel].radius);
+    return true;
+}
+
+// Pass 4, column bands over the output: the window means of those down the
+// columns; with them the channel of each output pixel becomes its filtered value
+// Z = v x mean a + mean b, mixed in by the radius factor.
+bool FilterColumns(int, const IntRect* band, int, int, int, int, int, unsigned char*, void* user_data,
+                   const CSelectedRegion*, int, int, ProgressCallback) {
+    NoiseContext& c = *static_cast<NoiseContext*>(user_data);
+    const ChannelFilter& f = c.filter[c.channel];
+    const int first = c.out.top - c.work.top, count = c.out.bottom - c.out.top;
+    const int left = c.out.left - c.work.left;  // the output's first column in the work rectangle
+    float sum_a[kColumnStrip], sum_b[kColumnStrip];
+    for (int strip = band->left; strip < band->right; strip += kColumnStrip) {
+        const int columns = std::min(kColumnStrip, band->right - strip);
+        std::fill(sum_a, sum_a + kColumnStrip, 0.0f);
+        std::fill(sum_b, sum_b + kColumnStrip, 0.0f);
+        SlideWindow(
+            c.work.bottom - c.work.top, first, first + count, f.radius,
+            [&](int k) {
+                const float* a = PlaneRow<const float>(c.row_a, k) + strip;
+                const float* b = PlaneRow<const float>(c.row_b, k) + strip;
+                for (int x = 0; x < columns; ++x) sum_a[x] += a[x], sum_b[x] += b[x];
+            },
+            [&](int k) {
+                const float* a = PlaneRow<const float>(c.row_a, k) + strip;
+                const float* b = PlaneRow<const float>(c.row_b, k) + strip;
+                for (int x = 0; x < columns; ++x) sum_a[x] -= a[x], sum_b[x] -= b[x];
+            },
+            [&](int i, uint64_t n) {
+                uint16_t* ycc = PlaneRow<uint16_t>(c.ycc, i) + (size_t(left) + strip) * 3 + c.channel;
+                for (int x = 0; x < columns; ++x) {
+                    const double mean_a = sum_a[x] / float(n), mean_b = sum_b[x] / float(n);
+                    const int64_t v = ycc[size_t(x) * 3];
+                    const int64_t Z = Round16(double(v) * mean_a + mean_b);
+                    ycc[size_t(x) * 3] = uint16_t(((65535 - f.mix) * v + f.mix * Z + 32767) / 65535);
+                }
+            });
     }
     return true;
 }
@@ -176,6 +207,8 @@ bool BlendRows(int, const IntRect* band, int width, int height, int channels, in
     const int rows = band->bottom - band->top;
     for (int y = band->top; y < band->bottom; ++y) {
         const T* in = PlaneRow<const T>(*c.input, c.out.top + y) + size_t(c.out.left) * channels;
+        const uint16_t* ycc = PlaneRow<const uint16_t>(c.ycc, c.out.top - c.work.top + y) +
+                              size_t(c.out.left - c.work.left) * 3;
         T* out = reinterpret_cast<T*>(RowAddress(pixels, stride, height, y));
         const int source_y = c.params->origin_y + c.out.top + y;
         for (int x = 0; x < width; ++x) {
@@ -193,19 +226,8 @@ bool BlendRows(int, const IntRect* band, int width, int height, int channels, in
             int64_t V = std::clamp<int64_t>(strength / 65535, 0, 65535);
             V = (V * std::min<int64_t>(weights, 65535) + 32768) / 65535;
             if (V <= 0) continue;
-            uint16_t ycc[3];
-            EncodePixel(s, ycc);
-            for (int ch = 0; ch < 3; ++ch) {
-                const ChannelFilter& f = c.filter[ch];
-                if (!f.used) continue;
-                const int64_t v = ycc[ch];
-                const double a = PlaneRow<float>(c.planes[ch].mean_a, y)[x];
-                const double b = PlaneRow<float>(c.planes[ch].mean_b, y)[x];
-                const int64_t Z = Round16(double(v) * a + b);
-                ycc[ch] = uint16_t(((65535 - f.mix) * v + f.mix * Z + 32767) / 65535);
-            }
             uint16_t filtered[4];
-            DecodeNoiseYCbCr(ycc, filtered[2], filtered[1], filtered[0]);
+            DecodeNoiseYCbCr(ycc + size_t(x) * 3, filtered[2], filtered[1], filtered[0]);
             if (channels == 4) filtered[3] = uint16_t(s[3] * (sizeof(T) == 2 ? 1 : 257));
             BlendInto(d, filtered, channels, unsigned(V));
         }
@@ -214,38 +236,33 @@ bool BlendRows(int, const IntRect* band, int width, int height, int channels, in
     return true;
 }
 
-bool CreatePlanes(NoiseContext& c) {
+bool RunNoiseReduction(NoiseContext& c, CImageDataInfo& output, StepNotifier notify, ProgressCallback progress) {
     const int ww = c.work.right - c.work.left, wh = c.work.bottom - c.work.top;
-    const int ow = c.out.right - c.out.left, oh = c.out.bottom - c.out.top;
-    for (int ch = 0; ch < 3; ++ch) {
-        if (!c.filter[ch].used) continue;
-        Planes& p = c.planes[ch];
-        if (!p.mean.Create(ww, wh, 1, 2) || !p.square.Create(ww, wh, 1, 2) || !p.a.Create(ww, wh, 1, 4) ||
-            !p.b.Create(ww, wh, 1, 4) || !p.row_a.Create(ow, wh, 1, 4) || !p.row_b.Create(ow, wh, 1, 4) ||
-            !p.mean_a.Create(ow, oh, 1, 4) || !p.mean_b.Create(ow, oh, 1, 4))
-            return false;
-    }
-    return true;
-}
-
-bool RunNoiseReduction(NoiseContext& c, StepNotifier notify, ProgressCallback progress) {
-    if (!CreatePlanes(c)) return false;
-    int first = 0;
-    while (!c.filter[first].used) ++first;
-    Planes& lead = c.planes[first];
-    const bool sixteen = c.input->bytes_per_channel == 2;
-    if (!ParallelRows(sixteen ? MeanRows<uint16_t> : MeanRows<uint8_t>, true, lead.mean, &c, nullptr, nullptr) ||
-        !ParallelRows(CoefficientColumns, false, lead.a, &c, nullptr, nullptr))
+    const int ow = c.out.right - c.out.left;
+    if (!CreateScratch(c.ycc, ww, wh, 3, 2) || !CreateScratch(c.mean, ww, wh, 1, 2) ||
+        !CreateScratch(c.square, ww, wh, 1, 2) || !CreateScratch(c.a, ww, wh, 1, 4) || !CreateScratch(c.b, ww, wh, 1, 4) ||
+        !CreateScratch(c.row_a, ow, wh, 1, 4) || !CreateScratch(c.row_b, ow, wh, 1, 4))
         return false;
-    for (Planes& p : c.planes) p.mean.ReleasePixels(), p.square.ReleasePixels();
-    if (notify) notify();
-    if (!ParallelRows(CoefficientMeans<true>, true, lead.row_a, &c, nullptr, nullptr)) return false;
-    for (Planes& p : c.planes) p.a.ReleasePixels(), p.b.ReleasePixels();
-    if (notify) notify();
-    if (!ParallelRows(CoefficientMeans<false>, false, lead.mean_a, &c, nullptr, nullptr)) return false;
-    for (Planes& p : c.planes) p.row_a.ReleasePixels(), p.row_b.ReleasePixels();
-    if (notify) notify();
-    return ParallelRows(sixteen ? BlendRows<uint16_t> : BlendRows<uint8_t>, true, *c.output, &c, nullptr, progress);
+    const bool sixteen = c.input->bytes_per_channel == 2;
+    if (!ParallelRows(sixteen ? EncodeRows<uint16_t> : EncodeRows<uint8_t>, true, c.ycc, &c, nullptr, nullptr))
+        return false;
+    int last = 2;
+    while (!c.filter[last].used) --last;
+    for (c.channel = 0; c.channel <= last; ++c.channel) {
+        if (!c.filter[c.channel].used) continue;
+        const StepNotifier step = c.channel == last ? notify : nullptr;
+        if (!ParallelRows(MeanRows, true, c.mean, &c, nullptr, nullptr) ||
+            !ParallelRows(CoefficientColumns, false, c.a, &c, nullptr, nullptr))
+            return false;
+        if (step) step();
+        if (!ParallelRows(CoefficientRowMeans, true, c.row_a, &c, nullptr, nullptr)) return false;
+        if (step) step();
+        // Column bands over the output's columns (the bands of row_a).
+        if (!ParallelRows(FilterColumns, false, c.row_a, &c, nullptr, nullptr)) return false;
+        if (step) step();
+    }
+    for (CImageDataInfo* plane : {&c.mean, &c.square, &c.a, &c.b, &c.row_a, &c.row_b}) plane->ReleasePixels();
+    return ParallelRows(sixteen ? BlendRows<uint16_t> : BlendRows<uint8_t>, true, output, &c, nullptr, progress);
 }
 
 }  // namespace
@@ -281,7 +298,6 @@ bool ReduceNoise(CImageDataInfo& output, const CImageDataInfo& input, const DEVE
         auto context = std::make_unique<NoiseContext>();
         NoiseContext& c = *context;
         c.input = &input;
-        c.output = &output;
         c.params = params;
         c.records = records;
         c.count = std::max(count, 0);
@@ -307,7 +323,7 @@ bool ReduceNoise(CImageDataInfo& output, const CImageDataInfo& input, const DEVE
         if (reach == 0) return CopyImageRect(input, output, 0, 0, x, y, output.width, output.height);
         c.work = IntRect{std::max(x - reach, 0), std::max(y - reach, 0), int(std::min<int64_t>(int64_t(c.out.right) + reach, input.width)),
                          int(std::min<int64_t>(int64_t(c.out.bottom) + reach, input.height))};
-        return RunNoiseReduction(c, notify, progress);
+        return RunNoiseReduction(c, output, notify, progress);
     } catch (...) {
         return false;
     }
