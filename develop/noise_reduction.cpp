@@ -4,7 +4,6 @@
 #include "develop/noise_reduction.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -321,7 +320,8 @@ bool ReduceNoise(CImageDataInfo& output, const CImageDataInfo& input, const DEVE
             reach = std::max(reach, f.radius);
         }
         if (reach == 0) return CopyImageRect(input, output, 0, 0, x, y, output.width, output.height);
-        c.work = IntRect{std::max(x - reach, 0), std::max(y - reach, 0), int(std::min<int64_t>(int64_t(c.out.right) + reach, input.width)),
+        c.work = IntRect{std::max(x - reach, 0), std::max(y - reach, 0),
+                         int(std::min<int64_t>(int64_t(c.out.right) + reach, input.width)),
                          int(std::min<int64_t>(int64_t(c.out.bottom) + reach, input.height))};
         return RunNoiseReduction(c, output, notify, progress);
     } catch (...) {
