@@ -14,6 +14,12 @@
 
 namespace ImageProcess {
 
+int DiscKernelIndex(float sharpen, double scale) {
+    const double k = std::nearbyint(1000.0 * sharpen);
+    const int index = static_cast<int>(-std::nearbyint((k + 1.0) * scale));
+    return std::min(index, kDiscKernelCount - 1);
+}
+
 int CreatedImageStride(int width, int channels, int bytes_per_channel) {
     const int64_t bytes = int64_t(width - 1) * channels * bytes_per_channel + 32;
     return static_cast<int>((bytes + 31) / 32 * 32);
@@ -80,14 +86,6 @@ struct Depth<uint8_t> {
 
 inline int Luma601(int r, int g, int b) {
     return static_cast<int>((9798 * int64_t(r) + 19235 * int64_t(g) + 3735 * int64_t(b) + 16384) >> 15);
-}
-
-// The disc-kernel index of a negative sharpening amount at a render scale; -1
-// when the disc is smaller than the first kernel (no blur).
-int DiscKernelIndex(float sharpen, double scale) {
-    const double k = std::nearbyint(1000.0 * sharpen);
-    const int index = static_cast<int>(-std::nearbyint((k + 1.0) * scale));
-    return std::min(index, kDiscKernelCount - 1);
 }
 
 template <class Sample>

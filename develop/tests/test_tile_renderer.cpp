@@ -1,0 +1,152 @@
+// The tile renderer's margins, validation, steps and bookkeeping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "develop/tests/develop_test_env.h"
+#include "develop/tile_renderer.h"
+#include "imageprocess/startup.h"
+
+namespace {
+
+using namespace ImageProcess;
+using develop_test::Pixel16;
+
+TEST(StageMargin, EachStage) {
+    DEVELOP_PARAMS p;
+    p.scale = 0.5;
+    p.nr_luma_threshold = 10;
+    p.nr_luma_radius = 9;
+    p.nr_chroma_threshold = 0;
+    p.nr_chroma_radius = 40;
+    p.defringe_threshold = 0.02;
+    p.sharpen_radius = 3.3f;
+    p.grain_amount = 50;
+    p.grain_size = 40;
+    p.full_width = 6000;
+    p.full_height = 4000;
+    REGION_PARAMS r[3];
+    r[0].denoise = 100;
+    r[1].defringe = 5;
+    r[1].sharpen = 0.4f;
+    r[2].sharpen = -0.2f;
+    struct Case {
+        int stages, margin;
+    } cases[] = {
+        {DEVELOP_STAGE_LUMINANCE, 800},           // 0.2 x 4000
+        {DEVELOP_STAGE_DENOISE, 5},               // ceil(9 x 0.5); chroma off (threshold 0)
+        {DEVELOP_STAGE_DEFRINGE, 2 * 25 + 4},     // 0.5 / 0.02
+        // The blur of 3.3 x 0.5 reaches 2 pixels; the disc of -0.2 at scale 0.5 is
+        // kernel -round(-199 x 0.5) = 100 (radius 1.01), which reaches 2 as well.
+        {DEVELOP_STAGE_SHARPEN, 2},
+        // The grain blur of 6000 x 0.001 x 50 x 0.0001 x 40 = 1.2 pixels reaches 2.
+        {DEVELOP_STAGE_GRAIN, 2},
+        {255, 800 + 5 + 54 + 2 + 2},
+        {0x100 | DEVELOP_STAGE_GRAIN, 2},  // higher bits ignored
+    };
+    ASSERT_EQ(GetDiscKernel(100)->half_width, 2);
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeStageMargin(6000, 4000, c.stages, &p, r, 3), c.margin) << c.stages;
+    // A wide grain blur needs its radius.
+    p.grain_size = 90;
+    p.grain_amount = 100;
+    EXPECT_EQ(ComputeStageMargin(6000, 4000, DEVELOP_STAGE_GRAIN, &p, r, 3), 6);
+    // Stages nobody asks for need nothing; thresholds of 0 switch noise
+    // reduction off even when a record asks for it.
+    EXPECT_EQ(ComputeStageMargin(6000, 4000, DEVELOP_STAGE_DEFRINGE, &p, r, 1), 0);
+    p.nr_luma_threshold = 0;
+    EXPECT_EQ(ComputeStageMargin(6000, 4000, DEVELOP_STAGE_DENOISE, &p, r, 3), 0);
+    EXPECT_EQ(ComputeStageMargin(10, 10, DEVELOP_STAGE_LUMINANCE, &p, nullptr, 0), 2);
+    EXPECT_EQ(ComputeStageMargin(10, 10, 255, nullptr, nullptr, 0), 0);
+    // A tiny negative sharpening rounds to no disc (index -1): no margin.
+    REGION_PARAMS tiny;
+    tiny.sharpen = -0.0004f;
+    p.scale = 1.0;
+    EXPECT_EQ(ComputeStageMargin(100, 100, DEVELOP_STAGE_SHARPEN, &p, &tiny, 1), 0);
+    tiny.sharpen = -0.05f;
+    EXPECT_EQ(ComputeStageMargin(100, 100, DEVELOP_STAGE_SHARPEN, &p, &tiny, 1), GetDiscKernel(49)->half_width);
+}
+
+void FillSource(CImageDataInfo& image) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            uint16_t* p = Pixel16(image, x, y);
+            p[0] = uint16_t(200 * x + 50 * y);
+            p[1] = uint16_t(300 * y + 100);
+            p[2] = uint16_t((x * y * 37) % 60000);
+        }
+}
+
+int g_steps = 0;
+void CountStep() { ++g_steps; }
+
+TEST(RenderDevelopTile, RefusesBadInputWithoutTouchingTheTarget) {
+    CImageDataInfo source(40, 30, 3, 2, IMAGE_STORAGE_BUFFER), target(20, 20, 3, 2, IMAGE_STORAGE_BUFFER);
+    FillSource(source);
+    std::memset(target.GetPixels(), 0x5A, size_t(target.stride) * target.height);
+    DEVELOP_PARAMS params;
+    params.origin_x = 3;
+    REGION_PARAMS records[3];
+    CImageDataInfo empty, one_channel(40, 30, 1, 2, IMAGE_STORAGE_BUFFER);
+    EXPECT_FALSE(RenderDevelopTile(source, target, 0, 0, nullptr, records, 1, nullptr, nullptr));
+    EXPECT_FALSE(RenderDevelopTile(source, target, 0, 0, &params, records, 0, nullptr, nullptr));
+    EXPECT_FALSE(RenderDevelopTile(source, target, 0, 0, &params, nullptr, 3, nullptr, nullptr));
+    EXPECT_FALSE(RenderDevelopTile(empty, target, 0, 0, &params, records, 1, nullptr, nullptr));
+    EXPECT_FALSE(RenderDevelopTile(one_channel, target, 0, 0, &params, records, 1, nullptr, nullptr));
+    for (int y = 0; y < target.height; ++y)
+        for (int i = 0; i < target.width * 3; ++i) ASSERT_EQ(reinterpret_cast<uint16_t*>(target.GetPixels() + y * target.stride)[i], 0x5A5A);
+    EXPECT_EQ(params.origin_x, 3);
+    EXPECT_EQ(params.scale, 1.0) << "nothing normalised either";
+
+    // Null records with a count of 0: accepted, and without grain the target
+    // keeps its content.
+    EXPECT_TRUE(RenderDevelopTile(source, target, 10, 5, &params, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(Pixel16(target, 7, 7)[1], 0x5A5A);
+    EXPECT_EQ(params.origin_x, 3);
+
+    // A failure after the tone stage (a one-channel target) still restores the
+    // caller's origin and leaves no blur address behind.
+    CImageDataInfo grey_target(20, 20, 1, 2, IMAGE_STORAGE_BUFFER);
+    records[0].invert = 1;
+    records[0].sharpen = 0.5f;
+    EXPECT_FALSE(RenderDevelopTile(source, grey_target, 0, 0, &params, records, 1, nullptr, nullptr));
+    EXPECT_EQ(params.origin_x, 3);
+    EXPECT_EQ(params.origin_y, 0);
+    EXPECT_EQ(params.blurred_pixels, nullptr);
+}
+
+TEST(RenderDevelopTile, StepNotifications) {
+    CImageDataInfo source(64, 48, 3, 2, IMAGE_STORAGE_BUFFER), target(32, 24, 3, 2, IMAGE_STORAGE_BUFFER);
+    FillSource(source);
+    struct Case {
+        const char* name;
+        float sharpen;
+        int defringe, denoise, grain;
+        int steps;
+    } cases[] = {
+        {"luminance, tone", 0.0f, 0, 0, 0, 2},
+        {"two sharpening records, one blur", 0.5f, 0, 0, 0, 3},
+        {"defringe", 0.0f, 30000, 0, 0, 5},
+        {"grain", 0.0f, 0, 0, 40, 3},
+        {"noise reduction", 0.0f, 0, 30000, 0, 6},
+    };
+    for (const Case& c : cases) {
+        DEVELOP_PARAMS params;
+        params.full_width = 64, params.full_height = 48;
+        params.grain_amount = c.grain, params.grain_size = 20;
+        params.nr_luma_threshold = 20, params.nr_luma_radius = 2;
+        REGION_PARAMS records[2];
+        records[0].invert = 1;
+        for (REGION_PARAMS& r : records) {
+            r.sharpen = c.sharpen;
+            r.defringe = c.defringe;
+            r.denoise = c.denoise;
+        }
+        g_steps = 0;
+        ASSERT_TRUE(RenderDevelopTile(source, target, 16, 12, &params, records, 2, CountStep, nullptr)) << c.name;
+        EXPECT_EQ(g_steps, c.steps) << c.name;
+    }
+}
+
+}  // namespace
