@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "develop/raw_tone_data.h"
+#include "develop/scratch_image.h"
 #include "imageprocess/blur.h"
 #include "imageprocess/row_executor.h"
 
@@ -108,15 +109,15 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
         if (progress) progress(step, kSteps);
     };
 
-    CImageDataInfo plane(width, height, 1, 2, IMAGE_STORAGE_BUFFER);
-    if (!plane.IsValid(true) ||
+    CImageDataInfo plane;
+    if (!ImageProcess::CreateScratchImage(plane, width, height, 1, 2) ||
         !ImageProcess::ParallelRowsPair(ImageProcess::LuminancePlaneRows, true, plane, source,
                                         extent.left, extent.top, nullptr, nullptr, 0, 0, nullptr))
         return false;
     report(1);
     CImageDataInfo blurs[4];
     for (int k = 0; k < 4; ++k) {
-        if (!blurs[k].Create(width, height, 1, 2) ||
+        if (!ImageProcess::CreateScratchImage(blurs[k], width, height, 1, 2) ||
             !ImageProcess::GaussianBlur(plane, blurs[k], 0, 0, radii[k], nullptr))
             return false;
         report(2 + k);
@@ -124,7 +125,7 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     CImageDataInfo edges[3];
     for (int k = 0; k < 3; ++k) {
         EdgeContext context{&blurs[k], &blurs[k + 1]};
-        if (!edges[k].Create(width, height, 1, 2) ||
+        if (!ImageProcess::CreateScratchImage(edges[k], width, height, 1, 2) ||
             !ImageProcess::ParallelRows(EdgeRows, true, edges[k], &context, nullptr, nullptr))
             return false;
     }
@@ -138,6 +139,7 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     MixContext mix{&plane, {&blurs[0], &blurs[1], &blurs[2], &blurs[3]},
                    {&edges[0], &edges[1], &edges[2]}, wanted.left - extent.left,
                    wanted.top - extent.top};
-    if (!output.Create(wanted.right - wanted.left, wanted.bottom - wanted.top, 4, 2)) return false;
+    if (!ImageProcess::CreateScratchImage(output, wanted.right - wanted.left, wanted.bottom - wanted.top, 4, 2))
+        return false;
     return ImageProcess::ParallelRows(MixRows, true, output, &mix, nullptr, nullptr);
 }

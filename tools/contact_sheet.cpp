@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kThumbWidth = 360, kThumbHeight = 240, kLabelWidth = 210, kGap = 6, kRowsPerPage = 7;
+constexpr int kThumbWidth = 360, kThumbHeight = 240, kLabelWidth = 300, kGap = 6, kRowsPerPage = 7;
 
 // A 5 x 7 pixel font: one byte per row, the low five bits from left to right.
 struct Glyph {

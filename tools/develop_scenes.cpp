@@ -10,6 +10,7 @@
 
 #include "develop/develop_math.h"
 #include "develop/dehaze.h"
+#include "develop/noise_reduction.h"
 #include "develop/tile_renderer.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
@@ -222,12 +223,15 @@ void MakeLandscape(CImageDataInfo& image, int width, int height, int bytes_per_c
 
 bool DevelopSession::Open(const CImageDataInfo& srgb) {
     return ImageProcess::BuildRawToneDataFromImage(working, tone, srgb,
-                                                   ImageProcess::ColorProfile::GetBuiltinProfile(0), false);
+                                                   ImageProcess::ColorProfile::GetBuiltinProfile(0), false) &&
+           ImageProcess::EstimateNoiseLevels(working, &tone, &noise_luma_, &noise_chroma_);
 }
 
 void DevelopSession::Defaults(DEVELOP_PARAMS& params, REGION_PARAMS& global) const {
     InitDevelopParams(&params);
     params.raw_tone = tone;
+    params.noise_luma_level = noise_luma_;
+    params.noise_chroma_level = noise_chroma_;
     params.full_width = working.width;
     params.full_height = working.height;
     InitRegionParams(&global);

@@ -37,8 +37,8 @@ void MakeLandscape(CImageDataInfo& image, int width, int height, int bytes_per_c
 // An opened picture as the develop sees it.
 class DevelopSession {
 public:
-    // The linear working copy and raw tone state of an sRGB picture; false when
-    // either cannot be made.
+    // The linear working copy, raw tone state and noise levels of an sRGB
+    // picture; false when any cannot be made.
     bool Open(const CImageDataInfo& srgb);
     // The block and the global record (record 0: full weight, all values 0) as
     // the application builds them for this picture, at scale 1.
@@ -55,6 +55,7 @@ public:
     RAW_TONE_DATA tone;
 
 private:
+    double noise_luma_ = 1.0 / 255, noise_chroma_ = 1.0 / 255;
     CImageDataInfo haze_a_, haze_b_;
 };
 

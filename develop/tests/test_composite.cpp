@@ -1,6 +1,7 @@
 // The composite colour pipeline and the composite stage rows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -124,6 +125,31 @@ TEST(CompositePixel, SaturationAndLuminanceRowsStayInRange) {
                 }
             }
     }
+}
+
+// Products of two full-scale 16-bit values need more than 32 bits: the
+// strongest saturation row turns every colour grey, and a split-toning balance
+// that leaves no room above the weight still tones.
+TEST(CompositePixel, FullScaleProductsAndEdgeWeights) {
+    DEVELOP_PARAMS p;
+    p.hsl_sat_enabled = 1;
+    for (int& v : p.hsl_sat) v = -1000;
+    p = Normalized(p);
+    for (const auto& colour : {std::array<int, 3>{65535, 0, 0}, {0, 65535, 65535}, {65535, 40000, 2000}}) {
+        int c[3] = {colour[0], colour[1], colour[2]};
+        CompositePixel16(c, 0, 0, p, REGION_PARAMS());
+        EXPECT_EQ(c[0], c[1]);
+        EXPECT_EQ(c[1], c[2]);
+    }
+    DEVELOP_PARAMS split;
+    split.split_highlight_hue = 30, split.split_highlight_sat = 50;
+    split.split_balance = -150;  // weight (0.7 + 0.3) x 65535: nothing left above it
+    split = Normalized(split);
+    ASSERT_EQ(split.split_highlight_rest, 0);
+    int white[3] = {65535, 65535, 65535}, grey[3] = {30000, 30000, 30000};
+    CompositePixel16(white, 0, 0, split, REGION_PARAMS());
+    CompositePixel16(grey, 0, 0, split, REGION_PARAMS());
+    EXPECT_GT(grey[0], grey[2]);
 }
 
 TEST(CompositePixel, DehazeThroughTheMaps) {

@@ -163,6 +163,15 @@ TEST_F(ChartAdjustments, EachAdjustmentMovesTheChartAsExpected) {
     auto green_against_blue = [](IntRect r) -> Measure {
         return [=](const CImageDataInfo& i) { return 1.0 + Mean(i, r, 1) - Mean(i, r, 2); };
     };
+    // Purple in the fringe region: blue above green, summed.
+    auto purple_of = [](IntRect r) -> Measure {
+        return [=](const CImageDataInfo& i) {
+            double sum = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) sum += std::max(0.0, Sample(i, x, y, 0) - Sample(i, x, y, 1));
+            return sum;
+        };
+    };
     auto contrast_of = [](IntRect r) -> Measure { return [=](const CImageDataInfo& i) { return LocalContrast(i, r); }; };
     auto saturation_of = [](IntRect r) -> Measure { return [=](const CImageDataInfo& i) { return Saturation(i, r); }; };
     // Each row: the adjustment, a measure, and the ratio (measure with the
@@ -195,6 +204,8 @@ TEST_F(ChartAdjustments, EachAdjustmentMovesTheChartAsExpected) {
         {"Tone curve", [&](const CImageDataInfo& i) { return Spread(i, l.ramp); }, 0.6, 0.98, 1.02, 1.5},
         {"Colour correction red", green_against_blue(red), 0.5, 0.98, 1.02, 2.0},
         {"Dehaze", contrast_of(l.texture), 0.2, 0.95, 1.05, 5.0},
+        {"Noise reduction", contrast_of(l.noise), 0.1, 0.97, 0.05, 0.9},
+        {"Defringe", purple_of(l.fringe), 0.0, 0.9, 0.0, 0.6},
     };
     for (const Case& c : cases) {
         const scenes::Adjustment* a = nullptr;
@@ -331,6 +342,49 @@ TEST(DevelopRender, TilesMatchTheWholeRenderAtEveryScale) {
             ASSERT_TRUE(scenes::RenderTiled(source, params, records, 3, tiled, tile));
             EXPECT_LE(WorstDifference(tiled, whole), 257) << "scale " << scale << " tile " << tile;
         }
+    }
+}
+
+// The 8-bit variants of the stages (an 8-bit working image and target) develop
+// like the 16-bit ones given the same samples widened (x 257), and their tiles
+// meet as well. Their buffers round to 8 bits between stages, and a rounding
+// that flips by one level there can move the result by up to two.
+TEST(DevelopRender, EightBitPipeline) {
+    CImageDataInfo picture;
+    scenes::MakeLandscape(picture, 240, 160, 2);
+    scenes::DevelopSession session;
+    ASSERT_TRUE(session.Open(picture));
+    CImageDataInfo narrow(240, 160, 3, 1, IMAGE_STORAGE_BUFFER), widened(240, 160, 3, 2, IMAGE_STORAGE_BUFFER);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 240; ++x)
+            for (int c = 0; c < 3; ++c) {
+                Pixel8(narrow, x, y)[c] = uint8_t((Pixel16(session.working, x, y)[c] * 255u + 32767u) / 65535u);
+                Pixel16(widened, x, y)[c] = uint16_t(Pixel8(narrow, x, y)[c] * 257);
+            }
+    struct Case {
+        const char* name;
+        void (*apply)(DEVELOP_PARAMS&, REGION_PARAMS&);
+    } cases[] = {
+        {"tone and colour",
+         [](DEVELOP_PARAMS&, REGION_PARAMS& g) {
+             g.clarity = 0.3f, g.vibrance = 20000, g.exposure = 0.3f, g.highlights = -0.4f;
+         }},
+        {"sharpening", [](DEVELOP_PARAMS& p, REGION_PARAMS& g) { g.sharpen = 0.3f, p.sharpen_radius = 1.0f; }},
+        {"defringe", [](DEVELOP_PARAMS& p, REGION_PARAMS& g) { g.defringe = 30000, p.defringe_threshold = 0.05; }},
+        {"noise reduction",
+         [](DEVELOP_PARAMS& p, REGION_PARAMS& g) { g.denoise = 20000, p.nr_luma_threshold = 30, p.nr_luma_radius = 3; }},
+    };
+    for (const Case& c : cases) {
+        DEVELOP_PARAMS params;
+        REGION_PARAMS global;
+        session.Defaults(params, global);
+        c.apply(params, global);
+        CImageDataInfo wide, eight, eight_tiled;
+        ASSERT_TRUE(scenes::RenderTiled(widened, params, &global, 1, wide, 0));
+        ASSERT_TRUE(scenes::RenderTiled(narrow, params, &global, 1, eight, 0));
+        ASSERT_TRUE(scenes::RenderTiled(narrow, params, &global, 1, eight_tiled, 56));
+        EXPECT_LE(WorstDifference(eight, eight_tiled), 2 * 257) << c.name;
+        EXPECT_LE(WorstDifference(eight, wide), 3 * 257) << c.name;
     }
 }
 
