@@ -149,4 +149,38 @@ TEST(RenderDevelopTile, StepNotifications) {
     }
 }
 
+// With grain, pixels that no record weighs are grained from their developed
+// value, whatever the target or the scratch memory held before.
+TEST(RenderDevelopTile, GrainOverPixelsWithoutWeight) {
+    CImageDataInfo source(64, 48, 3, 2, IMAGE_STORAGE_BUFFER);
+    FillSource(source);
+    CSelectedRegion left;
+    ASSERT_TRUE(left.Create(0, 0, 32, 48));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 32; ++x) Pixel16(left.mask, x, y)[0] = 65535;
+    auto render = [&](REGION_PARAMS* records, int count, uint8_t fill, CImageDataInfo& target) {
+        target.Create(64, 48, 3, 2);
+        std::memset(target.GetPixels(), fill, size_t(target.stride) * 48);
+        DEVELOP_PARAMS params;
+        params.full_width = 64, params.full_height = 48;
+        params.grain_amount = 40, params.grain_size = 20;
+        return RenderDevelopTile(source, target, 0, 0, &params, records, count, nullptr, nullptr);
+    };
+    REGION_PARAMS masked;
+    masked.mask = &left;
+    masked.exposure = 1.0f;
+    REGION_PARAMS neutral;
+    neutral.invert = 1;
+    CImageDataInfo a, b, reference;
+    ASSERT_TRUE(render(&masked, 1, 0x00, a));
+    ASSERT_TRUE(render(&masked, 1, 0xFF, b));
+    ASSERT_TRUE(render(&neutral, 1, 0x00, reference));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 40; x < 64; ++x)  // clear of the grain blur's reach over the edge
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(Pixel16(a, x, y)[c], Pixel16(b, x, y)[c]) << x << " " << y;
+                ASSERT_EQ(Pixel16(a, x, y)[c], Pixel16(reference, x, y)[c]) << x << " " << y;
+            }
+}
+
 }  // namespace
