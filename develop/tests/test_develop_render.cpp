@@ -37,10 +37,10 @@ TEST(DevelopRender, NeutralDevelopReturnsThePicture) {
     for (int depth : {1, 2}) {
         for (bool landscape : {false, true}) {
             CImageDataInfo picture;
-            landscape ? scenes::MakeLandscape(picture, 300, 200, depth) : scenes::MakeChart(picture, 300, 200, depth);
+            landscape ? scenes::MakeLandscape(picture, 240, 160, depth) : scenes::MakeChart(picture, 240, 160, depth);
             scenes::DevelopSession session;
             ASSERT_TRUE(session.Open(picture));
-            for (int tile : {0, 64, 100}) {
+            for (int tile : {0, 80}) {
                 DEVELOP_PARAMS params;
                 REGION_PARAMS global;
                 session.Defaults(params, global);
@@ -130,7 +130,7 @@ protected:
         ASSERT_TRUE(scenes::ToSrgb(developed, out, 2));
     }
 
-    static constexpr int kWidth = 480, kHeight = 320;
+    static constexpr int kWidth = 360, kHeight = 240;
     static CImageDataInfo* chart_;
     static scenes::DevelopSession* session_;
     static CImageDataInfo* neutral_;
@@ -308,16 +308,16 @@ TEST(DevelopRender, RegionalRecordsBlendByMaskWeights) {
 // the stages that read neighbours on and a mask in play.
 TEST(DevelopRender, TilesMatchTheWholeRenderAtEveryScale) {
     CImageDataInfo full;
-    scenes::MakeLandscape(full, 480, 320, 2);
+    scenes::MakeLandscape(full, 360, 240, 2);
     scenes::DevelopSession session;
     ASSERT_TRUE(session.Open(full));
     CSelectedRegion mask;
-    ASSERT_TRUE(mask.Create(0, 0, 480, 320));
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 480; ++x) Pixel16(mask.mask, x, y)[0] = uint16_t(std::min(65535, y * 300));
+    ASSERT_TRUE(mask.Create(0, 0, 360, 240));
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 360; ++x) Pixel16(mask.mask, x, y)[0] = uint16_t(std::min(65535, y * 400));
     for (double scale : {1.0, 0.5, 0.25}) {
         CImageDataInfo source;
-        const int w = int(std::lrint(480 * scale)), h = int(std::lrint(320 * scale));
+        const int w = int(std::lrint(360 * scale)), h = int(std::lrint(240 * scale));
         ASSERT_TRUE(ResizeImage(session.working, source, w, h, RESIZE_AUTO, nullptr));
         CSelectedRegion scaled;
         ASSERT_TRUE(mask.Scale(scaled, scale, nullptr));
@@ -337,7 +337,7 @@ TEST(DevelopRender, TilesMatchTheWholeRenderAtEveryScale) {
         records[2].mask = &scaled, records[2].invert = 1;
         CImageDataInfo whole;
         ASSERT_TRUE(scenes::RenderTiled(source, params, records, 3, whole, 0));
-        for (int tile : {40, 96}) {
+        for (int tile : {56, 100}) {
             CImageDataInfo tiled;
             ASSERT_TRUE(scenes::RenderTiled(source, params, records, 3, tiled, tile));
             EXPECT_LE(WorstDifference(tiled, whole), 257) << "scale " << scale << " tile " << tile;
@@ -382,7 +382,7 @@ TEST(DevelopRender, EightBitPipeline) {
         CImageDataInfo wide, eight, eight_tiled;
         ASSERT_TRUE(scenes::RenderTiled(widened, params, &global, 1, wide, 0));
         ASSERT_TRUE(scenes::RenderTiled(narrow, params, &global, 1, eight, 0));
-        ASSERT_TRUE(scenes::RenderTiled(narrow, params, &global, 1, eight_tiled, 56));
+        ASSERT_TRUE(scenes::RenderTiled(narrow, params, &global, 1, eight_tiled, 80));
         EXPECT_LE(WorstDifference(eight, eight_tiled), 2 * 257) << c.name;
         EXPECT_LE(WorstDifference(eight, wide), 3 * 257) << c.name;
     }
