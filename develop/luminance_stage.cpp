@@ -24,23 +24,26 @@ using ImageProcess::RowAddress;
 constexpr int kSteps = 11;
 
 struct EdgeContext {
-    const CImageDataInfo* finer;
-    const CImageDataInfo* coarser;
+    const CImageDataInfo* blurs;  // B0..B3
+    CImageDataInfo* edges;        // W0..W2
 };
 
-// W = min(65535, 24 |B_k - B_k+1|), over the whole plane.
-bool EdgeRows(int, const IntRect* rect, int, int height, int, int, int stride, unsigned char* pixels,
-              void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
+// W_k = min(65535, 24 |B_k - B_k+1|) for k = 0, 1, 2, over the band's rows of
+// the whole planes (the user data's; the executor's target is W0).
+bool EdgeRows(int, const IntRect* rect, int, int, int, int, int, unsigned char*, void* user_data,
+              const CSelectedRegion*, int, int, ProgressCallback) {
     const auto* context = static_cast<const EdgeContext*>(user_data);
-    for (int y = rect->top; y < rect->bottom; ++y) {
-        uint16_t* out = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
-        const uint16_t* a = reinterpret_cast<const uint16_t*>(context->finer->GetPixels() +
-                                                              int64_t(y) * context->finer->stride);
-        const uint16_t* b = reinterpret_cast<const uint16_t*>(context->coarser->GetPixels() +
-                                                              int64_t(y) * context->coarser->stride);
-        for (int x = rect->left; x < rect->right; ++x)
-            out[x] = static_cast<uint16_t>(std::min(65535, 24 * std::abs(int(a[x]) - int(b[x]))));
-    }
+    auto row = [&](const CImageDataInfo& plane, int y) {
+        return reinterpret_cast<uint16_t*>(plane.GetPixels() + int64_t(y) * plane.stride);
+    };
+    for (int y = rect->top; y < rect->bottom; ++y)
+        for (int k = 0; k < 3; ++k) {
+            const uint16_t* a = row(context->blurs[k], y);
+            const uint16_t* b = row(context->blurs[k + 1], y);
+            uint16_t* out = row(context->edges[k], y);
+            for (int x = rect->left; x < rect->right; ++x)
+                out[x] = static_cast<uint16_t>(std::min(65535, 24 * std::abs(int(a[x]) - int(b[x]))));
+        }
     return true;
 }
 
@@ -123,12 +126,10 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
         report(2 + k);
     }
     CImageDataInfo edges[3];
-    for (int k = 0; k < 3; ++k) {
-        EdgeContext context{&blurs[k], &blurs[k + 1]};
-        if (!ImageProcess::CreateScratchImage(edges[k], width, height, 1, 2) ||
-            !ImageProcess::ParallelRows(EdgeRows, true, edges[k], &context, nullptr, nullptr))
-            return false;
-    }
+    for (CImageDataInfo& edge : edges)
+        if (!ImageProcess::CreateScratchImage(edge, width, height, 1, 2)) return false;
+    EdgeContext context{blurs, edges};
+    if (!ImageProcess::ParallelRows(EdgeRows, true, edges[0], &context, nullptr, nullptr)) return false;
     report(6);
     // Each edge plane blurred (in place) at its own scale; the mix reads the
     // requested rectangle of it.
