@@ -12,6 +12,7 @@
 #include "develop/develop_math.h"
 #include "develop/develop_normalize.h"
 #include "develop/hsv16.h"
+#include "develop/round_even.h"
 #include "develop/vibrance_grids.h"
 #include "imageprocess/data_tables.h"
 
@@ -108,9 +109,9 @@ void Dehaze(int c[3], int x, int y, const DEVELOP_PARAMS& p, int t) {
         (offset.width != p.full_width && (p.full_width <= 0 || p.full_height <= 0)))
         return;
     const double e = MapValueAt(factor, x, y, p), f = MapValueAt(offset, x, y, p);
-    int64_t u = Clamp16(std::llrint(Luma601(c) * e + f * 65535.0));
+    int64_t u = Clamp16(RoundToInt64(Luma601(c) * e + f * 65535.0));
     int64_t light[3];
-    for (int i = 0; i < 3; ++i) light[i] = std::llrint(p.haze_light[i] * 65535.0);
+    for (int i = 0; i < 3; ++i) light[i] = RoundToInt64(p.haze_light[i] * 65535.0);
     if (t < 1) {
         if (t < -500) u = u * (t + 5500) / 5000;
         for (int i = 0; i < 3; ++i) {
@@ -207,12 +208,12 @@ void SplitToneRange(int c[3], int weight, int rest, const int offset[3], bool lo
 }
 
 void PaintVignette(int c[3], int x, int y, const DEVELOP_PARAMS& p, const Tables& t) {
-    const int i = static_cast<int>(std::lrint(VignetteWeight(x, y, p) * 65535.0f));
+    const int i = RoundToInt(VignetteWeight(x, y, p) * 65535.0f);
     if (!i) return;
     int64_t b = t.ramp[i];
     if (p.vig_darken && p.vig_protect > 0.0f) {
         const double protect = p.vig_protect;
-        b = std::llrint((65535 - t.ramp[Luma601(c)]) * protect + (1.0 - protect) * 65535.0) * b / 65535;
+        b = RoundToInt64((65535 - t.ramp[Luma601(c)]) * protect + (1.0 - protect) * 65535.0) * b / 65535;
     }
     const int64_t o = int64_t(p.vig_strength) * b / 65535;
     for (int k = 0; k < 3; ++k)

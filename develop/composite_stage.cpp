@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "develop/composite_pixel.h"
+#include "develop/round_even.h"
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/startup.h"
 
@@ -147,8 +148,8 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
                                              -D::kSharpenLimit, int(D::kSharpenLimit));
                     const float t = std::abs(d) / float(D::kSharpenLimit);
                     const float s = (3.0f - 2.0f * t) * t * t;
-                    const long step = std::lrint(d * (s * p.sharpen_threshold + p.sharpen_base) * b.sharpen_gain);
-                    for (int& v : rgb) v = static_cast<int>(std::clamp<long>(v + step, 0, D::kFull));
+                    const int step = RoundToInt(d * (s * p.sharpen_threshold + p.sharpen_base) * b.sharpen_gain);
+                    for (int& v : rgb) v = std::clamp(v + step, 0, int(D::kFull));
                 }
                 D::Pipeline(rgb, sx, sy, p, b);
                 const int64_t w = total, keep = 65535 - w;

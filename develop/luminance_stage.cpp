@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "develop/raw_tone_data.h"
+#include "develop/round_even.h"
 #include "develop/scratch_image.h"
 #include "imageprocess/blur.h"
 #include "imageprocess/row_executor.h"
@@ -55,8 +56,7 @@ struct MixContext {
 };
 
 inline uint16_t SignedSample(float v) {
-    const long r = std::lrint(std::clamp(v, -32768.0f, 32767.0f));
-    return static_cast<uint16_t>(static_cast<int16_t>(r));
+    return static_cast<uint16_t>(static_cast<int16_t>(ImageProcess::RoundToInt(std::clamp(v, -32768.0f, 32767.0f))));
 }
 
 bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, unsigned char* pixels,
@@ -81,7 +81,7 @@ bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, un
             const float d1 = m - q, d2 = r - m, d3 = b3 - r, d4 = float(l[x]) - b3;
             uint16_t* p = out + int64_t(x) * 4;
             p[LUM_PIXEL] = l[x];
-            p[LUM_BASE] = static_cast<uint16_t>(std::clamp(std::lrint(q), 0L, 65535L));
+            p[LUM_BASE] = static_cast<uint16_t>(std::clamp(ImageProcess::RoundToInt(q), 0, 65535));
             p[LUM_COARSE] = SignedSample(d1 + 0.75f * d2 + 0.5f * d3 + 0.25f * d4);
             p[LUM_FINE] = SignedSample(0.25f * d2 + 0.5f * d3 + 0.75f * d4);
         }
