@@ -50,7 +50,9 @@ struct Scene {
         CImageDataInfo picture;
         scenes::MakeLandscape(picture, width, height, 2);
         session.Open(picture);
+        // The output is resident before the renders, like the picture.
         output.Create(width, height, 3, 2);
+        std::memset(output.GetPixels(), 0, size_t(output.stride) * height);
     }
 };
 
