@@ -277,7 +277,7 @@ bool RenderTiled(const CImageDataInfo& source, DEVELOP_PARAMS& params, REGION_PA
     for (int y = 0; y < source.height; y += side_y)
         for (int x = 0; x < source.width; x += side_x) {
             CImageDataInfo tile_image(std::min(side_x, source.width - x), std::min(side_y, source.height - y),
-                                 source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
+                                      source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
             if (!tile_image.IsValid(true) ||
                 !ImageProcess::RenderDevelopTile(source, tile_image, x, y, &params, records, count, nullptr, nullptr) ||
                 !ImageProcess::CopyImageRect(tile_image, out, x, y, 0, 0, tile_image.width, tile_image.height))
