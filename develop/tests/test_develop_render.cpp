@@ -283,7 +283,9 @@ TEST(DevelopRender, RegionalRecordsBlendByMaskWeights) {
     session.Defaults(params, records[0]);
     records[0].exposure = 0.2f;
     records[1].mask = &ramp, records[1].exposure = 1.0f, records[1].saturation = -0.5f;
+    records[1].vibrance = 30000;
     records[2].mask = &ramp, records[2].invert = 1, records[2].exposure = -0.5f;
+    records[2].vibrance = -20000;
     records[3].mask = &block, records[3].temperature = 0.3f;
     records[4].mask = &block, records[4].invert = 1;  // second effect of mask 1: nothing
     CImageDataInfo masked;
@@ -296,6 +298,8 @@ TEST(DevelopRender, RegionalRecordsBlendByMaskWeights) {
         global.exposure = 0.2f + w * 1.0f + (1.0f - w) * -0.5f;
         global.saturation = w * -0.5f;
         global.temperature = b * 0.3f;
+        const int64_t weight = x * 257;  // the ramp's mask value
+        global.vibrance = int((weight * 30000 + (65535 - weight) * -20000) / 65535);
         CImageDataInfo expected;
         ASSERT_TRUE(session.Render(plain, &global, 1, expected));
         for (int y : {10, 50, 90})
