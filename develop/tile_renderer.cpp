@@ -250,6 +250,10 @@ bool RenderDevelopTile(const CImageDataInfo& source, CImageDataInfo& target, int
     if (!source.IsValid(true) || !target.IsValid(true) || !params || (records == nullptr) != (count <= 0))
         return false;
     if (source.channels < 3 || (source.bytes_per_channel != 1 && source.bytes_per_channel != 2)) return false;
+    // The stages hand buffers of the source's format to the target's variants:
+    // a target of another format would be read and written as what it is not.
+    if (target.channels != source.channels || target.bytes_per_channel != source.bytes_per_channel)
+        return false;
     BlockGuard guard(*params);
     try {
         return Render(source, target, x, y, *params, records, count, notifier, progress);

@@ -16,8 +16,8 @@ namespace ImageProcess {
 typedef void (*StepNotifier)();
 
 // Renders the tile at (x, y) of the source, of the target's size, into the
-// target. The source has 3 or 4 channels of 8 or 16 bits; the target has the
-// source's channels and depth (its depth picks the 16- or 8-bit
+// target. The source has 3 or 4 channels of 8 or 16 bits; the target must have
+// the source's channels and depth (its depth picks the 16- or 8-bit
 // normalisation and composite). The block is normalised in place (its clamps
 // and derived fields remain); its origin is restored and its blurred_pixels
 // cleared on every exit. Records: null exactly when count <= 0 (none: the

@@ -68,6 +68,9 @@ TEST(StageMargin, EachStage) {
     EXPECT_EQ(ComputeStageMargin(100, 100, DEVELOP_STAGE_SHARPEN, &p, &tiny, 1), GetDiscKernel(49)->half_width);
 }
 
+int g_steps = 0;
+void CountStep() { ++g_steps; }
+
 void FillSource(CImageDataInfo& image) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
@@ -78,9 +81,6 @@ void FillSource(CImageDataInfo& image) {
         }
 }
 
-int g_steps = 0;
-void CountStep() { ++g_steps; }
-
 TEST(RenderDevelopTile, RefusesBadInputWithoutTouchingTheTarget) {
     CImageDataInfo source(40, 30, 3, 2, IMAGE_STORAGE_BUFFER), target(20, 20, 3, 2, IMAGE_STORAGE_BUFFER);
     FillSource(source);
@@ -89,6 +89,10 @@ TEST(RenderDevelopTile, RefusesBadInputWithoutTouchingTheTarget) {
     params.origin_x = 3;
     REGION_PARAMS records[3];
     CImageDataInfo empty, one_channel(40, 30, 1, 2, IMAGE_STORAGE_BUFFER);
+    CImageDataInfo eight_bit(20, 20, 3, 1, IMAGE_STORAGE_BUFFER), four_channels(20, 20, 4, 2, IMAGE_STORAGE_BUFFER);
+    // A target of another depth or channel count than the source's.
+    EXPECT_FALSE(RenderDevelopTile(source, eight_bit, 0, 0, &params, records, 1, nullptr, nullptr));
+    EXPECT_FALSE(RenderDevelopTile(source, four_channels, 0, 0, &params, records, 1, nullptr, nullptr));
     EXPECT_FALSE(RenderDevelopTile(source, target, 0, 0, nullptr, records, 1, nullptr, nullptr));
     EXPECT_FALSE(RenderDevelopTile(source, target, 0, 0, &params, records, 0, nullptr, nullptr));
     EXPECT_FALSE(RenderDevelopTile(source, target, 0, 0, &params, nullptr, 3, nullptr, nullptr));
@@ -105,12 +109,15 @@ TEST(RenderDevelopTile, RefusesBadInputWithoutTouchingTheTarget) {
     EXPECT_EQ(Pixel16(target, 7, 7)[1], 0x5A5A);
     EXPECT_EQ(params.origin_x, 3);
 
-    // A failure after the tone stage (a one-channel target) still restores the
-    // caller's origin and leaves no blur address behind.
-    CImageDataInfo grey_target(20, 20, 1, 2, IMAGE_STORAGE_BUFFER);
+    // A failure in the last step (grain at a render scale of 0) still restores
+    // the caller's origin and leaves no blur address behind.
     records[0].invert = 1;
     records[0].sharpen = 0.5f;
-    EXPECT_FALSE(RenderDevelopTile(source, grey_target, 0, 0, &params, records, 1, nullptr, nullptr));
+    params.scale = 0.0;
+    params.grain_amount = 30;
+    g_steps = 0;
+    EXPECT_FALSE(RenderDevelopTile(source, target, 10, 5, &params, records, 1, CountStep, nullptr));
+    EXPECT_EQ(g_steps, 3) << "luminance, tone and blur ran";
     EXPECT_EQ(params.origin_x, 3);
     EXPECT_EQ(params.origin_y, 0);
     EXPECT_EQ(params.blurred_pixels, nullptr);
