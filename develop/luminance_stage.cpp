@@ -11,6 +11,7 @@
 #include "develop/round_even.h"
 #include "develop/scratch_image.h"
 #include "imageprocess/blur.h"
+#include "imageprocess/data_tables.h"
 #include "imageprocess/row_executor.h"
 
 double LuminanceRadius(int width, int height) {
@@ -20,6 +21,7 @@ double LuminanceRadius(int width, int height) {
 namespace {
 
 using ImageProcess::ProgressCallback;
+using ImageProcess::EncodedLuminance;
 using ImageProcess::RowAddress;
 
 constexpr int kSteps = 11;
@@ -49,7 +51,9 @@ bool EdgeRows(int, const IntRect* rect, int, int, int, int, int, unsigned char*,
 }
 
 struct MixContext {
-    const CImageDataInfo* plane;      // the luminance plane P
+    const CImageDataInfo* source;     // the pixels' luminance L is read again from here
+    const uint16_t* encode;           // data table 3
+    int source_x, source_y;           // the output's position in the source
     const CImageDataInfo* blurs[4];   // B0..B3
     const CImageDataInfo* edges[3];   // W0..W2, blurred
     int x, y;                         // the output's position in the planes
@@ -66,9 +70,12 @@ bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, un
         return reinterpret_cast<const uint16_t*>(plane->GetPixels() + int64_t(y + c->y) * plane->stride) +
                c->x;
     };
+    const CImageDataInfo& source = *c->source;
+    const bool eight = source.bytes_per_channel == 1;
     for (int y = rect->top; y < rect->bottom; ++y) {
         uint16_t* out = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
-        const uint16_t* l = row_of(c->plane, y);
+        const unsigned char* source_row =
+            RowAddress(source.GetPixels(), source.stride, source.height, y + c->source_y);
         const uint16_t* b[4] = {row_of(c->blurs[0], y), row_of(c->blurs[1], y), row_of(c->blurs[2], y),
                                 row_of(c->blurs[3], y)};
         const uint16_t* w[3] = {row_of(c->edges[0], y), row_of(c->edges[1], y), row_of(c->edges[2], y)};
@@ -78,9 +85,10 @@ bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, un
             const float q = (((1 - w0) * b0 + w0 * b1) * (1 - w1) + w1 * b2) * (1 - w2) + w2 * b3;
             const float m = ((1 - w1) * b1 + w1 * b2) * (1 - w2) + w2 * b3;
             const float r = (1 - w2) * b2 + w2 * b3;
-            const float d1 = m - q, d2 = r - m, d3 = b3 - r, d4 = float(l[x]) - b3;
+            const uint16_t l = EncodedLuminance(source_row, x + c->source_x, source.channels, eight, c->encode);
+            const float d1 = m - q, d2 = r - m, d3 = b3 - r, d4 = float(l) - b3;
             uint16_t* p = out + int64_t(x) * 4;
-            p[LUM_PIXEL] = l[x];
+            p[LUM_PIXEL] = l;
             p[LUM_BASE] = static_cast<uint16_t>(std::clamp(ImageProcess::RoundToInt(q), 0, 65535));
             p[LUM_COARSE] = SignedSample(d1 + 0.75f * d2 + 0.5f * d3 + 0.25f * d4);
             p[LUM_FINE] = SignedSample(0.25f * d2 + 0.5f * d3 + 0.75f * d4);
@@ -125,6 +133,9 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
             return false;
         report(2 + k);
     }
+    // The mix reads each pixel's luminance from the source again: the plane is
+    // not kept beside the edge planes and the output.
+    plane.Empty();
     CImageDataInfo edges[3];
     for (CImageDataInfo& edge : edges)
         if (!ImageProcess::CreateScratchImage(edge, width, height, 1, 2)) return false;
@@ -137,9 +148,16 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
         if (!ImageProcess::GaussianBlur(edges[k], edges[k], 0, 0, radii[k], nullptr)) return false;
         report(7 + k);
     }
-    MixContext mix{&plane, {&blurs[0], &blurs[1], &blurs[2], &blurs[3]},
-                   {&edges[0], &edges[1], &edges[2]}, wanted.left - extent.left,
+    const ImageProcess::DataTables* data = ImageProcess::GetDataTables();
+    MixContext mix{&source,
+                   data ? data->Get<uint16_t>(ImageProcess::DATA_SLOT_LUMINANCE_ENCODE) : nullptr,
+                   wanted.left,
+                   wanted.top,
+                   {&blurs[0], &blurs[1], &blurs[2], &blurs[3]},
+                   {&edges[0], &edges[1], &edges[2]},
+                   wanted.left - extent.left,
                    wanted.top - extent.top};
+    if (!mix.encode) return false;
     if (!ImageProcess::CreateScratchImage(output, wanted.right - wanted.left, wanted.bottom - wanted.top, 4, 2))
         return false;
     return ImageProcess::ParallelRows(MixRows, true, output, &mix, nullptr, nullptr);

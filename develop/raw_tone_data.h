@@ -123,4 +123,21 @@ void ToneMapPixel(const uint16_t in[3], uint16_t out[3], const TONE_LUT_PAIR& ta
 using RowBandPairFunction = std::remove_pointer_t<RowBandPairCallback>;
 RowBandPairFunction PreToneRows, ApplyToneLutRows, LuminancePlaneRows;
 
+// The encoded luminance of pixel x of a row of B, G, R(, A) samples, 16-bit or
+// 8-bit (`eight`; read widened x 257): `encode` (data table 3) at the ROMM
+// luminance (18876 R + 46654 G + 6 B + 32768) >> 16.
+inline uint16_t EncodedLuminance(const unsigned char* row, int x, int channels, bool eight,
+                                 const uint16_t* encode) {
+    const int64_t at = int64_t(x) * channels;
+    uint32_t b, g, r;
+    if (eight) {
+        b = row[at] * 257u, g = row[at + 1] * 257u, r = row[at + 2] * 257u;
+    } else {
+        const uint16_t* p = reinterpret_cast<const uint16_t*>(row) + at;
+        b = p[0], g = p[1], r = p[2];
+    }
+    // The weights sum to 65536: 32 bits unsigned hold the sum.
+    return encode[(18876u * r + 46654u * g + 6u * b + 32768u) >> 16];
+}
+
 }  // namespace ImageProcess

@@ -142,18 +142,8 @@ bool LuminancePlaneRows(int, const IntRect* rect, int, int height, int channels,
     for (int y = rect->top; y < rect->bottom; ++y) {
         const unsigned char* row = RowAddress(source_pixels, source_stride, source_height, y + source_y);
         uint16_t* target = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
-        for (int x = rect->left; x < rect->right; ++x) {
-            const int64_t at = int64_t(x + source_x) * source_channels;
-            uint32_t b, g, r;
-            if (eight) {
-                b = row[at] * 257u, g = row[at + 1] * 257u, r = row[at + 2] * 257u;
-            } else {
-                const uint16_t* p = reinterpret_cast<const uint16_t*>(row) + at;
-                b = p[0], g = p[1], r = p[2];
-            }
-            // The weights sum to 65536: 32 bits unsigned hold the sum.
-            target[x] = encode[(18876u * r + 46654u * g + 6u * b + 32768u) >> 16];
-        }
+        for (int x = rect->left; x < rect->right; ++x)
+            target[x] = EncodedLuminance(row, x + source_x, source_channels, eight, encode);
         if (progress) progress(y - rect->top + 1, rows);
     }
     return true;
