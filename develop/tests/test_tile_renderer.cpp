@@ -6,6 +6,7 @@
 
 #include "develop/tests/develop_test_env.h"
 #include "develop/tile_renderer.h"
+#include "imageprocess/cpu_features.h"
 #include "imageprocess/startup.h"
 
 namespace {
@@ -188,6 +189,42 @@ TEST(RenderDevelopTile, GrainOverPixelsWithoutWeight) {
                 ASSERT_EQ(Pixel16(a, x, y)[c], Pixel16(b, x, y)[c]) << x << " " << y;
                 ASSERT_EQ(Pixel16(a, x, y)[c], Pixel16(reference, x, y)[c]) << x << " " << y;
             }
+}
+
+// The renderer's result does not depend on the instruction set its kernels
+// are picked for.
+TEST(RenderDevelopTile, EveryInstructionSetRendersTheSameBits) {
+    CImageDataInfo source(80, 60, 3, 2, IMAGE_STORAGE_BUFFER);
+    FillSource(source);
+    DEVELOP_PARAMS params;
+    params.full_width = 80, params.full_height = 60;
+    params.sharpen_radius = 1.2f;
+    params.cc_active = 1, params.cc_hue[1] = 0.4f;
+    params.vignette_amount = -0.4f;
+    REGION_PARAMS global;
+    global.invert = 1;
+    global.exposure = 0.4f, global.contrast = 0.3f, global.highlights = -0.5f, global.shadows = 0.4f;
+    global.whites = 0.2f, global.blacks = -0.2f, global.clarity = 0.4f, global.texture = 0.3f;
+    global.temperature = 0.2f, global.saturation = 0.2f, global.vibrance = 20000, global.sharpen = 0.5f;
+    const unsigned sets[] = {0u, CPU_FEATURE_SSE41, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX};
+    CImageDataInfo reference;
+    for (unsigned set : sets) {
+        if ((GetProbedCpuFeatures() & set) != set) continue;
+        SetCpuFeatureOverride(set);
+        CImageDataInfo target(80, 60, 3, 2, IMAGE_STORAGE_BUFFER);
+        const bool ok = RenderDevelopTile(source, target, 0, 0, &params, &global, 1, nullptr, nullptr);
+        ClearCpuFeatureOverride();
+        ASSERT_TRUE(ok) << set;
+        if (!reference.IsValid(true)) {
+            reference.CopyFrom(target);
+            continue;
+        }
+        for (int y = 0; y < 60; ++y)
+            ASSERT_EQ(std::memcmp(target.GetPixels() + y * target.stride, reference.GetPixels() + y * reference.stride,
+                                  80 * 6),
+                      0)
+                << "features " << set << " row " << y;
+    }
 }
 
 }  // namespace
