@@ -89,8 +89,8 @@ void Develop(benchmark::State& state, int width, int height) {
     ResidentMemory(before, peak);
     ResetPeakMemory();
     bench::Run(state, [&] {
-        return ImageProcess::RenderDevelopTile(scene->session.working, scene->output, 0, 0, &params, &global, 1,
-                                               nullptr, nullptr);
+        return ImageProcess::RenderDevelopTile(scene->session.working, scene->output, 0, 0, &params, &global,
+                                               1, nullptr, nullptr);
     });
     long now = 0;
     ResidentMemory(now, peak);

@@ -21,9 +21,8 @@ namespace {
 
 // Largest hue shift of each range for the values -1000 and +1000: exactly to
 // the neighbouring centre.
-constexpr int kHueShiftLimits[8][2] = {{-7282, 6372},   {-6372, 3640},   {-3640, 6372},
-                                       {-6372, 13653},  {-13653, 10923}, {-10923, 10012},
-                                       {-10012, 7282},  {-7282, 7282}};
+constexpr int kHueShiftLimits[8][2] = {{-7282, 6372},   {-6372, 3640},   {-3640, 6372},  {-6372, 13653},
+                                       {-13653, 10923}, {-10923, 10012}, {-10012, 7282}, {-7282, 7282}};
 
 struct Tables {
     const uint16_t* ramp = nullptr;      // 40
@@ -51,7 +50,8 @@ const Tables& GetTables() {
 inline int Clamp16(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, 65535)); }
 
 inline int Luma601(const int c[3]) {
-    return static_cast<int>((9798 * int64_t(c[0]) + 19235 * int64_t(c[1]) + 3735 * int64_t(c[2]) + 16384) >> 15);
+    return static_cast<int>((9798 * int64_t(c[0]) + 19235 * int64_t(c[1]) + 3735 * int64_t(c[2]) + 16384) >>
+                            15);
 }
 
 // The range k whose centre is the last not above the hue, the next range, the
@@ -95,9 +95,8 @@ double MapValueAt(const CImageDataInfo& map, int x, int y, const DEVELOP_PARAMS&
         return reinterpret_cast<const float*>(map.GetPixels() + int64_t(cy) * map.stride)[cx];
     }
     float value = 0.0f;
-    SampleTableBilinear(map.width, map.height, 1, map.stride, pixels,
-                        double(x) * map.width / p.full_width, double(y) * map.height / p.full_height,
-                        &value);
+    SampleTableBilinear(map.width, map.height, 1, map.stride, pixels, double(x) * map.width / p.full_width,
+                        double(y) * map.height / p.full_height, &value);
     return value;
 }
 
@@ -242,11 +241,10 @@ void Composite(int c[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PAR
         ColourRows(c, p, b, t);
     if (b.color_offset[0] || b.color_offset[1] || b.color_offset[2]) Tint(c, b.color_offset);
     if (p.split_highlight_sat > 0)
-        SplitToneRange(c, p.split_highlight_weight, p.split_highlight_rest, p.split_highlight_offset,
-                       true, eight, t);
-    if (p.split_shadow_sat > 0)
-        SplitToneRange(c, p.split_shadow_weight, p.split_shadow_rest, p.split_shadow_offset, false,
+        SplitToneRange(c, p.split_highlight_weight, p.split_highlight_rest, p.split_highlight_offset, true,
                        eight, t);
+    if (p.split_shadow_sat > 0)
+        SplitToneRange(c, p.split_shadow_weight, p.split_shadow_rest, p.split_shadow_offset, false, eight, t);
     if (p.vignette_mode == 1 && p.vignette_amount != 0.0f) PaintVignette(c, x, y, p, t);
     Curves(c, p);
 }
@@ -289,8 +287,8 @@ VIBRANCE_CELL LookupGrid(const VIBRANCE_CELL (&grid)[17][17], int s, int v) {
     const int c0 = mirror(xs >> 16), c1 = mirror((xs >> 16) + 1);
     const int r0 = mirror(xv >> 16), r1 = mirror((xv >> 16) + 1);
     const int64_t fx = xs & 0xFFFF, fy = xv & 0xFFFF;
-    const int64_t w[4] = {(65536 - fx) * (65536 - fy) >> 16, fx * (65536 - fy) >> 16,
-                          (65536 - fx) * fy >> 16, fx * fy >> 16};
+    const int64_t w[4] = {(65536 - fx) * (65536 - fy) >> 16, fx * (65536 - fy) >> 16, (65536 - fx) * fy >> 16,
+                          fx * fy >> 16};
     const VIBRANCE_CELL* cells[4] = {&grid[r0][c0], &grid[r0][c1], &grid[r1][c0], &grid[r1][c1]};
     int64_t sat = 0, val = 0;
     for (int k = 0; k < 4; ++k) {
@@ -333,13 +331,11 @@ void ApplyVibrance(int hue, int& saturation, int& value, int amount) {
     value = static_cast<int>((value * (65535 - a) + a * target.value) / 65535);
 }
 
-void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params,
-                      const REGION_PARAMS& blended) {
+void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended) {
     Composite(rgb, x, y, params, blended, false);
 }
 
-void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params,
-                     const REGION_PARAMS& blended) {
+void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended) {
     for (int i = 0; i < 3; ++i) rgb[i] *= 257;
     Composite(rgb, x, y, params, blended, true);
     for (int i = 0; i < 3; ++i) rgb[i] = (rgb[i] * 255 + 32767) / 65535;

@@ -15,14 +15,12 @@
 #include "imageprocess/data_tables.h"
 #include "imageprocess/row_executor.h"
 
-double LuminanceRadius(int width, int height) {
-    return std::max(1.0, 0.2 * std::min(width, height));
-}
+double LuminanceRadius(int width, int height) { return std::max(1.0, 0.2 * std::min(width, height)); }
 
 namespace {
 
-using ImageProcess::ProgressCallback;
 using ImageProcess::EncodedLuminance;
+using ImageProcess::ProgressCallback;
 using ImageProcess::RowAddress;
 
 constexpr int kSteps = 11;
@@ -40,7 +38,8 @@ bool PackRows(int, const IntRect* rect, int, int height, int, int, int stride, u
         uint16_t* out = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
         for (int k = 0; k < 4; ++k) {
             const CImageDataInfo& plane = context->blurs[k];
-            const uint16_t* in = reinterpret_cast<const uint16_t*>(plane.GetPixels() + int64_t(y) * plane.stride);
+            const uint16_t* in =
+                reinterpret_cast<const uint16_t*>(plane.GetPixels() + int64_t(y) * plane.stride);
             for (int x = rect->left; x < rect->right; ++x) out[int64_t(x) * 4 + k] = in[x];
         }
     }
@@ -65,8 +64,8 @@ bool EdgeRows(int, const IntRect* rect, int, int, int, int, int, unsigned char*,
         for (int k = 0; k < 3; ++k) {
             uint16_t* out = row(context->edges[k], y);
             for (int x = rect->left; x < rect->right; ++x)
-                out[x] = static_cast<uint16_t>(
-                    std::min(65535, 24 * std::abs(int(b[int64_t(x) * 4 + k]) - int(b[int64_t(x) * 4 + k + 1]))));
+                out[x] = static_cast<uint16_t>(std::min(
+                    65535, 24 * std::abs(int(b[int64_t(x) * 4 + k]) - int(b[int64_t(x) * 4 + k + 1]))));
         }
     }
     return true;
@@ -81,7 +80,8 @@ struct MixContext {
 };
 
 inline uint16_t SignedSample(float v) {
-    return static_cast<uint16_t>(static_cast<int16_t>(ImageProcess::RoundToInt(std::clamp(v, -32768.0f, 32767.0f))));
+    return static_cast<uint16_t>(
+        static_cast<int16_t>(ImageProcess::RoundToInt(std::clamp(v, -32768.0f, 32767.0f))));
 }
 
 // In place over the packed blurs: each pixel of the wanted rectangle becomes
@@ -91,15 +91,18 @@ bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, un
     const auto* c = static_cast<const MixContext*>(user_data);
     const CImageDataInfo& source = *c->source;
     const bool eight = source.bytes_per_channel == 1;
-    const int first = std::max(rect->left, c->x), last = std::min(rect->right, c->x + c->wanted.right - c->wanted.left);
-    const int top = std::max(rect->top, c->y), bottom = std::min(rect->bottom, c->y + c->wanted.bottom - c->wanted.top);
+    const int first = std::max(rect->left, c->x),
+              last = std::min(rect->right, c->x + c->wanted.right - c->wanted.left);
+    const int top = std::max(rect->top, c->y),
+              bottom = std::min(rect->bottom, c->y + c->wanted.bottom - c->wanted.top);
     for (int y = top; y < bottom; ++y) {
         uint16_t* p = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
         const unsigned char* source_row =
             RowAddress(source.GetPixels(), source.stride, source.height, y - c->y + c->wanted.top);
         const uint16_t* w[3];
         for (int k = 0; k < 3; ++k)
-            w[k] = reinterpret_cast<const uint16_t*>(c->edges[k]->GetPixels() + int64_t(y) * c->edges[k]->stride);
+            w[k] = reinterpret_cast<const uint16_t*>(c->edges[k]->GetPixels() +
+                                                     int64_t(y) * c->edges[k]->stride);
         for (int x = first; x < last; ++x) {
             uint16_t* q = p + int64_t(x) * 4;
             const float w0 = w[0][x] / 65535.0f, w1 = w[1][x] / 65535.0f, w2 = w[2][x] / 65535.0f;
@@ -121,8 +124,8 @@ bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, un
 
 }  // namespace
 
-bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& source,
-                                const IntRect* rect, ProgressCallback progress) {
+bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& source, const IntRect* rect,
+                                ProgressCallback progress) {
     if (!source.IsValid(true) || source.channels < 3 ||
         (source.bytes_per_channel != 1 && source.bytes_per_channel != 2))
         return false;
@@ -130,13 +133,11 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     const IntRect whole{0, 0, source.width, source.height};
     if (!wanted.Intersect(rect ? *rect : whole, whole)) return false;
     const double radius = LuminanceRadius(source.width, source.height);
-    const double radii[4] = {radius, radius / std::cbrt(100.0), radius / std::cbrt(10000.0),
-                             radius / 100.0};
+    const double radii[4] = {radius, radius / std::cbrt(100.0), radius / std::cbrt(10000.0), radius / 100.0};
     const int grow = static_cast<int>(std::ceil(radius));
     IntRect extent;
-    extent.Intersect(IntRect{wanted.left - grow, wanted.top - grow, wanted.right + grow,
-                             wanted.bottom + grow},
-                     whole);
+    extent.Intersect(
+        IntRect{wanted.left - grow, wanted.top - grow, wanted.right + grow, wanted.bottom + grow}, whole);
     const int width = extent.right - extent.left, height = extent.bottom - extent.top;
     auto report = [&](int step) {
         if (progress) progress(step, kSteps);
@@ -185,7 +186,8 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
                    wanted.left - extent.left,
                    wanted.top - extent.top,
                    {&edges[0], &edges[1], &edges[2]}};
-    if (!mix.encode || !ImageProcess::ParallelRows(MixRows, true, packed, &mix, nullptr, nullptr)) return false;
+    if (!mix.encode || !ImageProcess::ParallelRows(MixRows, true, packed, &mix, nullptr, nullptr))
+        return false;
     for (CImageDataInfo& edge : edges) edge.Empty();
     const int out_width = wanted.right - wanted.left, out_height = wanted.bottom - wanted.top;
     if (out_width == width && out_height == height && output.storage == packed.storage) {

@@ -39,8 +39,7 @@ bool AnyRecord(const REGION_PARAMS* records, int count, Test test) {
 // sharpening blur's address, which must not outlive the render.
 class BlockGuard {
 public:
-    explicit BlockGuard(DEVELOP_PARAMS& params)
-        : params_(params), x_(params.origin_x), y_(params.origin_y) {}
+    explicit BlockGuard(DEVELOP_PARAMS& params) : params_(params), x_(params.origin_x), y_(params.origin_y) {}
     ~BlockGuard() {
         params_.origin_x = x_;
         params_.origin_y = y_;
@@ -73,7 +72,8 @@ bool CopyDepth(CImageDataInfo& target, const CImageDataInfo& source, int bytes_p
             if (bytes_per_channel == 2)
                 reinterpret_cast<uint16_t*>(out)[i] = static_cast<uint16_t>(in[i] * 257);
             else
-                out[i] = static_cast<uint8_t>((reinterpret_cast<const uint16_t*>(in)[i] * 255u + 32767u) / 65535u);
+                out[i] =
+                    static_cast<uint8_t>((reinterpret_cast<const uint16_t*>(in)[i] * 255u + 32767u) / 65535u);
         }
     }
     return true;
@@ -133,7 +133,8 @@ bool Render(const CImageDataInfo& source, CImageDataInfo& target, int x, int y, 
     if (!ComputeMultiScaleLuminance(luminance, source, &r1, progress)) return false;
     notify();
     CImageDataInfo b1;
-    if (!CreateScratchImage(b1, r1.right - r1.left, r1.bottom - r1.top, source.channels, source.bytes_per_channel))
+    if (!CreateScratchImage(b1, r1.right - r1.left, r1.bottom - r1.top, source.channels,
+                            source.bytes_per_channel))
         return false;
     TONE_STAGE_CONTEXT tone{&params, records, count, &luminance};
     if (!ParallelRowsPair(source.bytes_per_channel == 2 ? ToneRows16 : ToneRows8, true, b1, source, r1.left,
@@ -149,7 +150,8 @@ bool Render(const CImageDataInfo& source, CImageDataInfo& target, int x, int y, 
     // Noise reduction: B2 over R2.
     if (m2 < m1) {
         CImageDataInfo b2;
-        if (!CreateScratchImage(b2, r2.right - r2.left, r2.bottom - r2.top, u.channels, u.bytes_per_channel) ||
+        if (!CreateScratchImage(b2, r2.right - r2.left, r2.bottom - r2.top, u.channels,
+                                u.bytes_per_channel) ||
             !ReduceNoise(b2, u, &params, records, count, r2.left - params.origin_x, r2.top - params.origin_y,
                          notifier, progress))
             return false;
@@ -178,7 +180,8 @@ bool Render(const CImageDataInfo& source, CImageDataInfo& target, int x, int y, 
     const int offset_x = r4.left - params.origin_x, offset_y = r4.top - params.origin_y;
     CImageDataInfo blurred;
     if (AnyRecord(records, count, [](const REGION_PARAMS& r) { return r.sharpen > 0.0f; })) {
-        if (!CreateScratchImage(blurred, r4.right - r4.left, r4.bottom - r4.top, target.channels, target.bytes_per_channel) ||
+        if (!CreateScratchImage(blurred, r4.right - r4.left, r4.bottom - r4.top, target.channels,
+                                target.bytes_per_channel) ||
             !GaussianBlur(u, blurred, offset_x, offset_y, params.sharpen_radius * params.scale, progress))
             return false;
         params.blurred_pixels = blurred.GetPixels();
@@ -191,15 +194,16 @@ bool Render(const CImageDataInfo& source, CImageDataInfo& target, int x, int y, 
     if (params.grain_amount >= 1) {
         // Pixels the composite leaves alone (no record weight there) keep the
         // developed pixel rather than whatever the new buffer held.
-        if (!CreateScratchImage(grain_input, r4.right - r4.left, r4.bottom - r4.top, source.channels, source.bytes_per_channel) ||
+        if (!CreateScratchImage(grain_input, r4.right - r4.left, r4.bottom - r4.top, source.channels,
+                                source.bytes_per_channel) ||
             !CopyImageRect(u, grain_input, 0, 0, offset_x, offset_y, grain_input.width, grain_input.height))
             return false;
         output = &grain_input;
     }
     auto* composite = sixteen ? CompositeDevelop16 : CompositeDevelop8;
-    if (!composite(output->width, output->height, output->channels, output->stride, output->GetPixels(), u.width,
-                   u.height, u.stride, u.GetPixels(), &params, records, count, params.origin_x, params.origin_y,
-                   offset_x, offset_y, progress))
+    if (!composite(output->width, output->height, output->channels, output->stride, output->GetPixels(),
+                   u.width, u.height, u.stride, u.GetPixels(), &params, records, count, params.origin_x,
+                   params.origin_y, offset_x, offset_y, progress))
         return false;
     if (params.grain_amount > 0) {
         if (!ApplyFilmGrain(target, grain_input, params.full_width, params.full_height, r4.left, r4.top,
@@ -232,15 +236,16 @@ int ComputeStageMargin(int width, int height, int stages, const DEVELOP_PARAMS* 
         int sharpen = 0, disc = -1;
         for (int k = 0; records && k < count; ++k) {
             if (records[k].sharpen > 0.0f) sharpen = BlurReach(p.sharpen_radius * p.scale);
-            if (records[k].sharpen < 0.0f) disc = std::max(disc, DiscKernelIndex(records[k].sharpen, p.scale));
+            if (records[k].sharpen < 0.0f)
+                disc = std::max(disc, DiscKernelIndex(records[k].sharpen, p.scale));
         }
         // A tiny negative amount gives index -1: no disc, no margin.
         const DISC_KERNEL* kernel = disc >= 0 ? GetDiscKernel(disc) : nullptr;
         margin += std::max(sharpen, kernel ? kernel->half_width : 0);
     }
     if ((stages & DEVELOP_STAGE_GRAIN) && p.grain_amount > 0 && p.grain_size > 0)
-        margin += BlurReach(std::max(p.full_width, p.full_height) * 0.001 * p.grain_amount * 0.0001 *
-                            p.grain_size);
+        margin +=
+            BlurReach(std::max(p.full_width, p.full_height) * 0.001 * p.grain_amount * 0.0001 * p.grain_size);
     return margin;
 }
 

@@ -24,8 +24,8 @@ typedef void (*StepNotifier)();
 // target keeps its content unless grain is on). False for invalid input
 // (nothing touched) or when a step fails (the target may be partly written).
 bool RenderDevelopTile(const CImageDataInfo& source, CImageDataInfo& target, int x, int y,
-                       DEVELOP_PARAMS* params, REGION_PARAMS* records, int count,
-                       StepNotifier notifier, ProgressCallback progress);
+                       DEVELOP_PARAMS* params, REGION_PARAMS* records, int count, StepNotifier notifier,
+                       ProgressCallback progress);
 
 // Pixels that the stages selected by `stages` (DEVELOP_STAGE_* bits) need around
 // a rectangle of a width x height source with these settings; a positive

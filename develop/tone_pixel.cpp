@@ -43,10 +43,22 @@ void TONE_PIXELS::Pad(int count) {
 }
 
 void SetToneRecord(TONE_PIXELS& pixels, int i, const REGION_PARAMS& b) {
-    const float values[] = {b.exposure,   b.saturation, b.highlights, b.shadows, b.midtones,
-                            b.clarity,    b.texture,    b.whites,     b.blacks,  b.contrast,
-                            b.wb_gain[0], b.wb_gain[1], b.wb_gain[2], b.wb_gain[3],
-                            b.wb_on ? 1.0f : 0.0f, b.tone_on ? 1.0f : 0.0f};
+    const float values[] = {b.exposure,
+                            b.saturation,
+                            b.highlights,
+                            b.shadows,
+                            b.midtones,
+                            b.clarity,
+                            b.texture,
+                            b.whites,
+                            b.blacks,
+                            b.contrast,
+                            b.wb_gain[0],
+                            b.wb_gain[1],
+                            b.wb_gain[2],
+                            b.wb_gain[3],
+                            b.wb_on ? 1.0f : 0.0f,
+                            b.tone_on ? 1.0f : 0.0f};
     for (int k = 0; k < int(std::size(values)); ++k) pixels[TONE_EXPOSURE + k][i] = values[k];
 }
 

@@ -29,8 +29,8 @@ void PrepareWhiteBalance(REGION_PARAMS& b) {
         else
             std::fill(std::begin(b.wb_gain), std::end(b.wb_gain), 1.0f);
     }
-    b.tone_on = b.highlights != 0.0f || b.shadows != 0.0f || b.midtones != 0.0f ||
-                b.clarity != 0.0f || b.texture != 0.0f;
+    b.tone_on = b.highlights != 0.0f || b.shadows != 0.0f || b.midtones != 0.0f || b.clarity != 0.0f ||
+                b.texture != 0.0f;
 }
 
 namespace {
@@ -62,7 +62,7 @@ private:
             if (!w) continue;
             total += w;
             const float f = w / 65535.0f;
-            const float values[12] = {r.temperature, r.tint,   r.exposure, r.saturation,
+            const float values[12] = {r.temperature, r.tint,    r.exposure, r.saturation,
                                       r.highlights,  r.shadows, r.midtones, r.clarity,
                                       r.texture,     r.whites,  r.blacks,   r.contrast};
             for (int i = 0; i < 12; ++i) sum[i] += values[i] * f;
@@ -72,8 +72,9 @@ private:
             return;
         }
         b.exposure = std::clamp(sum[2], -10.0f, 10.0f);
-        float* others[11] = {&b.temperature, &b.tint, &b.saturation, &b.highlights, &b.shadows,
-                             &b.midtones, &b.clarity, &b.texture, &b.whites, &b.blacks, &b.contrast};
+        float* others[11] = {&b.temperature, &b.tint,     &b.saturation, &b.highlights,
+                             &b.shadows,     &b.midtones, &b.clarity,    &b.texture,
+                             &b.whites,      &b.blacks,   &b.contrast};
         const int index[11] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         for (int i = 0; i < 11; ++i) *others[i] = std::clamp(sum[index[i]], -1.0f, 1.0f);
         // Neighbouring pixels mostly share their white balance: sample the table
@@ -89,8 +90,8 @@ private:
             std::copy(std::begin(wb_gain_), std::end(wb_gain_), b.wb_gain);
             b.wb_on = wb_on_;
         }
-        b.tone_on = b.highlights != 0.0f || b.shadows != 0.0f || b.midtones != 0.0f ||
-                    b.clarity != 0.0f || b.texture != 0.0f;
+        b.tone_on = b.highlights != 0.0f || b.shadows != 0.0f || b.midtones != 0.0f || b.clarity != 0.0f ||
+                    b.texture != 0.0f;
     }
 
     const TONE_STAGE_CONTEXT& context_;
@@ -116,9 +117,8 @@ double VignetteExposure(const DEVELOP_PARAMS& params, int x, int y, float tone_v
 
 template <class Sample>
 bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigned char* pixels,
-              int source_height, int source_channels, int source_stride,
-              const unsigned char* source_pixels, int source_x, int source_y,
-              const TONE_STAGE_CONTEXT& context) {
+              int source_height, int source_channels, int source_stride, const unsigned char* source_pixels,
+              int source_x, int source_y, const TONE_STAGE_CONTEXT& context) {
     constexpr float kFull = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
     const DEVELOP_PARAMS& params = *context.params;
     const DataTables* data = GetDataTables();
@@ -155,8 +155,8 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
         const Sample* in = reinterpret_cast<const Sample*>(
                                RowAddress(source_pixels, source_stride, source_height, y + source_y)) +
                            int64_t(rect->left + source_x) * source_channels;
-        Sample* dst = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y)) +
-                      int64_t(rect->left) * channels;
+        Sample* dst =
+            reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y)) + int64_t(rect->left) * channels;
         const uint16_t* l = reinterpret_cast<const uint16_t*>(lum.GetPixels() + int64_t(y) * lum.stride) +
                             int64_t(rect->left) * 4;
         const int sy = y + source_y;
@@ -173,8 +173,8 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
             if (!blender.Uniform()) SetToneRecord(row, i, blender.At(sx, sy));
             if (vignette)
                 exposure[i] = (blender.Uniform() ? uniform_exposure : exposure[i]) +
-                              static_cast<float>(VignetteExposure(params, sx + params.origin_x,
-                                                                  sy + params.origin_y, domain[li[LUM_PIXEL]]));
+                              static_cast<float>(VignetteExposure(
+                                  params, sx + params.origin_x, sy + params.origin_y, domain[li[LUM_PIXEL]]));
         }
         row.Pad(width);
         develop(row, width, constants, out);
@@ -192,23 +192,23 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
 }  // namespace
 
 bool ToneRows16(int, const IntRect* rect, int, int height, int channels, int, int stride,
-                unsigned char* pixels, int, int source_height, int source_channels, int,
-                int source_stride, const unsigned char* source_pixels, int source_x, int source_y,
-                void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
+                unsigned char* pixels, int, int source_height, int source_channels, int, int source_stride,
+                const unsigned char* source_pixels, int source_x, int source_y, void* user_data,
+                const CSelectedRegion*, int, int, ProgressCallback) {
     const auto* context = static_cast<const TONE_STAGE_CONTEXT*>(user_data);
-    return context && ToneRows<uint16_t>(rect, height, channels, stride, pixels, source_height,
-                                         source_channels, source_stride, source_pixels, source_x,
-                                         source_y, *context);
+    return context &&
+           ToneRows<uint16_t>(rect, height, channels, stride, pixels, source_height, source_channels,
+                              source_stride, source_pixels, source_x, source_y, *context);
 }
 
 bool ToneRows8(int, const IntRect* rect, int, int height, int channels, int, int stride,
-               unsigned char* pixels, int, int source_height, int source_channels, int,
-               int source_stride, const unsigned char* source_pixels, int source_x, int source_y,
-               void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
+               unsigned char* pixels, int, int source_height, int source_channels, int, int source_stride,
+               const unsigned char* source_pixels, int source_x, int source_y, void* user_data,
+               const CSelectedRegion*, int, int, ProgressCallback) {
     const auto* context = static_cast<const TONE_STAGE_CONTEXT*>(user_data);
-    return context && ToneRows<uint8_t>(rect, height, channels, stride, pixels, source_height,
-                                        source_channels, source_stride, source_pixels, source_x,
-                                        source_y, *context);
+    return context &&
+           ToneRows<uint8_t>(rect, height, channels, stride, pixels, source_height, source_channels,
+                             source_stride, source_pixels, source_x, source_y, *context);
 }
 
 }  // namespace ImageProcess

@@ -22,19 +22,26 @@ struct Glyph {
     unsigned char rows[7];
 };
 constexpr Glyph kFont[] = {
-    {'A', {14, 17, 17, 31, 17, 17, 17}}, {'B', {30, 17, 17, 30, 17, 17, 30}}, {'C', {14, 17, 16, 16, 16, 17, 14}},
-    {'D', {30, 17, 17, 17, 17, 17, 30}}, {'E', {31, 16, 16, 30, 16, 16, 31}}, {'F', {31, 16, 16, 30, 16, 16, 16}},
-    {'G', {14, 17, 16, 23, 17, 17, 15}}, {'H', {17, 17, 17, 31, 17, 17, 17}}, {'I', {14, 4, 4, 4, 4, 4, 14}},
-    {'J', {7, 2, 2, 2, 2, 18, 12}},      {'K', {17, 18, 20, 24, 20, 18, 17}}, {'L', {16, 16, 16, 16, 16, 16, 31}},
-    {'M', {17, 27, 21, 21, 17, 17, 17}}, {'N', {17, 17, 25, 21, 19, 17, 17}}, {'O', {14, 17, 17, 17, 17, 17, 14}},
-    {'P', {30, 17, 17, 30, 16, 16, 16}}, {'Q', {14, 17, 17, 17, 21, 18, 13}}, {'R', {30, 17, 17, 30, 20, 18, 17}},
-    {'S', {15, 16, 16, 14, 1, 1, 30}},   {'T', {31, 4, 4, 4, 4, 4, 4}},       {'U', {17, 17, 17, 17, 17, 17, 14}},
-    {'V', {17, 17, 17, 17, 17, 10, 4}},  {'W', {17, 17, 17, 21, 21, 21, 10}}, {'X', {17, 17, 10, 4, 10, 17, 17}},
-    {'Y', {17, 17, 10, 4, 4, 4, 4}},     {'Z', {31, 1, 2, 4, 8, 16, 31}},     {'0', {14, 17, 19, 21, 25, 17, 14}},
-    {'1', {4, 12, 4, 4, 4, 4, 14}},      {'2', {14, 17, 1, 2, 4, 8, 31}},     {'3', {30, 1, 1, 14, 1, 1, 30}},
-    {'4', {2, 6, 10, 18, 31, 2, 2}},     {'5', {31, 16, 30, 1, 1, 17, 14}},   {'6', {6, 8, 16, 30, 17, 17, 14}},
-    {'7', {31, 1, 2, 4, 8, 8, 8}},       {'8', {14, 17, 17, 14, 17, 17, 14}}, {'9', {14, 17, 17, 15, 1, 2, 12}},
-    {'-', {0, 0, 0, 31, 0, 0, 0}},       {'+', {0, 4, 4, 31, 4, 4, 0}},       {'.', {0, 0, 0, 0, 0, 12, 12}},
+    {'A', {14, 17, 17, 31, 17, 17, 17}}, {'B', {30, 17, 17, 30, 17, 17, 30}},
+    {'C', {14, 17, 16, 16, 16, 17, 14}}, {'D', {30, 17, 17, 17, 17, 17, 30}},
+    {'E', {31, 16, 16, 30, 16, 16, 31}}, {'F', {31, 16, 16, 30, 16, 16, 16}},
+    {'G', {14, 17, 16, 23, 17, 17, 15}}, {'H', {17, 17, 17, 31, 17, 17, 17}},
+    {'I', {14, 4, 4, 4, 4, 4, 14}},      {'J', {7, 2, 2, 2, 2, 18, 12}},
+    {'K', {17, 18, 20, 24, 20, 18, 17}}, {'L', {16, 16, 16, 16, 16, 16, 31}},
+    {'M', {17, 27, 21, 21, 17, 17, 17}}, {'N', {17, 17, 25, 21, 19, 17, 17}},
+    {'O', {14, 17, 17, 17, 17, 17, 14}}, {'P', {30, 17, 17, 30, 16, 16, 16}},
+    {'Q', {14, 17, 17, 17, 21, 18, 13}}, {'R', {30, 17, 17, 30, 20, 18, 17}},
+    {'S', {15, 16, 16, 14, 1, 1, 30}},   {'T', {31, 4, 4, 4, 4, 4, 4}},
+    {'U', {17, 17, 17, 17, 17, 17, 14}}, {'V', {17, 17, 17, 17, 17, 10, 4}},
+    {'W', {17, 17, 17, 21, 21, 21, 10}}, {'X', {17, 17, 10, 4, 10, 17, 17}},
+    {'Y', {17, 17, 10, 4, 4, 4, 4}},     {'Z', {31, 1, 2, 4, 8, 16, 31}},
+    {'0', {14, 17, 19, 21, 25, 17, 14}}, {'1', {4, 12, 4, 4, 4, 4, 14}},
+    {'2', {14, 17, 1, 2, 4, 8, 31}},     {'3', {30, 1, 1, 14, 1, 1, 30}},
+    {'4', {2, 6, 10, 18, 31, 2, 2}},     {'5', {31, 16, 30, 1, 1, 17, 14}},
+    {'6', {6, 8, 16, 30, 17, 17, 14}},   {'7', {31, 1, 2, 4, 8, 8, 8}},
+    {'8', {14, 17, 17, 14, 17, 17, 14}}, {'9', {14, 17, 17, 15, 1, 2, 12}},
+    {'-', {0, 0, 0, 31, 0, 0, 0}},       {'+', {0, 4, 4, 31, 4, 4, 0}},
+    {'.', {0, 0, 0, 0, 0, 12, 12}},
 };
 
 // Writes `text` (upper-cased) at (x, y) in white, each font pixel 2 x 2.
@@ -49,7 +56,8 @@ void DrawText(CImageDataInfo& page, int x, int y, const std::string& text) {
                     for (int k = 0; k < 4; ++k) {
                         const int px = x + col * 2 + (k & 1), py = y + row * 2 + (k >> 1);
                         if (px < page.width && py < page.height)
-                            std::fill_n(page.GetPixels() + int64_t(py) * page.stride + px * 3, 3, uint8_t(235));
+                            std::fill_n(page.GetPixels() + int64_t(py) * page.stride + px * 3, 3,
+                                        uint8_t(235));
                     }
                 }
         }
@@ -88,7 +96,8 @@ bool WriteSheets(const std::string& folder, const char* scene, scenes::DevelopSe
         const int rows = std::min<int>(kRowsPerPage, int(adjustments.size()) - first);
         CImageDataInfo page(kLabelWidth + 3 * (kThumbWidth + kGap), 30 + rows * (kThumbHeight + kGap), 3, 1,
                             IMAGE_STORAGE_BUFFER);
-        for (int y = 0; y < page.height; ++y) std::fill_n(page.GetPixels() + int64_t(y) * page.stride, page.width * 3, 40);
+        for (int y = 0; y < page.height; ++y)
+            std::fill_n(page.GetPixels() + int64_t(y) * page.stride, page.width * 3, 40);
         DrawText(page, kLabelWidth, 8, "LOW");
         DrawText(page, kLabelWidth + kThumbWidth + kGap, 8, "NEUTRAL");
         DrawText(page, kLabelWidth + 2 * (kThumbWidth + kGap), 8, "HIGH");
@@ -104,8 +113,8 @@ bool WriteSheets(const std::string& folder, const char* scene, scenes::DevelopSe
             }
             const CImageDataInfo* thumbs[3] = {&low, &neutral, &high};
             for (int k = 0; k < 3; ++k)
-                ImageProcess::CopyImageRect(*thumbs[k], page, kLabelWidth + k * (kThumbWidth + kGap), top, 0, 0,
-                                            kThumbWidth, kThumbHeight);
+                ImageProcess::CopyImageRect(*thumbs[k], page, kLabelWidth + k * (kThumbWidth + kGap), top, 0,
+                                            0, kThumbWidth, kThumbHeight);
         }
         const std::string path = folder + "/contact_" + scene + "_" + std::to_string(page_index + 1) + ".png";
         if (!scenes::WritePng(path, page)) {

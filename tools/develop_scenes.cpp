@@ -176,13 +176,15 @@ void MakeLandscape(CImageDataInfo& image, int width, int height, int bytes_per_c
                 c = Mix({0.16, 0.33, 0.72}, {0.78, 0.84, 0.9}, std::pow(v / far_top, 1.6));
                 const double du = (u - 0.78) * aspect, dv = v - 0.17;
                 const double d = std::sqrt(du * du + dv * dv);
-                c = Mix(c, {1.0, 0.97, 0.88}, std::min(1.0, std::exp(-d * 9.0) * 0.9 + (d < 0.035 ? 1.0 : 0.0)));
+                c = Mix(c, {1.0, 0.97, 0.88},
+                        std::min(1.0, std::exp(-d * 9.0) * 0.9 + (d < 0.035 ? 1.0 : 0.0)));
                 const double cloud = std::clamp((Fbm(u * 5 * aspect, v * 9, 7, 5) - 0.55) * 3.0, 0.0, 1.0);
                 c = Mix(c, {0.96, 0.96, 0.97}, cloud * (1.0 - v / far_top) * 0.9);
             } else if (v < near_top) {
                 // Far hills in haze.
                 const double t = Fbm(u * 40, v * 40, 5, 4);
-                c = Mix({0.32, 0.45, 0.5}, {0.55, 0.66, 0.7}, 0.5 * t + 0.5 * (near_top - v) / (near_top - far_top));
+                c = Mix({0.32, 0.45, 0.5}, {0.55, 0.66, 0.7},
+                        0.5 * t + 0.5 * (near_top - v) / (near_top - far_top));
             } else if (v < 0.86) {
                 // Near hills: grass with fine texture, shaded towards the left.
                 const double detail = Fbm(u * 160 * aspect, v * 160, 9, 4), blades = Hash(x, y, 31);
@@ -256,8 +258,8 @@ bool DevelopSession::PrepareDehaze(DEVELOP_PARAMS& params) {
     double light[3];
     if (!ImageProcess::EstimateAtmosphericLight(light, rendered)) return false;
     const int radius = std::max(1, int(std::lrint(0.014 * std::min(small.width, small.height))));
-    if (!ImageProcess::ApplyDehaze(haze_a_, haze_b_, rendered, IntRect{0, 0, small.width, small.height}, radius,
-                                   light))
+    if (!ImageProcess::ApplyDehaze(haze_a_, haze_b_, rendered, IntRect{0, 0, small.width, small.height},
+                                   radius, light))
         return false;
     std::copy(light, light + 3, params.haze_light);
     params.haze_factor = &haze_a_;
@@ -279,8 +281,10 @@ bool RenderTiled(const CImageDataInfo& source, DEVELOP_PARAMS& params, REGION_PA
             CImageDataInfo tile_image(std::min(side_x, source.width - x), std::min(side_y, source.height - y),
                                       source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
             if (!tile_image.IsValid(true) ||
-                !ImageProcess::RenderDevelopTile(source, tile_image, x, y, &params, records, count, nullptr, nullptr) ||
-                !ImageProcess::CopyImageRect(tile_image, out, x, y, 0, 0, tile_image.width, tile_image.height))
+                !ImageProcess::RenderDevelopTile(source, tile_image, x, y, &params, records, count, nullptr,
+                                                 nullptr) ||
+                !ImageProcess::CopyImageRect(tile_image, out, x, y, 0, 0, tile_image.width,
+                                             tile_image.height))
                 return false;
         }
     return true;
@@ -290,7 +294,8 @@ bool ToSrgb(const CImageDataInfo& develop, CImageDataInfo& out, int bytes_per_ch
     const ImageProcess::ColorProfile::Profile* working = ImageProcess::ColorProfile::GetCameraRgbProfile();
     return working && out.Create(develop.width, develop.height, 3, bytes_per_channel) &&
            ImageProcess::ColorProfile::ConvertImageWithProfiles(
-               out, develop, 0, 0, *working, ImageProcess::ColorProfile::GetBuiltinProfile(0), nullptr, nullptr);
+               out, develop, 0, 0, *working, ImageProcess::ColorProfile::GetBuiltinProfile(0), nullptr,
+               nullptr);
 }
 
 bool WritePng(const std::string& path, const CImageDataInfo& image) {

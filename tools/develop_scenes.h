@@ -17,16 +17,16 @@ namespace scenes {
 
 // Regions of the test chart, for measuring.
 struct ChartLayout {
-    IntRect ramp;              // smooth grey ramp, black to white left to right
-    IntRect steps[11];         // grey patches, sRGB 0, 0.1 .. 1.0
-    IntRect mid_grey;          // sRGB 118
-    IntRect colours[8];        // red, green, blue, cyan, magenta, yellow, skin, sky blue
-    IntRect muted[8];          // the same hues, muted
-    IntRect texture;           // mid grey with fine and coarse texture
-    IntRect bright;            // bright gradient (sRGB 0.82 .. 1) with faint detail
-    IntRect dark;              // dark gradient (sRGB 0 .. 0.2) with faint detail
-    IntRect fringe;            // dark-to-bright edges with purple fringes
-    IntRect noise;             // mid grey with seeded noise
+    IntRect ramp;        // smooth grey ramp, black to white left to right
+    IntRect steps[11];   // grey patches, sRGB 0, 0.1 .. 1.0
+    IntRect mid_grey;    // sRGB 118
+    IntRect colours[8];  // red, green, blue, cyan, magenta, yellow, skin, sky blue
+    IntRect muted[8];    // the same hues, muted
+    IntRect texture;     // mid grey with fine and coarse texture
+    IntRect bright;      // bright gradient (sRGB 0.82 .. 1) with faint detail
+    IntRect dark;        // dark gradient (sRGB 0 .. 0.2) with faint detail
+    IntRect fringe;      // dark-to-bright edges with purple fringes
+    IntRect noise;       // mid grey with seeded noise
 };
 ChartLayout GetChartLayout(int width, int height);
 
@@ -61,8 +61,8 @@ private:
 
 // Renders `source` (any develop working image, 8 or 16 bits) tile by tile into
 // `out` of its size and depth; tile 0: one tile.
-bool RenderTiled(const CImageDataInfo& source, DEVELOP_PARAMS& params, REGION_PARAMS* records,
-                 int count, CImageDataInfo& out, int tile);
+bool RenderTiled(const CImageDataInfo& source, DEVELOP_PARAMS& params, REGION_PARAMS* records, int count,
+                 CImageDataInfo& out, int tile);
 
 // A develop result (CameraRGB, sRGB curve) converted to sRGB, 8 or 16 bits.
 bool ToSrgb(const CImageDataInfo& develop, CImageDataInfo& out, int bytes_per_channel);

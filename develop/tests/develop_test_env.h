@@ -43,8 +43,7 @@ inline uint8_t* Pixel8(const CImageDataInfo& image, int x, int y) {
 // can run, and checks that the run-time pick gives each of the three kernels
 // when the features are restricted to its instruction set.
 template <class Kernel, class Check>
-void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, Kernel* avx,
-                           Check check) {
+void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, Kernel* avx, Check check) {
     using namespace ImageProcess;
     const struct {
         const char* name;

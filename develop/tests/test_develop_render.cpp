@@ -29,7 +29,8 @@ int WorstDifference(const CImageDataInfo& a, const CImageDataInfo& b) {
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x)
             for (int c = 0; c < 3; ++c)
-                worst = std::max(worst, int(std::lrint(std::fabs(Sample(a, x, y, c) - Sample(b, x, y, c)) * 65535)));
+                worst = std::max(worst,
+                                 int(std::lrint(std::fabs(Sample(a, x, y, c) - Sample(b, x, y, c)) * 65535)));
     return worst;
 }
 
@@ -37,7 +38,8 @@ TEST(DevelopRender, NeutralDevelopReturnsThePicture) {
     for (int depth : {1, 2}) {
         for (bool landscape : {false, true}) {
             CImageDataInfo picture;
-            landscape ? scenes::MakeLandscape(picture, 240, 160, depth) : scenes::MakeChart(picture, 240, 160, depth);
+            landscape ? scenes::MakeLandscape(picture, 240, 160, depth)
+                      : scenes::MakeChart(picture, 240, 160, depth);
             scenes::DevelopSession session;
             ASSERT_TRUE(session.Open(picture));
             for (int tile : {0, 80}) {
@@ -168,12 +170,17 @@ TEST_F(ChartAdjustments, EachAdjustmentMovesTheChartAsExpected) {
         return [=](const CImageDataInfo& i) {
             double sum = 0;
             for (int y = r.top; y < r.bottom; ++y)
-                for (int x = r.left; x < r.right; ++x) sum += std::max(0.0, Sample(i, x, y, 0) - Sample(i, x, y, 1));
+                for (int x = r.left; x < r.right; ++x)
+                    sum += std::max(0.0, Sample(i, x, y, 0) - Sample(i, x, y, 1));
             return sum;
         };
     };
-    auto contrast_of = [](IntRect r) -> Measure { return [=](const CImageDataInfo& i) { return LocalContrast(i, r); }; };
-    auto saturation_of = [](IntRect r) -> Measure { return [=](const CImageDataInfo& i) { return Saturation(i, r); }; };
+    auto contrast_of = [](IntRect r) -> Measure {
+        return [=](const CImageDataInfo& i) { return LocalContrast(i, r); };
+    };
+    auto saturation_of = [](IntRect r) -> Measure {
+        return [=](const CImageDataInfo& i) { return Saturation(i, r); };
+    };
     // Each row: the adjustment, a measure, and the ratio (measure with the
     // value / measure neutral) expected at the low and at the high value, as
     // (at least, at most) pairs.
@@ -358,11 +365,13 @@ TEST(DevelopRender, EightBitPipeline) {
     scenes::MakeLandscape(picture, 240, 160, 2);
     scenes::DevelopSession session;
     ASSERT_TRUE(session.Open(picture));
-    CImageDataInfo narrow(240, 160, 3, 1, IMAGE_STORAGE_BUFFER), widened(240, 160, 3, 2, IMAGE_STORAGE_BUFFER);
+    CImageDataInfo narrow(240, 160, 3, 1, IMAGE_STORAGE_BUFFER),
+        widened(240, 160, 3, 2, IMAGE_STORAGE_BUFFER);
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 240; ++x)
             for (int c = 0; c < 3; ++c) {
-                Pixel8(narrow, x, y)[c] = uint8_t((Pixel16(session.working, x, y)[c] * 255u + 32767u) / 65535u);
+                Pixel8(narrow, x, y)[c] =
+                    uint8_t((Pixel16(session.working, x, y)[c] * 255u + 32767u) / 65535u);
                 Pixel16(widened, x, y)[c] = uint16_t(Pixel8(narrow, x, y)[c] * 257);
             }
     struct Case {
@@ -373,10 +382,14 @@ TEST(DevelopRender, EightBitPipeline) {
          [](DEVELOP_PARAMS&, REGION_PARAMS& g) {
              g.clarity = 0.3f, g.vibrance = 20000, g.exposure = 0.3f, g.highlights = -0.4f;
          }},
-        {"sharpening", [](DEVELOP_PARAMS& p, REGION_PARAMS& g) { g.sharpen = 0.3f, p.sharpen_radius = 1.0f; }},
-        {"defringe", [](DEVELOP_PARAMS& p, REGION_PARAMS& g) { g.defringe = 30000, p.defringe_threshold = 0.05; }},
+        {"sharpening",
+         [](DEVELOP_PARAMS& p, REGION_PARAMS& g) { g.sharpen = 0.3f, p.sharpen_radius = 1.0f; }},
+        {"defringe",
+         [](DEVELOP_PARAMS& p, REGION_PARAMS& g) { g.defringe = 30000, p.defringe_threshold = 0.05; }},
         {"noise reduction",
-         [](DEVELOP_PARAMS& p, REGION_PARAMS& g) { g.denoise = 20000, p.nr_luma_threshold = 30, p.nr_luma_radius = 3; }},
+         [](DEVELOP_PARAMS& p, REGION_PARAMS& g) {
+             g.denoise = 20000, p.nr_luma_threshold = 30, p.nr_luma_radius = 3;
+         }},
     };
     for (const Case& c : cases) {
         DEVELOP_PARAMS params;

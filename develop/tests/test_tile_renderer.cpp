@@ -35,9 +35,9 @@ TEST(StageMargin, EachStage) {
     struct Case {
         int stages, margin;
     } cases[] = {
-        {DEVELOP_STAGE_LUMINANCE, 800},           // 0.2 x 4000
-        {DEVELOP_STAGE_DENOISE, 5},               // ceil(9 x 0.5); chroma off (threshold 0)
-        {DEVELOP_STAGE_DEFRINGE, 2 * 25 + 4},     // 0.5 / 0.02
+        {DEVELOP_STAGE_LUMINANCE, 800},        // 0.2 x 4000
+        {DEVELOP_STAGE_DENOISE, 5},            // ceil(9 x 0.5); chroma off (threshold 0)
+        {DEVELOP_STAGE_DEFRINGE, 2 * 25 + 4},  // 0.5 / 0.02
         // The blur of 3.3 x 0.5 reaches 2 pixels; the disc of -0.2 at scale 0.5 is
         // kernel -round(-199 x 0.5) = 100 (radius 1.01), which reaches 2 as well.
         {DEVELOP_STAGE_SHARPEN, 2},
@@ -66,7 +66,8 @@ TEST(StageMargin, EachStage) {
     p.scale = 1.0;
     EXPECT_EQ(ComputeStageMargin(100, 100, DEVELOP_STAGE_SHARPEN, &p, &tiny, 1), 0);
     tiny.sharpen = -0.05f;
-    EXPECT_EQ(ComputeStageMargin(100, 100, DEVELOP_STAGE_SHARPEN, &p, &tiny, 1), GetDiscKernel(49)->half_width);
+    EXPECT_EQ(ComputeStageMargin(100, 100, DEVELOP_STAGE_SHARPEN, &p, &tiny, 1),
+              GetDiscKernel(49)->half_width);
 }
 
 int g_steps = 0;
@@ -90,7 +91,8 @@ TEST(RenderDevelopTile, RefusesBadInputWithoutTouchingTheTarget) {
     params.origin_x = 3;
     REGION_PARAMS records[3];
     CImageDataInfo empty, one_channel(40, 30, 1, 2, IMAGE_STORAGE_BUFFER);
-    CImageDataInfo eight_bit(20, 20, 3, 1, IMAGE_STORAGE_BUFFER), four_channels(20, 20, 4, 2, IMAGE_STORAGE_BUFFER);
+    CImageDataInfo eight_bit(20, 20, 3, 1, IMAGE_STORAGE_BUFFER),
+        four_channels(20, 20, 4, 2, IMAGE_STORAGE_BUFFER);
     // A target of another depth or channel count than the source's.
     EXPECT_FALSE(RenderDevelopTile(source, eight_bit, 0, 0, &params, records, 1, nullptr, nullptr));
     EXPECT_FALSE(RenderDevelopTile(source, four_channels, 0, 0, &params, records, 1, nullptr, nullptr));
@@ -100,7 +102,8 @@ TEST(RenderDevelopTile, RefusesBadInputWithoutTouchingTheTarget) {
     EXPECT_FALSE(RenderDevelopTile(empty, target, 0, 0, &params, records, 1, nullptr, nullptr));
     EXPECT_FALSE(RenderDevelopTile(one_channel, target, 0, 0, &params, records, 1, nullptr, nullptr));
     for (int y = 0; y < target.height; ++y)
-        for (int i = 0; i < target.width * 3; ++i) ASSERT_EQ(reinterpret_cast<uint16_t*>(target.GetPixels() + y * target.stride)[i], 0x5A5A);
+        for (int i = 0; i < target.width * 3; ++i)
+            ASSERT_EQ(reinterpret_cast<uint16_t*>(target.GetPixels() + y * target.stride)[i], 0x5A5A);
     EXPECT_EQ(params.origin_x, 3);
     EXPECT_EQ(params.scale, 1.0) << "nothing normalised either";
 
@@ -133,10 +136,8 @@ TEST(RenderDevelopTile, StepNotifications) {
         int defringe, denoise, grain;
         int steps;
     } cases[] = {
-        {"luminance, tone", 0.0f, 0, 0, 0, 2},
-        {"two sharpening records, one blur", 0.5f, 0, 0, 0, 3},
-        {"defringe", 0.0f, 30000, 0, 0, 5},
-        {"grain", 0.0f, 0, 0, 40, 3},
+        {"luminance, tone", 0.0f, 0, 0, 0, 2},     {"two sharpening records, one blur", 0.5f, 0, 0, 0, 3},
+        {"defringe", 0.0f, 30000, 0, 0, 5},        {"grain", 0.0f, 0, 0, 40, 3},
         {"noise reduction", 0.0f, 0, 30000, 0, 6},
     };
     for (const Case& c : cases) {
@@ -152,7 +153,8 @@ TEST(RenderDevelopTile, StepNotifications) {
             r.denoise = c.denoise;
         }
         g_steps = 0;
-        ASSERT_TRUE(RenderDevelopTile(source, target, 16, 12, &params, records, 2, CountStep, nullptr)) << c.name;
+        ASSERT_TRUE(RenderDevelopTile(source, target, 16, 12, &params, records, 2, CountStep, nullptr))
+            << c.name;
         EXPECT_EQ(g_steps, c.steps) << c.name;
     }
 }
@@ -220,8 +222,8 @@ TEST(RenderDevelopTile, EveryInstructionSetRendersTheSameBits) {
             continue;
         }
         for (int y = 0; y < 60; ++y)
-            ASSERT_EQ(std::memcmp(target.GetPixels() + y * target.stride, reference.GetPixels() + y * reference.stride,
-                                  80 * 6),
+            ASSERT_EQ(std::memcmp(target.GetPixels() + y * target.stride,
+                                  reference.GetPixels() + y * reference.stride, 80 * 6),
                       0)
                 << "features " << set << " row " << y;
     }

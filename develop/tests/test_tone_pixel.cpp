@@ -79,7 +79,8 @@ TEST(TonePixel, HueKeepingAndGreyPixels) {
             double lin[3];
             for (int k = 0; k < 3; ++k) lin[k] = SrgbDecode(out[k]);
             const double lo2 = std::min({lin[0], lin[1], lin[2]}), hi2 = std::max({lin[0], lin[1], lin[2]});
-            EXPECT_NEAR(std::log(lin[i] / hi2) / std::log(lo2 / hi2), std::log(mid / hi) / std::log(lo / hi), 1e-3);
+            EXPECT_NEAR(std::log(lin[i] / hi2) / std::log(lo2 / hi2), std::log(mid / hi) / std::log(lo / hi),
+                        1e-3);
         }
     }
 }
@@ -137,7 +138,8 @@ TEST(TonePixel, BlacksActSymmetrically) {
     struct Case {
         float blacks;
         double expected;  // the value reaching the filmic curve
-    } cases[] = {{0.5f, bk + 0.25 * (b - bk)}, {1.0f, bk + (b - bk)}, {-0.5f, 0.0}, {-0.1f, bk - 0.01 * (b + m) / 2}};
+    } cases[] = {
+        {0.5f, bk + 0.25 * (b - bk)}, {1.0f, bk + (b - bk)}, {-0.5f, 0.0}, {-0.1f, bk - 0.01 * (b + m) / 2}};
     for (const Case& c : cases) {
         REGION_PARAMS r;
         r.blacks = c.blacks;
@@ -205,7 +207,8 @@ TEST(TonePixel, EveryInstructionSetGivesTheSameBits) {
         r.whites = maybe(-1, 1), r.blacks = maybe(-1, 1), r.contrast = maybe(-1, 1);
         r.wb_on = next(0, 1) < 0.5f;
         for (float& g : r.wb_gain) g = next(0.7f, 1.3f);
-        r.tone_on = r.highlights != 0 || r.shadows != 0 || r.midtones != 0 || r.clarity != 0 || r.texture != 0;
+        r.tone_on =
+            r.highlights != 0 || r.shadows != 0 || r.midtones != 0 || r.clarity != 0 || r.texture != 0;
         SetToneRecord(pixels, i, r);
     }
     pixels.Pad(count);
