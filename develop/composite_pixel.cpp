@@ -12,6 +12,7 @@
 #include "develop/develop_math.h"
 #include "develop/develop_normalize.h"
 #include "develop/hsv16.h"
+#include "develop/round_even.h"
 #include "develop/vibrance_grids.h"
 #include "imageprocess/data_tables.h"
 
@@ -20,9 +21,8 @@ namespace {
 
 // Largest hue shift of each range for the values -1000 and +1000: exactly to
 // the neighbouring centre.
-constexpr int kHueShiftLimits[8][2] = {{-7282, 6372},   {-6372, 3640},   {-3640, 6372},
-                                       {-6372, 13653},  {-13653, 10923}, {-10923, 10012},
-                                       {-10012, 7282},  {-7282, 7282}};
+constexpr int kHueShiftLimits[8][2] = {{-7282, 6372},   {-6372, 3640},   {-3640, 6372},  {-6372, 13653},
+                                       {-13653, 10923}, {-10923, 10012}, {-10012, 7282}, {-7282, 7282}};
 
 struct Tables {
     const uint16_t* ramp = nullptr;      // 40
@@ -50,7 +50,8 @@ const Tables& GetTables() {
 inline int Clamp16(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, 65535)); }
 
 inline int Luma601(const int c[3]) {
-    return static_cast<int>((9798 * int64_t(c[0]) + 19235 * int64_t(c[1]) + 3735 * int64_t(c[2]) + 16384) >> 15);
+    return static_cast<int>((9798 * int64_t(c[0]) + 19235 * int64_t(c[1]) + 3735 * int64_t(c[2]) + 16384) >>
+                            15);
 }
 
 // The range k whose centre is the last not above the hue, the next range, the
@@ -94,9 +95,8 @@ double MapValueAt(const CImageDataInfo& map, int x, int y, const DEVELOP_PARAMS&
         return reinterpret_cast<const float*>(map.GetPixels() + int64_t(cy) * map.stride)[cx];
     }
     float value = 0.0f;
-    SampleTableBilinear(map.width, map.height, 1, map.stride, pixels,
-                        double(x) * map.width / p.full_width, double(y) * map.height / p.full_height,
-                        &value);
+    SampleTableBilinear(map.width, map.height, 1, map.stride, pixels, double(x) * map.width / p.full_width,
+                        double(y) * map.height / p.full_height, &value);
     return value;
 }
 
@@ -108,9 +108,9 @@ void Dehaze(int c[3], int x, int y, const DEVELOP_PARAMS& p, int t) {
         (offset.width != p.full_width && (p.full_width <= 0 || p.full_height <= 0)))
         return;
     const double e = MapValueAt(factor, x, y, p), f = MapValueAt(offset, x, y, p);
-    int64_t u = Clamp16(std::llrint(Luma601(c) * e + f * 65535.0));
+    int64_t u = Clamp16(RoundToInt64(Luma601(c) * e + f * 65535.0));
     int64_t light[3];
-    for (int i = 0; i < 3; ++i) light[i] = std::llrint(p.haze_light[i] * 65535.0);
+    for (int i = 0; i < 3; ++i) light[i] = RoundToInt64(p.haze_light[i] * 65535.0);
     if (t < 1) {
         if (t < -500) u = u * (t + 5500) / 5000;
         for (int i = 0; i < 3; ++i) {
@@ -207,12 +207,12 @@ void SplitToneRange(int c[3], int weight, int rest, const int offset[3], bool lo
 }
 
 void PaintVignette(int c[3], int x, int y, const DEVELOP_PARAMS& p, const Tables& t) {
-    const int i = static_cast<int>(std::lrint(VignetteWeight(x, y, p) * 65535.0f));
+    const int i = RoundToInt(VignetteWeight(x, y, p) * 65535.0f);
     if (!i) return;
     int64_t b = t.ramp[i];
     if (p.vig_darken && p.vig_protect > 0.0f) {
         const double protect = p.vig_protect;
-        b = std::llrint((65535 - t.ramp[Luma601(c)]) * protect + (1.0 - protect) * 65535.0) * b / 65535;
+        b = RoundToInt64((65535 - t.ramp[Luma601(c)]) * protect + (1.0 - protect) * 65535.0) * b / 65535;
     }
     const int64_t o = int64_t(p.vig_strength) * b / 65535;
     for (int k = 0; k < 3; ++k)
@@ -241,11 +241,10 @@ void Composite(int c[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PAR
         ColourRows(c, p, b, t);
     if (b.color_offset[0] || b.color_offset[1] || b.color_offset[2]) Tint(c, b.color_offset);
     if (p.split_highlight_sat > 0)
-        SplitToneRange(c, p.split_highlight_weight, p.split_highlight_rest, p.split_highlight_offset,
-                       true, eight, t);
-    if (p.split_shadow_sat > 0)
-        SplitToneRange(c, p.split_shadow_weight, p.split_shadow_rest, p.split_shadow_offset, false,
+        SplitToneRange(c, p.split_highlight_weight, p.split_highlight_rest, p.split_highlight_offset, true,
                        eight, t);
+    if (p.split_shadow_sat > 0)
+        SplitToneRange(c, p.split_shadow_weight, p.split_shadow_rest, p.split_shadow_offset, false, eight, t);
     if (p.vignette_mode == 1 && p.vignette_amount != 0.0f) PaintVignette(c, x, y, p, t);
     Curves(c, p);
 }
@@ -288,8 +287,8 @@ VIBRANCE_CELL LookupGrid(const VIBRANCE_CELL (&grid)[17][17], int s, int v) {
     const int c0 = mirror(xs >> 16), c1 = mirror((xs >> 16) + 1);
     const int r0 = mirror(xv >> 16), r1 = mirror((xv >> 16) + 1);
     const int64_t fx = xs & 0xFFFF, fy = xv & 0xFFFF;
-    const int64_t w[4] = {(65536 - fx) * (65536 - fy) >> 16, fx * (65536 - fy) >> 16,
-                          (65536 - fx) * fy >> 16, fx * fy >> 16};
+    const int64_t w[4] = {(65536 - fx) * (65536 - fy) >> 16, fx * (65536 - fy) >> 16, (65536 - fx) * fy >> 16,
+                          fx * fy >> 16};
     const VIBRANCE_CELL* cells[4] = {&grid[r0][c0], &grid[r0][c1], &grid[r1][c0], &grid[r1][c1]};
     int64_t sat = 0, val = 0;
     for (int k = 0; k < 4; ++k) {
@@ -332,13 +331,11 @@ void ApplyVibrance(int hue, int& saturation, int& value, int amount) {
     value = static_cast<int>((value * (65535 - a) + a * target.value) / 65535);
 }
 
-void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params,
-                      const REGION_PARAMS& blended) {
+void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended) {
     Composite(rgb, x, y, params, blended, false);
 }
 
-void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params,
-                     const REGION_PARAMS& blended) {
+void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended) {
     for (int i = 0; i < 3; ++i) rgb[i] *= 257;
     Composite(rgb, x, y, params, blended, true);
     for (int i = 0; i < 3; ++i) rgb[i] = (rgb[i] * 255 + 32767) / 65535;

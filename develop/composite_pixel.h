@@ -15,10 +15,8 @@ constexpr int kHslRangeCentres[8] = {0, 6372, 10012, 16384, 30037, 40960, 50972,
 // place; (x, y) is the pixel's full-image position; `blended` the blended
 // record at the pixel (dehaze, vibrance and colour offsets). The block must be
 // normalised (NormalizeDevelopParams16 / 8).
-void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params,
-                      const REGION_PARAMS& blended);
-void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params,
-                     const REGION_PARAMS& blended);
+void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended);
+void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended);
 
 // The value of the colour ranges at a hue: the two ranges around it mixed by
 // the hue's place between their centres, scaled by weight / 65535 (65535: full).

@@ -9,10 +9,17 @@
 #include <cstdlib>
 
 #include "develop/composite_pixel.h"
+#include "develop/round_even.h"
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/startup.h"
 
 namespace ImageProcess {
+
+int DiscKernelIndex(float sharpen, double scale) {
+    const double k = std::nearbyint(1000.0 * sharpen);
+    const int index = static_cast<int>(-std::nearbyint((k + 1.0) * scale));
+    return std::min(index, kDiscKernelCount - 1);
+}
 
 int CreatedImageStride(int width, int channels, int bytes_per_channel) {
     const int64_t bytes = int64_t(width - 1) * channels * bytes_per_channel + 32;
@@ -23,10 +30,10 @@ namespace {
 
 // The records blended at one source position.
 struct CompositeBlend {
-    int count = 0;                 // records (0: the pixel stays as it is)
-    unsigned int total = 0;        // min(sum of the applied weights, 65535)
-    unsigned int overlay = 0;      // weight of the record shown as an overlay
-    REGION_PARAMS record;          // sharpen, dehaze, vibrance, colour offsets and derived fields
+    int count = 0;             // records (0: the pixel stays as it is)
+    unsigned int total = 0;    // min(sum of the applied weights, 65535)
+    unsigned int overlay = 0;  // weight of the record shown as an overlay
+    REGION_PARAMS record;      // sharpen, dehaze, vibrance, colour offsets and derived fields
 };
 
 void BlendComposite(const COMPOSITE_CONTEXT& c, int x, int y, CompositeBlend& out) {
@@ -82,19 +89,11 @@ inline int Luma601(int r, int g, int b) {
     return static_cast<int>((9798 * int64_t(r) + 19235 * int64_t(g) + 3735 * int64_t(b) + 16384) >> 15);
 }
 
-// The disc-kernel index of a negative sharpening amount at a render scale; -1
-// when the disc is smaller than the first kernel (no blur).
-int DiscKernelIndex(float sharpen, double scale) {
-    const double k = std::nearbyint(1000.0 * sharpen);
-    const int index = static_cast<int>(-std::nearbyint((k + 1.0) * scale));
-    return std::min(index, kDiscKernelCount - 1);
-}
-
 template <class Sample>
 bool CompositeRows(const IntRect* rect, int width, int height, int channels, int stride,
                    unsigned char* pixels, int input_width, int input_height, int input_stride,
-                   const unsigned char* input_pixels, int offset_x, int offset_y,
-                   const COMPOSITE_CONTEXT& c, ProgressCallback progress) {
+                   const unsigned char* input_pixels, int offset_x, int offset_y, const COMPOSITE_CONTEXT& c,
+                   ProgressCallback progress) {
     using D = Depth<Sample>;
     const DEVELOP_PARAMS& p = *c.params;
     const Sample* blurred = static_cast<const Sample*>(p.blurred_pixels);
@@ -141,22 +140,23 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
                         for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(sum[i] / weights);
                     }
                 } else if (b.sharpen > 0.0f && blurred) {
-                    const Sample* q = reinterpret_cast<const Sample*>(
-                                          reinterpret_cast<const unsigned char*>(blurred) +
-                                          int64_t(y) * blurred_stride) +
-                                      int64_t(x) * channels;
+                    const Sample* q =
+                        reinterpret_cast<const Sample*>(reinterpret_cast<const unsigned char*>(blurred) +
+                                                        int64_t(y) * blurred_stride) +
+                        int64_t(x) * channels;
                     const int d = std::clamp(Luma601(rgb[0], rgb[1], rgb[2]) - Luma601(q[2], q[1], q[0]),
                                              -D::kSharpenLimit, int(D::kSharpenLimit));
                     const float t = std::abs(d) / float(D::kSharpenLimit);
                     const float s = (3.0f - 2.0f * t) * t * t;
-                    const long step = std::lrint(d * (s * p.sharpen_threshold + p.sharpen_base) * b.sharpen_gain);
-                    for (int& v : rgb) v = static_cast<int>(std::clamp<long>(v + step, 0, D::kFull));
+                    const int step =
+                        RoundToInt(d * (s * p.sharpen_threshold + p.sharpen_base) * b.sharpen_gain);
+                    for (int& v : rgb) v = std::clamp(v + step, 0, int(D::kFull));
                 }
                 D::Pipeline(rgb, sx, sy, p, b);
                 const int64_t w = total, keep = 65535 - w;
                 for (int i = 0; i < 3; ++i)
-                    out[2 - i] = static_cast<Sample>(total == 65535 ? rgb[i]
-                                                                    : (out[2 - i] * keep + rgb[i] * w + 32767) / 65535);
+                    out[2 - i] = static_cast<Sample>(
+                        total == 65535 ? rgb[i] : (out[2 - i] * keep + rgb[i] * w + 32767) / 65535);
                 if (channels == 4) out[3] = static_cast<Sample>((out[3] * keep + in[3] * w + 32767) / 65535);
             }
             if (blend.overlay > 1) {
@@ -172,68 +172,65 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
 
 template <class Sample>
 bool CompositeDevelop(int width, int height, int channels, int stride, void* pixels, int input_width,
-                      int input_height, int input_stride, const void* input_pixels,
-                      DEVELOP_PARAMS* params, REGION_PARAMS* records, int count, int origin_x,
-                      int origin_y, int offset_x, int offset_y, ProgressCallback progress) {
+                      int input_height, int input_stride, const void* input_pixels, DEVELOP_PARAMS* params,
+                      REGION_PARAMS* records, int count, int origin_x, int origin_y, int offset_x,
+                      int offset_y, ProgressCallback progress) {
     if (width <= 0 || height <= 0 || input_width <= 0 || input_height <= 0 ||
-        (channels != 3 && channels != 4) || stride == 0 || input_stride == 0 || !pixels ||
-        !input_pixels || !params || (!records && count > 0) || (records && count < 1))
+        (channels != 3 && channels != 4) || stride == 0 || input_stride == 0 || !pixels || !input_pixels ||
+        !params || (!records && count > 0) || (records && count < 1))
         return false;
     for (int k = 0; k < count; ++k) records[k].PrepareColorTint();
     COMPOSITE_CONTEXT context{params, records, count, origin_x, origin_y};
     PairExecutor* run = sizeof(Sample) == 2 ? ParallelRowsPair16From16 : ParallelRowsPair8From8;
-    return run(sizeof(Sample) == 2 ? CompositeRows16 : CompositeRows8, true, width, height, channels,
-               stride, pixels, input_width, input_height, channels, input_stride, input_pixels,
-               offset_x, offset_y, &context, nullptr, 0, 0, progress);
+    return run(sizeof(Sample) == 2 ? CompositeRows16 : CompositeRows8, true, width, height, channels, stride,
+               pixels, input_width, input_height, channels, input_stride, input_pixels, offset_x, offset_y,
+               &context, nullptr, 0, 0, progress);
 }
 
 }  // namespace
 
 bool CompositeRows16(int, const IntRect* rect, int width, int height, int channels, int, int stride,
-                     unsigned char* pixels, int input_width, int input_height, int, int,
-                     int input_stride, const unsigned char* input_pixels, int source_x, int source_y,
-                     void* user_data, const CSelectedRegion*, int, int, ProgressCallback progress) {
+                     unsigned char* pixels, int input_width, int input_height, int, int, int input_stride,
+                     const unsigned char* input_pixels, int source_x, int source_y, void* user_data,
+                     const CSelectedRegion*, int, int, ProgressCallback progress) {
     const auto* context = static_cast<const COMPOSITE_CONTEXT*>(user_data);
-    return context && CompositeRows<uint16_t>(rect, width, height, channels, stride, pixels,
-                                              input_width, input_height, input_stride, input_pixels,
-                                              source_x, source_y, *context, progress);
+    return context &&
+           CompositeRows<uint16_t>(rect, width, height, channels, stride, pixels, input_width, input_height,
+                                   input_stride, input_pixels, source_x, source_y, *context, progress);
 }
 
 bool CompositeRows8(int, const IntRect* rect, int width, int height, int channels, int, int stride,
-                    unsigned char* pixels, int input_width, int input_height, int, int,
-                    int input_stride, const unsigned char* input_pixels, int source_x, int source_y,
-                    void* user_data, const CSelectedRegion*, int, int, ProgressCallback progress) {
+                    unsigned char* pixels, int input_width, int input_height, int, int, int input_stride,
+                    const unsigned char* input_pixels, int source_x, int source_y, void* user_data,
+                    const CSelectedRegion*, int, int, ProgressCallback progress) {
     const auto* context = static_cast<const COMPOSITE_CONTEXT*>(user_data);
-    return context && CompositeRows<uint8_t>(rect, width, height, channels, stride, pixels,
-                                             input_width, input_height, input_stride, input_pixels,
-                                             source_x, source_y, *context, progress);
+    return context &&
+           CompositeRows<uint8_t>(rect, width, height, channels, stride, pixels, input_width, input_height,
+                                  input_stride, input_pixels, source_x, source_y, *context, progress);
 }
 
-bool CompositeDevelop16(int width, int height, int channels, int stride, void* pixels,
-                        int input_width, int input_height, int input_stride,
-                        const void* input_pixels, DEVELOP_PARAMS* params, REGION_PARAMS* records,
-                        int count, int origin_x, int origin_y, int offset_x, int offset_y,
-                        ProgressCallback progress) {
-    return CompositeDevelop<uint16_t>(width, height, channels, stride, pixels, input_width,
-                                      input_height, input_stride, input_pixels, params, records,
-                                      count, origin_x, origin_y, offset_x, offset_y, progress);
+bool CompositeDevelop16(int width, int height, int channels, int stride, void* pixels, int input_width,
+                        int input_height, int input_stride, const void* input_pixels, DEVELOP_PARAMS* params,
+                        REGION_PARAMS* records, int count, int origin_x, int origin_y, int offset_x,
+                        int offset_y, ProgressCallback progress) {
+    return CompositeDevelop<uint16_t>(width, height, channels, stride, pixels, input_width, input_height,
+                                      input_stride, input_pixels, params, records, count, origin_x, origin_y,
+                                      offset_x, offset_y, progress);
 }
 
-bool CompositeDevelop8(int width, int height, int channels, int stride, void* pixels,
-                       int input_width, int input_height, int input_stride,
-                       const void* input_pixels, DEVELOP_PARAMS* params, REGION_PARAMS* records,
-                       int count, int origin_x, int origin_y, int offset_x, int offset_y,
-                       ProgressCallback progress) {
-    return CompositeDevelop<uint8_t>(width, height, channels, stride, pixels, input_width,
-                                     input_height, input_stride, input_pixels, params, records,
-                                     count, origin_x, origin_y, offset_x, offset_y, progress);
+bool CompositeDevelop8(int width, int height, int channels, int stride, void* pixels, int input_width,
+                       int input_height, int input_stride, const void* input_pixels, DEVELOP_PARAMS* params,
+                       REGION_PARAMS* records, int count, int origin_x, int origin_y, int offset_x,
+                       int offset_y, ProgressCallback progress) {
+    return CompositeDevelop<uint8_t>(width, height, channels, stride, pixels, input_width, input_height,
+                                     input_stride, input_pixels, params, records, count, origin_x, origin_y,
+                                     offset_x, offset_y, progress);
 }
 
 bool DefringeBlendRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
                        unsigned char* pixels, int, int source_height, int source_channels, int,
-                       int source_stride, const unsigned char* source_pixels, int source_x,
-                       int source_y, void* user_data, const CSelectedRegion*, int, int,
-                       ProgressCallback progress) {
+                       int source_stride, const unsigned char* source_pixels, int source_x, int source_y,
+                       void* user_data, const CSelectedRegion*, int, int, ProgressCallback progress) {
     const auto* c = static_cast<const COMPOSITE_CONTEXT*>(user_data);
     if (!c || channels != source_channels) return false;
     const int rows = rect->bottom - rect->top;
@@ -255,8 +252,8 @@ bool DefringeBlendRows(int, const IntRect* rect, int, int height, int channels, 
             const int64_t d = std::clamp<int64_t>(strength / 65535, 0, 65535);
             const int64_t f = (d * std::min<int64_t>(total, 65535) + 32768) / 65535;
             if (f < 65535)
-                BlendPixel16(out + int64_t(x) * channels, in + int64_t(x + source_x) * channels,
-                             channels, static_cast<unsigned int>(65535 - f));
+                BlendPixel16(out + int64_t(x) * channels, in + int64_t(x + source_x) * channels, channels,
+                             static_cast<unsigned int>(65535 - f));
         }
         if (progress) progress(y - rect->top + 1, rows);
     }

@@ -44,6 +44,11 @@ RowBandPairFunction CompositeRows16, CompositeRows8;
 // whose origin is U's position in the source. 16-bit buffers.
 RowBandPairFunction DefringeBlendRows;
 
+// The disc-kernel index of a negative sharpening amount at a render scale, at
+// most the last kernel; below 0 when the disc is smaller than the first kernel
+// (no blur: a tiny negative amount).
+int DiscKernelIndex(float sharpen, double scale);
+
 // The row stride of an image this library creates with that geometry (the
 // sharpening blur the composite rows read through the block).
 int CreatedImageStride(int width, int channels, int bytes_per_channel);

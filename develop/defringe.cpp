@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "develop/sliding_window.h"
 #include "imageprocess/bilinear_sample.h"
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/cpu_features.h"
@@ -299,8 +300,8 @@ bool ComputeSobelGradients(CImageDataInfo& horizontal, CImageDataInfo& vertical,
         rect.right > source.width || rect.bottom > source.height)
         return false;
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    if (!horizontal.Create(width, height, source.channels, source.bytes_per_channel) ||
-        !vertical.Create(width, height, source.channels, source.bytes_per_channel))
+    if (!CreateScratch(horizontal, width, height, source.channels, source.bytes_per_channel) ||
+        !CreateScratch(vertical, width, height, source.channels, source.bytes_per_channel))
         return false;
     RowBandPairCallback callback =
         source.bytes_per_channel == 2 ? SobelRows<uint16_t, int16_t> : SobelRows<uint8_t, int8_t>;
@@ -327,7 +328,7 @@ bool ApplyDefringe(CImageDataInfo& destination, const CImageDataInfo& source, co
         first_row = grown.top / 2;
         const int half_width = (grown.right - 1) / 2 + 1 - first_column;
         const int half_height = (grown.bottom - 1) / 2 + 1 - first_row;
-        if (!half.Create(half_width, half_height, source.channels, 2)) return false;
+        if (!CreateScratch(half, half_width, half_height, source.channels, 2)) return false;
         std::vector<double> xs(static_cast<size_t>(half_width)), ys(static_cast<size_t>(half_height));
         for (int i = 0; i < half_width; ++i) xs[size_t(i)] = 2.0 * (first_column + i) + 0.5;
         for (int j = 0; j < half_height; ++j) ys[size_t(j)] = 2.0 * (first_row + j) + 0.5;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "develop/guided_filter.h"
+#include "develop/sliding_window.h"
 #include "imageprocess/blur.h"
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/resize.h"
@@ -116,7 +117,8 @@ bool DarkChannelRows(int, const IntRect* band, int width, int height, int, int, 
 
 // Column bands of the vertical pass: the window minimum down the horizontal
 // minima, rows beyond them repeating their first or last row, stored as
-// F - floor(0.95 x minimum).
+// F - floor(0.95 x minimum). A strip of columns is gathered at a time, row by
+// row, so that the rows are read in memory order.
 template <typename T>
 bool DarkChannelColumns(int, const IntRect* band, int, int height, int, int, int stride, unsigned char* pixels,
                         void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
@@ -124,16 +126,22 @@ bool DarkChannelColumns(int, const IntRect* band, int, int height, int, int, int
     constexpr uint32_t F = sizeof(T) == 2 ? 65535 : 255;
     const CImageDataInfo& temp = *c.temp_image;
     const int window = 2 * c.radius + 1;
-    std::vector<uint32_t> values(size_t(height) + window - 1), minimum(static_cast<size_t>(height));
-    std::vector<int32_t> queue(values.size());
-    for (int x = band->left; x < band->right; ++x) {
-        for (size_t k = 0; k < values.size(); ++k) {
+    const size_t length = size_t(height) + window - 1;
+    std::vector<uint32_t> values(length * kColumnStrip), minimum(size_t(height) * kColumnStrip);
+    std::vector<int32_t> queue(length);
+    for (int strip = band->left; strip < band->right; strip += kColumnStrip) {
+        const int columns = std::min(kColumnStrip, band->right - strip);
+        for (size_t k = 0; k < length; ++k) {
             const int row = std::clamp(c.rect.top - c.radius + int(k) - c.temp.top, 0, temp.height - 1);
-            values[k] = reinterpret_cast<const T*>(temp.GetPixels() + int64_t(row) * temp.stride)[x];
+            const T* in = PlaneRow<const T>(temp, row) + strip;
+            for (int x = 0; x < columns; ++x) values[size_t(x) * length + k] = in[x];
         }
-        WindowMinimum(values.data(), height, window, minimum.data(), queue.data());
-        for (int y = 0; y < height; ++y)
-            reinterpret_cast<T*>(RowAddress(pixels, stride, height, y))[x] = T(F - minimum[size_t(y)] * 19 / 20);
+        for (int x = 0; x < columns; ++x)
+            WindowMinimum(&values[size_t(x) * length], height, window, &minimum[size_t(x) * height], queue.data());
+        for (int y = 0; y < height; ++y) {
+            T* out = reinterpret_cast<T*>(RowAddress(pixels, stride, height, y)) + strip;
+            for (int x = 0; x < columns; ++x) out[x] = T(F - minimum[size_t(x) * height + y] * 19 / 20);
+        }
     }
     return true;
 }
@@ -217,7 +225,7 @@ bool ComputeDarkChannelTransmission(CImageDataInfo& transmission, const CImageDa
                      std::min(c.rect.bottom + c.radius + 1, source.height)};
     CImageDataInfo temp;
     const int width = c.rect.right - c.rect.left;
-    if (!temp.Create(width, c.temp.bottom - c.temp.top, 1, source.bytes_per_channel) ||
+    if (!CreateScratch(temp, width, c.temp.bottom - c.temp.top, 1, source.bytes_per_channel) ||
         !transmission.Create(width, c.rect.bottom - c.rect.top, 1, source.bytes_per_channel))
         return false;
     const bool sixteen = source.bytes_per_channel == 2;

@@ -16,7 +16,7 @@ void MixCurveTableWithIdentity(const int* in, int* out, double amount) {
 
 double SRGBToLinear(double x) {
     return x >= 1.055 * std::pow(0.0031308, 1.0 / 2.4) - 0.055 ? std::pow((x + 0.055) / 1.055, 2.4)
-                                                                : x / 12.92;
+                                                               : x / 12.92;
 }
 
 namespace {
@@ -27,7 +27,7 @@ constexpr double kCentreU = 0.2908708603469424, kCentreV = 0.2441738216225688;
 constexpr double kRadius = 0.1152083170860998;
 constexpr double kD50U = 0.2091553637748627, kD50V = 0.3253867143538941;
 constexpr double kWarmLimit = 0.9112704239019943, kCoolLimit = 0.5641336778368691;
-constexpr double kSlope = -0.9938493448386377;  // of the line through P0 and P1
+constexpr double kSlope = -0.9938493448386377;      // of the line through P0 and P1
 constexpr double kTintReach = 0.43399644456773895;  // 0.05 / radius
 
 }  // namespace
@@ -80,29 +80,28 @@ int Mirror(int i, int n) {
 
 }  // namespace
 
-void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, const float* table,
-                         double x, double y, float* output) {
+void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, const float* table, double x,
+                         double y, float* output) {
     if (width < 1 || height < 1 || cell_count < 1 || !table || !output) return;
     const float fxp = static_cast<float>(x), fyp = static_cast<float>(y);
     const float x0 = std::floor(fxp), y0 = std::floor(fyp);
     const float fx = fxp - x0, fy = fyp - y0;
-    const int weights[4] = {static_cast<int>((1.0f - fx) * (1.0f - fy) * 65536.0f),
-                            static_cast<int>(fx * (1.0f - fy) * 65536.0f),
-                            static_cast<int>((1.0f - fx) * fy * 65536.0f),
-                            static_cast<int>(fx * fy * 65536.0f)};
+    const int weights[4] = {
+        static_cast<int>((1.0f - fx) * (1.0f - fy) * 65536.0f), static_cast<int>(fx * (1.0f - fy) * 65536.0f),
+        static_cast<int>((1.0f - fx) * fy * 65536.0f), static_cast<int>(fx * fy * 65536.0f)};
     const int cx[2] = {Mirror(static_cast<int>(x0), width), Mirror(static_cast<int>(x0) + 1, width)};
     const int cy[2] = {Mirror(static_cast<int>(y0), height), Mirror(static_cast<int>(y0) + 1, height)};
     const unsigned char* base = reinterpret_cast<const unsigned char*>(table);
     const float* cells[4];
     for (int k = 0; k < 4; ++k) {
         const int row = cy[k >> 1];
-        const int64_t offset = row_bytes >= 0 ? int64_t(row) * row_bytes
-                                              : int64_t(height - 1 - row) * -int64_t(row_bytes);
+        const int64_t offset =
+            row_bytes >= 0 ? int64_t(row) * row_bytes : int64_t(height - 1 - row) * -int64_t(row_bytes);
         cells[k] = reinterpret_cast<const float*>(base + offset) + int64_t(cx[k & 1]) * cell_count;
     }
     for (int c = 0; c < cell_count; ++c) {
-        const float sum = weights[0] * cells[0][c] + weights[1] * cells[1][c] +
-                          weights[2] * cells[2][c] + weights[3] * cells[3][c];
+        const float sum = weights[0] * cells[0][c] + weights[1] * cells[1][c] + weights[2] * cells[2][c] +
+                          weights[3] * cells[3][c];
         output[c] = sum * (1.0f / 65536.0f);
     }
 }

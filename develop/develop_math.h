@@ -19,5 +19,5 @@ void XYZToTempTint(double x, double y, double z, double* temperature, double* ti
 // Bilinear lookup of a cell of `cell_count` floats in a width x height table at
 // (x, y): indices outside the table are mirrored (-1 -> 0, n -> n - 1), weights
 // in 1/65536. A negative row-byte count addresses the rows bottom-up.
-void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, const float* table,
-                         double x, double y, float* output);
+void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, const float* table, double x,
+                         double y, float* output);

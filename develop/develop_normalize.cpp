@@ -13,8 +13,8 @@ namespace ImageProcess {
 
 void ColourOffsetsOfHue(int hue, int saturation, int offset[3]) {
     int r, g, b;
-    HsvToRgb16(static_cast<int>(std::nearbyint(hue * 65536.0 / 360.0)),
-               (saturation * 65535 + 50) / 200, 65535, r, g, b);
+    HsvToRgb16(static_cast<int>(std::nearbyint(hue * 65536.0 / 360.0)), (saturation * 65535 + 50) / 200,
+               65535, r, g, b);
     uint16_t bgr[3] = {uint16_t(b), uint16_t(g), uint16_t(r)};
     // Without the working profiles (before start-up) the sRGB colour stands.
     if (const ColorProfile::TransformSet* set = ColorProfile::GetSrgbToCameraRgbTransformSet())
@@ -132,10 +132,11 @@ float VignetteWeight(int x, int y, const DEVELOP_PARAMS& p) {
         if (py > p.vig_cy) py = 2.0 * p.vig_cy - py;
         const double lx = std::min(px, p.vig_corner_x) - p.vig_corner_x;
         const double ly = std::min(py, p.vig_corner_y) - p.vig_corner_y;
-        e = p.vig_wide ? std::sqrt((lx * p.vig_corner_ry_over_rx) * (lx * p.vig_corner_ry_over_rx) + ly * ly) -
-                             p.vig_corner_ry
-                       : std::sqrt(lx * lx + (ly * p.vig_corner_rx_over_ry) * (ly * p.vig_corner_rx_over_ry)) -
-                             p.vig_corner_rx;
+        e = p.vig_wide
+                ? std::sqrt((lx * p.vig_corner_ry_over_rx) * (lx * p.vig_corner_ry_over_rx) + ly * ly) -
+                      p.vig_corner_ry
+                : std::sqrt(lx * lx + (ly * p.vig_corner_rx_over_ry) * (ly * p.vig_corner_rx_over_ry)) -
+                      p.vig_corner_rx;
     }
     const float w = static_cast<float>((e + p.vig_feather_half) / p.vig_feather_width);
     // Written so that a degenerate shape (NaN) gives 0.

@@ -30,9 +30,9 @@ struct DEVELOP_PARAMS {
     // Position in the source of the top-left pixel of the buffer the current stage
     // reads; callers pass (0, 0) and the renderer restores it on return.
     int origin_x = 0, origin_y = 0;
-    double noise_luma_level = 1.0 / 255;    // estimated noise levels of the image
+    double noise_luma_level = 1.0 / 255;  // estimated noise levels of the image
     double noise_chroma_level = 1.0 / 255;
-    RAW_TONE_DATA raw_tone;  // the image's tone state; shares its tables
+    RAW_TONE_DATA raw_tone;                   // the image's tone state; shares its tables
     alignas(16) float cc_hue[4] = {};         // colour correction R, G, B: value x a / 100
     alignas(16) float cc_saturation[4] = {};  // likewise
     int cc_active = 0;
@@ -42,8 +42,8 @@ struct DEVELOP_PARAMS {
     // One float channel each, at the full image's size or smaller; not owned.
     const CImageDataInfo* haze_factor = nullptr;
     const CImageDataInfo* haze_offset = nullptr;
-    float sharpen_radius = 0.1f;     // at least 0.1 once normalised
-    float sharpen_threshold = 0.0f;  // threshold / 100
+    float sharpen_radius = 0.1f;       // at least 0.1 once normalised
+    float sharpen_threshold = 0.0f;    // threshold / 100
     double defringe_threshold = 0.01;  // threshold / 255 / scale
     unsigned char bw_enabled = 0;
     unsigned char curve_enabled[4] = {};  // RGB, red, green, blue
@@ -57,10 +57,10 @@ struct DEVELOP_PARAMS {
     // Hues in degrees, saturations x a (rounded), balance unscaled.
     int split_highlight_hue = 0, split_highlight_sat = 0, split_balance = 0;
     int split_shadow_hue = 0, split_shadow_sat = 0;
-    int vignette_mode = 0;          // 1 "paint" (composite stage), 0 "exposure" (tone stage)
-    float vignette_amount = 0.0f;   // amount x a / 100; negative darkens the edges
+    int vignette_mode = 0;         // 1 "paint" (composite stage), 0 "exposure" (tone stage)
+    float vignette_amount = 0.0f;  // amount x a / 100; negative darkens the edges
     int vignette_radius = 50, vignette_roundness = 0, vignette_feather = 50,
-        vignette_highlight = 0;     // percent values as set by the user
+        vignette_highlight = 0;  // percent values as set by the user
     int grain_amount = 0, grain_size = 0, grain_roughness = 0;
     // The sharpening blur of the current render (set by the renderer, valid only
     // during it; R4's size and the target's format); null when nothing sharpens.
@@ -95,11 +95,11 @@ struct REGION_PARAMS {
     // Weight source: the mask value at the pixel's source position minus the
     // region's offset; 0 outside the mask or without one. Not owned.
     const CSelectedRegion* mask = nullptr;
-    unsigned char invert = 0;   // weight = 65535 - mask value
-    unsigned char overlay = 0;  // not applied: the mask is shown as an overlay
-    int denoise = 0;            // -65535..65535 (scale table)
-    float sharpen = 0.0f;       // amount / 100 x a; negative blurs with a disc
-    int defringe = 0;           // scale table
+    unsigned char invert = 0;               // weight = 65535 - mask value
+    unsigned char overlay = 0;              // not applied: the mask is shown as an overlay
+    int denoise = 0;                        // -65535..65535 (scale table)
+    float sharpen = 0.0f;                   // amount / 100 x a; negative blurs with a disc
+    int defringe = 0;                       // scale table
     float temperature = 0.0f, tint = 0.0f;  // -1..1
     float exposure = 0.0f;                  // stops
     float saturation = 0.0f;
@@ -111,12 +111,12 @@ struct REGION_PARAMS {
     // the white-balance gains.
     int wb_on = 0, tone_on = 0;
     alignas(16) float wb_gain[4] = {};
-    int dehaze = 0;         // value x a x 10, rounded (-1000..1000)
-    int vibrance = 0;       // scale table x a, rounded
-    int color_hue = 0;      // mask tint hue in degrees (360 and above: 0)
-    int color_opacity = 0;  // tint opacity x a (0..100); 0 or less: no tint
-    int dehaze_rest = 0;    // composite only: 65535 - |blended dehaze|
-    int color_offset[3] = {};  // R, G, B offsets of the tint from its mean, 16-bit units
+    int dehaze = 0;             // value x a x 10, rounded (-1000..1000)
+    int vibrance = 0;           // scale table x a, rounded
+    int color_hue = 0;          // mask tint hue in degrees (360 and above: 0)
+    int color_opacity = 0;      // tint opacity x a (0..100); 0 or less: no tint
+    int dehaze_rest = 0;        // composite only: 65535 - |blended dehaze|
+    int color_offset[3] = {};   // R, G, B offsets of the tint from its mean, 16-bit units
     float sharpen_gain = 0.0f;  // composite only: 3 x the blended positive sharpen
 
     // Fills color_offset from color_hue and color_opacity (develop_normalize.cpp).

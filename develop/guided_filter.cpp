@@ -8,7 +8,6 @@
 
 #include "develop/sliding_window.h"
 #include "imageprocess/row_executor.h"
-#include "utils/containers.h"
 
 namespace ImageProcess {
 namespace {
@@ -23,19 +22,8 @@ bool IsFloatPlane(const CImageDataInfo& image, int width, int height) {
            image.width == width && image.height == height;
 }
 
-template <typename T>
-const T* Row(const CImageDataInfo& image, int y) {
-    return reinterpret_cast<const T*>(image.GetPixels() + int64_t(y) * image.stride);
-}
-template <typename T>
-T* Row(CImageDataInfo& image, int y) {
-    return reinterpret_cast<T*>(image.GetPixels() + int64_t(y) * image.stride);
-}
-
 // No window holds more samples than the longer side, so larger radii change nothing.
 int EffectiveRadius(int R, const CImageDataInfo& p) { return std::min(std::max(R, 1), std::max(p.width, p.height)); }
-
-size_t QueueCapacity(int R) { return size_t(std::max(64, 2 * R + 1)); }
 
 // ---------------------------------------------------------------- coefficients
 
@@ -56,29 +44,28 @@ bool PartialMeanRows(int, const IntRect* band, int, int, int, int, int, unsigned
                      const CSelectedRegion*, int, int, ProgressCallback) {
     const CoefficientContext& c = *static_cast<const CoefficientContext*>(user_data);
     constexpr uint64_t F = sizeof(T) == 2 ? 65535 : 255;
-    const size_t capacity = QueueCapacity(c.R);
-    sumable_queue<uint32_t, uint64_t> q_ip(capacity), q_ii(capacity);
-    sumable_queue<T, uint64_t> q_p(capacity), q_i(capacity);
     for (int j = band->top; j < band->bottom; ++j) {
-        const T* p = Row<T>(*c.p, c.temp.top + j);
-        const T* guide = Row<T>(*c.I, c.temp.top + j);
+        const T* p = PlaneRow<const T>(*c.p, c.temp.top + j);
+        const T* guide = PlaneRow<const T>(*c.I, c.temp.top + j);
         T* out[4];
-        for (int k = 0; k < 4; ++k) out[k] = Row<T>(*c.partial[k], j) - c.temp.left;
-        q_ip.Clear(), q_ii.Clear(), q_p.Clear(), q_i.Clear();
+        for (int k = 0; k < 4; ++k) out[k] = PlaneRow<T>(*c.partial[k], j) - c.temp.left;
+        // Products of two samples fit 32 bits, their sums need 64.
+        uint64_t ip = 0, ii = 0, sp = 0, si = 0;
         SlideWindow(
             c.p->width, c.temp.left, c.temp.right, c.R,
             [&](int k) {
-                q_ip.Push(uint32_t(guide[k]) * p[k]);
-                q_ii.Push(uint32_t(guide[k]) * guide[k]);
-                q_p.Push(p[k]);
-                q_i.Push(guide[k]);
+                ip += uint32_t(guide[k]) * p[k], ii += uint32_t(guide[k]) * guide[k];
+                sp += p[k], si += guide[k];
             },
-            [&] { q_ip.Pop(), q_ii.Pop(), q_p.Pop(), q_i.Pop(); },
+            [&](int k) {
+                ip -= uint32_t(guide[k]) * p[k], ii -= uint32_t(guide[k]) * guide[k];
+                sp -= p[k], si -= guide[k];
+            },
             [&](int i, uint64_t n) {
-                out[0][i] = T(q_ip.Sum() / n / F);
-                out[1][i] = T(q_p.Sum() / n);
-                out[2][i] = T(q_i.Sum() / n);
-                out[3][i] = T(q_ii.Sum() / n / F);
+                out[0][i] = T(ip / n / F);
+                out[1][i] = T(sp / n);
+                out[2][i] = T(si / n);
+                out[3][i] = T(ii / n / F);
             });
     }
     return true;
@@ -91,29 +78,38 @@ bool CoefficientColumns(int, const IntRect* band, int, int, int, int, int, unsig
     const CoefficientContext& c = *static_cast<const CoefficientContext*>(user_data);
     constexpr uint32_t F = sizeof(T) == 2 ? 65535 : 255;
     const float epsilon = sizeof(T) == 2 ? 655.35f : 2.55f;
-    const size_t capacity = QueueCapacity(c.R);
-    sumable_queue<T, uint64_t> queue[4] = {sumable_queue<T, uint64_t>(capacity), sumable_queue<T, uint64_t>(capacity),
-                                           sumable_queue<T, uint64_t>(capacity), sumable_queue<T, uint64_t>(capacity)};
     const int rows = c.temp.bottom - c.temp.top;
     const int first = c.work.top - c.temp.top, last = c.work.bottom - c.temp.top;
-    for (int x = band->left; x < band->right; ++x) {
-        const int column = c.work.left + x - c.temp.left;
-        for (auto& q : queue) q.Clear();
+    uint64_t sum[4][kColumnStrip];
+    for (int strip = band->left; strip < band->right; strip += kColumnStrip) {
+        const int columns = std::min(kColumnStrip, band->right - strip);
+        const int column0 = c.work.left + strip - c.temp.left;  // in the partial images
+        std::fill(&sum[0][0], &sum[0][0] + 4 * kColumnStrip, uint64_t(0));
         SlideWindow(
             rows, first, last, c.R,
             [&](int k) {
-                for (int m = 0; m < 4; ++m) queue[m].Push(Row<T>(*c.partial[m], k)[column]);
+                for (int m = 0; m < 4; ++m) {
+                    const T* row = PlaneRow<const T>(*c.partial[m], k) + column0;
+                    for (int x = 0; x < columns; ++x) sum[m][x] += row[x];
+                }
             },
-            [&] {
-                for (auto& q : queue) q.Pop();
+            [&](int k) {
+                for (int m = 0; m < 4; ++m) {
+                    const T* row = PlaneRow<const T>(*c.partial[m], k) + column0;
+                    for (int x = 0; x < columns; ++x) sum[m][x] -= row[x];
+                }
             },
             [&](int i, uint64_t n) {
-                const uint32_t G = uint32_t(queue[0].Sum() / n), H = uint32_t(queue[1].Sum() / n);
-                const uint32_t M = uint32_t(queue[2].Sum() / n), J = uint32_t(queue[3].Sum() / n);
-                const float variance = float(int32_t(J) - int32_t(M * M / F));
-                const float a = (float(G) - float(H * M) / float(F)) / (variance + epsilon);
-                Row<float>(*c.a, i - first)[x] = a;
-                Row<float>(*c.b, i - first)[x] = (float(H) - float(M) * a) / float(F);
+                float* a_row = PlaneRow<float>(*c.a, i - first) + strip;
+                float* b_row = PlaneRow<float>(*c.b, i - first) + strip;
+                for (int x = 0; x < columns; ++x) {
+                    const uint32_t G = uint32_t(sum[0][x] / n), H = uint32_t(sum[1][x] / n);
+                    const uint32_t M = uint32_t(sum[2][x] / n), J = uint32_t(sum[3][x] / n);
+                    const float variance = float(int32_t(J) - int32_t(M * M / F));
+                    const float a = (float(G) - float(H * M) / float(F)) / (variance + epsilon);
+                    a_row[x] = a;
+                    b_row[x] = (float(H) - float(M) * a) / float(F);
+                }
             });
     }
     return true;
@@ -134,28 +130,9 @@ template <bool rows>
 bool FloatMeans(int, const IntRect* band, int, int, int, int, int, unsigned char*, void* user_data,
                 const CSelectedRegion*, int, int, ProgressCallback) {
     const FloatMeanContext& c = *static_cast<const FloatMeanContext*>(user_data);
-    const int length = rows ? c.in[0]->width : c.in[0]->height;
-    const int count = rows ? c.out[0]->width : c.out[0]->height;
-    const int lines_first = rows ? band->top : band->left, lines_last = rows ? band->bottom : band->right;
-    sumable_queue<float, float> queue[2] = {sumable_queue<float, float>(QueueCapacity(c.R)),
-                                            sumable_queue<float, float>(QueueCapacity(c.R))};
-    for (int line = lines_first; line < lines_last; ++line) {
-        auto at = [&](CImageDataInfo& image, int position) -> float& {
-            return rows ? Row<float>(image, line)[position] : Row<float>(image, position)[line];
-        };
-        for (auto& q : queue) q.Clear();
-        SlideWindow(
-            length, c.first, c.first + count, c.R,
-            [&](int k) {
-                for (int m = 0; m < 2; ++m) queue[m].Push(at(*c.in[m], k));
-            },
-            [&] {
-                for (auto& q : queue) q.Pop();
-            },
-            [&](int i, uint64_t n) {
-                for (int m = 0; m < 2; ++m) at(*c.out[m], i - c.first) = queue[m].Sum() / float(n);
-            });
-    }
+    FloatWindowMeans<rows>(c.in, c.out, rows ? c.in[0]->width : c.in[0]->height, c.first,
+                           rows ? c.out[0]->width : c.out[0]->height, rows ? band->top : band->left,
+                           rows ? band->bottom : band->right, c.R);
     return true;
 }
 
@@ -180,7 +157,7 @@ bool ComputeGuidedFilterCoefficients(CImageDataInfo& a, CImageDataInfo& b, const
     c.b = &b;
     CImageDataInfo partial[4];
     for (int k = 0; k < 4; ++k) {
-        if (!partial[k].Create(c.temp.right - c.temp.left, c.temp.bottom - c.temp.top, 1, p.bytes_per_channel))
+        if (!CreateScratch(partial[k], c.temp.right - c.temp.left, c.temp.bottom - c.temp.top, 1, p.bytes_per_channel))
             return false;
         c.partial[k] = &partial[k];
     }
@@ -208,10 +185,10 @@ bool ComputeGuidedFilterMeans(CImageDataInfo& mean_a, CImageDataInfo& mean_b, co
     CImageDataInfo horizontal[2];
     {
         CImageDataInfo a, b;
-        if (!a.Create(work_width, work_height, 1, 4) || !b.Create(work_width, work_height, 1, 4)) return false;
+        if (!CreateScratch(a, work_width, work_height, 1, 4) || !CreateScratch(b, work_width, work_height, 1, 4)) return false;
         if (!ComputeGuidedFilterCoefficients(a, b, p, I, work.left, work.top, R)) return false;
         for (CImageDataInfo& h : horizontal)
-            if (!h.Create(width, work_height, 1, 4)) return false;
+            if (!CreateScratch(h, width, work_height, 1, 4)) return false;
         FloatMeanContext rows{{&a, &b}, {&horizontal[0], &horizontal[1]}, clipped.left - work.left, R};
         if (!ParallelRows(FloatMeans<true>, true, horizontal[0], &rows, nullptr, nullptr)) return false;
     }

@@ -32,12 +32,24 @@ inline void HsvToRgb16(int h, int s, int v, int& r, int& g, int& b) {
     const int t = (sector & 1) ? 32768 * (sector + 1) - three_h : three_h - 32768 * sector;
     const int x = int((int64_t(c) * t + 16384) >> 15);
     switch (sector) {
-        case 0: r = c, g = x, b = 0; break;
-        case 1: r = x, g = c, b = 0; break;
-        case 2: r = 0, g = c, b = x; break;
-        case 3: r = 0, g = x, b = c; break;
-        case 4: r = x, g = 0, b = c; break;
-        default: r = c, g = 0, b = x; break;
+        case 0:
+            r = c, g = x, b = 0;
+            break;
+        case 1:
+            r = x, g = c, b = 0;
+            break;
+        case 2:
+            r = 0, g = c, b = x;
+            break;
+        case 3:
+            r = 0, g = x, b = c;
+            break;
+        case 4:
+            r = x, g = 0, b = c;
+            break;
+        default:
+            r = c, g = 0, b = x;
+            break;
     }
     const int m = v - c;
     r += m;

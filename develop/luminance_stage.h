@@ -21,8 +21,8 @@ enum : int {
 // source has 3 or 4 channels of 8 or 16 bits (8-bit read widened). Progress is
 // reported as (n, 11) after each step, n = 1..9. False for an invalid source,
 // an empty rectangle or a failed blur or allocation.
-bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& source,
-                                const IntRect* rect, ImageProcess::ProgressCallback progress);
+bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& source, const IntRect* rect,
+                                ImageProcess::ProgressCallback progress);
 
 // The blur radius of the largest scale for a source of that size:
 // max(1, 0.2 x the shorter side).

@@ -25,16 +25,12 @@ double InverseFilmicCurve(double y, double k) {
     return (std::sqrt(b * b + 4.0 * kFilmicD * y * a) + b) / (2.0 * a);
 }
 
-double SrgbEncode(double y) {
-    return y >= 0.0031308 ? 1.055 * std::pow(y, 1.0 / 2.4) - 0.055 : 12.92 * y;
-}
+double SrgbEncode(double y) { return y >= 0.0031308 ? 1.055 * std::pow(y, 1.0 / 2.4) - 0.055 : 12.92 * y; }
 
-double SrgbDecode(double v) {
-    return v >= 0.0404499 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
-}
+double SrgbDecode(double v) { return v >= 0.0404499 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92; }
 
-void FillFilmicLuts(double exposure, double white, uint16_t* linear, float* linear_f,
-                    uint16_t* display, uint16_t* inverse) {
+void FillFilmicLuts(double exposure, double white, uint16_t* linear, float* linear_f, uint16_t* display,
+                    uint16_t* inverse) {
     const double gain = std::exp2(exposure);
     const double k = FilmicParameter(std::clamp(white * gain, 1.0, kFilmicMaxWhite));
     for (int i = 0; i < 65536; ++i) {
@@ -75,8 +71,8 @@ bool MakeTable(std::shared_ptr<fast_array<T>>& table) {
 
 }  // namespace
 
-void ComputeToneAnchors(const HISTOGRAM& histogram, double gain, float black, float white,
-                        float levels[4], float anchors[4]) {
+void ComputeToneAnchors(const HISTOGRAM& histogram, double gain, float black, float white, float levels[4],
+                        float anchors[4]) {
     const unsigned int* bins = histogram.tables[HISTOGRAM_LUMINANCE];
     levels[0] = black;
     levels[1] = static_cast<float>(histogram.ranges[HISTOGRAM_LUMINANCE][0] / 65535.0);
@@ -104,17 +100,15 @@ bool RAW_TONE_DATA::BuildLuts() {
     const bool ok = ImageProcess::MakeTable(tone_lut) && ImageProcess::MakeTable(tone_lut_f) &&
                     ImageProcess::MakeTable(display_lut) && ImageProcess::MakeTable(inverse_lut);
     if (!ok) return false;
-    ImageProcess::FillFilmicLuts(tone_exposure, white, tone_lut->data, tone_lut_f->data,
-                                 display_lut->data, inverse_lut->data);
+    ImageProcess::FillFilmicLuts(tone_exposure, white, tone_lut->data, tone_lut_f->data, display_lut->data,
+                                 inverse_lut->data);
     return true;
 }
 
 namespace ImageProcess {
 
-bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source,
-                      bool hdr) {
-    if (!source.IsValid(true) || source.bytes_per_channel != 2 || source.channels != 3)
-        return false;
+bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source, bool hdr) {
+    if (!source.IsValid(true) || source.bytes_per_channel != 2 || source.channels != 3) return false;
     const DataTables* data = GetDataTables();
     PRETONE_TABLES tables;
     if (data) {
@@ -123,8 +117,7 @@ bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImag
     }
     if (!tables.t1 || !tables.t2) return false;
     if (!target.Create(source.width, source.height, 3, 2)) return false;
-    if (!ParallelRowsPair(PreToneRows, true, target, source, 0, 0, &tables, nullptr, 0, 0,
-                          nullptr))
+    if (!ParallelRowsPair(PreToneRows, true, target, source, 0, 0, &tables, nullptr, 0, 0, nullptr))
         return false;
     HISTOGRAM histogram;
     if (!ComputeHistogram(histogram, target, false, false)) return false;
@@ -133,8 +126,8 @@ bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImag
     record.black = 0.0f;
     record.white = 1.0f;
     record.tone_exposure = hdr ? static_cast<float>(std::log2(kFilmicMaxWhite)) : 1.0f;
-    ComputeToneAnchors(histogram, std::exp2(double(record.tone_exposure)), record.black,
-                       record.white, record.levels, record.anchors);
+    ComputeToneAnchors(histogram, std::exp2(double(record.tone_exposure)), record.black, record.white,
+                       record.levels, record.anchors);
     for (int lane = 0; lane < 4; ++lane) {
         record.log_levels[lane] = std::log10(std::max(record.levels[lane], 1e-6f));
         record.log_anchors[lane] = std::log10(std::max(record.anchors[lane], 1e-6f));
@@ -142,9 +135,8 @@ bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImag
     return record.BuildLuts();
 }
 
-bool BuildRawToneDataFromImage(CImageDataInfo& target, RAW_TONE_DATA& record,
-                               const CImageDataInfo& source, const ColorProfile::Profile& profile,
-                               bool hdr) {
+bool BuildRawToneDataFromImage(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source,
+                               const ColorProfile::Profile& profile, bool hdr) {
     if (!source.IsValid(true)) return false;
     const ColorProfile::Profile* working = ColorProfile::GetCameraRgbProfile();
     if (!working) return false;

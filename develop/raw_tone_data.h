@@ -26,9 +26,9 @@ struct RAW_TONE_DATA {
     alignas(16) float anchors[4] = {};
     alignas(16) float log_levels[4] = {};   // log10(max(levels, 1e-6))
     alignas(16) float log_anchors[4] = {};  // log10(max(anchors, 1e-6))
-    float tone_exposure = 0.0f;  // stops; the curve's input gain is 2^tone_exposure
-    float black = 0.0f;          // 0..1
-    float white = 0.0f;          // white point W = clamp(white x 2^tone_exposure, 1, 7.241657)
+    float tone_exposure = 0.0f;             // stops; the curve's input gain is 2^tone_exposure
+    float black = 0.0f;                     // 0..1
+    float white = 0.0f;                     // white point W = clamp(white x 2^tone_exposure, 1, 7.241657)
     // Filmic output (linear) x 65535, and 0..1, per 16-bit input.
     std::shared_ptr<fast_array<uint16_t>> tone_lut;
     std::shared_ptr<fast_array<float>> tone_lut_f;
@@ -65,27 +65,25 @@ double SrgbDecode(double v);
 // Fills the tables of exposure `exposure` (stops) and white scale `white`: the
 // linear and float tables always, the display and inverse tables when given.
 // Each table has 65536 entries.
-void FillFilmicLuts(double exposure, double white, uint16_t* linear, float* linear_f,
-                    uint16_t* display, uint16_t* inverse);
+void FillFilmicLuts(double exposure, double white, uint16_t* linear, float* linear_f, uint16_t* display,
+                    uint16_t* inverse);
 
 // From a 65536-bin luminance histogram (tables, ranges and pixel count set), the
 // input gain and the black and white levels: the record's `levels` and
 // `anchors` vectors (anchors lane 3 is 1).
-void ComputeToneAnchors(const HISTOGRAM& histogram, double gain, float black, float white,
-                        float levels[4], float anchors[4]);
+void ComputeToneAnchors(const HISTOGRAM& histogram, double gain, float black, float white, float levels[4],
+                        float anchors[4]);
 
 // Builds the pre-toned 16-bit linear working copy of `source` (16-bit, 3
 // channels) in `target` (created to match when it does not) and fills
 // `record` for it. False for another source or when a step fails; the record
 // may then be partly written.
-bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source,
-                      bool hdr);
+bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source, bool hdr);
 // The same for a source of any format that ConvertPixels takes: converted from
 // `profile` into a temporary 16-bit 3-channel CameraRGB image first (a plain
 // conversion of depth and channels when no transform is needed).
-bool BuildRawToneDataFromImage(CImageDataInfo& target, RAW_TONE_DATA& record,
-                               const CImageDataInfo& source, const ColorProfile::Profile& profile,
-                               bool hdr);
+bool BuildRawToneDataFromImage(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source,
+                               const ColorProfile::Profile& profile, bool hdr);
 
 // The channel order of three values: indices of the minimum, middle and
 // maximum channel. The maximum is the first channel holding the largest value;
@@ -122,5 +120,22 @@ void ToneMapPixel(const uint16_t in[3], uint16_t out[3], const TONE_LUT_PAIR& ta
 // pixel.
 using RowBandPairFunction = std::remove_pointer_t<RowBandPairCallback>;
 RowBandPairFunction PreToneRows, ApplyToneLutRows, LuminancePlaneRows;
+
+// The encoded luminance of pixel x of a row of B, G, R(, A) samples, 16-bit or
+// 8-bit (`eight`; read widened x 257): `encode` (data table 3) at the ROMM
+// luminance (18876 R + 46654 G + 6 B + 32768) >> 16.
+inline uint16_t EncodedLuminance(const unsigned char* row, int x, int channels, bool eight,
+                                 const uint16_t* encode) {
+    const int64_t at = int64_t(x) * channels;
+    uint32_t b, g, r;
+    if (eight) {
+        b = row[at] * 257u, g = row[at + 1] * 257u, r = row[at + 2] * 257u;
+    } else {
+        const uint16_t* p = reinterpret_cast<const uint16_t*>(row) + at;
+        b = p[0], g = p[1], r = p[2];
+    }
+    // The weights sum to 65536: 32 bits unsigned hold the sum.
+    return encode[(18876u * r + 46654u * g + 6u * b + 32768u) >> 16];
+}
 
 }  // namespace ImageProcess

@@ -14,11 +14,9 @@
 
 namespace ImageProcess {
 
-void ToneMapRowReference(const uint16_t* source, int source_channels, uint16_t* target,
-                         int target_channels, int width, const float* tone_lut_f,
-                         const uint16_t* display_lut) {
-    ToneMapRow<float>(source, source_channels, target, target_channels, width, tone_lut_f,
-                      display_lut);
+void ToneMapRowReference(const uint16_t* source, int source_channels, uint16_t* target, int target_channels,
+                         int width, const float* tone_lut_f, const uint16_t* display_lut) {
+    ToneMapRow<float>(source, source_channels, target, target_channels, width, tone_lut_f, display_lut);
 }
 
 ToneMapRowFunction* PickToneMapRow() {
@@ -78,9 +76,9 @@ void PreTonePixel(const uint16_t* in, uint16_t* out, const float* t1, const floa
 // Calls row(source row, target row) for the band's rows (whole rows: the
 // callers index them with the band's columns), reporting progress per row.
 template <class Row>
-bool ForEachRow(const IntRect* rect, int height, int stride, unsigned char* pixels,
-                int source_height, int source_stride, const unsigned char* source_pixels,
-                int source_y, ProgressCallback progress, Row row) {
+bool ForEachRow(const IntRect* rect, int height, int stride, unsigned char* pixels, int source_height,
+                int source_stride, const unsigned char* source_pixels, int source_y,
+                ProgressCallback progress, Row row) {
     const int rows = rect->bottom - rect->top;
     for (int y = rect->top; y < rect->bottom; ++y) {
         row(reinterpret_cast<const uint16_t*>(
@@ -94,14 +92,13 @@ bool ForEachRow(const IntRect* rect, int height, int stride, unsigned char* pixe
 }  // namespace
 
 bool PreToneRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
-                 unsigned char* pixels, int, int source_height, int source_channels, int,
-                 int source_stride, const unsigned char* source_pixels, int source_x, int source_y,
-                 void* user_data, const CSelectedRegion*, int, int, ProgressCallback progress) {
+                 unsigned char* pixels, int, int source_height, int source_channels, int, int source_stride,
+                 const unsigned char* source_pixels, int source_x, int source_y, void* user_data,
+                 const CSelectedRegion*, int, int, ProgressCallback progress) {
     const auto* tables = static_cast<const PRETONE_TABLES*>(user_data);
     if (!tables || !tables->t1 || !tables->t2 || channels < 3 || source_channels < 3) return false;
-    return ForEachRow(rect, height, stride, pixels, source_height, source_stride, source_pixels,
-                      source_y, progress,
-                      [&](const uint16_t* source, uint16_t* target) {
+    return ForEachRow(rect, height, stride, pixels, source_height, source_stride, source_pixels, source_y,
+                      progress, [&](const uint16_t* source, uint16_t* target) {
                           for (int x = rect->left; x < rect->right; ++x)
                               PreTonePixel(source + int64_t(x + source_x) * source_channels,
                                            target + int64_t(x) * channels, tables->t1, tables->t2);
@@ -110,29 +107,25 @@ bool PreToneRows(int, const IntRect* rect, int, int height, int channels, int, i
 
 bool ApplyToneLutRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
                       unsigned char* pixels, int, int source_height, int source_channels, int,
-                      int source_stride, const unsigned char* source_pixels, int source_x,
-                      int source_y, void* user_data, const CSelectedRegion*, int, int,
-                      ProgressCallback progress) {
+                      int source_stride, const unsigned char* source_pixels, int source_x, int source_y,
+                      void* user_data, const CSelectedRegion*, int, int, ProgressCallback progress) {
     const auto* tables = static_cast<const TONE_LUT_PAIR*>(user_data);
-    if (!tables || !tables->tone_lut_f || !tables->display_lut || channels < 3 ||
-        source_channels < 3)
+    if (!tables || !tables->tone_lut_f || !tables->display_lut || channels < 3 || source_channels < 3)
         return false;
     ToneMapRowFunction* kernel = PickToneMapRow();
-    return ForEachRow(rect, height, stride, pixels, source_height, source_stride, source_pixels,
-                      source_y, progress,
-                      [&](const uint16_t* source, uint16_t* target) {
-                          kernel(source + int64_t(rect->left + source_x) * source_channels,
-                                 source_channels, target + int64_t(rect->left) * channels,
-                                 channels, rect->right - rect->left, tables->tone_lut_f,
-                                 tables->display_lut);
+    return ForEachRow(rect, height, stride, pixels, source_height, source_stride, source_pixels, source_y,
+                      progress, [&](const uint16_t* source, uint16_t* target) {
+                          kernel(source + int64_t(rect->left + source_x) * source_channels, source_channels,
+                                 target + int64_t(rect->left) * channels, channels, rect->right - rect->left,
+                                 tables->tone_lut_f, tables->display_lut);
                       });
 }
 
 bool LuminancePlaneRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
                         unsigned char* pixels, int, int source_height, int source_channels,
-                        int source_bytes_per_pixel, int source_stride,
-                        const unsigned char* source_pixels, int source_x, int source_y, void*,
-                        const CSelectedRegion*, int, int, ProgressCallback progress) {
+                        int source_bytes_per_pixel, int source_stride, const unsigned char* source_pixels,
+                        int source_x, int source_y, void*, const CSelectedRegion*, int, int,
+                        ProgressCallback progress) {
     const DataTables* data = GetDataTables();
     const uint16_t* encode = data ? data->Get<uint16_t>(DATA_SLOT_LUMINANCE_ENCODE) : nullptr;
     if (!encode || channels != 1 || source_channels < 3) return false;
@@ -142,18 +135,8 @@ bool LuminancePlaneRows(int, const IntRect* rect, int, int height, int channels,
     for (int y = rect->top; y < rect->bottom; ++y) {
         const unsigned char* row = RowAddress(source_pixels, source_stride, source_height, y + source_y);
         uint16_t* target = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
-        for (int x = rect->left; x < rect->right; ++x) {
-            const int64_t at = int64_t(x + source_x) * source_channels;
-            uint32_t b, g, r;
-            if (eight) {
-                b = row[at] * 257u, g = row[at + 1] * 257u, r = row[at + 2] * 257u;
-            } else {
-                const uint16_t* p = reinterpret_cast<const uint16_t*>(row) + at;
-                b = p[0], g = p[1], r = p[2];
-            }
-            // The weights sum to 65536: 32 bits unsigned hold the sum.
-            target[x] = encode[(18876u * r + 46654u * g + 6u * b + 32768u) >> 16];
-        }
+        for (int x = rect->left; x < rect->right; ++x)
+            target[x] = EncodedLuminance(row, x + source_x, source_channels, eight, encode);
         if (progress) progress(y - rect->top + 1, rows);
     }
     return true;

@@ -2,6 +2,10 @@
 // points for single pixels.
 #include "develop/tone_pixel.h"
 
+#include <algorithm>
+#include <iterator>
+#include <new>
+
 #include "imageprocess/cpu_features.h"
 #include "imageprocess/data_tables.h"
 
@@ -11,9 +15,51 @@
 
 namespace ImageProcess {
 
-void TonePixelsReference(const TONE_PIXEL* pixels, int count, const TONE_CONSTANTS& constants,
-                         float* out) {
+void TonePixelsReference(const TONE_PIXELS& pixels, int count, const TONE_CONSTANTS& constants,
+                         float* const out[3]) {
     DevelopPixels<float>(pixels, count, constants, out);
+}
+
+bool TONE_PIXELS::Resize(int count) {
+    const int capacity = (std::max(count, 1) + kGroup - 1) / kGroup * kGroup;
+    if (capacity == capacity_) return true;
+    try {
+        storage_.assign(size_t(capacity) * TONE_FIELD_COUNT, 0.0f);
+    } catch (const std::bad_alloc&) {
+        capacity_ = 0;
+        return false;
+    }
+    capacity_ = capacity;
+    return true;
+}
+
+void TONE_PIXELS::Pad(int count) {
+    if (count < 1) return;
+    for (int field = 0; field < TONE_FIELD_COUNT; ++field) {
+        float* values = (*this)[field];
+        std::fill(values + count, values + std::min(capacity_, (count + kGroup - 1) / kGroup * kGroup),
+                  values[count - 1]);
+    }
+}
+
+void SetToneRecord(TONE_PIXELS& pixels, int i, const REGION_PARAMS& b) {
+    const float values[] = {b.exposure,
+                            b.saturation,
+                            b.highlights,
+                            b.shadows,
+                            b.midtones,
+                            b.clarity,
+                            b.texture,
+                            b.whites,
+                            b.blacks,
+                            b.contrast,
+                            b.wb_gain[0],
+                            b.wb_gain[1],
+                            b.wb_gain[2],
+                            b.wb_gain[3],
+                            b.wb_on ? 1.0f : 0.0f,
+                            b.tone_on ? 1.0f : 0.0f};
+    for (int k = 0; k < int(std::size(values)); ++k) pixels[TONE_EXPOSURE + k][i] = values[k];
 }
 
 TonePixelsFunction* PickTonePixels() {
@@ -39,32 +85,22 @@ TONE_CONSTANTS MakeToneConstants(const DEVELOP_PARAMS& params, const RAW_TONE_DA
 
 void ApplyToneToPixel(float pixel[4], const uint16_t lum[4], const REGION_PARAMS& blended,
                       const DEVELOP_PARAMS& params, const RAW_TONE_DATA& raw_tone) {
-    TONE_PIXEL p;
-    p.r = pixel[0];
-    p.g = pixel[1];
-    p.b = pixel[2];
-    p.exposure = blended.exposure;
-    p.saturation = blended.saturation;
-    p.highlights = blended.highlights;
-    p.shadows = blended.shadows;
-    p.midtones = blended.midtones;
-    p.clarity = blended.clarity;
-    p.texture = blended.texture;
-    p.whites = blended.whites;
-    p.blacks = blended.blacks;
-    p.contrast = blended.contrast;
-    for (int i = 0; i < 4; ++i) p.wb_gain[i] = blended.wb_gain[i];
-    p.wb_on = blended.wb_on;
-    p.tone_on = blended.tone_on;
-    if (p.tone_on) {
+    TONE_PIXELS p;
+    if (!p.Resize(1)) return;
+    p[TONE_R][0] = pixel[0];
+    p[TONE_G][0] = pixel[1];
+    p[TONE_B][0] = pixel[2];
+    SetToneRecord(p, 0, blended);
+    if (blended.tone_on) {
         const DataTables* data = GetDataTables();
         const float* domain = data ? data->Get<float>(DATA_SLOT_TONE_DOMAIN) : nullptr;
-        p.base = domain ? domain[lum[1]] : 0.0f;
-        p.coarse = static_cast<int16_t>(lum[2]);
-        p.fine = static_cast<int16_t>(lum[3]);
+        p[TONE_BASE][0] = domain ? domain[lum[1]] : 0.0f;
+        p[TONE_COARSE][0] = static_cast<int16_t>(lum[2]);
+        p[TONE_FINE][0] = static_cast<int16_t>(lum[3]);
     }
     float out[3];
-    TonePixelsReference(&p, 1, MakeToneConstants(params, raw_tone), out);
+    float* const outputs[3] = {&out[0], &out[1], &out[2]};
+    TonePixelsReference(p, 1, MakeToneConstants(params, raw_tone), outputs);
     pixel[0] = out[0];
     pixel[1] = out[1];
     pixel[2] = out[2];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "develop/develop_params.h"
 
@@ -25,18 +26,55 @@ struct TONE_CONSTANTS {
 };
 TONE_CONSTANTS MakeToneConstants(const DEVELOP_PARAMS& params, const RAW_TONE_DATA& raw_tone);
 
-// One pixel's inputs as the lane kernels take them (scalar form): linear R, G, B,
-// the tone-domain value of its local base (data table 6 at lum_base) and its two
-// detail bands, and the blended record.
-struct TONE_PIXEL {
-    float r = 0.0f, g = 0.0f, b = 0.0f;
-    float base = 0.0f, coarse = 0.0f, fine = 0.0f;
-    float exposure = 0.0f, saturation = 0.0f;
-    float highlights = 0.0f, shadows = 0.0f, midtones = 0.0f, clarity = 0.0f, texture = 0.0f;
-    float whites = 0.0f, blacks = 0.0f, contrast = 0.0f;
-    float wb_gain[4] = {};
-    int wb_on = 0, tone_on = 0;
+// The inputs of a run of pixels as the lane kernels take them, one array per
+// input: linear R, G, B, the tone-domain value of the local base (data table 6
+// at lum_base) and the two detail bands, and the blended record's values
+// (white balance and local tone curve flags as 0 or 1).
+enum TONE_FIELD : int {
+    TONE_R,
+    TONE_G,
+    TONE_B,
+    TONE_BASE,
+    TONE_COARSE,
+    TONE_FINE,
+    TONE_EXPOSURE,
+    TONE_SATURATION,
+    TONE_HIGHLIGHTS,
+    TONE_SHADOWS,
+    TONE_MIDTONES,
+    TONE_CLARITY,
+    TONE_TEXTURE,
+    TONE_WHITES,
+    TONE_BLACKS,
+    TONE_CONTRAST,
+    TONE_WB_GAIN0,
+    TONE_WB_GAIN1,
+    TONE_WB_GAIN2,
+    TONE_WB_GAIN3,
+    TONE_WB_ON,
+    TONE_TONE_ON,
+    TONE_FIELD_COUNT
 };
+class TONE_PIXELS {
+public:
+    // Pixels are read in groups of this many; arrays hold whole groups.
+    static constexpr int kGroup = 8;
+    // Room for `count` pixels; false when memory runs out.
+    bool Resize(int count);
+    float* operator[](int field) { return storage_.data() + size_t(field) * capacity_; }
+    const float* operator[](int field) const { return storage_.data() + size_t(field) * capacity_; }
+    // Repeats pixel count - 1 up to the end of its group, so that whole groups
+    // read defined values.
+    void Pad(int count);
+    int Capacity() const { return capacity_; }
+
+private:
+    std::vector<float> storage_;
+    int capacity_ = 0;
+};
+// Sets the record's fields of pixel i (the blended record's twelve values
+// without temperature and tint, its white-balance gains and flags).
+void SetToneRecord(TONE_PIXELS& pixels, int i, const REGION_PARAMS& blended);
 
 // Develops `pixel` (R, G, B, unused fourth) in place. `lum` holds the pixel's
 // lum_pixel, lum_base, lum_coarse and lum_fine (the last two signed); it is read
@@ -49,9 +87,10 @@ void ApplyToneToPixel(float pixel[4], const uint16_t lum[4], const REGION_PARAMS
 // curve on four lanes (value, shadow knot, mid knot, white knot), in place.
 void ApplyLevelsCurve(float lanes[4], const REGION_PARAMS& blended);
 
-// Develops `count` pixels (any count); out receives R, G, B per pixel.
-using TonePixelsFunction = void(const TONE_PIXEL* pixels, int count, const TONE_CONSTANTS& constants,
-                                float* out);
+// Develops `count` pixels (padded to whole groups); out[0..2] receive R, G, B,
+// each with room for the pixels' capacity.
+using TonePixelsFunction = void(const TONE_PIXELS& pixels, int count, const TONE_CONSTANTS& constants,
+                                float* const out[3]);
 TonePixelsFunction TonePixelsReference, TonePixelsSse41, TonePixelsAvx;
 // AVX, else SSE4.1, else the scalar reference.
 TonePixelsFunction* PickTonePixels();

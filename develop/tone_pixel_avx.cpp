@@ -8,7 +8,8 @@
 
 namespace ImageProcess {
 
-void TonePixelsAvx(const TONE_PIXEL* pixels, int count, const TONE_CONSTANTS& constants, float* out) {
+void TonePixelsAvx(const TONE_PIXELS& pixels, int count, const TONE_CONSTANTS& constants,
+                   float* const out[3]) {
     DevelopPixels<F8>(pixels, count, constants, out);
 }
 

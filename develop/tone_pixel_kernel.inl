@@ -245,47 +245,41 @@ template <class V>
 }
 
 template <class V>
-[[gnu::always_inline]] inline void LoadTonePixels(const TONE_PIXEL* pixels, int count, ToneLanes<V>& p) {
-    for (int lane = 0; lane < kLanes<V>; ++lane) {
-        const TONE_PIXEL& q = pixels[lane < count ? lane : count - 1];
-        SetLane(p.rgb[0], lane, q.r);
-        SetLane(p.rgb[1], lane, q.g);
-        SetLane(p.rgb[2], lane, q.b);
-        SetLane(p.base, lane, q.base);
-        SetLane(p.coarse, lane, q.coarse);
-        SetLane(p.fine, lane, q.fine);
-        SetLane(p.exposure, lane, q.exposure);
-        SetLane(p.saturation, lane, q.saturation);
-        SetLane(p.highlights, lane, q.highlights);
-        SetLane(p.shadows, lane, q.shadows);
-        SetLane(p.midtones, lane, q.midtones);
-        SetLane(p.clarity, lane, q.clarity);
-        SetLane(p.texture, lane, q.texture);
-        SetLane(p.whites, lane, q.whites);
-        SetLane(p.blacks, lane, q.blacks);
-        SetLane(p.contrast, lane, q.contrast);
-        for (int i = 0; i < 4; ++i) SetLane(p.wb_gain[i], lane, q.wb_gain[i]);
-    }
-    V wb = Set<V>(0.0f), tone = Set<V>(0.0f);
-    for (int lane = 0; lane < kLanes<V>; ++lane) {
-        const TONE_PIXEL& q = pixels[lane < count ? lane : count - 1];
-        SetLane(wb, lane, q.wb_on ? 1.0f : 0.0f);
-        SetLane(tone, lane, q.tone_on ? 1.0f : 0.0f);
-    }
-    p.wb_on = wb != Set<V>(0.0f);
-    p.tone_on = tone != Set<V>(0.0f);
+[[gnu::always_inline]] inline V LoadField(const TONE_PIXELS& pixels, int field, int i) {
+    V v;
+    std::memcpy(&v, pixels[field] + i, sizeof(V));
+    return v;
 }
 
 template <class V>
-inline void DevelopPixels(const TONE_PIXEL* pixels, int count, const TONE_CONSTANTS& k, float* out) {
-    constexpr int kCount = kLanes<V>;
-    for (int i = 0; i < count; i += kCount) {
+[[gnu::always_inline]] inline void LoadTonePixels(const TONE_PIXELS& pixels, int i, ToneLanes<V>& p) {
+    for (int c = 0; c < 3; ++c) p.rgb[c] = LoadField<V>(pixels, TONE_R + c, i);
+    p.base = LoadField<V>(pixels, TONE_BASE, i);
+    p.coarse = LoadField<V>(pixels, TONE_COARSE, i);
+    p.fine = LoadField<V>(pixels, TONE_FINE, i);
+    p.exposure = LoadField<V>(pixels, TONE_EXPOSURE, i);
+    p.saturation = LoadField<V>(pixels, TONE_SATURATION, i);
+    p.highlights = LoadField<V>(pixels, TONE_HIGHLIGHTS, i);
+    p.shadows = LoadField<V>(pixels, TONE_SHADOWS, i);
+    p.midtones = LoadField<V>(pixels, TONE_MIDTONES, i);
+    p.clarity = LoadField<V>(pixels, TONE_CLARITY, i);
+    p.texture = LoadField<V>(pixels, TONE_TEXTURE, i);
+    p.whites = LoadField<V>(pixels, TONE_WHITES, i);
+    p.blacks = LoadField<V>(pixels, TONE_BLACKS, i);
+    p.contrast = LoadField<V>(pixels, TONE_CONTRAST, i);
+    for (int k = 0; k < 4; ++k) p.wb_gain[k] = LoadField<V>(pixels, TONE_WB_GAIN0 + k, i);
+    p.wb_on = LoadField<V>(pixels, TONE_WB_ON, i) != Set<V>(0.0f);
+    p.tone_on = LoadField<V>(pixels, TONE_TONE_ON, i) != Set<V>(0.0f);
+}
+
+template <class V>
+inline void DevelopPixels(const TONE_PIXELS& pixels, int count, const TONE_CONSTANTS& k, float* const out[3]) {
+    for (int i = 0; i < count; i += kLanes<V>) {
         ToneLanes<V> p;
-        LoadTonePixels(pixels + i, count - i, p);
+        LoadTonePixels(pixels, i, p);
         V rgb[3];
         DevelopLanes(p, k, rgb);
-        for (int lane = 0; lane < kCount && i + lane < count; ++lane)
-            for (int c = 0; c < 3; ++c) out[(i + lane) * 3 + c] = Lane(rgb[c], lane);
+        for (int c = 0; c < 3; ++c) std::memcpy(out[c] + i, &rgb[c], sizeof(V));
     }
 }
 

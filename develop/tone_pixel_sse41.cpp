@@ -8,7 +8,8 @@
 
 namespace ImageProcess {
 
-void TonePixelsSse41(const TONE_PIXEL* pixels, int count, const TONE_CONSTANTS& constants, float* out) {
+void TonePixelsSse41(const TONE_PIXELS& pixels, int count, const TONE_CONSTANTS& constants,
+                     float* const out[3]) {
     DevelopPixels<F4>(pixels, count, constants, out);
 }
 

@@ -9,6 +9,7 @@
 #include "develop/develop_math.h"
 #include "develop/develop_normalize.h"
 #include "develop/luminance_stage.h"
+#include "develop/round_even.h"
 #include "develop/tone_pixel.h"
 #include "imageprocess/data_tables.h"
 
@@ -28,8 +29,8 @@ void PrepareWhiteBalance(REGION_PARAMS& b) {
         else
             std::fill(std::begin(b.wb_gain), std::end(b.wb_gain), 1.0f);
     }
-    b.tone_on = b.highlights != 0.0f || b.shadows != 0.0f || b.midtones != 0.0f ||
-                b.clarity != 0.0f || b.texture != 0.0f;
+    b.tone_on = b.highlights != 0.0f || b.shadows != 0.0f || b.midtones != 0.0f || b.clarity != 0.0f ||
+                b.texture != 0.0f;
 }
 
 namespace {
@@ -40,16 +41,14 @@ class RecordBlender {
 public:
     explicit RecordBlender(const TONE_STAGE_CONTEXT& context) : context_(context) {
         for (int k = 0; k < context.count; ++k) masked_ |= context.records[k].mask != nullptr;
-        if (!masked_) Blend(0, 0, uniform_);
     }
 
-    void At(int x, int y, TONE_PIXEL& p) {
-        if (masked_) {
-            Blend(x, y, blended_);
-            Copy(blended_, p);
-        } else {
-            Copy(uniform_, p);
-        }
+    // No record has a mask: the blend is the same everywhere.
+    bool Uniform() const { return !masked_; }
+
+    const REGION_PARAMS& At(int x, int y) {
+        Blend(x, y, blended_);
+        return blended_;
     }
 
 private:
@@ -63,7 +62,7 @@ private:
             if (!w) continue;
             total += w;
             const float f = w / 65535.0f;
-            const float values[12] = {r.temperature, r.tint,   r.exposure, r.saturation,
+            const float values[12] = {r.temperature, r.tint,    r.exposure, r.saturation,
                                       r.highlights,  r.shadows, r.midtones, r.clarity,
                                       r.texture,     r.whites,  r.blacks,   r.contrast};
             for (int i = 0; i < 12; ++i) sum[i] += values[i] * f;
@@ -73,8 +72,9 @@ private:
             return;
         }
         b.exposure = std::clamp(sum[2], -10.0f, 10.0f);
-        float* others[11] = {&b.temperature, &b.tint, &b.saturation, &b.highlights, &b.shadows,
-                             &b.midtones, &b.clarity, &b.texture, &b.whites, &b.blacks, &b.contrast};
+        float* others[11] = {&b.temperature, &b.tint,     &b.saturation, &b.highlights,
+                             &b.shadows,     &b.midtones, &b.clarity,    &b.texture,
+                             &b.whites,      &b.blacks,   &b.contrast};
         const int index[11] = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         for (int i = 0; i < 11; ++i) *others[i] = std::clamp(sum[index[i]], -1.0f, 1.0f);
         // Neighbouring pixels mostly share their white balance: sample the table
@@ -90,29 +90,13 @@ private:
             std::copy(std::begin(wb_gain_), std::end(wb_gain_), b.wb_gain);
             b.wb_on = wb_on_;
         }
-        b.tone_on = b.highlights != 0.0f || b.shadows != 0.0f || b.midtones != 0.0f ||
-                    b.clarity != 0.0f || b.texture != 0.0f;
-    }
-
-    static void Copy(const REGION_PARAMS& b, TONE_PIXEL& p) {
-        p.exposure = b.exposure;
-        p.saturation = b.saturation;
-        p.highlights = b.highlights;
-        p.shadows = b.shadows;
-        p.midtones = b.midtones;
-        p.clarity = b.clarity;
-        p.texture = b.texture;
-        p.whites = b.whites;
-        p.blacks = b.blacks;
-        p.contrast = b.contrast;
-        std::copy(std::begin(b.wb_gain), std::end(b.wb_gain), p.wb_gain);
-        p.wb_on = b.wb_on;
-        p.tone_on = b.tone_on;
+        b.tone_on = b.highlights != 0.0f || b.shadows != 0.0f || b.midtones != 0.0f || b.clarity != 0.0f ||
+                    b.texture != 0.0f;
     }
 
     const TONE_STAGE_CONTEXT& context_;
     bool masked_ = false;
-    REGION_PARAMS uniform_, blended_;
+    REGION_PARAMS blended_;
     bool wb_valid_ = false;
     float wb_temperature_ = 0.0f, wb_tint_ = 0.0f, wb_gain_[4] = {};
     int wb_on_ = 0;
@@ -133,9 +117,8 @@ double VignetteExposure(const DEVELOP_PARAMS& params, int x, int y, float tone_v
 
 template <class Sample>
 bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigned char* pixels,
-              int source_height, int source_channels, int source_stride,
-              const unsigned char* source_pixels, int source_x, int source_y,
-              const TONE_STAGE_CONTEXT& context) {
+              int source_height, int source_channels, int source_stride, const unsigned char* source_pixels,
+              int source_x, int source_y, const TONE_STAGE_CONTEXT& context) {
     constexpr float kFull = sizeof(Sample) == 1 ? 255.0f : 65535.0f;
     const DEVELOP_PARAMS& params = *context.params;
     const DataTables* data = GetDataTables();
@@ -143,44 +126,63 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
     const CImageDataInfo& lum = *context.luminance;
     if (!domain || source_channels < 3 || channels != source_channels) return false;
     const int width = rect->right - rect->left;
-    std::vector<TONE_PIXEL> row(width);
-    std::vector<float> developed(size_t(width) * 3);
+    TONE_PIXELS row;
+    std::vector<float> developed;
+    if (!row.Resize(width)) return false;
+    developed.resize(size_t(row.Capacity()) * 3);
+    float* const out[3] = {developed.data(), developed.data() + row.Capacity(),
+                           developed.data() + 2 * size_t(row.Capacity())};
     RecordBlender blender(context);
+    const bool vignette = params.vignette_mode == 0 && params.vignette_amount != 0.0f;
+    // Without masks the record is the same for every pixel: its fields are
+    // written once for the band (the vignetting adds to the exposure per pixel).
+    float uniform_exposure = 0.0f;
+    if (blender.Uniform()) {
+        const REGION_PARAMS& b = blender.At(0, 0);
+        for (int i = 0; i < width; ++i) SetToneRecord(row, i, b);
+        uniform_exposure = b.exposure;
+    }
     const TONE_CONSTANTS constants = MakeToneConstants(params, params.raw_tone);
     TonePixelsFunction* const develop = PickTonePixels();
-    const bool vignette = params.vignette_mode == 0 && params.vignette_amount != 0.0f;
+    float* const r = row[TONE_R];
+    float* const g = row[TONE_G];
+    float* const bl = row[TONE_B];
+    float* const base = row[TONE_BASE];
+    float* const coarse = row[TONE_COARSE];
+    float* const fine = row[TONE_FINE];
+    float* const exposure = row[TONE_EXPOSURE];
     for (int y = rect->top; y < rect->bottom; ++y) {
         const Sample* in = reinterpret_cast<const Sample*>(
                                RowAddress(source_pixels, source_stride, source_height, y + source_y)) +
                            int64_t(rect->left + source_x) * source_channels;
-        Sample* out = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y)) +
-                      int64_t(rect->left) * channels;
+        Sample* dst =
+            reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y)) + int64_t(rect->left) * channels;
         const uint16_t* l = reinterpret_cast<const uint16_t*>(lum.GetPixels() + int64_t(y) * lum.stride) +
                             int64_t(rect->left) * 4;
         const int sy = y + source_y;
         for (int i = 0; i < width; ++i) {
-            TONE_PIXEL& p = row[i];
             const Sample* s = in + int64_t(i) * source_channels;
-            p.b = s[0] / kFull;
-            p.g = s[1] / kFull;
-            p.r = s[2] / kFull;
+            bl[i] = s[0] / kFull;
+            g[i] = s[1] / kFull;
+            r[i] = s[2] / kFull;
             const uint16_t* li = l + int64_t(i) * 4;
-            p.base = domain[li[LUM_BASE]];
-            p.coarse = static_cast<int16_t>(li[LUM_COARSE]);
-            p.fine = static_cast<int16_t>(li[LUM_FINE]);
+            base[i] = domain[li[LUM_BASE]];
+            coarse[i] = static_cast<int16_t>(li[LUM_COARSE]);
+            fine[i] = static_cast<int16_t>(li[LUM_FINE]);
             const int sx = rect->left + i + source_x;
-            blender.At(sx, sy, p);
+            if (!blender.Uniform()) SetToneRecord(row, i, blender.At(sx, sy));
             if (vignette)
-                p.exposure += static_cast<float>(VignetteExposure(
-                    params, sx + params.origin_x, sy + params.origin_y, domain[li[LUM_PIXEL]]));
+                exposure[i] = (blender.Uniform() ? uniform_exposure : exposure[i]) +
+                              static_cast<float>(VignetteExposure(
+                                  params, sx + params.origin_x, sy + params.origin_y, domain[li[LUM_PIXEL]]));
         }
-        develop(row.data(), width, constants, developed.data());
+        row.Pad(width);
+        develop(row, width, constants, out);
         for (int i = 0; i < width; ++i) {
-            Sample* o = out + int64_t(i) * channels;
-            const float* v = &developed[size_t(i) * 3];
-            o[0] = static_cast<Sample>(std::clamp(std::lrint(v[2] * kFull), 0L, long(kFull)));
-            o[1] = static_cast<Sample>(std::clamp(std::lrint(v[1] * kFull), 0L, long(kFull)));
-            o[2] = static_cast<Sample>(std::clamp(std::lrint(v[0] * kFull), 0L, long(kFull)));
+            Sample* o = dst + int64_t(i) * channels;
+            o[0] = static_cast<Sample>(std::clamp(RoundToInt(out[2][i] * kFull), 0, int(kFull)));
+            o[1] = static_cast<Sample>(std::clamp(RoundToInt(out[1][i] * kFull), 0, int(kFull)));
+            o[2] = static_cast<Sample>(std::clamp(RoundToInt(out[0][i] * kFull), 0, int(kFull)));
             if (channels == 4) o[3] = in[int64_t(i) * source_channels + 3];
         }
     }
@@ -190,23 +192,23 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
 }  // namespace
 
 bool ToneRows16(int, const IntRect* rect, int, int height, int channels, int, int stride,
-                unsigned char* pixels, int, int source_height, int source_channels, int,
-                int source_stride, const unsigned char* source_pixels, int source_x, int source_y,
-                void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
+                unsigned char* pixels, int, int source_height, int source_channels, int, int source_stride,
+                const unsigned char* source_pixels, int source_x, int source_y, void* user_data,
+                const CSelectedRegion*, int, int, ProgressCallback) {
     const auto* context = static_cast<const TONE_STAGE_CONTEXT*>(user_data);
-    return context && ToneRows<uint16_t>(rect, height, channels, stride, pixels, source_height,
-                                         source_channels, source_stride, source_pixels, source_x,
-                                         source_y, *context);
+    return context &&
+           ToneRows<uint16_t>(rect, height, channels, stride, pixels, source_height, source_channels,
+                              source_stride, source_pixels, source_x, source_y, *context);
 }
 
 bool ToneRows8(int, const IntRect* rect, int, int height, int channels, int, int stride,
-               unsigned char* pixels, int, int source_height, int source_channels, int,
-               int source_stride, const unsigned char* source_pixels, int source_x, int source_y,
-               void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
+               unsigned char* pixels, int, int source_height, int source_channels, int, int source_stride,
+               const unsigned char* source_pixels, int source_x, int source_y, void* user_data,
+               const CSelectedRegion*, int, int, ProgressCallback) {
     const auto* context = static_cast<const TONE_STAGE_CONTEXT*>(user_data);
-    return context && ToneRows<uint8_t>(rect, height, channels, stride, pixels, source_height,
-                                        source_channels, source_stride, source_pixels, source_x,
-                                        source_y, *context);
+    return context &&
+           ToneRows<uint8_t>(rect, height, channels, stride, pixels, source_height, source_channels,
+                             source_stride, source_pixels, source_x, source_y, *context);
 }
 
 }  // namespace ImageProcess

@@ -67,7 +67,8 @@ void BuildGrid(int which, Grid& grid) {
                 val = v[0][column] * row / 4.0;
             } else {
                 const int upper = row <= 8 ? 1 : 2;
-                const double t = double(row - kKnownRows[upper - 1]) / (kKnownRows[upper] - kKnownRows[upper - 1]);
+                const double t =
+                    double(row - kKnownRows[upper - 1]) / (kKnownRows[upper] - kKnownRows[upper - 1]);
                 sat = s[upper - 1][column] + t * (s[upper][column] - s[upper - 1][column]);
                 val = v[upper - 1][column] + t * (v[upper][column] - v[upper - 1][column]);
             }

@@ -96,7 +96,10 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
     if (!ClipToSource(rect, x, y, int64_t(x) + destination.width, int64_t(y) + destination.height,
                       source.width, source.height))
         return false;
-    const int m = static_cast<int>(std::ceil(radius));
+    // The filter of the smallest radii is held at sigma 0.5 (see the
+    // coefficients), which reaches two pixels: the margin covers that reach, or
+    // a rectangle's blur would differ from the same part of a larger blur.
+    const int m = static_cast<int>(std::ceil(std::max(radius, 2.0f)));
     const float sigma = std::max(0.1f, radius) * 0.25f;
 
     RecursiveGaussianContext pass1;

@@ -34,7 +34,7 @@ struct RecursiveGaussianContext {
     const CImageDataInfo* source = nullptr;  // the pass reads its lines from here
     IntRect rect;  // left: position of the first output sample along each line;
                    // top: target column c reads source line c + max(0, top - margin)
-    int margin = 0;  // ceil(radius)
+    int margin = 0;  // ceil(max(radius, 2)): the reach of the filter
     GaussianCoefficients coefficients;
 };
 

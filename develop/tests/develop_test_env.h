@@ -12,16 +12,23 @@
 #include "imageprocess/cpu_features.h"
 #include "imageprocess/image_buffer.h"
 #include "imageprocess/startup.h"
+#include "platform/thread/system_info.h"
 
 namespace develop_test {
 
+// Three processors: every stage still splits into bands, and the small test
+// pictures do not pay for a thread per processor at every step.
 class LibraryEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         static ImageProcess::IPConfigs configs;  // start-up keeps the pointer
         ImageProcess::Initialize(&configs, LUMIVUE_IP_DAT);
+        platform::SetProcessorCountOverride(3);
     }
-    void TearDown() override { ImageProcess::Uninitialize(); }
+    void TearDown() override {
+        platform::SetProcessorCountOverride(0);
+        ImageProcess::Uninitialize();
+    }
 };
 
 inline uint16_t* Pixel16(const CImageDataInfo& image, int x, int y) {
@@ -36,8 +43,7 @@ inline uint8_t* Pixel8(const CImageDataInfo& image, int x, int y) {
 // can run, and checks that the run-time pick gives each of the three kernels
 // when the features are restricted to its instruction set.
 template <class Kernel, class Check>
-void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, Kernel* avx,
-                           Check check) {
+void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, Kernel* avx, Check check) {
     using namespace ImageProcess;
     const struct {
         const char* name;

@@ -1,6 +1,7 @@
 // The composite colour pipeline and the composite stage rows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -124,6 +125,31 @@ TEST(CompositePixel, SaturationAndLuminanceRowsStayInRange) {
                 }
             }
     }
+}
+
+// Products of two full-scale 16-bit values need more than 32 bits: the
+// strongest saturation row turns every colour grey, and a split-toning balance
+// that leaves no room above the weight still tones.
+TEST(CompositePixel, FullScaleProductsAndEdgeWeights) {
+    DEVELOP_PARAMS p;
+    p.hsl_sat_enabled = 1;
+    for (int& v : p.hsl_sat) v = -1000;
+    p = Normalized(p);
+    for (const auto& colour : {std::array<int, 3>{65535, 0, 0}, {0, 65535, 65535}, {65535, 40000, 2000}}) {
+        int c[3] = {colour[0], colour[1], colour[2]};
+        CompositePixel16(c, 0, 0, p, REGION_PARAMS());
+        EXPECT_EQ(c[0], c[1]);
+        EXPECT_EQ(c[1], c[2]);
+    }
+    DEVELOP_PARAMS split;
+    split.split_highlight_hue = 30, split.split_highlight_sat = 50;
+    split.split_balance = -150;  // weight (0.7 + 0.3) x 65535: nothing left above it
+    split = Normalized(split);
+    ASSERT_EQ(split.split_highlight_rest, 0);
+    int white[3] = {65535, 65535, 65535}, grey[3] = {30000, 30000, 30000};
+    CompositePixel16(white, 0, 0, split, REGION_PARAMS());
+    CompositePixel16(grey, 0, 0, split, REGION_PARAMS());
+    EXPECT_GT(grey[0], grey[2]);
 }
 
 TEST(CompositePixel, DehazeThroughTheMaps) {
@@ -270,7 +296,8 @@ TEST(CompositeStage, WeightsOverlayAndValidation) {
     EXPECT_EQ(Pixel16(output, 6, 1)[0], 1234) << "no weight: untouched";
     Fill(output, 1234);
     ASSERT_TRUE(RunComposite(input, output, params, records, 1));
-    EXPECT_EQ(Pixel16(output, 1, 1)[0], (1234 * int64_t(65535 - 40000) + 30000 * int64_t(40000) + 32767) / 65535);
+    EXPECT_EQ(Pixel16(output, 1, 1)[0],
+              (1234 * int64_t(65535 - 40000) + 30000 * int64_t(40000) + 32767) / 65535);
 
     // The overlay: weight 1 draws nothing, 65535 the colour at 60 percent.
     REGION_PARAMS shown;
@@ -330,12 +357,14 @@ TEST(CompositeStage, UnsharpMaskOnLuminance) {
     // below the threshold are damped.
     for (int bytes : {2, 1}) {
         const int full = bytes == 2 ? 65535 : 255;
-        CImageDataInfo input(16, 1, 3, bytes, IMAGE_STORAGE_BUFFER), blurred(16, 1, 3, bytes, IMAGE_STORAGE_BUFFER),
-            output(16, 1, 3, bytes, IMAGE_STORAGE_BUFFER);
+        CImageDataInfo input(16, 1, 3, bytes, IMAGE_STORAGE_BUFFER),
+            blurred(16, 1, 3, bytes, IMAGE_STORAGE_BUFFER), output(16, 1, 3, bytes, IMAGE_STORAGE_BUFFER);
         auto set = [&](CImageDataInfo& image, int x, double v) {
             for (int c = 0; c < 3; ++c) {
-                if (bytes == 2) Pixel16(image, x, 0)[c] = uint16_t(std::lrint(v * full));
-                else Pixel8(image, x, 0)[c] = uint8_t(std::lrint(v * full));
+                if (bytes == 2)
+                    Pixel16(image, x, 0)[c] = uint16_t(std::lrint(v * full));
+                else
+                    Pixel8(image, x, 0)[c] = uint8_t(std::lrint(v * full));
             }
         };
         auto get = [&](int x) { return bytes == 2 ? Pixel16(output, x, 0)[0] : Pixel8(output, x, 0)[0]; };
@@ -371,7 +400,8 @@ TEST(CompositeStage, DefringeBlendByRecordWeights) {
     records[1].defringe = 65535;  // shown only: counts nothing
     DEVELOP_PARAMS params;
     COMPOSITE_CONTEXT context{&params, records, 2, 0, 0};
-    ASSERT_TRUE(ParallelRowsPair(DefringeBlendRows, true, defringed, original, 0, 0, &context, nullptr, 0, 0, nullptr));
+    ASSERT_TRUE(ParallelRowsPair(DefringeBlendRows, true, defringed, original, 0, 0, &context, nullptr, 0, 0,
+                                 nullptr));
     const int64_t f = (32768LL * 65535 + 32768) / 65535, w = 65535 - f;
     EXPECT_EQ(Pixel16(defringed, 2, 0)[1], (w * 50000 + (65535 - w) * 10000 + 32767) / 65535);
 }

@@ -56,7 +56,7 @@ TEST(Normalize, SplitToningColoursAndBalance) {
         bool eight;
         int highlight, shadow;
     } cases[] = {
-        {0, false, 45874, 19660}, {0, true, 178, 76},       {50, false, 39321, 13107},
+        {0, false, 45874, 19660},   {0, true, 178, 76},  {50, false, 39321, 13107},
         {-50, false, 52428, 26214}, {50, true, 153, 51},
     };
     for (const Case& c : cases) {
@@ -80,9 +80,9 @@ TEST(Normalize, SplitToningColoursAndBalance) {
         EXPECT_GT(p.split_shadow_offset[2], 0);
         EXPECT_LT(p.split_shadow_offset[0], 0);
         // Offsets from the mean sum to about 0.
-        EXPECT_LE(std::abs(p.split_highlight_offset[0] + p.split_highlight_offset[1] +
-                           p.split_highlight_offset[2]),
-                  2);
+        EXPECT_LE(
+            std::abs(p.split_highlight_offset[0] + p.split_highlight_offset[1] + p.split_highlight_offset[2]),
+            2);
         // Half saturation: the colour's spread stays well inside full scale.
         EXPECT_LT(p.split_highlight_offset[0], 32768);
     }
@@ -183,12 +183,13 @@ TEST(Vignette, WeightRisesTowardsTheCorners) {
 TEST(Hsv16, HueOfPrimariesAndEdges) {
     struct Case {
         int r, g, b, hue;
-    } cases[] = {
-        {65535, 0, 0, 0},        {0, 65535, 0, 21845},     {0, 0, 65535, 43691},
-        {65535, 65535, 0, 10923}, {0, 65535, 65535, 32768}, {65535, 0, 65535, 54613},
-        {65535, 0, 1, 0},         // just short of 360 degrees: wraps to 0, not 65536
-        {65535, 0, 300, 65486},  {40000, 20000, 20000, 0},
-    };
+    } cases[] =
+        {
+            {65535, 0, 0, 0},         {0, 65535, 0, 21845},     {0, 0, 65535, 43691},
+            {65535, 65535, 0, 10923}, {0, 65535, 65535, 32768}, {65535, 0, 65535, 54613},
+            {65535, 0, 1, 0},  // just short of 360 degrees: wraps to 0, not 65536
+            {65535, 0, 300, 65486},   {40000, 20000, 20000, 0},
+        };
     for (const Case& c : cases) {
         const int max = std::max({c.r, c.g, c.b}), min = std::min({c.r, c.g, c.b});
         EXPECT_EQ(RgbToHue16(c.r, c.g, c.b, max, max - min), c.hue) << c.r << " " << c.g << " " << c.b;

@@ -58,9 +58,9 @@ TEST(DevelopParams, DefaultsAndReset) {
 }
 
 TEST(DevelopParams, SliderStrengthScale) {
-    const std::pair<double, int> cases[] = {{0, 0},        {1, 655},      {2, 1311},   {3, 1966},
-                                            {4, 2621},     {-3, -1966},   {100, 65535}, {-100, -65535},
-                                            {150, 65535},  {-150, -65535}, {50, 32768}};
+    const std::pair<double, int> cases[] = {{0, 0},       {1, 655},       {2, 1311},    {3, 1966},
+                                            {4, 2621},    {-3, -1966},    {100, 65535}, {-100, -65535},
+                                            {150, 65535}, {-150, -65535}, {50, 32768}};
     for (auto [value, expected] : cases) EXPECT_EQ(ScaleSliderStrength(value), expected) << value;
 }
 
@@ -74,7 +74,8 @@ TEST(DevelopMath, CurveMixing) {
     for (const Case& c : cases) {
         MixCurveTableWithIdentity(curve, out, c.amount);
         for (int i = 0; i <= 256; ++i)
-            ASSERT_EQ(out[i], std::nearbyint(i * 256 + (curve[i] - i * 256) * c.share)) << c.amount << " " << i;
+            ASSERT_EQ(out[i], std::nearbyint(i * 256 + (curve[i] - i * 256) * c.share))
+                << c.amount << " " << i;
     }
     int wild[257];
     for (int i = 0; i <= 256; ++i) wild[i] = i % 2 ? 90000 : -5000;
@@ -111,9 +112,9 @@ TEST(DevelopMath, WhitePointToTemperatureAndTint) {
         double angle, radius;
         double temperature, tint;
     } cases[] = {
-        {0.0, r, 0.0, 0.0},                          // D50
-        {0.4556352119509972, r, 0.5, 0.0},           // half way to the warm end
-        {-0.2820668389184346, r, -0.5, 0.0},         // half way to the cool end
+        {0.0, r, 0.0, 0.0},                   // D50
+        {0.4556352119509972, r, 0.5, 0.0},    // half way to the warm end
+        {-0.2820668389184346, r, -0.5, 0.0},  // half way to the cool end
         {0.2, r + 0.05, 0.2 / 0.9112704239019943, 1.0},
         {0.2, r + 0.02, 0.2 / 0.9112704239019943, 0.4},
         {0.2, r - 0.05, 0.2 / 0.9112704239019943, -1.0},
@@ -152,11 +153,10 @@ TEST(DevelopMath, BilinearTableSampling) {
         double x, y;
         float first, second;
     } cases[] = {
-        {-0.5, 0, 0.0f, 0.0f},      // cells -1 and 0 mirror to 0 and 0
-        {10.25, 0.5, 10.25f, 500.0f},
-        {255.5, 0, 255.0f, 0.0f},   // cell 256 mirrors to 255
-        {3, 1.5, 3.0f, 1000.0f},    // row 2 mirrors to row 1
-        {-2.0, 0, 1.0f, 0.0f},      // -2 mirrors to 1
+        {-0.5, 0, 0.0f, 0.0f},                                   // cells -1 and 0 mirror to 0 and 0
+        {10.25, 0.5, 10.25f, 500.0f}, {255.5, 0, 255.0f, 0.0f},  // cell 256 mirrors to 255
+        {3, 1.5, 3.0f, 1000.0f},                                 // row 2 mirrors to row 1
+        {-2.0, 0, 1.0f, 0.0f},                                   // -2 mirrors to 1
     };
     for (const Case& c : cases) {
         float out[2];

@@ -91,8 +91,8 @@ TEST(OrderChannels, TiesFollowTheChannelOrder) {
         int min, mid, max;
         bool grey;
     } cases[] = {
-        {{1, 2, 3}, 0, 1, 2, false}, {{3, 2, 1}, 2, 1, 0, false}, {{2, 3, 1}, 2, 0, 1, false},
-        {{5, 5, 1}, 2, 1, 0, false},  // the first of the largest is the maximum
+        {{1, 2, 3}, 0, 1, 2, false}, {{3, 2, 1}, 2, 1, 0, false},
+        {{2, 3, 1}, 2, 0, 1, false}, {{5, 5, 1}, 2, 1, 0, false},  // the first of the largest is the maximum
         {{1, 1, 5}, 0, 1, 2, false},  // the lower of two equal smallest is the minimum
         {{5, 1, 1}, 1, 2, 0, false}, {{4, 4, 4}, 1, 2, 0, true},
     };
@@ -169,21 +169,20 @@ TEST(ToneMapPixel, EveryInstructionSetGivesTheSameBits) {
     std::vector<uint16_t> expected(source.size()), got(source.size());
     ToneMapRowReference(source.data(), 3, expected.data(), 3, width, record.tone_lut_f->data,
                         record.display_lut->data);
-    develop_test::ForEachInstructionSet(
-        PickToneMapRow, ToneMapRowReference, ToneMapRowSse41, ToneMapRowAvx,
-        [&](const char* name, ToneMapRowFunction* kernel) {
-            std::fill(got.begin(), got.end(), 0);
-            kernel(source.data(), 3, got.data(), 3, width, record.tone_lut_f->data,
-                   record.display_lut->data);
-            EXPECT_TRUE(got == expected) << name;
-        });
+    develop_test::ForEachInstructionSet(PickToneMapRow, ToneMapRowReference, ToneMapRowSse41, ToneMapRowAvx,
+                                        [&](const char* name, ToneMapRowFunction* kernel) {
+                                            std::fill(got.begin(), got.end(), 0);
+                                            kernel(source.data(), 3, got.data(), 3, width,
+                                                   record.tone_lut_f->data, record.display_lut->data);
+                                            EXPECT_TRUE(got == expected) << name;
+                                        });
 }
 
 // A small sRGB chart: grey ramp, saturated and muted colours, near black.
 void FillChart(CImageDataInfo& image) {
-    const int colours[][3] = {{115, 82, 68},  {194, 150, 130}, {98, 122, 157}, {87, 108, 67},
-                              {214, 126, 44}, {80, 91, 166},   {193, 90, 99},  {8, 133, 161},
-                              {231, 199, 31}, {56, 61, 150},   {255, 0, 0},    {10, 250, 120},
+    const int colours[][3] = {{115, 82, 68},  {194, 150, 130}, {98, 122, 157},  {87, 108, 67},
+                              {214, 126, 44}, {80, 91, 166},   {193, 90, 99},   {8, 133, 161},
+                              {231, 199, 31}, {56, 61, 150},   {255, 0, 0},     {10, 250, 120},
                               {0, 0, 0},      {3, 2, 1},       {255, 255, 255}, {40, 200, 220}};
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
@@ -214,22 +213,21 @@ TEST(BuildRawToneData, DisplayCopyOfTheWorkingImageReturnsTheSource) {
         FillChart(source);
         CImageDataInfo working;
         RAW_TONE_DATA record;
-        ASSERT_TRUE(BuildRawToneDataFromImage(working, record, source,
-                                              ColorProfile::GetBuiltinProfile(0), false));
+        ASSERT_TRUE(
+            BuildRawToneDataFromImage(working, record, source, ColorProfile::GetBuiltinProfile(0), false));
         EXPECT_EQ(record.source_kind, 1);
         EXPECT_FLOAT_EQ(record.tone_exposure, 1.0f);
         EXPECT_EQ(working.bytes_per_channel, 2);
         EXPECT_EQ(working.channels, 3);
         CImageDataInfo display(working.width, working.height, 3, 2, IMAGE_STORAGE_BUFFER);
         TONE_LUT_PAIR tables{record.tone_lut_f->data, record.display_lut->data};
-        ASSERT_TRUE(ParallelRowsPair(ApplyToneLutRows, true, display, working, 0, 0, &tables,
-                                     nullptr, 0, 0, nullptr));
+        ASSERT_TRUE(ParallelRowsPair(ApplyToneLutRows, true, display, working, 0, 0, &tables, nullptr, 0, 0,
+                                     nullptr));
         // Back from CameraRGB to sRGB.
         CImageDataInfo back(working.width, working.height, 3, 2, IMAGE_STORAGE_BUFFER);
-        ASSERT_TRUE(ColorProfile::ConvertImageWithProfiles(back, display, 0, 0,
-                                                           *ColorProfile::GetCameraRgbProfile(),
-                                                           ColorProfile::GetBuiltinProfile(0),
-                                                           nullptr, nullptr));
+        ASSERT_TRUE(
+            ColorProfile::ConvertImageWithProfiles(back, display, 0, 0, *ColorProfile::GetCameraRgbProfile(),
+                                                   ColorProfile::GetBuiltinProfile(0), nullptr, nullptr));
         double worst = 0;
         for (int y = 0; y < source.height; ++y)
             for (int x = 0; x < source.width; ++x)
@@ -244,8 +242,7 @@ TEST(BuildRawToneData, DisplayCopyOfTheWorkingImageReturnsTheSource) {
 TEST(BuildRawToneData, RefusesSourcesItCannotPreTone) {
     RAW_TONE_DATA record;
     CImageDataInfo target;
-    CImageDataInfo four(8, 8, 4, 2, IMAGE_STORAGE_BUFFER), eight(8, 8, 3, 1, IMAGE_STORAGE_BUFFER),
-        empty;
+    CImageDataInfo four(8, 8, 4, 2, IMAGE_STORAGE_BUFFER), eight(8, 8, 3, 1, IMAGE_STORAGE_BUFFER), empty;
     std::memset(four.GetPixels(), 0x40, size_t(four.stride) * 8);
     std::memset(eight.GetPixels(), 0x40, size_t(eight.stride) * 8);
     EXPECT_FALSE(BuildRawToneData(target, record, four, false));
@@ -255,7 +252,8 @@ TEST(BuildRawToneData, RefusesSourcesItCannotPreTone) {
     EXPECT_EQ(record.tone_lut, nullptr);
     EXPECT_FALSE(BuildRawToneDataFromImage(target, record, empty, ColorProfile::GetBuiltinProfile(0), false));
     for (const CImageDataInfo* source : {&four, &eight}) {
-        ASSERT_TRUE(BuildRawToneDataFromImage(target, record, *source, ColorProfile::GetBuiltinProfile(0), false));
+        ASSERT_TRUE(
+            BuildRawToneDataFromImage(target, record, *source, ColorProfile::GetBuiltinProfile(0), false));
         EXPECT_EQ(target.channels, 3);
         EXPECT_EQ(target.bytes_per_channel, 2);
     }
@@ -322,9 +320,11 @@ TEST(ComputeToneAnchors, AnchorsSplitTheOutputRange) {
 
 TEST(LuminancePlane, EncodedRommLuminance) {
     CImageDataInfo source(5, 1, 3, 2, IMAGE_STORAGE_BUFFER), plane(5, 1, 1, 2, IMAGE_STORAGE_BUFFER);
-    const uint16_t pixels[5][3] = {{0, 0, 0}, {65535, 65535, 65535}, {0, 0, 65535}, {0, 65535, 0}, {65535, 0, 0}};
+    const uint16_t pixels[5][3] = {
+        {0, 0, 0}, {65535, 65535, 65535}, {0, 0, 65535}, {0, 65535, 0}, {65535, 0, 0}};
     for (int x = 0; x < 5; ++x) std::copy(pixels[x], pixels[x] + 3, Pixel16(source, x, 0));
-    ASSERT_TRUE(ParallelRowsPair(LuminancePlaneRows, true, plane, source, 0, 0, nullptr, nullptr, 0, 0, nullptr));
+    ASSERT_TRUE(
+        ParallelRowsPair(LuminancePlaneRows, true, plane, source, 0, 0, nullptr, nullptr, 0, 0, nullptr));
     const uint16_t* encode = GetDataTables()->Get<uint16_t>(DATA_SLOT_LUMINANCE_ENCODE);
     const uint32_t y[5] = {0, 65535, (18876u * 65535 + 32768) >> 16, (46654u * 65535 + 32768) >> 16,
                            (6u * 65535 + 32768) >> 16};

@@ -79,7 +79,8 @@ TEST(TonePixel, HueKeepingAndGreyPixels) {
             double lin[3];
             for (int k = 0; k < 3; ++k) lin[k] = SrgbDecode(out[k]);
             const double lo2 = std::min({lin[0], lin[1], lin[2]}), hi2 = std::max({lin[0], lin[1], lin[2]});
-            EXPECT_NEAR(std::log(lin[i] / hi2) / std::log(lo2 / hi2), std::log(mid / hi) / std::log(lo / hi), 1e-3);
+            EXPECT_NEAR(std::log(lin[i] / hi2) / std::log(lo2 / hi2), std::log(mid / hi) / std::log(lo / hi),
+                        1e-3);
         }
     }
 }
@@ -137,7 +138,8 @@ TEST(TonePixel, BlacksActSymmetrically) {
     struct Case {
         float blacks;
         double expected;  // the value reaching the filmic curve
-    } cases[] = {{0.5f, bk + 0.25 * (b - bk)}, {1.0f, bk + (b - bk)}, {-0.5f, 0.0}, {-0.1f, bk - 0.01 * (b + m) / 2}};
+    } cases[] = {
+        {0.5f, bk + 0.25 * (b - bk)}, {1.0f, bk + (b - bk)}, {-0.5f, 0.0}, {-0.1f, bk - 0.01 * (b + m) / 2}};
     for (const Case& c : cases) {
         REGION_PARAMS r;
         r.blacks = c.blacks;
@@ -186,36 +188,49 @@ TEST(TonePixel, EveryInstructionSetGivesTheSameBits) {
         seed = seed * 1664525u + 1013904223u;
         return low + (high - low) * float(seed >> 8) / float(1 << 24);
     };
-    std::vector<TONE_PIXEL> pixels(1003);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        TONE_PIXEL& p = pixels[i];
-        p.r = next(0, 1), p.g = next(0, 1), p.b = next(0, 1);
-        if (i % 17 == 0) p.g = p.b = p.r;
-        if (i % 29 == 0) p.r = p.g = p.b = 0.0f;
-        p.base = next(-6, 0), p.coarse = next(-3000, 3000), p.fine = next(-3000, 3000);
+    const int count = 1003;
+    TONE_PIXELS pixels;
+    ASSERT_TRUE(pixels.Resize(count));
+    for (int i = 0; i < count; ++i) {
+        float rgb[3] = {next(0, 1), next(0, 1), next(0, 1)};
+        if (i % 17 == 0) rgb[1] = rgb[2] = rgb[0];
+        if (i % 29 == 0) rgb[0] = rgb[1] = rgb[2] = 0.0f;
+        for (int c = 0; c < 3; ++c) pixels[TONE_R + c][i] = rgb[c];
+        pixels[TONE_BASE][i] = next(-6, 0);
+        pixels[TONE_COARSE][i] = next(-3000, 3000);
+        pixels[TONE_FINE][i] = next(-3000, 3000);
         auto maybe = [&](float low, float high) { return next(0, 1) < 0.5f ? 0.0f : next(low, high); };
-        p.exposure = maybe(-4, 4), p.saturation = maybe(-1, 1);
-        p.highlights = maybe(-1, 1), p.shadows = maybe(-1, 1), p.midtones = maybe(-1, 1);
-        p.clarity = maybe(-1, 1), p.texture = maybe(-1, 1);
-        p.whites = maybe(-1, 1), p.blacks = maybe(-1, 1), p.contrast = maybe(-1, 1);
-        p.wb_on = next(0, 1) < 0.5f;
-        for (float& g : p.wb_gain) g = next(0.7f, 1.3f);
-        p.tone_on = p.highlights != 0 || p.shadows != 0 || p.midtones != 0 || p.clarity != 0 || p.texture != 0;
+        REGION_PARAMS r;
+        r.exposure = maybe(-4, 4), r.saturation = maybe(-1, 1);
+        r.highlights = maybe(-1, 1), r.shadows = maybe(-1, 1), r.midtones = maybe(-1, 1);
+        r.clarity = maybe(-1, 1), r.texture = maybe(-1, 1);
+        r.whites = maybe(-1, 1), r.blacks = maybe(-1, 1), r.contrast = maybe(-1, 1);
+        r.wb_on = next(0, 1) < 0.5f;
+        for (float& g : r.wb_gain) g = next(0.7f, 1.3f);
+        r.tone_on =
+            r.highlights != 0 || r.shadows != 0 || r.midtones != 0 || r.clarity != 0 || r.texture != 0;
+        SetToneRecord(pixels, i, r);
     }
+    pixels.Pad(count);
     DEVELOP_PARAMS params;
     params.cc_active = 1;
     params.cc_hue[0] = 0.3f, params.cc_hue[2] = -0.5f, params.cc_saturation[1] = 0.4f;
     RAW_TONE_DATA tone = params.raw_tone;
     tone.tone_exposure = 1.0f;
     const TONE_CONSTANTS constants = MakeToneConstants(params, tone);
-    std::vector<float> expected(pixels.size() * 3), got(pixels.size() * 3);
-    TonePixelsReference(pixels.data(), int(pixels.size()), constants, expected.data());
-    for (float v : expected) ASSERT_TRUE(std::isfinite(v));
+    const size_t room = size_t(pixels.Capacity());
+    std::vector<float> expected(room * 3), got(room * 3);
+    float* const expected_out[3] = {&expected[0], &expected[room], &expected[2 * room]};
+    float* const got_out[3] = {&got[0], &got[room], &got[2 * room]};
+    TonePixelsReference(pixels, count, constants, expected_out);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < count; ++i) ASSERT_TRUE(std::isfinite(expected_out[c][i]));
     develop_test::ForEachInstructionSet(
         PickTonePixels, TonePixelsReference, TonePixelsSse41, TonePixelsAvx,
         [&](const char* name, TonePixelsFunction* kernel) {
-            kernel(pixels.data(), int(pixels.size()), constants, got.data());
-            EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0) << name;
+            kernel(pixels, count, constants, got_out);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(std::memcmp(got_out[c], expected_out[c], count * sizeof(float)), 0) << name;
         });
 }
 

@@ -72,8 +72,10 @@ TEST(MultiScaleLuminance, FlatAndSteppedPictures) {
     // The fine texture of the bright half sits in the detail bands, not the base.
     int base_spread = 0, pixel_spread = 0;
     for (int x = 150; x < 154; ++x) {
-        base_spread = std::max(base_spread, std::abs(Pixel16(lum, x, 60)[LUM_BASE] - Pixel16(lum, 150, 60)[LUM_BASE]));
-        pixel_spread = std::max(pixel_spread, std::abs(Pixel16(lum, x, 60)[LUM_PIXEL] - Pixel16(lum, 150, 60)[LUM_PIXEL]));
+        base_spread =
+            std::max(base_spread, std::abs(Pixel16(lum, x, 60)[LUM_BASE] - Pixel16(lum, 150, 60)[LUM_BASE]));
+        pixel_spread = std::max(pixel_spread,
+                                std::abs(Pixel16(lum, x, 60)[LUM_PIXEL] - Pixel16(lum, 150, 60)[LUM_PIXEL]));
     }
     EXPECT_LT(base_spread * 4, pixel_spread);
 }
@@ -133,8 +135,8 @@ bool RunTone(const CImageDataInfo& source, CImageDataInfo& target, DEVELOP_PARAM
     NormalizeDevelopParams16(&params);
     TONE_STAGE_CONTEXT context{&params, records, count, &lum};
     target.Create(source.width, source.height, source.channels, source.bytes_per_channel);
-    return ParallelRowsPair(source.bytes_per_channel == 2 ? ToneRows16 : ToneRows8, true, target, source,
-                            0, 0, &context, nullptr, 0, 0, nullptr);
+    return ParallelRowsPair(source.bytes_per_channel == 2 ? ToneRows16 : ToneRows8, true, target, source, 0,
+                            0, &context, nullptr, 0, 0, nullptr);
 }
 
 // The expected developed value of one pixel with a given blended record.
@@ -142,7 +144,8 @@ void ExpectedPixel(const CImageDataInfo& source, int x, int y, REGION_PARAMS ble
                    const DEVELOP_PARAMS& params, float full, float out[3]) {
     float pixel[4];
     for (int c = 0; c < 3; ++c)
-        pixel[2 - c] = (source.bytes_per_channel == 2 ? Pixel16(source, x, y)[c] : Pixel8(source, x, y)[c]) / full;
+        pixel[2 - c] =
+            (source.bytes_per_channel == 2 ? Pixel16(source, x, y)[c] : Pixel8(source, x, y)[c]) / full;
     const uint16_t lum[4] = {};
     PrepareWhiteBalance(blended);
     ApplyToneToPixel(pixel, lum, blended, params, params.raw_tone);
@@ -160,8 +163,7 @@ TEST(ToneStage, RecordsBlendByMaskWeights) {
     CSelectedRegion region;
     ASSERT_TRUE(region.Create(16, 0, 48, 8));
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 48; ++x)
-            Pixel16(region.mask, x, y)[0] = x < 16 ? 32768 : 65535;
+        for (int x = 0; x < 48; ++x) Pixel16(region.mask, x, y)[0] = x < 16 ? 32768 : 65535;
     REGION_PARAMS records[4];
     records[0].invert = 1;  // global, full weight everywhere
     records[0].exposure = 0.25f;
@@ -201,7 +203,8 @@ TEST(ToneStage, EightBitSourcesAndNoRecords) {
     for (int x = 0; x < 32; ++x) {
         float expected[3];
         ExpectedPixel(source, x, 1, REGION_PARAMS(), params, 255.0f, expected);
-        for (int c = 0; c < 3; ++c) EXPECT_EQ(Pixel8(target, x, 1)[2 - c], std::lrint(expected[c] * 255.0f)) << x;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(Pixel8(target, x, 1)[2 - c], std::lrint(expected[c] * 255.0f)) << x;
         EXPECT_EQ(Pixel8(target, x, 1)[3], x + 1) << "the fourth channel is copied";
     }
 }

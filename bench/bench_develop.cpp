@@ -1,0 +1,114 @@
+// The develop renderer with ten common global adjustments (exposure, contrast,
+// highlights, shadows, whites, blacks, clarity, vibrance, temperature,
+// sharpening) on the synthetic landscape:
+//   full_size  6000 x 4000 16-bit, the whole picture as one tile (the output
+//              render); megapixels per second
+//   preview    2560 x 1440 16-bit, as the live preview renders it; renders per
+//              second
+// Both report the peak memory the render adds to the process (resident high-water
+// mark during the render above what was resident before it), in bytes and as a
+// multiple of the 16-bit picture. Threads: bench::Threads().
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "develop/tile_renderer.h"
+#include "imageprocess/startup.h"
+#include "tools/develop_scenes.h"
+
+namespace {
+
+// Resident memory now and its high-water mark (kB), from /proc/self/status.
+void ResidentMemory(long& current, long& peak) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    current = peak = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) current = std::stol(line.substr(6));
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
+    }
+}
+
+// Resets the high-water mark to the current resident size.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct Scene {
+    scenes::DevelopSession session;
+    CImageDataInfo output;
+    explicit Scene(int width, int height) {
+        static ImageProcess::IPConfigs configs;
+        static const bool started = [] {
+            ImageProcess::Initialize(&configs, LUMIVUE_IP_DAT);
+            return true;
+        }();
+        (void)started;
+        CImageDataInfo picture;
+        scenes::MakeLandscape(picture, width, height, 2);
+        session.Open(picture);
+        // The output is resident before the renders, like the picture.
+        output.Create(width, height, 3, 2);
+        std::memset(output.GetPixels(), 0, size_t(output.stride) * height);
+    }
+};
+
+void CommonAdjustments(const scenes::DevelopSession& session, DEVELOP_PARAMS& params, REGION_PARAMS& global) {
+    session.Defaults(params, global);
+    global.exposure = 0.3f;
+    global.contrast = 0.2f;
+    global.highlights = -0.4f;
+    global.shadows = 0.3f;
+    global.whites = 0.1f;
+    global.blacks = -0.1f;
+    global.clarity = 0.25f;
+    global.vibrance = ScaleSliderStrength(20);
+    global.temperature = 0.1f;
+    global.sharpen = 0.4f;
+    params.sharpen_radius = 1.0f;
+}
+
+void Develop(benchmark::State& state, int width, int height) {
+    bench::UseThreads(state);
+    static Scene* scene = nullptr;
+    if (!scene || scene->output.width != width) {
+        delete scene;
+        scene = nullptr;
+        ResetPeakMemory();
+        scene = new Scene(width, height);
+    }
+    DEVELOP_PARAMS params;
+    REGION_PARAMS global;
+    CommonAdjustments(scene->session, params, global);
+    // The picture and the output are resident before the first render; what the
+    // renders add on top of that is their working memory.
+    long before = 0, peak = 0;
+    ResidentMemory(before, peak);
+    ResetPeakMemory();
+    bench::Run(state, [&] {
+        return ImageProcess::RenderDevelopTile(scene->session.working, scene->output, 0, 0, &params, &global,
+                                               1, nullptr, nullptr);
+    });
+    long now = 0;
+    ResidentMemory(now, peak);
+    const long worst = peak - before;
+    const double megapixels = double(width) * height / 1e6;
+    const double picture = double(width) * height * 6;
+    state.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["renders/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_MB"] = double(worst) / 1024.0;
+    state.counters["peak_x_image"] = double(worst) * 1024.0 / picture;
+}
+
+void BM_develop_full_size(benchmark::State& state) { Develop(state, 6000, 4000); }
+void BM_develop_preview(benchmark::State& state) { Develop(state, 2560, 1440); }
+
+BENCHMARK(BM_develop_full_size)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_develop_preview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
