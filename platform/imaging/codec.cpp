@@ -82,7 +82,24 @@ const FrameMetadata* BitmapFrameDecode::Metadata() const {
     return metadata_.get();
 }
 
+HRESULT BitmapFrameDecode::Decode(std::shared_ptr<Bitmap>* out) const {
+    if (!out) return E_INVALIDARG;
+    out->reset();
+    std::shared_ptr<Bitmap> bitmap;
+    HRESULT hr = NewBitmap(width_, height_, &bitmap);
+    if (FAILED(hr)) return hr;
+    {
+        std::shared_ptr<BitmapLock> lock;
+        hr = bitmap->Lock(nullptr, kLockWrite, &lock);
+        if (SUCCEEDED(hr)) hr = DecodeInto(lock->Data(), lock->Stride());
+    }
+    if (SUCCEEDED(hr)) *out = std::move(bitmap);
+    return hr;
+}
+
 HRESULT BitmapFrameDecode::CopyRect(const PixelRect& rect, uint32_t stride, uint8_t* buffer) const {
+    if (rect.X == 0 && rect.Y == 0 && uint32_t(rect.Width) == width_ && uint32_t(rect.Height) == height_)
+        return DecodeInto(buffer, stride);
     std::shared_ptr<Bitmap> bitmap;
     const HRESULT hr = Decode(&bitmap);
     if (FAILED(hr)) return hr;
