@@ -47,6 +47,7 @@ function(lv_add_test name)
   set(labels ${A_LABEL})
   if(A_HOSTILE)
     list(APPEND labels hostile)
+    set_property(GLOBAL APPEND PROPERTY LUMIVUE_HOSTILE_TARGETS ${name})
   endif()
   set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
   file(WRITE ${label_file}

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstring>
 
+#include "develop/fill_masked_pixels.h"
 #include "imagefile/file_formats.h"
 #include "imagefile/metadata_read.h"
 #include "platform/imaging/metadata.h"
@@ -316,7 +317,7 @@ int LoadImageToBuffer(CImageDataInfo& image, const wchar_t* path, const ImagePro
         ok = ImageProcess::CopyImageRect(decoded, image, 0, 0, 0, 0, decoded.width, decoded.height);
     else
         ok = ConvertImage(image, decoded, 0, 0, set, nullptr);
-    if (!ok) {
+    if (!ok || (image.channels == 4 && !ImageProcess::FillMaskedPixels(image))) {
         image.Empty();
         return ERR_COMPONENT_NOT_CREATED;
     }

@@ -16,8 +16,12 @@ PACKAGES=(
   libtinyxml-dev rapidjson-dev libimage-exiftool-perl libfmt-dev
   # system services
   libtbb-dev libssl-dev libcurl4-openssl-dev
+  # fuzzing (fuzz/run.sh)
+  clang libclang-rt-dev
   # user interface
   qt6-base-dev qt6-svg-dev fonts-dejavu fonts-liberation2
+  # screenshots of the window layer under a virtual X server
+  xvfb xauth x11-xserver-utils
 )
 
 PACKAGES+=("$@")

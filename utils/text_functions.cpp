@@ -1,6 +1,8 @@
 #include "utils/text_functions.h"
 
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include <dirent.h>
@@ -11,76 +13,11 @@
 
 #include <cerrno>
 
+#include "platform/base/text_bytes.h"
 #include "utils/atomic_file.h"
 #include "utils/text_functions_detail.h"
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-// A byte that is not part of valid UTF-8 travels as U+DC80..U+DCFF ("surrogate
-// escape"): Linux names are bytes, and a name from an old camera or a share must
-// come back to the same bytes to be opened, saved or renamed.
-constexpr char32_t kEscapeBase = 0xDC00;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool IsEscapedByte(char32_t c) { return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF; }
-
-// Decodes the UTF-8 sequence at s (zero-terminated) and steps past it; false, with s
-// unchanged, when s does not start a complete, shortest-form sequence of a scalar value.
-bool DecodeUtf8(const unsigned char*& s, char32_t& cp) {
-    const unsigned char b0 = *s;
-    if (b0 < 0x80) {
-        cp = b0;
-        ++s;
-        return true;
-    }
-    int more;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        more = 1;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        more = 2;
-        cp = b0 & 0x0F;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        more = 3;
-        cp = b0 & 0x07;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return false;
-    }
-    for (int i = 1; i <= more; ++i) {
-        const unsigned char b = s[i];  // a terminating zero fails the test, so no overrun
-        if (b < lo || b > hi) return false;
-        cp = (cp << 6) | (b & 0x3F);
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    s += more + 1;
-    return true;
-}
 
 std::string PathToUtf8(const wchar_t* path) {
     std::string out;
@@ -130,41 +67,21 @@ void EmptyFolder(int dirFd) {
 int WideToUtf8(const wchar_t* source, std::string& out) {
     out.clear();
     if (!source) return -1;
-    if (!*source) return 1;
-    for (const wchar_t* p = source; *p; ++p) {
-        char32_t c = static_cast<char32_t>(*p);
-        if (IsHighSurrogate(c) && IsLowSurrogate(static_cast<char32_t>(p[1]))) {
-            // A UTF-16 pair that reached a wide string unmerged.
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00);
-            ++p;
-        } else if (IsEscapedByte(c)) {
-            out += static_cast<char>(c - kEscapeBase);
-            continue;
-        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-            c = kReplacement;
-        }
-        AppendUtf8(out, c);
-    }
+    platform::AppendBytesFromWide(out, source, wcslen(source));
     return static_cast<int>(out.size()) + 1;
 }
 
 int Utf8ToWide(const char* source, std::wstring& out) {
     out.clear();
     if (!source) return -1;
-    if (!*source) return 1;
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
-    while (*s) {
-        char32_t cp;
-        if (!DecodeUtf8(s, cp)) cp = kEscapeBase + *s++;
-        out += static_cast<wchar_t>(cp);
-    }
+    platform::AppendWideFromBytes(out, source, strlen(source));
     return static_cast<int>(out.size()) + 1;
 }
 
 std::wstring DisplayText(const std::wstring& text) {
     std::wstring shown = text;
     for (wchar_t& c : shown)
-        if (IsEscapedByte(static_cast<char32_t>(c))) c = static_cast<wchar_t>(kReplacement);
+        if (platform::IsEscapedByte(static_cast<char32_t>(c))) c = static_cast<wchar_t>(platform::kReplacementCharacter);
     return shown;
 }
 

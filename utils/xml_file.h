@@ -13,8 +13,11 @@
 
 // Reads a plain XML file (CR LF and lone CR become LF; parsed as UTF-8, a UTF-8 BOM is
 // accepted). Returns a new copy of the document's first element, owned by the caller, or
-// null for a null or empty path, an unreadable, empty, oversized or unparsable file.
+// null for a null or empty path, an unreadable, empty, oversized or unparsable file, or a
+// text PrepareXmlText refuses.
 TiXmlElement* LoadXmlFromFile(const wchar_t* path);
+// The same for the bytes of a whole file already in memory.
+TiXmlElement* LoadXmlFromText(const char* data, size_t size);
 
 // Writes the declaration (1.0, UTF-8) and a copy of root, indented by four blanks with "\n"
 // line ends and no BOM. The target is replaced only once the new file is complete: a failed
@@ -23,12 +26,28 @@ TiXmlElement* LoadXmlFromFile(const wchar_t* path);
 bool SaveXmlToFile(const TiXmlElement* root, const wchar_t* path);
 
 // scrambled = false: LoadXmlFromFile. Otherwise only an "enc" file is accepted (a plain
-// XML file gives null).
+// XML file gives null); its text is read as UTF-8 like a plain file.
 TiXmlElement* LoadXmlFileEx(const wchar_t* path, bool scrambled);
+// The scrambled loader for the bytes of a whole "enc" file already in memory.
+TiXmlElement* LoadScrambledXml(const void* data, size_t size);
 
 // scrambled = false: SaveXmlToFile. Otherwise the printed document with its terminating
 // zero byte is written in the "enc" form, with the same replace-when-complete rule.
 bool SaveXmlFileEx(const wchar_t* path, const TiXmlElement* root, bool scrambled);
+
+// The text a save writes: the declaration and root, laid out as TinyXML prints them, with
+// every value escaped so that the loaders read it back unchanged (blanks that the reader
+// would condense, and U+FEFF, which it skips like a blank, go as character references).
+std::string PrintXmlDocument(const TiXmlElement* root);
+
+// What the loaders do to a document text before TinyXML sees it, which protects TinyXML
+// from texts it mishandles: the text ends at its first zero byte; it must be valid UTF-8
+// without U+FFFE and U+FFFF, nest at most 256 elements deep, give an element at most 1024
+// attributes, hold only plain XML declarations (name="value" pairs without markup in the
+// values) and none inside an element, and name only such characters in its numeric references. A '&' that starts
+// no reference is a literal '&' (TinyXML would drop it) and is written as "&amp;". False
+// when the text is refused.
+bool PrepareXmlText(std::string& text);
 
 // out = the tag "enc\0" followed by the scrambled bytes; false (out empty) for null data
 // or length 0.

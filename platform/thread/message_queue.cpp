@@ -17,6 +17,7 @@ struct Queue {
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<ThreadMessage> items;
+    std::function<void()> waker;
 };
 
 struct Registry {
@@ -113,14 +114,23 @@ void CreateMessageQueue() {
     t_current.queue = FindQueue(id);
 }
 
+void SetMessageQueueWaker(std::function<void()> waker) {
+    Queue& q = CurrentQueue();
+    std::lock_guard<std::mutex> hold(q.mutex);
+    q.waker = std::move(waker);
+}
+
 bool PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<Queue> q = FindQueue(thread_id);
     if (!q) return false;
+    std::function<void()> waker;
     {
         std::lock_guard<std::mutex> hold(q->mutex);
         q->items.push_back(ThreadMessage{message, wParam, lParam});
+        waker = q->waker;
     }
     q->arrived.notify_all();
+    if (waker) waker();
     return true;
 }
 

@@ -9,6 +9,8 @@
 // when the thread ends are dropped unread.
 #pragma once
 
+#include <functional>
+
 #include "platform/base/win_types.h"
 
 namespace platform {
@@ -24,6 +26,11 @@ DWORD GetCurrentThreadId();
 
 // Creates the calling thread's queue if it has none.
 void CreateMessageQueue();
+
+// Makes `waker` run after every post to the calling thread's queue, on the posting
+// thread (a thread that waits in an event loop of its own, the UI thread, wakes
+// that loop with it). Creates the queue if needed; an empty function removes it.
+void SetMessageQueueWaker(std::function<void()> waker);
 
 // Appends a message to the queue of thread_id; false when that thread has no queue.
 bool PostThreadMessage(DWORD thread_id, UINT message, WPARAM wParam, LPARAM lParam);

@@ -256,6 +256,235 @@ TEST(XmlFileTest, ReadOnlyFolderRefusesTheSaveAndKeepsTheFile) {
     });
 }
 
+// ---- hostile and odd documents ----
+
+// Loads text through the plain and the scrambled loader: both must agree.
+ElementPtr LoadBothForms(const std::string& text) {
+    ElementPtr plain(LoadXmlFromText(text.data(), text.size()));
+    std::vector<uint8_t> file;
+    EXPECT_TRUE(ScrambleData(text.c_str(), text.size() + 1, file));
+    ElementPtr scrambled(LoadScrambledXml(file.data(), file.size()));
+    EXPECT_EQ(plain == nullptr, scrambled == nullptr) << text;
+    if (plain && scrambled) {
+        EXPECT_EQ(Print(plain.get()), Print(scrambled.get())) << text;
+    }
+    return plain;
+}
+
+TEST(XmlHostileTest, TextsThatTinyXmlMishandlesAreRefused) {
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        // TinyXML steps over a whole sequence from its lead byte, past the end of the text.
+        {"lead byte at the end", "<abcdefghijklmnop>\xE9"},
+        {"lead byte in an attribute", "<a b=\"\xF0"},
+        {"lead byte in text", "<a>x\xE2\x82</a>"},
+        {"lone continuation byte", "<a>\x80</a>"},
+        {"overlong encoding", "<a>\xC0\xAF</a>"},
+        {"surrogate", "<a>\xED\xA0\x80</a>"},
+        {"beyond U+10FFFF", "<a>\xF4\x90\x80\x80</a>"},
+        {"U+FFFF", "<a>x\xEF\xBF\xBF</a>"},
+        {"reference to zero", "<a>&#0;</a>"},
+        {"reference to a surrogate", "<a b=\"&#xD800;\"/>"},
+        {"reference beyond U+10FFFF", "<a>&#x110000;</a>"},
+        {"huge reference", "<a>&#99999999999999999999999;</a>"},
+        {"reference to U+FFFE", "<a>&#65534;</a>"},
+        {"reference without digits", "<a>&#x;</a>"},
+        {"reference without its semicolon", "<a>&#65 </a>"},
+        {"upper-case X", "<a>&#X41;</a>"},
+        {"declaration inside an element", "<a><?xml version=\"1.0\"?></a>"},
+        {"declaration in other case", "<a><b/><?XmL version=\"1.0\"?></a>"},
+        // TinyXML reads quoted markup in a declaration as a value, where a plain scan sees
+        // markup (here a comment that would hide the rest of the text from the checks).
+        {"declaration holding markup", "<?xml version=\"><!--\"?><a>x<?xml ?></a>"},
+        {"declaration with a stray quote", "<?xml j\" version=\"a><!--\"?><a>&#0;</a>"},
+        {"declaration without its end", "<?xml version=\"1.0\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LoadBothForms(c.text), nullptr) << c.what;
+}
+
+TEST(XmlHostileTest, PlainDeclarationsAnywhereOutsideTheRoot) {
+    for (const char* text : {"<?xml version='1.0' encoding=\"UTF-8\" standalone='yes'?>\n<a>x</a>",
+                             "<?XML version = \"1.0\" >\n<a>x</a>",
+                             "<?xml-stylesheet type=\"text/xsl\" href=\"s.xsl\"?><a>x</a><?xml ?>"}) {
+        ElementPtr root = LoadBothForms(text);
+        ASSERT_TRUE(root) << text;
+        EXPECT_EQ(Print(root.get()), "<a>x</a>\n") << text;
+    }
+}
+
+TEST(XmlHostileTest, NestingLimit) {
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += "<a x='>'><b/><!-- <c> --><![CDATA[<d>]]><?pi <e>?>";
+        for (int i = 0; i < levels; ++i) text += "</a>";
+        return text;
+    };
+    EXPECT_TRUE(LoadBothForms(nested(256)));
+    EXPECT_EQ(LoadBothForms(nested(257)), nullptr);
+}
+
+TEST(XmlHostileTest, AttributeLimit) {
+    const auto element = [](int attributes) {
+        std::string text = "<a";
+        for (int i = 0; i < attributes; ++i) text += " a" + std::to_string(i) + "=\"=\"";
+        return text + "/>";
+    };
+    EXPECT_TRUE(LoadBothForms(element(1024)));
+    EXPECT_EQ(LoadBothForms(element(1025)), nullptr);
+}
+
+TEST(XmlHostileTest, OversizedFileIsRefusedBeforeParsing) {
+    TempFolder dir;
+    const std::string padding(16 * 1024 * 1024, ' ');
+    dir.WriteFile("fits.xml", "<a/>" + padding.substr(4));
+    dir.WriteFile("large.xml", "<a/>" + padding.substr(3));
+    EXPECT_TRUE(ElementPtr(LoadXmlFromFile(dir.WidePath("fits.xml").c_str())));
+    EXPECT_EQ(LoadXmlFromFile(dir.WidePath("large.xml").c_str()), nullptr);
+}
+
+TEST(XmlHostileTest, ABareAmpersandIsALiteralOne) {
+    struct Case {
+        std::string text;
+        const char* element;  // the element whose text or attribute "v" is checked
+        const char* value;
+    } cases[] = {
+        {"<a>Tom & Jerry</a>", "a", "Tom & Jerry"},
+        {"<a>R&D&</a>", "a", "R&D&"},
+        {"<a>&nbsp;&amp &amp;</a>", "a", "&nbsp;&amp &"},
+        {"<a>&#233;&#xE9;&lt;</a>", "a", "\xC3\xA9\xC3\xA9<"},
+        {"<a v=\"x & y\"/>", "a", "x & y"},
+        {"<a v='&'/>", "a", "&"},
+        // Markup that holds no references keeps its '&' as it is.
+        {"<a><!-- & --><b v=\"1\"><![CDATA[&amp; &]]></b></a>", "b", "&amp; &"},
+        {"<?pi & ?><a>&#xFEFF;x</a>", "a", "\xEF\xBB\xBFx"},
+    };
+    for (const Case& c : cases) {
+        ElementPtr root = LoadBothForms(c.text);
+        ASSERT_TRUE(root) << c.text;
+        const TiXmlElement* element = root->ValueStr() == c.element ? root.get() : root->FirstChildElement(c.element);
+        ASSERT_TRUE(element) << c.text;
+        std::string value;
+        if (const char* attribute = element->Attribute("v"); attribute && !element->FirstChild()) {
+            value = attribute;
+        } else {
+            ASSERT_TRUE(element->FirstChild() && element->FirstChild()->ToText()) << c.text;
+            value = element->FirstChild()->ValueStr();
+        }
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+// Whatever loads, saved and loaded again, prints the same: nothing is lost or changed by a
+// save, and the saved file loads.
+TEST(XmlHostileTest, WhatLoadsSurvivesASave) {
+    const char* documents[] = {
+        "<a>x & y</a>",
+        "<a v=\"a&#10;b&#9;c&#13;\" w='say \"hi\"' z=\"it's\">&lt;?xml version=&quot;1.0&quot;?&gt;</a>",
+        "<a>&#32;lead, trail&#32;and&#32;&#32;two&#32;</a>",
+        "<a>&#xFEFF;after a byte-order mark</a>",
+        "<a>&#1;&#x1F;\t<b>mixed <c/> content</b> tail</a>",
+        "<a><![CDATA[ raw <b> & ]]>text<!-- note --><!DOCTYPE x><?php echo 1; ?></a>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xC3\xA9</a>",
+        "<a>\xF0\x9F\x98\x80 \xE2\x80\xA8</a>",
+    };
+    TempFolder dir;
+    for (const char* document : documents) {
+        dir.WriteFile("in.xml", document);
+        for (bool scrambled : {false, true}) {
+            ElementPtr loaded(LoadXmlFromFile(dir.WidePath("in.xml").c_str()));
+            ASSERT_TRUE(loaded) << document;
+            const std::wstring saved = dir.WidePath(scrambled ? "saved.enc" : "saved.xml");
+            ASSERT_TRUE(SaveXmlFileEx(saved.c_str(), loaded.get(), scrambled));
+            ElementPtr again(LoadXmlFileEx(saved.c_str(), scrambled));
+            ASSERT_TRUE(again) << document << "\n" << PrintXmlDocument(loaded.get());
+            EXPECT_EQ(PrintXmlDocument(again.get()), PrintXmlDocument(loaded.get())) << document;
+        }
+    }
+}
+
+TEST(XmlFileTest, TextsKeepTheirBlanks) {
+    const wchar_t* texts[] = {L" leading", L"trailing ", L"two  inside", L"  ", L"\u00A0nbsp\u00A0", L"\uFEFFmark"};
+    TempFolder dir;
+    for (const wchar_t* text : texts) {
+        auto root = std::make_unique<TiXmlElement>("root");
+        root->LinkEndChild(NewTextElement(text, "alone"));
+        TiXmlElement* mixed = NewTextElement(text, "mixed");  // the text on a line of its own
+        mixed->LinkEndChild(new TiXmlElement("after"));
+        root->LinkEndChild(mixed);
+        ASSERT_TRUE(SaveXmlToFile(root.get(), dir.WidePath("t.xml").c_str()));
+        ElementPtr loaded(LoadXmlFromFile(dir.WidePath("t.xml").c_str()));
+        ASSERT_TRUE(loaded);
+        std::string expected;
+        WideToUtf8(text, expected);
+        if (expected.find_first_not_of(' ') == std::string::npos) expected.clear();  // a blank text is no text
+        for (const char* name : {"alone", "mixed"}) {
+            std::string value;
+            GetElementText(value, loaded->FirstChildElement(name));
+            EXPECT_EQ(value, expected) << name;
+        }
+    }
+}
+
+// A file name from an old camera is not UTF-8; the system carries its stray bytes as
+// U+DC80..U+DCFF. A document holding it (a recent file, a batch input) must load again
+// with the same bytes, in both forms, as text and as attribute.
+TEST(XmlFileTest, NamesThatAreNotUtf8SurviveASave) {
+    const std::wstring name = L"/photos/caf\xDCE9 \xDCFF\xDC80\u00E9.jpg";
+    std::string bytes;
+    WideToUtf8(name, bytes);
+    ASSERT_EQ(bytes, "/photos/caf\xE9 \xFF\x80\xC3\xA9.jpg");
+    TempFolder dir;
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled);
+        auto root = std::make_unique<TiXmlElement>("recent");
+        root->SetAttribute("path", bytes);
+        root->LinkEndChild(NewTextElement(name.c_str(), "file"));
+        ASSERT_TRUE(SaveXmlFileEx(dir.WidePath("r.xml").c_str(), root.get(), scrambled));
+        ElementPtr loaded(LoadXmlFileEx(dir.WidePath("r.xml").c_str(), scrambled));
+        ASSERT_TRUE(loaded);
+        std::string text;
+        ASSERT_TRUE(GetElementText(text, loaded->FirstChildElement("file")));
+        EXPECT_EQ(text, bytes);
+        EXPECT_EQ(*loaded->Attribute(std::string("path")), bytes);
+        std::wstring back;
+        Utf8ToWide(text, back);
+        EXPECT_EQ(back, name);
+    }
+    // The raw byte itself is still refused: only the saved reference stands for it.
+    const std::string raw = "<a>caf\xE9</a>";
+    EXPECT_EQ(LoadXmlFromText(raw.data(), raw.size()), nullptr);
+    const std::string referenced = "<a b=\"&#xDCE9;\">caf&#xdce9;</a>";
+    ElementPtr loaded(LoadXmlFromText(referenced.data(), referenced.size()));
+    ASSERT_TRUE(loaded);
+    EXPECT_STREQ(loaded->GetText(), "caf\xE9");
+    EXPECT_STREQ(loaded->Attribute("b"), "\xE9");
+}
+
+// The layout is TinyXML's: an ordinary document prints as TinyXML's own printer prints it.
+TEST(XmlFileTest, LayoutIsTinyXmlsForOrdinaryDocuments) {
+    ElementPtr tree = SampleTree();
+    TiXmlElement* mixed = new TiXmlElement("mixed");
+    mixed->LinkEndChild(new TiXmlText("one two"));
+    mixed->LinkEndChild(new TiXmlComment(" note "));
+    TiXmlText* cdata = new TiXmlText("raw <x>");
+    cdata->SetCDATA(true);
+    mixed->LinkEndChild(cdata);
+    mixed->LinkEndChild(new TiXmlElement("empty"));
+    mixed->LinkEndChild(NewTextElement(L"", "blank"));
+    tree->LinkEndChild(mixed);
+
+    TiXmlDocument doc;
+    doc.LinkEndChild(new TiXmlDeclaration("1.0", "UTF-8", ""));
+    doc.LinkEndChild(tree->Clone());
+    TiXmlPrinter printer;
+    printer.SetIndent("    ");
+    printer.SetLineBreak("\n");
+    doc.Accept(&printer);
+    EXPECT_EQ(PrintXmlDocument(tree.get()), printer.Str());
+}
+
 // ---- element constructors ----
 
 TEST(XmlElementTest, ValueTexts) {

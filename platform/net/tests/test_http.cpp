@@ -1,0 +1,98 @@
+// HTTP GET against a local server: status codes, redirects (web ones only), a slow
+// server hitting the time-out, a body over the cap, a body cut short, one line.
+#include "platform/net/http.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/local_http_server.h"
+
+namespace {
+
+using platform::net::HttpError;
+using platform::net::HttpGet;
+using platform::net::HttpOptions;
+using testsupport::HttpResponse;
+using testsupport::LocalHttpServer;
+using testsupport::SendAll;
+
+std::string Body(const platform::net::HttpResult& r) { return std::string(r.body.begin(), r.body.end()); }
+
+// Paths of the test server and what they answer.
+void Answer(int fd, const std::string& request) {
+    auto is = [&request](const char* path) { return request.rfind(std::string("GET ") + path + " ", 0) == 0; };
+    if (is("/ok")) SendAll(fd, HttpResponse(200, "1.2.3\r\nsecond line\r\n"));
+    else if (is("/missing")) SendAll(fd, HttpResponse(404, "<html>not here</html>"));
+    else if (is("/error")) SendAll(fd, HttpResponse(500, "oops"));
+    else if (is("/moved")) SendAll(fd, HttpResponse(301, "", "Location: /ok\r\n"));
+    else if (is("/to-file")) SendAll(fd, HttpResponse(302, "", "Location: file:///etc/passwd\r\n"));
+    else if (is("/loop")) SendAll(fd, HttpResponse(302, "", "Location: /loop\r\n"));
+    else if (is("/big")) SendAll(fd, HttpResponse(200, std::string(5000, 'x')));
+    else if (is("/cut")) SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+    else if (is("/slow")) {
+        SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    } else SendAll(fd, HttpResponse(400, ""));
+}
+
+TEST(Http, StatusCodesRedirectsAndCaps) {
+    LocalHttpServer server(Answer);
+    HttpOptions options;
+    options.user_agent = "agent Linux(1.2.3)";
+    options.max_body_bytes = 1000;
+    struct Case {
+        const char* path;
+        HttpError error;
+        long status;
+        std::string body;
+    } cases[] = {
+        {"/ok", HttpError::kNone, 200, "1.2.3\r\nsecond line\r\n"},
+        {"/missing", HttpError::kStatus, 404, ""},  // an error page is not data
+        {"/error", HttpError::kStatus, 500, ""},
+        {"/moved", HttpError::kNone, 200, "1.2.3\r\nsecond line\r\n"},
+        {"/to-file", HttpError::kBadRequest, 302, ""},
+        {"/loop", HttpError::kStatus, 302, ""},  // too many redirects
+        {"/big", HttpError::kTooLarge, 200, ""},
+        {"/cut", HttpError::kTransfer, 200, "0123456789"},
+    };
+    for (const Case& c : cases) {
+        const auto r = HttpGet(server.Url(c.path), options);
+        EXPECT_EQ(r.error, c.error) << c.path;
+        EXPECT_EQ(r.status, c.status) << c.path;
+        EXPECT_EQ(Body(r), c.body) << c.path;
+    }
+    EXPECT_NE(server.LastRequest().find("User-Agent: agent Linux(1.2.3)\r\n"), std::string::npos);
+}
+
+TEST(Http, ASlowServerHitsTheTotalTimeOut) {
+    LocalHttpServer server(Answer);
+    HttpOptions options;
+    options.total_timeout_ms = 300;
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = HttpGet(server.Url("/slow"), options);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.error, HttpError::kTimeout);
+    EXPECT_EQ(Body(r), "01");
+    EXPECT_LT(elapsed, std::chrono::milliseconds(650));
+}
+
+TEST(Http, OneLineStopsTheTransferEarly) {
+    LocalHttpServer server(Answer);
+    HttpOptions options;
+    options.stop_after_line = true;
+    const auto r = HttpGet(server.Url("/ok"), options);
+    EXPECT_EQ(r.error, HttpError::kNone);
+    EXPECT_EQ(Body(r).substr(0, 7), "1.2.3\r\n");
+}
+
+TEST(Http, OnlyWebAddressesAreFetched) {
+    HttpOptions options;
+    for (const char* url : {"", "file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://x"})
+        EXPECT_EQ(HttpGet(url, options).error, HttpError::kBadRequest) << url;
+    // Nothing listens on port 1: the connection fails.
+    EXPECT_EQ(HttpGet("http://127.0.0.1:1/x", options).error, HttpError::kConnect);
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The style of Qt's controls: the application's style, with the check-box and radio
+// glyphs and the gap to their text the Windows controls have (13 and 3 pixels at
+// 96 DPI, scaled by the DPI of the control's window), since the system's layouts
+// size such controls as text plus the Windows glyph; and the whole control takes
+// clicks, as there.
+#pragma once
+
+namespace platform::window {
+
+// Installs the style for the application (once, on the UI thread).
+void InstallControlStyle();
+
+}  // namespace platform::window

@@ -1,0 +1,41 @@
+// Cursors: the standard shapes, cursors made from pixels, and the current cursor.
+// SetCursor changes the shape at once, for the whole application, as on Windows;
+// windows set theirs when they get WM_SETCURSOR.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/wnd_types.h"
+
+class QCursor;
+
+inline const wchar_t* const IDC_ARROW = reinterpret_cast<const wchar_t*>(32512);
+inline const wchar_t* const IDC_IBEAM = reinterpret_cast<const wchar_t*>(32513);
+inline const wchar_t* const IDC_WAIT = reinterpret_cast<const wchar_t*>(32514);
+inline const wchar_t* const IDC_CROSS = reinterpret_cast<const wchar_t*>(32515);
+inline const wchar_t* const IDC_UPARROW = reinterpret_cast<const wchar_t*>(32516);
+inline const wchar_t* const IDC_SIZENWSE = reinterpret_cast<const wchar_t*>(32642);
+inline const wchar_t* const IDC_SIZENESW = reinterpret_cast<const wchar_t*>(32643);
+inline const wchar_t* const IDC_SIZEWE = reinterpret_cast<const wchar_t*>(32644);
+inline const wchar_t* const IDC_SIZENS = reinterpret_cast<const wchar_t*>(32645);
+inline const wchar_t* const IDC_SIZEALL = reinterpret_cast<const wchar_t*>(32646);
+inline const wchar_t* const IDC_NO = reinterpret_cast<const wchar_t*>(32648);
+inline const wchar_t* const IDC_HAND = reinterpret_cast<const wchar_t*>(32649);
+inline const wchar_t* const IDC_APPSTARTING = reinterpret_cast<const wchar_t*>(32650);
+inline const wchar_t* const IDC_HELP = reinterpret_cast<const wchar_t*>(32651);
+
+// A standard cursor (the instance is ignored); null for an unknown id.
+HCURSOR LoadCursor(HINSTANCE instance, const wchar_t* id);
+// A cursor of premultiplied BGRA pixels with its hot spot; null for bad input.
+HCURSOR CreateCursorFromPixels(const uint8_t* pixels, int width, int height, int stride, int hot_x, int hot_y);
+BOOL DestroyCursor(HCURSOR cursor);
+// Shows the cursor (null hides it); returns the previous one.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+
+namespace platform::window {
+// The Qt cursor of a handle; null for an unknown handle.
+const QCursor* QtCursor(HCURSOR cursor);
+// A widget of Qt's own is under the pointer: its own cursor shows.
+void ShowWidgetCursor(const QCursor& cursor);
+}  // namespace platform::window

@@ -1,0 +1,270 @@
+// The standard controls report with the Windows notifications, and only for the
+// user's changes where Windows does so; tooltips show from their tool table.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include "platform/paint/gdi.h"
+#include "platform/window/controls.h"
+#include "platform/window/tests/window_test_util.h"
+#include "platform/window/tooltip.h"
+
+namespace {
+
+using namespace wtest;
+
+// A parent that logs the notifications it gets as "COMMAND id code", "NOTIFY id code"
+// or "HSCROLL code pos".
+struct Host : ::testing::Test {
+    Recorder top{"top"};
+    void SetUp() override {
+        top.watch = {WM_COMMAND, WM_NOTIFY, WM_HSCROLL, WM_VSCROLL};
+        top.on[WM_COMMAND] = [](WPARAM wp, LPARAM) {
+            Log().back() = "COMMAND " + std::to_string(LOWORD(wp)) + " " + std::to_string(HIWORD(wp));
+        };
+        top.on[WM_NOTIFY] = [](WPARAM, LPARAM lp) {
+            const auto* h = reinterpret_cast<const NMHDR*>(lp);
+            Log().back() = "NOTIFY " + std::to_string(h->idFrom) + " " + std::to_string(static_cast<int>(h->code));
+        };
+        top.on[WM_HSCROLL] = [](WPARAM wp, LPARAM) {
+            Log().back() = "HSCROLL " + std::to_string(LOWORD(wp)) + " " + std::to_string(HIWORD(wp));
+        };
+        ASSERT_TRUE(top.CreateTop({0, 0, 400, 300}));
+        Log().clear();
+    }
+    void TearDown() override { top.DestroyWindow(); }
+};
+
+TEST_F(Host, ButtonsReportClicksAndKeepWindowsCheckRules) {
+    CButton push, autobox, manual, r1, r2, r3;
+    ASSERT_TRUE(push.Create(L"&Go", WS_VISIBLE, {0, 0, 60, 20}, &top, 10));
+    ASSERT_TRUE(autobox.Create(L"Auto", WS_VISIBLE | BS_AUTOCHECKBOX, {0, 30, 60, 50}, &top, 11));
+    ASSERT_TRUE(manual.Create(L"Manual", WS_VISIBLE | BS_CHECKBOX, {0, 60, 60, 80}, &top, 12));
+    ASSERT_TRUE(r1.Create(L"1", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, {0, 90, 60, 110}, &top, 13));
+    ASSERT_TRUE(r2.Create(L"2", WS_VISIBLE | BS_AUTORADIOBUTTON, {0, 120, 60, 140}, &top, 14));
+    ASSERT_TRUE(r3.Create(L"3", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, {0, 150, 60, 170}, &top, 15));
+    QTest::mouseClick(push.GetWidget(), Qt::LeftButton);
+    QTest::mouseClick(autobox.GetWidget(), Qt::LeftButton);
+    QTest::mouseClick(manual.GetWidget(), Qt::LeftButton);
+    EXPECT_EQ(autobox.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(manual.GetCheck(), BST_UNCHECKED);  // the owner decides
+    manual.SetCheck(BST_CHECKED);                  // no notification for the program's change
+    EXPECT_EQ(manual.GetCheck(), BST_CHECKED);
+    r1.SetCheck(BST_CHECKED);
+    r3.SetCheck(BST_CHECKED);
+    QTest::mouseClick(r2.GetWidget(), Qt::LeftButton);
+    EXPECT_EQ(r1.GetCheck(), BST_UNCHECKED);  // same group
+    EXPECT_EQ(r3.GetCheck(), BST_CHECKED);    // another group
+    EXPECT_EQ(Log(), (std::vector<std::string>{"COMMAND 10 0", "COMMAND 11 0", "COMMAND 12 0", "COMMAND 14 0"}));
+    EXPECT_EQ(push.SendMessage(WM_GETDLGCODE), DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
+    push.SetButtonStyle(BS_DEFPUSHBUTTON);
+    EXPECT_EQ(push.SendMessage(WM_GETDLGCODE), DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+}
+
+TEST_F(Host, EditsReportChangesAndHonourTheirMessages) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE | ES_NUMBER, {0, 0, 100, 20}, &top, 20));
+    edit.SetWindowText(L"12");  // Windows reports this change too
+    QTest::keyClicks(edit.GetWidget(), "3x");
+    EXPECT_EQ(edit.GetWindowText(), L"123");  // digits only
+    edit.SetSel(0, -1);
+    int s = -1, e = -1;
+    edit.GetSel(s, e);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(e, 3);
+    edit.SetLimitText(4);
+    edit.SetSel(3, 3);
+    edit.ReplaceSel(L"456");
+    EXPECT_EQ(edit.GetWindowText(), L"1234");
+    EXPECT_EQ(edit.GetWindowTextLength(), 4);
+    std::vector<std::string> changes;
+    for (const auto& line : Log())
+        if (line == "COMMAND 20 768") changes.push_back(line);  // EN_CHANGE
+    EXPECT_EQ(changes.size(), 3u);  // set, typed 3, replaced
+    // A character sent by the program is typed.
+    edit.SetSel(0, -1);
+    edit.SendMessage(WM_CHAR, '7');
+    EXPECT_EQ(edit.GetWindowText(), L"7");
+}
+
+TEST_F(Host, ComboBoxesReportTheUsersSelectionOnly) {
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, {0, 0, 100, 20}, &top, 30));
+    EXPECT_EQ(combo.AddString(L"pear"), 0);
+    EXPECT_EQ(combo.AddString(L"apple"), 0);
+    EXPECT_EQ(combo.AddString(L"Banana"), 1);
+    EXPECT_EQ(combo.GetCurSel(), -1);  // adding selects nothing
+    combo.SetItemData(1, 0xBEEF);
+    EXPECT_EQ(combo.GetItemData(1), 0xBEEFu);
+    EXPECT_EQ(combo.FindStringExact(-1, L"BANANA"), 1);
+    EXPECT_EQ(combo.FindStringExact(-1, L"kiwi"), CB_ERR);
+    EXPECT_EQ(combo.SetCurSel(2), 2);
+    EXPECT_EQ(combo.SetCurSel(9), CB_ERR);
+    EXPECT_TRUE(Log().empty());
+    static_cast<QComboBox*>(combo.GetWidget())->setCurrentIndex(0);  // as the user would
+    EXPECT_EQ(Log(), std::vector<std::string>{"COMMAND 30 1"});
+    std::wstring text;
+    combo.GetLBText(2, text);
+    EXPECT_EQ(text, L"pear");
+    EXPECT_EQ(combo.GetWindowText(), L"apple");
+    EXPECT_EQ(combo.DeleteString(0), 2);
+    combo.ResetContent();
+    EXPECT_EQ(combo.GetCount(), 0);
+}
+
+TEST_F(Host, ListViewsReportStatesClicksAndKeys) {
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, {0, 0, 300, 200}, &top, 40));
+    list.InsertColumn(0, L"Name", LVCFMT_LEFT, 100);
+    list.InsertColumn(1, L"Size", LVCFMT_RIGHT, 60);
+    for (int i = 0; i < 3; ++i) {
+        list.InsertItem(i, (L"file" + std::to_wstring(i)).c_str());
+        list.SetItemText(i, 1, std::to_wstring(i * 10).c_str());
+        list.SetItemData(i, static_cast<DWORD_PTR>(100 + i));
+    }
+    EXPECT_EQ(list.GetItemText(2, 1), L"20");
+    EXPECT_TRUE(Log().empty());
+    std::vector<NMLISTVIEW> changes;
+    top.on[WM_NOTIFY] = [&](WPARAM, LPARAM lp) {
+        const auto* h = reinterpret_cast<const NMHDR*>(lp);
+        if (h->code == LVN_ITEMCHANGED) changes.push_back(*reinterpret_cast<const NMLISTVIEW*>(lp));
+        Log().back() = "NOTIFY " + std::to_string(static_cast<int>(h->code));
+    };
+    list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].iItem, 1);
+    EXPECT_EQ(changes[0].uNewState, LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(changes[0].lParam, 101);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+    EXPECT_EQ(list.GetSelectedCount(), 1u);
+    POSITION pos = list.GetFirstSelectedItemPosition();
+    EXPECT_EQ(list.GetNextSelectedItem(pos), 1);
+    EXPECT_EQ(pos, nullptr);
+    // A click on a row, on nothing, and a key.
+    Log().clear();
+    RECT row{};
+    ASSERT_TRUE(list.GetItemRect(2, &row));
+    EXPECT_EQ(list.HitTest(POINT{row.left + 5, row.top + 2}), 2);
+    auto* tree = static_cast<QTreeWidget*>(list.GetWidget());
+    const QPoint in_row = tree->viewport()->mapFrom(tree, QPoint(row.left + 5, row.top + 2));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, in_row);
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, Qt::NoModifier, QPoint(5, 190));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(tree, &down);
+    std::vector<std::string> codes;
+    for (const auto& line : Log()) codes.push_back(line);
+    const std::string click = "NOTIFY " + std::to_string(static_cast<int>(NM_CLICK));
+    const std::string rclick = "NOTIFY " + std::to_string(static_cast<int>(NM_RCLICK));
+    const std::string key = "NOTIFY " + std::to_string(static_cast<int>(LVN_KEYDOWN));
+    EXPECT_NE(std::find(codes.begin(), codes.end(), click), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), rclick), codes.end());
+    EXPECT_NE(std::find(codes.begin(), codes.end(), key), codes.end());
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
+    // Deleting reports each item with its data.
+    std::vector<LPARAM> deleted;
+    top.on[WM_NOTIFY] = [&](WPARAM, LPARAM lp) {
+        const auto* nm = reinterpret_cast<const NMLISTVIEW*>(lp);
+        if (nm->hdr.code == LVN_DELETEITEM) deleted.push_back(nm->lParam);
+    };
+    list.DeleteItem(0);
+    list.DeleteAllItems();
+    EXPECT_EQ(deleted, (std::vector<LPARAM>{100, 101, 102}));
+    EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+TEST_F(Host, TrackbarsReportUserMovesWithTheTrackbarCodes) {
+    CSliderCtrl slider;
+    ASSERT_TRUE(slider.Create(WS_VISIBLE, {0, 0, 200, 30}, &top, 50));
+    slider.SetRange(0, 10);
+    slider.SetPos(4);
+    EXPECT_EQ(slider.GetPos(), 4);
+    EXPECT_TRUE(Log().empty());  // the program's changes are silent
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(slider.GetWidget(), &right);
+    EXPECT_EQ(slider.GetPos(), 5);
+    auto* q = static_cast<QSlider*>(slider.GetWidget());
+    q->setSliderDown(true);
+    q->setSliderPosition(8);  // dragged
+    q->setSliderDown(false);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"HSCROLL 1 0", "HSCROLL 8 0", "HSCROLL 5 8", "HSCROLL 4 8",
+                                               "HSCROLL 8 0"}));
+}
+
+TEST_F(Host, DatePickersRoundTripAndReportTheUsersChange) {
+    CDateTimeCtrl picker;
+    ASSERT_TRUE(picker.Create(WS_VISIBLE, {0, 0, 200, 30}, &top, 60));
+    const SYSTEMTIME set{2021, 7, 0, 14, 9, 30, 5, 0};
+    ASSERT_TRUE(picker.SetTime(&set));
+    SYSTEMTIME got{};
+    EXPECT_EQ(picker.GetTime(&got), GDT_VALID);
+    EXPECT_EQ(got.wYear, 2021);
+    EXPECT_EQ(got.wDay, 14);
+    EXPECT_EQ(got.wMinute, 30);
+    EXPECT_EQ(got.wDayOfWeek, 3);  // a Wednesday
+    EXPECT_TRUE(Log().empty());
+    static_cast<QDateTimeEdit*>(picker.GetWidget())->setDate(QDate(2022, 1, 2));
+    EXPECT_EQ(Log(), std::vector<std::string>{"NOTIFY 60 " + std::to_string(static_cast<int>(DTN_DATETIMECHANGE))});
+    struct Case {
+        std::wstring windows, qt;
+    } formats[] = {{L"yyyy'-'MM'-'dd HH':'mm", L"yyyy'-'MM'-'dd' 'HH':'mm"},
+                   {L"d MMM yy", L"d' 'MMM' 'yy"},
+                   {L"h:mm tt", L"h':'mm' 'AP"},
+                   {L"dddd", L"dddd"}};
+    for (const Case& f : formats) EXPECT_EQ(QtDateTimeFormat(f.windows), f.qt);
+}
+
+TEST_F(Host, StaticTextsTakeTheParentsColours) {
+    CStatic label;
+    CBrush brush(RGB(10, 20, 30));
+    top.on[WM_CTLCOLORSTATIC] = [](WPARAM wp, LPARAM) { reinterpret_cast<CDC*>(wp)->SetTextColor(RGB(200, 100, 50)); };
+    top.answer[WM_CTLCOLORSTATIC] = reinterpret_cast<LRESULT>(&brush);
+    ASSERT_TRUE(label.Create(L"&Name:", WS_VISIBLE, {0, 0, 100, 20}, &top, 70));
+    const QImage shot = label.GetWidget()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(98, 2), QColor(10, 20, 30));
+    EXPECT_EQ(static_cast<QLabel*>(label.GetWidget())->text(), "Name:");
+}
+
+TEST_F(Host, TooltipsShowAfterTheDelayWithTextFromTheTableOrTheOwner) {
+    Recorder a("A"), b("B");
+    ASSERT_TRUE(a.CreateChild(&top, {0, 0, 50, 50}, 81));
+    ASSERT_TRUE(b.CreateChild(&top, {60, 0, 110, 50}, 82));
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(&top));
+    tip.SetDelayTime(TTDT_INITIAL, 10);
+    tip.AddTool(&a, L"Fixed text");
+    tip.AddTool(&b);  // asks its parent
+    std::vector<UINT> codes;
+    top.on[WM_NOTIFY] = [&](WPARAM, LPARAM lp) {
+        auto* disp = reinterpret_cast<NMTTDISPINFOW*>(lp);
+        codes.push_back(disp->hdr.code);
+        if (disp->hdr.code == TTN_GETDISPINFOW) {
+            EXPECT_EQ(CWnd::FromHandle(reinterpret_cast<HWND>(disp->hdr.idFrom)), &b);
+            wcscpy(disp->szText, L"Asked text");
+        }
+    };
+    auto relay = [&](CWnd* w) {
+        MSG m{w->m_hWnd, WM_MOUSEMOVE, 0, MakePointLParam(5, 5), 0, {0, 0}};
+        tip.RelayEvent(&m);
+    };
+    relay(&a);
+    QTest::qWait(60);
+    EXPECT_EQ(tip.ShownText(), L"Fixed text");
+    relay(&b);
+    EXPECT_EQ(tip.ShownText(), L"");  // moving to another tool pops the tip
+    QTest::qWait(150);
+    EXPECT_EQ(tip.ShownText(), L"Asked text");
+    MSG click{b.m_hWnd, WM_LBUTTONDOWN, 0, 0, 0, {0, 0}};
+    tip.RelayEvent(&click);
+    EXPECT_EQ(tip.ShownText(), L"");
+    EXPECT_EQ(codes, (std::vector<UINT>{TTN_SHOW, TTN_POP, TTN_GETDISPINFOW, TTN_SHOW, TTN_POP}));
+    tip.DestroyWindow();
+}
+
+}  // namespace

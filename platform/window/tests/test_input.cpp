@@ -1,0 +1,300 @@
+// Pointer, wheel and key input become the messages Windows would send, in its order:
+// tables of input sequences and the messages they give.
+#include <gtest/gtest.h>
+
+#include "platform/window/cursors.h"
+#include "platform/window/mouse_hook.h"
+#include "platform/window/tests/window_test_util.h"
+#include "platform/window/wnd_internal.h"
+
+namespace {
+
+using namespace wtest;
+
+// A top-level frame at (100, 100) with two side-by-side children A (0..50) and B (60..110).
+struct TwoWindows : ::testing::Test {
+    Recorder top{"top"}, a{"A"}, b{"B"};
+    void SetUp() override {
+        Log().clear();
+        top.watch = {WM_MOUSEWHEEL};
+        ASSERT_TRUE(top.CreateTop({100, 100, 300, 200}));
+        ASSERT_TRUE(a.CreateChild(&top, {0, 0, 50, 50}, 1));
+        ASSERT_TRUE(b.CreateChild(&top, {60, 0, 110, 50}, 2));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
+        Log().clear();
+    }
+    void TearDown() override {
+        CWnd::ReleaseCapture();
+        top.DestroyWindow();
+    }
+    QWidget* A() { return a.GetWidget(); }
+    QWidget* B() { return b.GetWidget(); }
+};
+
+TEST_F(TwoWindows, ClicksAndDoubleClicks) {
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> input;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"click",
+         [](QWidget* w) {
+             Press(w, {5, 6});
+             Release(w, {5, 6});
+         },
+         {"A SETCURSOR LBUTTONDOWN", "A LBUTTONDOWN 5,6 mk1", "A SETCURSOR LBUTTONUP", "A LBUTTONUP 5,6 mk0"}},
+        {"double click as Qt reports it: the second press twice",
+         [](QWidget* w) {
+             Press(w, {5, 6});
+             Release(w, {5, 6});
+             Press(w, {5, 6}, Qt::LeftButton, 100);
+             DoubleClickEvent(w, {5, 6});
+             Release(w, {5, 6});
+         },
+         {"A SETCURSOR LBUTTONDOWN", "A LBUTTONDOWN 5,6 mk1", "A SETCURSOR LBUTTONUP", "A LBUTTONUP 5,6 mk0",
+          "A SETCURSOR LBUTTONDBLCLK", "A LBUTTONDBLCLK 5,6 mk1", "A SETCURSOR LBUTTONUP", "A LBUTTONUP 5,6 mk0"}},
+        {"double click as a lone event",
+         [](QWidget* w) {
+             Press(w, {5, 6});
+             Release(w, {5, 6});
+             DoubleClickEvent(w, {5, 6});
+             Release(w, {5, 6});
+         },
+         {"A SETCURSOR LBUTTONDOWN", "A LBUTTONDOWN 5,6 mk1", "A SETCURSOR LBUTTONUP", "A LBUTTONUP 5,6 mk0",
+          "A SETCURSOR LBUTTONDBLCLK", "A LBUTTONDBLCLK 5,6 mk1", "A SETCURSOR LBUTTONUP", "A LBUTTONUP 5,6 mk0"}},
+        {"slow second click is a click",
+         [](QWidget* w) {
+             Press(w, {5, 6});
+             Release(w, {5, 6});
+             Press(w, {5, 6}, Qt::LeftButton, 5000);
+             Release(w, {5, 6});
+         },
+         {"A SETCURSOR LBUTTONDOWN", "A LBUTTONDOWN 5,6 mk1", "A SETCURSOR LBUTTONUP", "A LBUTTONUP 5,6 mk0",
+          "A SETCURSOR LBUTTONDOWN", "A LBUTTONDOWN 5,6 mk1", "A SETCURSOR LBUTTONUP", "A LBUTTONUP 5,6 mk0"}},
+        {"right click asks for a context menu",
+         [](QWidget* w) {
+             Press(w, {7, 8}, Qt::RightButton);
+             Release(w, {7, 8}, Qt::RightButton);
+         },
+         {"A SETCURSOR RBUTTONDOWN", "A RBUTTONDOWN 7,8 mk2", "A SETCURSOR RBUTTONUP", "A RBUTTONUP 7,8 mk0",
+          "A CONTEXTMENU"}},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        c.input(A());
+        EXPECT_EQ(Log(), c.messages) << c.name;
+    }
+}
+
+TEST_F(TwoWindows, WindowsWithoutDoubleClickClassGetTwoPresses) {
+    Recorder plain("P");
+    ASSERT_TRUE(plain.CreateEx(0, RegisterWndClass(0, LoadCursor(nullptr, IDC_ARROW)), nullptr,
+                               WS_CHILD | WS_VISIBLE, {120, 0, 170, 50}, &top, 3));
+    Log().clear();
+    Press(plain.GetWidget(), {1, 1});
+    Release(plain.GetWidget(), {1, 1});
+    Press(plain.GetWidget(), {1, 1}, Qt::LeftButton, 100);
+    DoubleClickEvent(plain.GetWidget(), {1, 1});
+    Release(plain.GetWidget(), {1, 1});
+    std::vector<std::string> presses;
+    for (const auto& line : Log())
+        if (line.find("SETCURSOR") == std::string::npos) presses.push_back(line);
+    EXPECT_EQ(presses, (std::vector<std::string>{"P LBUTTONDOWN 1,1 mk1", "P LBUTTONUP 1,1 mk0",
+                                                 "P LBUTTONDOWN 1,1 mk1", "P LBUTTONUP 1,1 mk0"}));
+}
+
+TEST_F(TwoWindows, DragOutAndBack) {
+    struct Case {
+        const char* name;
+        bool capture;
+        std::vector<std::string> messages;
+    } cases[] = {
+        // The capture holder gets every move, outside too, and no WM_SETCURSOR.
+        {"with capture",
+         true,
+         {"A SETCURSOR LBUTTONDOWN", "A LBUTTONDOWN 5,5 mk1", "A MOUSEMOVE 70,5 mk1", "A MOUSEMOVE -20,5 mk1",
+          "A MOUSEMOVE 6,6 mk1", "A LBUTTONUP 6,6 mk0", "A CAPTURECHANGED to none"}},
+        // Without capture the window under the pointer gets the moves; A hears it left.
+        {"without capture",
+         false,
+         {"A SETCURSOR LBUTTONDOWN", "A LBUTTONDOWN 5,5 mk1", "A MOUSELEAVE", "B SETCURSOR MOUSEMOVE",
+          "B MOUSEMOVE 10,5 mk1", "A SETCURSOR MOUSEMOVE", "A MOUSEMOVE 6,6 mk1", "A SETCURSOR LBUTTONUP",
+          "A LBUTTONUP 6,6 mk0"}},
+    };
+    for (const Case& c : cases) {
+        a.on.clear();
+        if (c.capture) {
+            a.on[WM_LBUTTONDOWN] = [this](WPARAM, LPARAM) { a.SetCapture(); };
+            a.on[WM_LBUTTONUP] = [](WPARAM, LPARAM) { CWnd::ReleaseCapture(); };
+        }
+        a.on[WM_MOUSEMOVE] = [this](WPARAM, LPARAM) {
+            TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, a.m_hWnd, 0};
+            CWnd::TrackMouseEvent(&t);
+        };
+        Move(A(), {5, 5});  // the pointer is over A, which tracks it
+        Log().clear();
+        Press(A(), {5, 5});
+        Move(A(), {70, 5}, Qt::LeftButton);   // over B
+        if (c.capture) Move(A(), {-20, 5}, Qt::LeftButton);  // outside both
+        Move(A(), {6, 6}, Qt::LeftButton);    // back
+        Release(A(), {6, 6});
+        Pump();
+        EXPECT_EQ(Log(), c.messages) << c.name;
+    }
+}
+
+TEST_F(TwoWindows, CaptureIsLostToAnotherWindowAPopupOrDeactivation) {
+    Log().clear();
+    a.SetCapture();
+    b.SetCapture();
+    EXPECT_EQ(CWnd::GetCapture(), &b);
+    a.SetCapture();
+    platform::window::WindowEvents::ApplicationActive(false);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    std::vector<std::string> changes;
+    for (const auto& line : Log())
+        if (line.find("CAPTURECHANGED") != std::string::npos) changes.push_back(line);
+    EXPECT_EQ(changes, (std::vector<std::string>{"A CAPTURECHANGED to B", "B CAPTURECHANGED to A",
+                                                 "A CAPTURECHANGED to none"}));
+}
+
+TEST_F(TwoWindows, LeavingIsHeldBackWhileCapturedAndReportedOnRelease) {
+    a.on[WM_MOUSEMOVE] = [this](WPARAM, LPARAM) {
+        TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, a.m_hWnd, 0};
+        CWnd::TrackMouseEvent(&t);
+    };
+    Move(A(), {5, 5});
+    a.SetCapture();
+    Move(A(), {70, 5});  // over B, but A holds the capture
+    Pump();
+    Log().clear();
+    CWnd::ReleaseCapture();
+    Pump();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"A CAPTURECHANGED to none", "A MOUSELEAVE"}));
+    // Tracking asked for while the pointer is elsewhere reports the leave at once.
+    Log().clear();
+    TRACKMOUSEEVENT t{sizeof(t), TME_LEAVE, a.m_hWnd, 0};
+    CWnd::TrackMouseEvent(&t);
+    Pump();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"A MOUSELEAVE"}));
+}
+
+TEST_F(TwoWindows, WheelInWheelUnitsAndUnhandledWheelsGoToTheParent) {
+    Wheel(A(), {5, 5}, 120);
+    Wheel(A(), {5, 5}, -240);
+    b.answer[WM_MOUSEWHEEL] = 0;  // B handles its wheel
+    Wheel(B(), {5, 5}, 120);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"A MOUSEWHEEL 120", "top MOUSEWHEEL 120", "A MOUSEWHEEL -240",
+                                               "top MOUSEWHEEL -240", "B MOUSEWHEEL 120"}));
+}
+
+TEST_F(TwoWindows, KeysGiveKeyDownCharAndKeyUp) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"letter", Qt::Key_A, Qt::NoModifier, "a", {"A KEYDOWN 65", "A CHAR 97", "A KEYUP 65"}},
+        {"shifted digit", Qt::Key_Exclam, Qt::ShiftModifier, "!", {"A KEYDOWN 49", "A CHAR 33", "A KEYUP 49"}},
+        {"arrow has no character", Qt::Key_Left, Qt::NoModifier, "", {"A KEYDOWN 37", "A KEYUP 37"}},
+        {"delete has no character", Qt::Key_Delete, Qt::NoModifier, "\x7f", {"A KEYDOWN 46", "A KEYUP 46"}},
+        {"return", Qt::Key_Return, Qt::NoModifier, "\r", {"A KEYDOWN 13", "A CHAR 13", "A KEYUP 13"}},
+        {"alt letter is a system key", Qt::Key_F, Qt::AltModifier, "f", {"A SYSKEYDOWN 70", "A SYSCHAR 102", "A SYSKEYUP 70"}},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        QKeyEvent down(QEvent::KeyPress, c.key, c.mods, c.text);
+        QKeyEvent up(QEvent::KeyRelease, c.key, c.mods, c.text);
+        QApplication::sendEvent(A(), &down);
+        QApplication::sendEvent(A(), &up);
+        EXPECT_EQ(Log(), c.messages) << c.name;
+    }
+}
+
+TEST_F(TwoWindows, RepeatedKeysCarryThePreviousStateBit) {
+    LPARAM seen = 0;
+    a.on[WM_KEYDOWN] = [&seen](WPARAM, LPARAM lp) { seen = lp; };
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), false);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    QKeyEvent repeat_up(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(A(), &first);
+    EXPECT_EQ(seen & (1 << 30), 0);
+    EXPECT_NE(seen & (1 << 24), 0);  // an extended key
+    QApplication::sendEvent(A(), &repeat);
+    EXPECT_NE(seen & (1 << 30), 0);
+    Log().clear();
+    QApplication::sendEvent(A(), &repeat_up);  // Windows has no key-up between repeats
+    EXPECT_TRUE(Log().empty());
+}
+
+// A parent's PreTranslateMessage sees its children's queued messages first.
+class Eater : public Recorder {
+public:
+    using Recorder::Recorder;
+    UINT eat = 0;
+    BOOL PreTranslateMessage(MSG* msg) override { return msg->message == eat; }
+};
+
+TEST(PreTranslate, ParentsAndTheApplicationCanEatMessages) {
+    Eater top("top");
+    Recorder child("C");
+    ASSERT_TRUE(top.CreateTop({0, 0, 100, 100}));
+    ASSERT_TRUE(child.CreateChild(&top, {0, 0, 50, 50}));
+    Log().clear();
+    top.eat = WM_KEYDOWN;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QApplication::sendEvent(child.GetWidget(), &down);
+    // An eaten key-down makes no character either.
+    EXPECT_TRUE(Log().empty());
+    top.eat = 0;
+    platform::window::SetPreTranslateHook([](MSG* msg) { return msg->message == WM_USER + 5 ? TRUE : FALSE; });
+    child.watch = {WM_USER + 5, WM_USER + 6};
+    child.PostMessage(WM_USER + 5);
+    child.PostMessage(WM_USER + 6);
+    Pump();
+    platform::window::SetPreTranslateHook(nullptr);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"C USER+6"}));
+    top.DestroyWindow();
+}
+
+TEST_F(TwoWindows, CursorsComeFromSetCursorOrTheClass) {
+    HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    Move(A(), {3, 3});
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+    b.on[WM_SETCURSOR] = [hand](WPARAM, LPARAM) { SetCursor(hand); };
+    b.answer[WM_SETCURSOR] = TRUE;
+    Move(B(), {3, 3});
+    EXPECT_EQ(GetCursor(), hand);
+    // A parent that answers WM_SETCURSOR decides for its children.
+    top.answer[WM_SETCURSOR] = TRUE;
+    SetCursor(nullptr);
+    Move(A(), {4, 4});
+    EXPECT_EQ(GetCursor(), nullptr);
+    EXPECT_EQ(LoadCursor(nullptr, reinterpret_cast<const wchar_t*>(1)), nullptr);
+    const uint32_t pixels[4] = {0xFF000000, 0, 0, 0xFFFFFFFF};
+    HCURSOR made = CreateCursorFromPixels(reinterpret_cast<const uint8_t*>(pixels), 2, 2, 8, 1, 1);
+    ASSERT_NE(made, nullptr);
+    SetCursor(made);
+    EXPECT_TRUE(DestroyCursor(made));
+    EXPECT_EQ(GetCursor(), nullptr);
+}
+
+TEST_F(TwoWindows, TheLowLevelHookSeesEveryPointerMessage) {
+    std::vector<std::pair<UINT, POINT>> seen;
+    const int id = platform::input::InstallMouseHook([&seen](UINT m, POINT p) { seen.push_back({m, p}); });
+    Move(A(), {2, 3});
+    Press(A(), {2, 3});
+    Release(A(), {2, 3});
+    platform::input::RemoveMouseHook(id);
+    Move(A(), {4, 4});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].first, WM_MOUSEMOVE);
+    EXPECT_EQ(seen[2].first, WM_LBUTTONUP);
+    const QPoint g = A()->mapToGlobal(QPoint(2, 3));
+    EXPECT_EQ(seen[1].second.x, g.x());
+    EXPECT_EQ(seen[1].second.y, g.y());
+}
+
+}  // namespace

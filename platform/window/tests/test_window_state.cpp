@@ -1,0 +1,191 @@
+// Window state: enabling (a child keeps its own state under a disabled parent), focus
+// and Tab order, visibility, geometry, dropped files and file-name bytes.
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "platform/window/drop_files.h"
+#include "platform/window/native_path.h"
+#include "platform/window/tests/window_test_util.h"
+
+namespace {
+
+using namespace wtest;
+
+struct Tree : ::testing::Test {
+    Recorder top{"top"}, parent{"P"}, child{"C"};
+    void SetUp() override {
+        Log().clear();
+        ASSERT_TRUE(top.CreateTop({50, 50, 250, 150}));
+        ASSERT_TRUE(parent.CreateChild(&top, {0, 0, 100, 100}, 1));
+        ASSERT_TRUE(child.CreateChild(&parent, {10, 10, 60, 60}, 2));
+        top.watch = parent.watch = child.watch = {WM_ENABLE, WM_SETFOCUS, WM_KILLFOCUS, WM_LBUTTONDOWN};
+        Log().clear();
+    }
+    void TearDown() override { top.DestroyWindow(); }
+};
+
+TEST_F(Tree, DisablingAParentLeavesTheChildsOwnStateAndBlocksItsInput) {
+    EXPECT_FALSE(parent.EnableWindow(FALSE));  // was enabled
+    EXPECT_EQ(Log(), std::vector<std::string>{"P ENABLE 0"});
+    EXPECT_FALSE(parent.IsWindowEnabled());
+    EXPECT_TRUE(child.IsWindowEnabled());          // its own state
+    EXPECT_FALSE(child.GetWidget()->isEnabled());  // but no input reaches it
+    Log().clear();
+    Press(child.GetWidget(), {2, 2});
+    Release(child.GetWidget(), {2, 2});
+    EXPECT_TRUE(Log().empty());
+    // A child disabled meanwhile stays disabled when the parent comes back.
+    child.EnableWindow(FALSE);
+    parent.EnableWindow(TRUE);
+    EXPECT_FALSE(child.IsWindowEnabled());
+    EXPECT_FALSE(child.GetWidget()->isEnabled());
+    child.EnableWindow(TRUE);
+    EXPECT_TRUE(child.GetWidget()->isEnabled());
+    EXPECT_EQ(Log(), (std::vector<std::string>{"C ENABLE 0", "P ENABLE 1", "C ENABLE 1"}));
+    // Enabling an enabled window sends nothing.
+    Log().clear();
+    EXPECT_FALSE(child.EnableWindow(TRUE));
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(Tree, FocusMovesWithKillFocusBeforeSetFocus) {
+    EXPECT_EQ(child.SetFocus(), nullptr);
+    EXPECT_EQ(parent.SetFocus(), &child);
+    EXPECT_EQ(CWnd::GetFocus(), &parent);
+    EXPECT_EQ(parent.SetFocus(), &parent);  // no change, no messages
+    EXPECT_EQ(Log(), (std::vector<std::string>{"C SETFOCUS none", "C KILLFOCUS P", "P SETFOCUS C"}));
+    // A destroyed window gives up the focus.
+    Log().clear();
+    child.SetFocus();
+    Log().clear();
+    child.DestroyWindow();
+    EXPECT_EQ(CWnd::GetFocus(), nullptr);
+    EXPECT_EQ(Log(), std::vector<std::string>{"C KILLFOCUS none"});
+}
+
+TEST(TabOrder, FollowsCreationOrderIntoControlParentsAndWraps) {
+    Recorder dlg("D"), a("a"), panel("panel"), b("b"), c("c"), hidden("h"), off("off"), notab("n");
+    ASSERT_TRUE(dlg.CreateTop({0, 0, 300, 200}));
+    const DWORD tab = WS_VISIBLE | WS_TABSTOP;
+    ASSERT_TRUE(a.CreateChild(&dlg, {0, 0, 10, 10}, 1, 0, tab));
+    ASSERT_TRUE(panel.CreateChild(&dlg, {0, 20, 100, 100}, 2, WS_EX_CONTROLPARENT, WS_VISIBLE));
+    ASSERT_TRUE(b.CreateChild(&panel, {0, 0, 10, 10}, 3, 0, tab));
+    ASSERT_TRUE(hidden.CreateChild(&panel, {0, 0, 10, 10}, 4, 0, WS_TABSTOP));
+    ASSERT_TRUE(c.CreateChild(&dlg, {0, 120, 10, 130}, 5, 0, tab));
+    ASSERT_TRUE(off.CreateChild(&dlg, {0, 140, 10, 150}, 6, 0, tab | WS_DISABLED));
+    ASSERT_TRUE(notab.CreateChild(&dlg, {0, 160, 10, 170}, 7, 0, WS_VISIBLE));
+    struct Case {
+        CWnd* from;
+        BOOL previous;
+        CWnd* to;
+    } cases[] = {{&a, FALSE, &b}, {&b, FALSE, &c}, {&c, FALSE, &a}, {&a, TRUE, &c}, {&b, TRUE, &a},
+                 {nullptr, FALSE, &a}, {&notab, FALSE, &a}};
+    for (const Case& k : cases) EXPECT_EQ(dlg.GetNextDlgTabItem(k.from, k.previous), k.to);
+    dlg.DestroyWindow();
+}
+
+TEST(Visibility, NeedsTheWindowAndEveryAncestorVisible) {
+    Recorder top("top"), child("C");
+    ASSERT_TRUE(top.CreateTop({0, 0, 100, 100}, WS_POPUP));
+    ASSERT_TRUE(child.CreateChild(&top, {0, 0, 10, 10}));
+    EXPECT_FALSE(child.IsWindowVisible());
+    top.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(child.IsWindowVisible());
+    EXPECT_TRUE(child.ShowWindow(SW_HIDE));
+    EXPECT_FALSE(child.IsWindowVisible());
+    EXPECT_FALSE(child.ShowWindow(SW_SHOW));
+    top.DestroyWindow();
+}
+
+TEST(Geometry, MovesReportSizeAndPositionOnce) {
+    Log().clear();
+    Recorder top("top"), child("C");
+    child.watch = {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE};
+    ASSERT_TRUE(top.CreateTop({100, 100, 400, 300}));
+    ASSERT_TRUE(child.CreateChild(&top, {5, 5, 25, 25}));
+    Log().clear();
+    child.MoveWindow(10, 20, 30, 40);
+    child.MoveWindow(10, 20, 30, 40);  // no change: nothing more
+    child.SetWindowPos(nullptr, 0, 0, 50, 40, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"C WINDOWPOSCHANGING", "C WINDOWPOSCHANGED", "C MOVE", "C SIZE",
+                                               "C WINDOWPOSCHANGING", "C WINDOWPOSCHANGING", "C WINDOWPOSCHANGED",
+                                               "C SIZE"}));
+    RECT r{};
+    child.GetWindowRect(&r);
+    EXPECT_EQ(r.left, 110);
+    EXPECT_EQ(r.top, 120);
+    EXPECT_EQ(r.right - r.left, 50);
+    POINT p{0, 0};
+    child.ClientToScreen(&p);
+    EXPECT_EQ(p.x, 110);
+    top.ScreenToClient(&p);
+    EXPECT_EQ(p.x, 10);
+    top.DestroyWindow();
+}
+
+QDropEvent* MakeDrop(QEvent::Type type, const QList<QUrl>& urls, QMimeData& mime) {
+    mime.setUrls(urls);
+    return new QDropEvent(QPointF(3, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier, type);
+}
+
+TEST(DroppedFiles, ReachTheWindowThatTakesThemWithTheirBytes) {
+    Recorder top("top"), child("C");
+    std::vector<std::wstring> got;
+    POINT at{};
+    ASSERT_TRUE(top.CreateTop({0, 0, 200, 200}));
+    ASSERT_TRUE(child.CreateChild(&top, {20, 20, 120, 120}));
+    top.on[WM_DROPFILES] = [&](WPARAM wp, LPARAM) {
+        const HDROP drop = reinterpret_cast<HDROP>(wp);
+        const UINT n = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < n; ++i) {
+            std::wstring path(DragQueryFile(drop, i, nullptr, 0) + 1, L'\0');
+            path.resize(DragQueryFile(drop, i, path.data(), static_cast<UINT>(path.size())));
+            got.push_back(path);
+        }
+        DragQueryPoint(drop, &at);
+        DragFinish(drop);
+    };
+    QMimeData mime;
+    QList<QUrl> urls = {QUrl::fromLocalFile("/tmp/a b.jpg"), QUrl("https://example.com/x.jpg"),
+                        QUrl::fromEncoded("file:///tmp/caf%E9.tif")};  // Latin-1 bytes, not UTF-8
+    // No window takes files yet: the drag is refused.
+    std::unique_ptr<QDropEvent> enter(MakeDrop(QEvent::DragEnter, urls, mime));
+    QApplication::sendEvent(child.GetWidget(), enter.get());
+    EXPECT_FALSE(enter->isAccepted());
+    top.DragAcceptFiles(TRUE);
+    // Qt delivers a drop to the widget that accepted the drag's entry.
+    std::unique_ptr<QDropEvent> accepted(MakeDrop(QEvent::DragEnter, urls, mime));
+    QApplication::sendEvent(child.GetWidget(), accepted.get());
+    EXPECT_TRUE(accepted->isAccepted());
+    std::unique_ptr<QDropEvent> drop(MakeDrop(QEvent::Drop, urls, mime));
+    QApplication::sendEvent(child.GetWidget(), drop.get());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], L"/tmp/a b.jpg");
+    EXPECT_EQ(got[1], std::wstring(L"/tmp/caf") + wchar_t(0xDCE9) + L".tif");
+    EXPECT_EQ(at.x, 23);  // the child's point in the top window
+    EXPECT_EQ(DragQueryFile(reinterpret_cast<HDROP>(0x1234), 0xFFFFFFFF, nullptr, 0), 0u);
+    top.DestroyWindow();
+}
+
+TEST(NativePaths, BytesSurviveTheRoundTrip) {
+    struct Case {
+        QByteArray bytes;
+        std::wstring wide;
+    } cases[] = {
+        {"/plain/ascii.jpg", L"/plain/ascii.jpg"},
+        {"/caf\xC3\xA9.jpg", L"/caf\u00E9.jpg"},
+        {"/caf\xE9.jpg", std::wstring(L"/caf") + wchar_t(0xDCE9) + L".jpg"},
+        {"\xF0\x9F\x98\x80", L"\U0001F600"},
+        {"\xED\xA0\x80", std::wstring{wchar_t(0xDCED), wchar_t(0xDCA0), wchar_t(0xDC80)}},  // an encoded surrogate
+        {"\xC0\xAF", std::wstring{wchar_t(0xDCC0), wchar_t(0xDCAF)}},                       // overlong
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::window::WideFromNativePath(c.bytes), c.wide);
+        EXPECT_EQ(platform::window::NativePathFromWide(c.wide), c.bytes);
+    }
+}
+
+}  // namespace

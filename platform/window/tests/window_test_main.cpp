@@ -1,0 +1,13 @@
+// The window layer's suites share one UI thread and application.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/window/ui_loop.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    platform::window::InitializeUi(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,240 @@
+// From Qt events to messages for everything but pointer and key input: painting,
+// timers, geometry, frames (close, activation, state), context menus and dropped
+// files; and the two ways a message reaches WindowProc (sent, queued).
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPaintEvent>
+#include <QTimerEvent>
+#include <QUrl>
+#include <cmath>
+
+#include "platform/window/drop_files.h"
+#include "platform/window/monitors.h"
+#include "platform/window/native_path.h"
+#include "platform/window/ui_loop.h"
+#include "platform/window/wnd_internal.h"
+
+namespace platform::window {
+
+namespace {
+
+thread_local CurrentMessage* t_current = nullptr;
+
+bool HasLocalFiles(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return false;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
+
+// The nearest window of the tree, from this one up, that takes dropped files.
+CWnd* DropTarget(CWnd* wnd) {
+    for (CWnd* w = wnd; w && w->m_hWnd; w = (w->GetStyle() & WS_CHILD) ? w->GetParent() : nullptr) {
+        if ((w->GetExStyle() & WS_EX_ACCEPTFILES) || w->GetWidget()->acceptDrops()) return w;
+    }
+    return nullptr;
+}
+
+bool DropEvent(CWnd* wnd, QEvent* e) {
+    auto* drop = static_cast<QDropEvent*>(e);
+    CWnd* target = DropTarget(wnd);
+    if (!target || !HasLocalFiles(drop->mimeData())) {
+        e->ignore();
+        return false;
+    }
+    if (e->type() != QEvent::Drop) {
+        drop->acceptProposedAction();
+        return true;
+    }
+    std::vector<std::wstring> paths;
+    for (const QUrl& url : drop->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        // The name's own bytes, not Qt's reading of them: undecodable names survive.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        paths.push_back(WideFromNativePath(bytes));
+    }
+    const QPoint at = target->GetWidget()->mapFromGlobal(wnd->GetWidget()->mapToGlobal(drop->position().toPoint()));
+    HDROP handle = MakeDropHandle(std::move(paths), POINT{at.x(), at.y()});
+    drop->acceptProposedAction();
+    MSG msg{target->m_hWnd, WM_DROPFILES, reinterpret_cast<WPARAM>(handle), 0, MessageTime(), LastCursorPos()};
+    WindowEvents::DispatchQueued(msg);
+    DragFinish(handle);  // in case the window did not
+    return true;
+}
+
+}  // namespace
+
+const CurrentMessage* CurrentMessageOf(const CWnd* wnd) {
+    for (CurrentMessage* c = t_current; c; c = c->prev)
+        if (c->wnd == wnd) return c;
+    return nullptr;
+}
+
+QEvent* CurrentQtEvent(const CWnd* wnd, UINT message) {
+    const CurrentMessage* c = CurrentMessageOf(wnd);
+    return c && c->message == message ? c->qt_event : nullptr;
+}
+
+LRESULT WindowEvents::Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, QEvent* qt_event) {
+    if (!wnd || !wnd->m_hWnd) return 0;
+    CurrentMessage current{wnd, message, wParam, lParam, qt_event, t_current};
+    t_current = &current;
+    const LRESULT result = wnd->WindowProc(message, wParam, lParam);
+    t_current = current.prev;
+    return result;
+}
+
+bool WindowEvents::PreTranslate(MSG& msg) {
+    for (HWND h = msg.hwnd; h;) {
+        CWnd* w = LookupWindow(h);
+        if (!w) break;
+        if (w->PreTranslateMessage(&msg)) return true;
+        CWnd* up = w->m_hWnd ? w->GetParent() : nullptr;
+        h = up ? up->m_hWnd : nullptr;
+    }
+    return AppPreTranslate(&msg);
+}
+
+bool WindowEvents::DispatchQueued(MSG& msg, QEvent* qt_event) {
+    if (PreTranslate(msg)) return false;
+    CWnd* target = LookupWindow(msg.hwnd);
+    if (!target) return false;
+    Deliver(target, msg.message, msg.wParam, msg.lParam, qt_event);
+    return true;
+}
+
+CWnd* WindowEvents::OwnerOf(QObject* object) {
+    for (QObject* o = object; o; o = o->parent()) {
+        if (!o->isWidgetType()) continue;
+        auto* widget = static_cast<QWidget*>(o);
+        if (auto* host = dynamic_cast<WidgetHost*>(widget)) return host->owner;
+        // A window of Qt's own (a popup, a file dialog) belongs to no window here.
+        if (widget->isWindow()) return nullptr;
+    }
+    return nullptr;
+}
+
+void WindowEvents::ReportGeometry(CWnd* wnd) {
+    if (!wnd || !wnd->m_hWnd || wnd->state_->creating || wnd->state_->applying_geometry) return;
+    WndState& s = *wnd->state_;
+    const RECT r = s.CurrentRect();
+    const QSize client = s.client->size();
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (s.reported) {
+        if (r.left == s.reported_rect.left && r.top == s.reported_rect.top) flags |= SWP_NOMOVE;
+        if (r.right - r.left == s.reported_rect.right - s.reported_rect.left &&
+            r.bottom - r.top == s.reported_rect.bottom - s.reported_rect.top && client == s.reported_client)
+            flags |= SWP_NOSIZE;
+        if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) == (SWP_NOMOVE | SWP_NOSIZE)) return;
+    }
+    s.reported = true;
+    s.reported_rect = r;
+    s.reported_client = client;
+    if (!(flags & SWP_NOSIZE)) s.erase = true;
+    WINDOWPOS pos{wnd->m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags};
+    Deliver(wnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    if (!wnd->m_hWnd || !s.TopLevel()) return;
+    // A top-level window that reached a monitor of another DPI is told so.
+    UINT dx = 96, dy = 96;
+    GetDpiForMonitor(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &dx, &dy);
+    if (dx == s.dpi_x && dy == s.dpi_y) return;
+    const double fx = double(dx) / s.dpi_x, fy = double(dy) / s.dpi_y;
+    s.dpi_x = dx;
+    s.dpi_y = dy;
+    RECT suggested{r.left, r.top, r.left + static_cast<LONG>(std::lrint((r.right - r.left) * fx)),
+                   r.top + static_cast<LONG>(std::lrint((r.bottom - r.top) * fy))};
+    Deliver(wnd, WM_DPICHANGED, MAKEWPARAM(static_cast<WORD>(dx), static_cast<WORD>(dy)),
+            reinterpret_cast<LPARAM>(&suggested));
+}
+
+void WindowEvents::ReportCreation(CWnd* wnd) {
+    WndState& s = *wnd->state_;
+    s.reported = true;
+    s.reported_rect = s.CurrentRect();
+    s.reported_client = s.client->size();
+    Deliver(wnd, WM_SIZE, SIZE_RESTORED,
+            MAKELPARAM(static_cast<WORD>(s.client->width()), static_cast<WORD>(s.client->height())));
+    if (!wnd->m_hWnd) return;
+    POINT origin{0, 0};
+    wnd->ClientToScreen(&origin);
+    if (s.parent) s.parent->ScreenToClient(&origin);
+    Deliver(wnd, WM_MOVE, 0, MakePointLParam(origin.x, origin.y));
+}
+
+bool WindowEvents::WidgetEvent(QWidget* widget, WidgetHost* host, QEvent* e) {
+    CWnd* wnd = host->owner;
+    if (!wnd || !wnd->m_hWnd) return host->BaseEvent(e);
+    WndState& s = *wnd->state_;
+    if (host->is_frame) {
+        switch (e->type()) {
+        case QEvent::Resize:
+            s.LayoutFrame();
+            ReportGeometry(wnd);
+            return host->BaseEvent(e);
+        case QEvent::Move: ReportGeometry(wnd); return host->BaseEvent(e);
+        case QEvent::WindowStateChange: {
+            s.style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+            if (widget->isMaximized()) s.style |= WS_MAXIMIZE;
+            if (widget->isMinimized()) s.style |= WS_MINIMIZE;
+            s.reported = false;  // the size type changed: report again
+            ReportGeometry(wnd);
+            return host->BaseEvent(e);
+        }
+        case QEvent::Close:
+            // Qt does not close the frame: the window decides (WM_CLOSE's default destroys it).
+            e->ignore();
+            // A disabled window takes no input, its frame's buttons included.
+            if (!(s.style & WS_DISABLED)) Deliver(wnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return true;
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            Deliver(wnd, WM_ACTIVATE, e->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
+            return host->BaseEvent(e);
+        default: return host->BaseEvent(e);
+        }
+    }
+    switch (e->type()) {
+    case QEvent::Paint: {
+        auto* paint = static_cast<QPaintEvent*>(e);
+        s.painting = true;
+        s.paint_rect = paint->rect();
+        Deliver(wnd, WM_PAINT, 0, 0, e);
+        if (wnd->m_hWnd) {
+            wnd->EndPaint(nullptr);
+            s.painting = false;
+            s.invalid = QRegion();
+        }
+        return true;
+    }
+    case QEvent::Timer: {
+        const int qt_id = static_cast<QTimerEvent*>(e)->timerId();
+        for (const Timer& t : s.timers) {
+            if (t.qt_id != qt_id) continue;
+            MSG msg{wnd->m_hWnd, WM_TIMER, static_cast<WPARAM>(t.id), 0, MessageTime(), LastCursorPos()};
+            DispatchQueued(msg);
+            return true;
+        }
+        return host->BaseEvent(e);
+    }
+    case QEvent::Resize:
+    case QEvent::Move:
+        if (!s.TopLevel()) ReportGeometry(wnd);
+        return host->BaseEvent(e);
+    case QEvent::ContextMenu: {
+        // Custom windows make WM_CONTEXTMENU from WM_RBUTTONUP; Qt controls from this event.
+        if (!wnd->HasQtDefault()) return true;
+        const QPoint global = static_cast<QContextMenuEvent*>(e)->globalPos();
+        Deliver(wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd->m_hWnd), MakePointLParam(global.x(), global.y()),
+                e);
+        return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return DropEvent(wnd, e);
+    default: return host->BaseEvent(e);
+    }
+}
+
+}  // namespace platform::window

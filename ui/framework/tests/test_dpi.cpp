@@ -1,0 +1,194 @@
+// DPI: windows and dialogs that move between simulated screens of different DPI and
+// profile, track sizes, placement from a saved size; images of every DPI step.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/window/monitors.h"
+#include "platform/window/ui_loop.h"
+#include "ui/framework/app_services.h"
+#include "ui/framework/base_wnd.h"
+#include "ui/framework/dpi_images.h"
+
+namespace {
+
+using LVCTRL::CBaseWnd;
+
+class Panel : public CBaseWnd {
+public:
+    int layouts = 0, context_changes = 0;
+    ThemeFontSet* layout_set = nullptr;
+    void LayoutChildren(int, int, ThemeFontSet* fs) override {
+        ++layouts;
+        layout_set = fs;
+    }
+    void OnDpiContextChanged(const LVCTRL::MonitorProfile*, LVCTRL::WND_DPI_CONTEXT*) override { ++context_changes; }
+};
+
+struct Screens : ::testing::Test {
+    void SetUp() override {
+        platform::window::SetSimulatedMonitors({
+            {{0, 0, 1280, 740}, {0, 0, 1280, 700}, 96, L"left", {}, true},
+            {{1280, 0, 3840, 1440}, {1280, 0, 3840, 1400}, 144, L"right", {}, false},
+            {{3840, 0, 6400, 1440}, {3840, 0, 6400, 1400}, 144, L"far", {4, 5, 6}, false},
+        });
+    }
+    void TearDown() override { platform::window::SetSimulatedMonitors({}); }
+    static void Pump() {
+        for (int i = 0; i < 5; ++i) platform::window::PumpMessages();
+    }
+};
+
+TEST_F(Screens, AWindowMovedToAnotherDpiRescalesItsTree) {
+    Panel top, child;
+    ASSERT_TRUE(top.CreateWnd(WS_POPUP | WS_VISIBLE, {100, 100, 500, 400}, L"", nullptr, 0));
+    ASSERT_TRUE(child.CreateWnd(WS_CHILD | WS_VISIBLE, {0, 0, 50, 50}, L"", &top, 1));
+    EXPECT_EQ(top.own_context.dpi_x, 96u);
+    Pump();
+    top.context_changes = child.context_changes = 0;
+    top.layouts = 0;
+    top.MoveWindow(1400, 100, 400, 300);
+    Pump();
+    EXPECT_EQ(top.own_context.dpi_x, 144u);
+    EXPECT_EQ(top.own_context.font_set, GetThemeFontSet(144, 144));
+    EXPECT_EQ(child.ContextInUse()->font_set, GetThemeFontSet(144, 144));
+    RECT r{};
+    top.GetWindowRect(&r);
+    EXPECT_EQ(r.right - r.left, 600);  // the suggested size at the new DPI
+    EXPECT_EQ(r.bottom - r.top, 450);
+    EXPECT_GE(top.layouts, 1);
+    EXPECT_EQ(top.layout_set, GetThemeFontSet(144, 144));
+    EXPECT_EQ(top.context_changes, 1);  // the monitor changed: the tree hears of it
+    EXPECT_EQ(child.context_changes, 1);
+    // Another monitor of the same DPI: new colours and profile, the same fonts.
+    top.MoveWindow(4000, 100, 600, 450);
+    Pump();
+    EXPECT_EQ(top.own_context.font_set, GetThemeFontSet(144, 144));
+    EXPECT_EQ(top.own_context.monitor_info->profile.icc, (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_EQ(child.context_changes, 2);
+    // The DPI it already has changes nothing.
+    EXPECT_EQ(top.SendMessage(WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&r)), 1);
+    top.DestroyWindow();
+}
+
+TEST_F(Screens, TrackSizesScaleWithTheDpi) {
+    Panel top;
+    top.min_track[0] = 100;
+    top.min_track[1] = 50;
+    top.max_track[0] = 400;
+    ASSERT_TRUE(top.CreateWnd(WS_POPUP, {1400, 100, 1800, 400}, L"", nullptr, 0));
+    EXPECT_EQ(top.own_context.dpi_x, 144u);  // the monitor of its birth
+    MINMAXINFO info{};
+    top.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 150);
+    EXPECT_EQ(info.ptMinTrackSize.y, 75);
+    EXPECT_EQ(info.ptMaxTrackSize.x, 600);
+    EXPECT_EQ(info.ptMaxTrackSize.y, 0x7FFFFFFF);
+    top.DestroyWindow();
+}
+
+class Dialog : public LVCTRL::CBaseDialog {
+public:
+    Dialog() : CBaseDialog(1000, nullptr) {}
+};
+
+TEST_F(Screens, DialogsPlaceThemselvesFromTheirSavedSize) {
+    Panel owner;
+    ASSERT_TRUE(owner.CreateWnd(WS_POPUP | WS_VISIBLE, {1400, 100, 3700, 1300}, L"", nullptr, 0));
+    platform::window::SetMainWindow(&owner);
+    Dialog fresh;
+    ASSERT_TRUE(fresh.Create(1000, &owner));
+    RECT before{}, after{};
+    fresh.GetWindowRect(&before);
+    EXPECT_FALSE(fresh.ShowWithSavedSize());  // nothing saved: the size stays
+    fresh.GetWindowRect(&after);
+    EXPECT_TRUE(EqualRect(before, after));
+    fresh.DestroyWindow();
+
+    // 800 x 600 at 144 DPI is 1200 x 900, cut to a 1400-high work area... on a 700-high one:
+    platform::window::SetSimulatedMonitors({{{0, 0, 1280, 740}, {0, 0, 1280, 700}, 144, L"small", {}, true}});
+    Panel small_owner;
+    ASSERT_TRUE(small_owner.CreateWnd(WS_POPUP | WS_VISIBLE, {0, 0, 1280, 700}, L"", nullptr, 0));
+    Dialog placed;
+    ASSERT_TRUE(placed.Create(1000, &small_owner));
+    placed.saved_width = 800;
+    placed.saved_height = 600;
+    EXPECT_TRUE(placed.ShowWithSavedSize());
+    RECT r{};
+    placed.GetWindowRect(&r);
+    EXPECT_EQ(r.right - r.left, 1200);
+    EXPECT_EQ(r.bottom - r.top, 700);
+    EXPECT_EQ(r.left, 40);  // centred on the owner
+    // Moving it records the normal size in 96-DPI pixels.
+    placed.MoveWindow(10, 0, 600, 300);
+    EXPECT_EQ(placed.saved_width, 400);
+    EXPECT_EQ(placed.saved_height, 200);
+    placed.DestroyWindow();
+    small_owner.DestroyWindow();
+    platform::window::SetMainWindow(nullptr);
+    owner.DestroyWindow();
+}
+
+struct Images : ::testing::Test {
+    QTemporaryDir folder;
+    void SetUp() override {
+        LVCTRL::SetResourceFolder(folder.path().toStdWString());
+        LVCTRL::IconImageMap().clear();
+    }
+    void TearDown() override {
+        LVCTRL::SetResourceFolder(L"");
+        LVCTRL::IconImageMap().clear();
+    }
+    void Write(const QString& name, int size, QColor color) {
+        QImage img(size, size, QImage::Format_ARGB32);
+        img.fill(color);
+        ASSERT_TRUE(img.save(folder.filePath(name), "PNG"));
+    }
+};
+
+TEST_F(Images, StepsAreFoundForTheNearestLowerDpi) {
+    Write("icon_btn_ok[96].png", 16, Qt::red);
+    Write("icon_btn_ok[192].png", 32, QColor(0, 0, 255, 128));
+    Write("icon_btn_ok_hot[96].png", 16, Qt::green);
+    LVCTRL::CDpiAwareImage* image = GetIconImage(L"btn_ok");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->entries.size(), 2u);
+    EXPECT_EQ(image->GetForDpi(144), image->entries.at(96).get());
+    EXPECT_EQ(image->GetForDpi(240), image->entries.at(192).get());
+    EXPECT_EQ(image->GetForDpi(72), image->entries.at(96).get());
+    EXPECT_EQ(GetIconImage(L"BTN_OK"), image);  // cached without case
+    // The pixels are premultiplied, and GDI+ sees them as such.
+    const LVCTRL::__DPIAWAREBITMAP* big = image->entries.at(192).get();
+    EXPECT_EQ(big->bitmap.Get()->Width(), 32u);
+    EXPECT_NEAR(big->lock.data[0], 128, 1);  // blue 255 at alpha 128
+    Gdiplus::Color c;
+    big->gdiplus->GetPixel(0, 0, &c);
+    EXPECT_NEAR(c.GetB(), 255, 1);
+    LVCTRL::CDpiAwareImage *normal = nullptr, *hover = nullptr;
+    LoadButtonImages(L"ok", &normal, &hover);
+    EXPECT_EQ(normal, image);
+    ASSERT_NE(hover, nullptr);
+    EXPECT_EQ(LoadCheckButtonImages(L"ok"), hover);  // no "_chk": the hover image
+    EXPECT_EQ(GetIconImage(L"missing"), nullptr);
+    EXPECT_EQ(LVCTRL::IconImageMap().count(L"icon_missing"), 0u);
+}
+
+TEST_F(Images, BitmapResourcesLoadBottomRowFirst) {
+    QImage bmp(3, 2, QImage::Format_RGB888);
+    bmp.setPixelColor(0, 0, QColor(10, 20, 30));  // top-left
+    bmp.setPixelColor(0, 1, QColor(40, 50, 60));  // bottom-left
+    ASSERT_TRUE(bmp.save(folder.filePath("bitmap_3003.bmp"), "BMP"));
+    CImageDataInfo image;
+    ASSERT_TRUE(LoadImageFromBitmapResource(image, nullptr, 3003));
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.channels, 3);
+    const unsigned char* first = image.GetPixelPtr(0, 0);
+    EXPECT_EQ(first[0], 60);  // blue of the bottom row
+    EXPECT_EQ(first[2], 40);
+    EXPECT_FALSE(LoadImageFromBitmapResource(image, nullptr, 9999));
+}
+
+}  // namespace

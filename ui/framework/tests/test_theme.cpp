@@ -1,0 +1,120 @@
+// Theme colours and their packed forms, per-DPI font sets and metrics, monitor records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/window/monitors.h"
+#include "ui/framework/app_services.h"
+#include "ui/framework/monitor_profile.h"
+#include "ui/framework/theme_colors.h"
+#include "ui/framework/theme_fonts.h"
+
+namespace {
+
+TEST(ThemeColors, SlotsAndPackedForms) {
+    const ThemeColorTable& t = GetThemeColorTable();
+    EXPECT_EQ(t.count, 49);
+    ASSERT_EQ(t.colors.size(), 305u);
+    EXPECT_EQ(t.data, t.colors.data());
+    EXPECT_EQ(t.data[2].r, 0.5f);                   // exact values below 11
+    EXPECT_EQ(t.data[18].r, 20 * 0.0039215684f);    // bytes times 1/255 in single precision
+    EXPECT_EQ(t.data[42].r, 0.99999994f);           // 255 is not quite 1
+    EXPECT_EQ(t.data[29].a, 20 * 0.0039215684f);
+    EXPECT_EQ(t.data[100].a, 1.0f);                 // never set: opaque black
+    EXPECT_EQ(t.gdi18_22[0], RGB(20, 20, 20));
+    EXPECT_EQ(t.argb27_37[2], 0x14FFFFFFu);         // slot 29
+    EXPECT_EQ(t.gdi41_47[3], RGB(255, 255, 0));     // slot 45
+    ThemeColorTable copy = t;
+    EXPECT_EQ(copy.data, copy.colors.data());       // a copy points at its own colours
+}
+
+TEST(ThemeColors, ConversionsRoundHalfAwayAndClamp) {
+    const D2D1_COLOR_F orange{1, 0.5f, 0, 1};
+    EXPECT_EQ(ColorFToColorRef(&orange), 0x000080FFu);
+    DWORD argb = 0;
+    const D2D1_COLOR_F half{0, 0, 1, 0.5f};
+    EXPECT_EQ(*ColorFToARGB(&half, &argb), 0x800000FFu);
+    D2D1_COLOR_F out;
+    MakeClampedColorF(&out, -1, 2, 0.25f, NAN);
+    EXPECT_EQ(out.r, 0);
+    EXPECT_EQ(out.g, 1);
+    EXPECT_EQ(out.b, 0.25f);
+    D2D1_COLOR_F wild{1.5f, -0.1f, 0.3f, 7};
+    ClampColorF(&wild);
+    EXPECT_EQ(wild.r, 1);
+    EXPECT_EQ(wild.g, 0);
+    EXPECT_EQ(wild.a, 1);
+}
+
+TEST(ThemeColors, AnSrgbMonitorKeepsTheGlobalColours) {
+    ThemeColorTable t;
+    const LVCTRL::MonitorProfile srgb = LVCTRL::MonitorProfile::Srgb();
+    t.ConvertForProfile(&srgb);
+    EXPECT_EQ(t.transform, nullptr);
+    for (int i = 0; i < 49; ++i) EXPECT_EQ(t.data[i].g, GetThemeColorTable().data[i].g) << i;
+}
+
+TEST(ThemeFonts, ScalingRoundsHalfAwayFromZero) {
+    struct Case {
+        UINT dpi;
+        int in, out;
+    } cases[] = {{96, 0, 0}, {96, 7, 7}, {144, -3, -5}, {144, 3, 5}, {120, 7, 9}, {192, -4, -8}, {144, 0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(GetThemeFontSet(c.dpi, c.dpi)->ScaleX(c.in), c.out) << c.dpi << " " << c.in;
+}
+
+TEST(ThemeFonts, SetsPerDpiWithTheirSizesAndMetrics) {
+    ThemeFontSet* at96 = GetThemeFontSet(96, 96);
+    EXPECT_EQ(at96, GetThemeFontSet(96, 96));
+    const float sizes[9] = {18.67f, 17.33f, 16, 13.33f, 10.67f, 12, 12, 17.33f, 10.67f};
+    const int heights[9] = {-19, -17, -16, -12, -11, -12, -12, -17, -11};
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_TRUE(at96->text_formats[i]);
+        EXPECT_NEAR(at96->text_formats[i]->FontSize(), sizes[i], 0.01) << i;
+        LOGFONTW lf{};
+        at96->gdi_fonts[i].GetLogFont(&lf);
+        EXPECT_EQ(lf.lfHeight, heights[i]) << i;
+        EXPECT_EQ(lf.lfWeight, i == 6 ? FW_BOLD : FW_NORMAL);
+    }
+    struct Case {
+        UINT dpi;
+    } dpis[] = {{96}, {120}, {144}, {192}};
+    for (const Case& c : dpis) {
+        ThemeFontSet* fs = GetThemeFontSet(c.dpi, c.dpi);
+        const double f = c.dpi / 96.0;
+        EXPECT_EQ(fs->metrics[13], static_cast<int>(std::floor(80 * f + 0.5))) << c.dpi;
+        EXPECT_EQ(fs->metrics[11], static_cast<int>(std::floor(8 * f + 0.5)));
+        EXPECT_EQ(fs->metrics[8], static_cast<int>(std::floor(LVCTRL::GetLabelWidth() * f + 0.5)));
+        EXPECT_GE(fs->metrics[3], fs->ScaleY(16));
+        EXPECT_EQ(fs->metrics[16], fs->metrics[15] + fs->metrics[4]);
+        EXPECT_GT(fs->metrics[12], fs->metrics[15]);  // a combo's height holds a line of its font
+        EXPECT_NEAR(fs->text_formats[3]->FontSize(), c.dpi * 10 / 72.0, 0.01);
+        EXPECT_EQ(fs->gdi_fonts[5].QtFont().pixelSize(), static_cast<int>(std::floor(c.dpi * 9 / 72.0 + 0.5)));
+    }
+    EXPECT_GT(GetThemeFontSet(192, 192)->metrics[15], GetThemeFontSet(96, 96)->metrics[15]);
+}
+
+TEST(MonitorRecords, FallBackToSrgbAndFollowTheMonitor) {
+    platform::window::SetSimulatedMonitors({{{0, 0, 1000, 800}, {0, 0, 1000, 760}, 96, L"one", {}, true},
+                                            {{1000, 0, 2000, 800}, {1000, 0, 2000, 800}, 144, L"two", {9, 9, 9}, false}});
+    const auto monitors = EnumDisplayMonitors();
+    LVCTRL::MONITOR_PROFILE_INFO* one = LVCTRL::GetMonitorProfileInfo(monitors[0], FALSE);
+    EXPECT_EQ(one->device_name, L"one");
+    EXPECT_EQ(one->profile_path, L"<sRGB>");
+    EXPECT_TRUE(one->profile.builtin_srgb);
+    EXPECT_EQ(one->work_area.bottom, 760);
+    EXPECT_EQ(one->primary, 1);
+    EXPECT_NE(one->color_context.Get(), nullptr);
+    LVCTRL::MONITOR_PROFILE_INFO* two = LVCTRL::GetMonitorProfileInfo(monitors[1], FALSE);
+    EXPECT_EQ(two->dpi_x, 144);
+    EXPECT_EQ(two->profile_path, L"_ICC_PROFILE_1");
+    EXPECT_EQ(two->profile.icc, (std::vector<uint8_t>{9, 9, 9}));
+    EXPECT_EQ(LVCTRL::GetMonitorProfileInfo(monitors[1], FALSE), two);  // cached
+    EXPECT_EQ(LVCTRL::GetMonitorProfileInfo(reinterpret_cast<HMONITOR>(0x4), TRUE)->device_name, L"<PSEUDO>");
+    int x = 0, y = 0;
+    EXPECT_EQ(GetMonitorDpi(monitors[1], &x, &y), S_OK);
+    EXPECT_EQ(x, 144);
+    EXPECT_EQ(GetMonitorDpi(monitors[1], nullptr, &y), E_INVALIDARG);
+    platform::window::SetSimulatedMonitors({});
+}
+
+}  // namespace

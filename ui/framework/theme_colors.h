@@ -1,0 +1,58 @@
+// The theme's colours: one process-wide table in sRGB, and copies converted to each
+// monitor's ICC profile. Windows hold an index into the table, never a colour.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/paint/d2d_types.h"
+
+namespace LVCTRL {
+struct MonitorProfile;
+}
+
+struct ThemeColorTable {
+    // Packed forms of the colours GDI and GDI+ code needs, in this order.
+    COLORREF gdi18_22[5];   // slots 18-22
+    COLORREF gdi24;         // slot 24
+    DWORD argb27_37[11];    // slots 27-37, 0xAARRGGBB
+    COLORREF gdi38_39[2];   // slots 38, 39
+    DWORD argb40;           // slot 40
+    COLORREF gdi41_47[6];   // slots 41, 42, 43, 45, 46, 47
+    std::vector<D2D1_COLOR_F> colors;  // 305 entries, opaque black unless set
+    D2D1_COLOR_F* data = nullptr;      // what windows index: &colors[0]
+    int count = 0;                     // 49: the entries that are set and converted
+    // The conversion from sRGB to the monitor's profile; null in the global table and
+    // when none is needed.
+    std::shared_ptr<const void> transform;
+
+    ThemeColorTable();
+    ThemeColorTable(const ThemeColorTable& other);
+    ThemeColorTable& operator=(const ThemeColorTable& other);
+
+    // This table becomes a copy of the global one converted to the profile (unchanged
+    // for an invalid profile or sRGB itself); every entry is then clamped to 0-1.
+    void ConvertForProfile(const LVCTRL::MonitorProfile* profile);
+    // Recomputes the packed forms from the colour data.
+    void UpdateGdiColors();
+};
+
+// The global table, built on first use (any thread).
+const ThemeColorTable& GetThemeColorTable();
+
+// Each of red, green, blue times 255 rounded half away from zero, the low byte of each
+// packed as red | green << 8 | blue << 16 (no clamping).
+COLORREF ColorFToColorRef(const D2D1_COLOR_F* color);
+// Each component below 0 becomes 0, else the smaller of it and 1.
+D2D1_COLOR_F* MakeClampedColorF(D2D1_COLOR_F* out, float r, float g, float b, float a);
+// 0xAARRGGBB from the four components times 255 rounded half away from zero.
+DWORD* ColorFToARGB(const D2D1_COLOR_F* color, DWORD* out);
+void ClampColorF(D2D1_COLOR_F* color);
+
+namespace LVCTRL {
+// The sRGB theme colours converted to a monitor profile, count RGBA colours of four
+// floats. Returns the transform used (null when the profile needs none: invalid, or
+// sRGB itself), the output then untouched.
+std::shared_ptr<const void> ConvertThemeColors(const MonitorProfile& profile, const D2D1_COLOR_F* in,
+                                              D2D1_COLOR_F* out, int count);
+}  // namespace LVCTRL
