@@ -13,6 +13,8 @@
 #include "imageprocess/image_buffer.h"
 #include "platform/base/win_types.h"
 
+struct heif_image_handle;
+
 namespace platform::imaging {
 class BitmapFrameDecode;
 class BitmapSource;
@@ -135,6 +137,39 @@ struct IMAGE_FILE_DATA {
     // order is not used.
     static ERR_CODE LoadPpmPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview,
                                    const wchar_t* path, int channelOrder, int32_t maxSize[2]);
+
+    // Camera raw files through LibRaw (raw_file.cpp). Throws "no temp folder" without
+    // the library's temporary folder.
+    // The undeveloped image: 16-bit linear camera RGB, red first, no white balance, with
+    // the raw GUID, the raw file's path and time and tags, the Linear CameraRGB profile,
+    // the raw flag and arrays, and the embedded preview fitted into 256 x 256 (emptied,
+    // with its profile, when the file has none that can be read). 4 for a name that is
+    // not a raw name or a file LibRaw cannot decode; 2 for a file that cannot be read.
+    static ERR_CODE LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path);
+    // LoadRawFile, then developed with the default raw look (the raw conversion and its
+    // tone curve, sRGB-encoded): 16 bits per channel, blue first. 4 when either fails.
+    static ERR_CODE LoadRawImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path);
+
+    // HEIF and HEIC files through libheif (heif_file.cpp). Each resets the record; the
+    // metadata comes through the codecs, or, when they cannot read the file, through a
+    // one-pixel TIFF into which ExifTool copies the file's tags (which throws "no temp
+    // folder" without the library's temporary folder). Codes as HeifDecodeImageHandle
+    // and BuildHeifColorProfile, and 2, 7 and -1 from the metadata steps.
+    // The primary image, turned as the file says, 3 channels of 8 or 16 bits. `second`,
+    // when given, is emptied and stays empty (HEIF alpha is not read).
+    static ERR_CODE LoadHeifImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path,
+                                  CImageDataInfo* second);
+    // A 3-channel 8-bit preview no larger than maxSize (width, height), made from the
+    // first readable thumbnail, else from the primary image; the record's size becomes
+    // the preview's.
+    static ERR_CODE LoadHeifPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview,
+                                    const wchar_t* path, const int32_t maxSize[2]);
+    // Profile, size and metadata without decoding pixels.
+    static ERR_CODE ReadHeifInfo(IMAGE_FILE_DATA& record, const wchar_t* path);
+    // The record of an opened file's primary image: reset, then profile, HDR flag, size,
+    // path, time and metadata. 1 for a null path or handle.
+    static ERR_CODE ReadHeifMetadata(IMAGE_FILE_DATA& record, const wchar_t* path,
+                                     const heif_image_handle* primary);
 };
 
 }  // namespace ImageFile

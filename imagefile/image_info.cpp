@@ -7,37 +7,13 @@
 #include "imagefile/file_formats.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_load.h"
-#include "imagefile/image_writer.h"
 #include "imagefile/libraw_bridge.h"
-#include "imagefile/library_settings.h"
 #include "imagefile/metadata_read.h"
-#include "imagefile/metadata_writer.h"
+#include "imagefile/tag_carrier.h"
 #include "imagefile/temp_file.h"
 #include "imageprocess/builtin_profiles.h"
-#include "utils/text_functions.h"
 
 namespace ImageFile {
-
-namespace {
-
-// The raw file's tags in a new one-pixel TIFF (its path in `tiff`); 0, -1 when
-// the TIFF cannot be written, 7 when the tags cannot be copied.
-int RawTagsIntoTiff(const wchar_t* raw, const std::wstring& tiff) {
-    CImageDataInfo pixel;
-    if (!pixel.Create(1, 1, 3, 2)) return ERR_COMPONENT_NOT_CREATED;
-    std::memset(pixel.GetPixels(), 0, 6);
-    SAVE_OPTIONS o;
-    o.container = GUID_ContainerFormatTiff;
-    o.bits16 = true;
-    o.removeAll = true;
-    o.thumbnail = false;
-    if (SaveImageFile(pixel, METADATA_SET(), o, tiff.c_str(), nullptr) != ERR_NONE) return ERR_COMPONENT_NOT_CREATED;
-    const char* args[] = {"-all", "--ImageWidth", "--ImageHeight", "--ExifImageWidth", "--ExifImageHeight",
-                          "--ColorSpace"};
-    return CopyTagsWithExifTool(raw, tiff.c_str(), args, 6) ? ERR_NONE : ERR_READ_METADATA;
-}
-
-}  // namespace
 
 ERR_CODE IMAGE_FILE_DATA::ReadImageInfo(IMAGE_FILE_DATA& record, const wchar_t* path) {
     record.Reset();
@@ -55,12 +31,15 @@ ERR_CODE IMAGE_FILE_DATA::ReadImageInfo(IMAGE_FILE_DATA& record, const wchar_t* 
         record.height = info.imageHeight;
         std::memcpy(record.wbMultipliers, info.whiteBalance, sizeof record.wbMultipliers);
         std::memcpy(record.camToXyz, info.camToXyz, sizeof record.camToXyz);
-        if (!MakeRandomFileName(tiff, RequireTempFolder().c_str(), L".tif")) return ERR_COMPONENT_NOT_CREATED;
+        const char* args[] = {"-all", "--ImageWidth", "--ImageHeight", "--ExifImageWidth", "--ExifImageHeight",
+                              "--ColorSpace"};
+        const ERR_CODE code = MakeTagCarrier(
+            path, true, TIFF_COMPRESSION_ZIP,
+            ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB), args, 6,
+            tiff);
+        if (code != ERR_NONE) return code;
     }
     const TempFile removed(tiff);
-    if (raw) {
-        if (const int code = RawTagsIntoTiff(path, tiff)) return static_cast<ERR_CODE>(code);
-    }
     const wchar_t* read = raw ? tiff.c_str() : path;
     std::wstring extension;
     GetFileExtension(read, extension);

@@ -3,7 +3,6 @@
 #include <rapidjson/document.h>
 #include <sys/stat.h>
 #include <tbb/parallel_for.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +11,11 @@
 #include <memory>
 
 #include "imagefile/camera_config.h"
+#include "imagefile/image_load.h"
 #include "imagefile/libraw_ex.h"
 #include "imagefile/library_settings.h"
 #include "imagefile/metadata_writer.h"
+#include "imagefile/temp_file.h"
 #include "imageprocess/image_buffer.h"
 #include "utils/matrix.h"
 #include "utils/text_functions.h"
@@ -27,14 +28,12 @@ bool IsExistingFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void RemoveFile(const std::wstring& path) {
-    std::string name;
-    if (!path.empty() && WideToUtf8(path, name) >= 0) unlink(name.c_str());
-}
-
 // A new, empty temporary file of ours with the suffix; false without a temporary folder.
-bool MakeTempFile(std::wstring& path, const wchar_t* suffix) {
-    return MakeRandomFileName(path, GetTempFolder().c_str(), suffix);
+bool MakeTempFile(TempFile& file, const wchar_t* suffix) {
+    std::wstring path;
+    if (!MakeRandomFileName(path, GetTempFolder().c_str(), suffix)) return false;
+    file.Reset(std::move(path));
+    return true;
 }
 
 const IFConfigs& CameraConfigs() {
@@ -243,6 +242,29 @@ void FillRawInfo(LibRaw& raw, RAW_INFO& info) {
     info.reserved = 0;
 }
 
+bool LibRawExtractImage(std::wstring& outputPath, const wchar_t* rawPath, RAW_INFO& info) {
+    if (rawPath == nullptr) return false;
+    info = RAW_INFO{};
+    std::string path;
+    if (WideToUtf8(rawPath, path) < 0 || !IsExistingFile(path)) return false;
+    TempFile temp;
+    if (!MakeTempFile(temp, L".tif")) return false;
+    {
+        CImageDataInfo image;
+        if (!DecodeRaw(path, image, info) || WriteBufferToTiff(image, temp.Wide().c_str()) != S_OK) {
+            return false;
+        }
+    }
+    // The tags of the raw file but those that describe the pixels, which the TIFF has
+    // its own of; a failed copy only leaves the TIFF without them.
+    static const char* const kTagArguments[] = {"-all",           "--Orientation",     "--ImageWidth",
+                                                "--ImageHeight",  "--ExifImageWidth", "--ExifImageHeight",
+                                                "--ColorSpace"};
+    CopyTagsWithExifTool(rawPath, temp.Wide().c_str(), kTagArguments, 7);
+    outputPath = temp.Release();
+    return true;
+}
+
 bool LibRawDecodeImage(const wchar_t* rawPath, CImageDataInfo& image, RAW_INFO& info) {
     std::string path;
     if (rawPath == nullptr || WideToUtf8(rawPath, path) < 0 || !IsExistingFile(path)) return false;
@@ -255,27 +277,19 @@ bool LibRawExtractPreview(std::wstring& outputPath, const wchar_t* rawPath) {
     auto raw = MakeLibRaw();
     if (raw->open_file(path.c_str()) != LIBRAW_SUCCESS) return false;
 
-    std::wstring temp;
+    TempFile temp;
     bool written = false;
     if (raw->unpack_thumb() == LIBRAW_SUCCESS) {
         const bool jpeg = raw->imgdata.thumbnail.tformat == LIBRAW_THUMBNAIL_JPEG;
         if (!MakeTempFile(temp, jpeg ? L".jpg" : L".ppm")) return false;
-        std::string temp8;
-        WideToUtf8(temp, temp8);
-        written = raw->dcraw_thumb_writer(temp8.c_str()) == LIBRAW_SUCCESS;
+        written = raw->dcraw_thumb_writer(temp.Utf8().c_str()) == LIBRAW_SUCCESS;
         if (written && jpeg && IsAdobeRgbCameraFile(rawPath)) {
             const char* tags[] = {"-ColorSpace", "-InteropIndex"};
-            CopyTagsWithExifTool(rawPath, temp.c_str(), tags, 2);
-        }
-        if (!written) {
-            RemoveFile(temp);
-            temp.clear();
+            CopyTagsWithExifTool(rawPath, temp.Wide().c_str(), tags, 2);
         }
     }
     if (!written) {
         if (!MakeTempFile(temp, L".tif")) return false;
-        std::string temp8;
-        WideToUtf8(temp, temp8);
         libraw_output_params_t& params = raw->imgdata.params;
         params.half_size = 1;
         params.use_camera_wb = 1;
@@ -283,12 +297,11 @@ bool LibRawExtractPreview(std::wstring& outputPath, const wchar_t* rawPath) {
         params.output_color = 2;
         params.output_tiff = 1;
         if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS ||
-            raw->dcraw_ppm_tiff_writer(temp8.c_str()) != LIBRAW_SUCCESS) {
-            RemoveFile(temp);
+            raw->dcraw_ppm_tiff_writer(temp.Utf8().c_str()) != LIBRAW_SUCCESS) {
             return false;
         }
     }
-    outputPath.swap(temp);
+    outputPath = temp.Release();
     return true;
 }
 

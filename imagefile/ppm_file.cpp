@@ -12,7 +12,6 @@
 
 #include "imagefile/buffer_handover.h"
 #include "imagefile/file_formats.h"
-#include "imagefile/record_profile.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/resize.h"
 #include "platform/imaging/pixel_format.h"
@@ -157,7 +156,8 @@ ERR_CODE IMAGE_FILE_DATA::LoadPpmFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
     record.path = path;
     record.width = image.width;
     record.height = image.height;
-    SetBuiltinRecordProfile(record.colorProfile, ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB);
+    record.colorProfile.CopyFrom(
+        ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB));
     return ERR_NONE;
 }
 

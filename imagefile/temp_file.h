@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "utils/text_functions.h"
 
@@ -22,6 +23,11 @@ public:
         Remove();
         path_ = std::move(path);
         if (!path_.empty()) WideToUtf8(path_, utf8_);
+    }
+    // Hands the file over to the caller: it is no longer removed here.
+    std::wstring Release() {
+        utf8_.clear();
+        return std::exchange(path_, std::wstring());
     }
     const std::string& Utf8() const { return utf8_; }
     const std::wstring& Wide() const { return path_; }

@@ -123,6 +123,29 @@ void CImageDataInfo::Swap(CImageDataInfo& other) {
     std::swap(buffer.count, other.buffer.count);
 }
 
+bool CImageDataInfo::GetPixelRGB(int x, int y, double& red, double& green, double& blue) const {
+    const unsigned char* pixel = channels >= 3 ? GetPixelPtr(x, y) : nullptr;
+    if (!pixel) return false;
+    double sample[3];
+    for (int c = 0; c < 3; ++c) {
+        if (bytes_per_channel == 4) {
+            float v;
+            std::memcpy(&v, pixel + 4 * c, sizeof v);
+            sample[c] = v;
+        } else if (bytes_per_channel == 2) {
+            uint16_t v;
+            std::memcpy(&v, pixel + 2 * c, sizeof v);
+            sample[c] = v / 65535.0;
+        } else {
+            sample[c] = pixel[c] / 255.0;
+        }
+    }
+    red = sample[2];
+    green = sample[1];
+    blue = sample[0];
+    return true;
+}
+
 bool CImageDataInfo::IsValid(bool with_pixels) const {
     if (width == 0 || height == 0 || channels == 0 || bytes_per_channel == 0 || stride == 0)
         return false;

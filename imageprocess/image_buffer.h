@@ -67,6 +67,10 @@ public:
     unsigned char* GetPixelPtr(int x, int y) const;
     // The pixels, unchecked (null when there are none).
     unsigned char* GetPixels() const;
+    // Red, green and blue of pixel (x, y) (channels 2, 1, 0) on the 0..1 scale: 8-bit
+    // samples / 255, 16-bit / 65535, float unscaled. False, outputs untouched, for
+    // an image without pixels, fewer than 3 channels or a point outside it.
+    bool GetPixelRGB(int x, int y, double& red, double& green, double& blue) const;
 
     // Storage 1: locks the whole bitmap unless a lock is held (no bitmap:
     // ReleasePixels). Throws the HRESULT of a failing lock.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "imagefile/metadata_set.h"
+#include "imagefile/prop_variant.h"
 #include "utils/text_functions.h"
 
 namespace decoder_test {
@@ -22,6 +24,17 @@ inline bool WriteBytes(const std::string& path, const std::string& bytes) {
     if (f == nullptr) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// The text of a tag in a list of the record's metadata; empty when it is not there.
+inline std::string TagText(const ImageFile::METADATA_ITEMS<unsigned short>* list, unsigned short tag) {
+    if (list == nullptr) return "";
+    auto it = list->items.find(tag);
+    std::wstring text;
+    if (it == list->items.end() || !ImageFile::PropVariantToText(it->second, text)) return "";
+    std::string utf8;
+    WideToUtf8(text, utf8);
+    return utf8;
 }
 
 class TempDir {

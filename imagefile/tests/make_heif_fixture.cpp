@@ -4,7 +4,10 @@
 // A program of its own, so the encoder's own leaks stay out of the sanitizer runs.
 //
 //   make_heif_fixture OUT WIDTH HEIGHT BITS [--lossy] [--orientation N] [--thumb SIZE]
-//                     [--icc FILE] [--nclx PRIMARIES,TRANSFER,FULLRANGE]
+//                     [--icc FILE] [--nclx PRIMARIES,TRANSFER,FULLRANGE] [--exif MAKE]
+//
+// --exif adds an EXIF block whose IFD0 holds Make = MAKE and Orientation = 6 (which the
+// image itself does not follow: HEIF turns pictures only by its own transforms).
 //
 // Quadrants (m = 2^BITS - 1, h = 2^(BITS-1)): top left (m, h, 0), top right (0, m, h),
 // bottom left (h, 0, m), bottom right (m, m, m), as red, green, blue.
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
     int orientation = 1, thumb = 0;
     std::vector<char> icc;
     int nclxValues[3] = {-1, -1, -1};
+    std::string make;
     for (int i = 5; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "";
@@ -48,6 +52,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--icc") {
             std::ifstream file(value, std::ios::binary);
             icc.assign(std::istreambuf_iterator<char>(file), {});
+            ++i;
+        } else if (arg == "--exif") {
+            make = value;
             ++i;
         } else if (arg == "--nclx") {
             std::sscanf(value, "%d,%d,%d", &nclxValues[0], &nclxValues[1], &nclxValues[2]);
@@ -108,6 +115,18 @@ int main(int argc, char** argv) {
     }
     heif_image_handle* handle = nullptr;
     if (!Check(heif_context_encode_image(context, image, encoder, options, &handle), "encode")) return 1;
+    if (!make.empty()) {
+        // II*, IFD at 8: Make (ASCII, stored after the IFD) and Orientation.
+        std::vector<uint8_t> exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0};
+        auto put16 = [&](unsigned v) { exif.push_back(uint8_t(v)), exif.push_back(uint8_t(v >> 8)); };
+        auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
+        put16(271), put16(2), put32(unsigned(make.size() + 1)), put32(8 + 2 + 24 + 4);
+        put16(274), put16(3), put32(1), put32(6);
+        put32(0);
+        exif.insert(exif.end(), make.begin(), make.end());
+        exif.push_back(0);
+        if (!Check(heif_context_add_exif_metadata(context, handle, exif.data(), int(exif.size())), "exif")) return 1;
+    }
     if (thumb > 0) {
         heif_image_handle* thumbnail = nullptr;
         if (!Check(heif_context_encode_thumbnail(context, image, handle, encoder, options, thumb, &thumbnail),

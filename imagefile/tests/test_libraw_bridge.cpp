@@ -312,6 +312,8 @@ TEST_F(LibRawBridgeTest, FailuresLeaveNothingBehind) {
     EXPECT_FALSE(LibRawDecodeImage(Wide(notRaw).c_str(), image, info));
     EXPECT_FALSE(LibRawDecodeImage(Wide(dir_.File("missing.dng")).c_str(), image, info));
     EXPECT_FALSE(LibRawDecodeImage(nullptr, image, info));
+    EXPECT_FALSE(LibRawExtractImage(out, Wide(notRaw).c_str(), info));
+    EXPECT_FALSE(LibRawExtractImage(out, nullptr, info));
     EXPECT_FALSE(LibRawExtractPreview(out, Wide(notRaw).c_str()));
     EXPECT_FALSE(LibRawExtractPreview(out, nullptr));
     EXPECT_FALSE(LibRawBaseInfo(Wide(notRaw).c_str(), info));
@@ -323,6 +325,7 @@ TEST_F(LibRawBridgeTest, FailuresLeaveNothingBehind) {
     const std::string path = dir_.File("ok.dng");
     ASSERT_TRUE(raw_test::WriteDng(path, raw_test::GreyRampSpec(32, 32, raw_test::Preview::Bitmap)));
     SetTempFolder(nullptr);
+    EXPECT_FALSE(LibRawExtractImage(out, Wide(path).c_str(), info));
     EXPECT_FALSE(LibRawExtractPreview(out, Wide(path).c_str()));
     EXPECT_EQ(out, L"unchanged");
 }

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "imagefile/image_file.h"
 #include "imagefile/libraw_bridge.h"
 #include "imagefile/library_settings.h"
 #include "imageprocess/image_buffer.h"
@@ -39,6 +40,15 @@ protected:
         }
         RAW_INFO base;
         LibRawBaseInfo(wide.c_str(), base);
+        IMAGE_FILE_DATA record;
+        CImageDataInfo loaded;
+        const ERR_CODE code = IMAGE_FILE_DATA::LoadRawFile(record, loaded, wide.c_str());
+        if (code == ERR_NONE) {
+            EXPECT_TRUE(loaded.IsValid(true));
+            EXPECT_TRUE(record.raw);
+        } else {
+            EXPECT_FALSE(record.preview.IsValid(true));
+        }
         std::wstring preview;
         if (LibRawExtractPreview(preview, wide.c_str())) std::filesystem::remove(preview);
         EXPECT_TRUE(std::filesystem::is_empty(temp_.Path()));

@@ -16,7 +16,8 @@ namespace dng_test {
 
 struct DngPreview {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb;   // width x height x 3, red first (a bitmap preview)
+    int bits = 8;               // of the bitmap preview: 8, or 16 (little-endian samples)
+    std::vector<uint8_t> rgb;   // width x height x 3 samples, red first (a bitmap preview)
     std::vector<uint8_t> jpeg;  // or a JPEG file's bytes (then width/height give its size)
 };
 
@@ -182,7 +183,8 @@ inline std::string MakeDng(const DngSpec& spec) {
     if (jpeg || bitmap) {
         main.Longs(256, {uint32_t(spec.preview.width)});
         main.Longs(257, {uint32_t(spec.preview.height)});
-        main.Shorts(258, {8, 8, 8});
+        const uint32_t bits = jpeg ? 8u : uint32_t(spec.preview.bits);
+        main.Shorts(258, {bits, bits, bits});
         main.Shorts(259, {jpeg ? 7u : 1u});
         main.Shorts(262, {jpeg ? 6u : 2u});
         main.Shorts(277, {3});

@@ -1,0 +1,266 @@
+// Composite rows and the defringe blend: per-pixel record blending, disc blur
+// or luminance unsharp mask, the colour pipeline, the total-weight blend and
+// the mask overlay.
+#include "develop/composite_stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "develop/composite_pixel.h"
+#include "imageprocess/copy_blend.h"
+#include "imageprocess/startup.h"
+
+namespace ImageProcess {
+
+int CreatedImageStride(int width, int channels, int bytes_per_channel) {
+    const int64_t bytes = int64_t(width - 1) * channels * bytes_per_channel + 32;
+    return static_cast<int>((bytes + 31) / 32 * 32);
+}
+
+namespace {
+
+// The records blended at one source position.
+struct CompositeBlend {
+    int count = 0;                 // records (0: the pixel stays as it is)
+    unsigned int total = 0;        // min(sum of the applied weights, 65535)
+    unsigned int overlay = 0;      // weight of the record shown as an overlay
+    REGION_PARAMS record;          // sharpen, dehaze, vibrance, colour offsets and derived fields
+};
+
+void BlendComposite(const COMPOSITE_CONTEXT& c, int x, int y, CompositeBlend& out) {
+    out.count = c.count;
+    out.overlay = 0;
+    float sharpen = 0.0f;
+    int64_t dehaze = 0, vibrance = 0, offsets[3] = {}, total = 0;
+    for (int k = 0; k < c.count; ++k) {
+        const REGION_PARAMS& r = c.records[k];
+        const unsigned int w = RegionWeight(r, x, y);
+        if (r.overlay && !r.invert) {
+            out.overlay = w;
+            continue;
+        }
+        if (!w) continue;
+        total += w;
+        sharpen += w / 65535.0f * r.sharpen;
+        dehaze += int64_t(w) * r.dehaze;
+        vibrance += int64_t(w) * r.vibrance;
+        if (r.color_opacity > 0)
+            for (int i = 0; i < 3; ++i) offsets[i] += int64_t(w) * r.color_offset[i];
+    }
+    out.total = static_cast<unsigned int>(std::min<int64_t>(total, 65535));
+    REGION_PARAMS& b = out.record;
+    b.sharpen = std::clamp(sharpen, -1.0f, 1.0f);
+    b.dehaze = static_cast<int>(std::clamp<int64_t>(dehaze / 65535, -1000, 1000));
+    b.dehaze_rest = b.dehaze ? 65535 - std::abs(b.dehaze) : 0;
+    b.vibrance = static_cast<int>(std::clamp<int64_t>(vibrance / 65535, -65535, 65535));
+    for (int i = 0; i < 3; ++i) b.color_offset[i] = static_cast<int>(offsets[i] / 65535);
+    b.sharpen_gain = b.sharpen > 0.0f ? 3.0f * b.sharpen : 0.0f;
+}
+
+template <class Sample>
+struct Depth;
+template <>
+struct Depth<uint16_t> {
+    static constexpr int kFull = 65535, kSharpenLimit = 8191;
+    static constexpr int kOverlay[3] = {49344, 22616, 8996};
+    static void Pipeline(int rgb[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PARAMS& b) {
+        CompositePixel16(rgb, x, y, p, b);
+    }
+};
+template <>
+struct Depth<uint8_t> {
+    static constexpr int kFull = 255, kSharpenLimit = 31;
+    static constexpr int kOverlay[3] = {192, 88, 35};
+    static void Pipeline(int rgb[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PARAMS& b) {
+        CompositePixel8(rgb, x, y, p, b);
+    }
+};
+
+inline int Luma601(int r, int g, int b) {
+    return static_cast<int>((9798 * int64_t(r) + 19235 * int64_t(g) + 3735 * int64_t(b) + 16384) >> 15);
+}
+
+// The disc-kernel index of a negative sharpening amount at a render scale; -1
+// when the disc is smaller than the first kernel (no blur).
+int DiscKernelIndex(float sharpen, double scale) {
+    const double k = std::nearbyint(1000.0 * sharpen);
+    const int index = static_cast<int>(-std::nearbyint((k + 1.0) * scale));
+    return std::min(index, kDiscKernelCount - 1);
+}
+
+template <class Sample>
+bool CompositeRows(const IntRect* rect, int width, int height, int channels, int stride,
+                   unsigned char* pixels, int input_width, int input_height, int input_stride,
+                   const unsigned char* input_pixels, int offset_x, int offset_y,
+                   const COMPOSITE_CONTEXT& c, ProgressCallback progress) {
+    using D = Depth<Sample>;
+    const DEVELOP_PARAMS& p = *c.params;
+    const Sample* blurred = static_cast<const Sample*>(p.blurred_pixels);
+    const int blurred_stride = CreatedImageStride(width, channels, sizeof(Sample));
+    bool masked = false;
+    for (int k = 0; k < c.count; ++k) masked |= c.records[k].mask != nullptr;
+    CompositeBlend blend;
+    if (!masked) BlendComposite(c, 0, 0, blend);
+    auto input_at = [&](int ix, int iy) {
+        return reinterpret_cast<const Sample*>(RowAddress(input_pixels, input_stride, input_height, iy)) +
+               int64_t(ix) * channels;
+    };
+    const int rows = rect->bottom - rect->top;
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        Sample* out_row = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y));
+        const int iy = y + offset_y;
+        for (int x = rect->left; x < rect->right && c.count > 0; ++x) {
+            const int ix = x + offset_x;
+            if (ix < 0 || iy < 0 || ix >= input_width || iy >= input_height) continue;
+            const int sx = c.origin_x + ix, sy = c.origin_y + iy;
+            if (masked) BlendComposite(c, sx, sy, blend);
+            Sample* out = out_row + int64_t(x) * channels;
+            const REGION_PARAMS& b = blend.record;
+            const unsigned int total = blend.total;
+            if (total) {
+                const Sample* in = input_at(ix, iy);
+                int rgb[3] = {in[2], in[1], in[0]};
+                if (b.sharpen < 0.0f) {
+                    const int index = DiscKernelIndex(b.sharpen, p.scale);
+                    if (const DISC_KERNEL* kernel = index >= 0 ? GetDiscKernel(index) : nullptr) {
+                        int64_t sum[3] = {}, weights = 0;
+                        for (int ky = 0; ky < kernel->height; ++ky) {
+                            const int yy = iy + ky - kernel->half_height;
+                            if (yy < 0 || yy >= input_height) continue;
+                            for (int kx = 0; kx < kernel->width; ++kx) {
+                                const int xx = ix + kx - kernel->half_width;
+                                const int w = kernel->weights[ky * kernel->width + kx];
+                                if (xx < 0 || xx >= input_width || w <= 0) continue;
+                                const Sample* q = input_at(xx, yy);
+                                for (int i = 0; i < 3; ++i) sum[i] += int64_t(w) * q[2 - i];
+                                weights += w;
+                            }
+                        }
+                        for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(sum[i] / weights);
+                    }
+                } else if (b.sharpen > 0.0f && blurred) {
+                    const Sample* q = reinterpret_cast<const Sample*>(
+                                          reinterpret_cast<const unsigned char*>(blurred) +
+                                          int64_t(y) * blurred_stride) +
+                                      int64_t(x) * channels;
+                    const int d = std::clamp(Luma601(rgb[0], rgb[1], rgb[2]) - Luma601(q[2], q[1], q[0]),
+                                             -D::kSharpenLimit, int(D::kSharpenLimit));
+                    const float t = std::abs(d) / float(D::kSharpenLimit);
+                    const float s = (3.0f - 2.0f * t) * t * t;
+                    const long step = std::lrint(d * (s * p.sharpen_threshold + p.sharpen_base) * b.sharpen_gain);
+                    for (int& v : rgb) v = static_cast<int>(std::clamp<long>(v + step, 0, D::kFull));
+                }
+                D::Pipeline(rgb, sx, sy, p, b);
+                const int64_t w = total, keep = 65535 - w;
+                for (int i = 0; i < 3; ++i)
+                    out[2 - i] = static_cast<Sample>(total == 65535 ? rgb[i]
+                                                                    : (out[2 - i] * keep + rgb[i] * w + 32767) / 65535);
+                if (channels == 4) out[3] = static_cast<Sample>((out[3] * keep + in[3] * w + 32767) / 65535);
+            }
+            if (blend.overlay > 1) {
+                const int64_t n = 3 * int64_t(blend.overlay) / 5;
+                for (int i = 0; i < 3; ++i)
+                    out[2 - i] = static_cast<Sample>((n * D::kOverlay[i] + out[2 - i] * (65535 - n)) / 65535);
+            }
+        }
+        if (progress) progress(y - rect->top + 1, rows);
+    }
+    return true;
+}
+
+template <class Sample>
+bool CompositeDevelop(int width, int height, int channels, int stride, void* pixels, int input_width,
+                      int input_height, int input_stride, const void* input_pixels,
+                      DEVELOP_PARAMS* params, REGION_PARAMS* records, int count, int origin_x,
+                      int origin_y, int offset_x, int offset_y, ProgressCallback progress) {
+    if (width <= 0 || height <= 0 || input_width <= 0 || input_height <= 0 ||
+        (channels != 3 && channels != 4) || stride == 0 || input_stride == 0 || !pixels ||
+        !input_pixels || !params || (!records && count > 0) || (records && count < 1))
+        return false;
+    for (int k = 0; k < count; ++k) records[k].PrepareColorTint();
+    COMPOSITE_CONTEXT context{params, records, count, origin_x, origin_y};
+    PairExecutor* run = sizeof(Sample) == 2 ? ParallelRowsPair16From16 : ParallelRowsPair8From8;
+    return run(sizeof(Sample) == 2 ? CompositeRows16 : CompositeRows8, true, width, height, channels,
+               stride, pixels, input_width, input_height, channels, input_stride, input_pixels,
+               offset_x, offset_y, &context, nullptr, 0, 0, progress);
+}
+
+}  // namespace
+
+bool CompositeRows16(int, const IntRect* rect, int width, int height, int channels, int, int stride,
+                     unsigned char* pixels, int input_width, int input_height, int, int,
+                     int input_stride, const unsigned char* input_pixels, int source_x, int source_y,
+                     void* user_data, const CSelectedRegion*, int, int, ProgressCallback progress) {
+    const auto* context = static_cast<const COMPOSITE_CONTEXT*>(user_data);
+    return context && CompositeRows<uint16_t>(rect, width, height, channels, stride, pixels,
+                                              input_width, input_height, input_stride, input_pixels,
+                                              source_x, source_y, *context, progress);
+}
+
+bool CompositeRows8(int, const IntRect* rect, int width, int height, int channels, int, int stride,
+                    unsigned char* pixels, int input_width, int input_height, int, int,
+                    int input_stride, const unsigned char* input_pixels, int source_x, int source_y,
+                    void* user_data, const CSelectedRegion*, int, int, ProgressCallback progress) {
+    const auto* context = static_cast<const COMPOSITE_CONTEXT*>(user_data);
+    return context && CompositeRows<uint8_t>(rect, width, height, channels, stride, pixels,
+                                             input_width, input_height, input_stride, input_pixels,
+                                             source_x, source_y, *context, progress);
+}
+
+bool CompositeDevelop16(int width, int height, int channels, int stride, void* pixels,
+                        int input_width, int input_height, int input_stride,
+                        const void* input_pixels, DEVELOP_PARAMS* params, REGION_PARAMS* records,
+                        int count, int origin_x, int origin_y, int offset_x, int offset_y,
+                        ProgressCallback progress) {
+    return CompositeDevelop<uint16_t>(width, height, channels, stride, pixels, input_width,
+                                      input_height, input_stride, input_pixels, params, records,
+                                      count, origin_x, origin_y, offset_x, offset_y, progress);
+}
+
+bool CompositeDevelop8(int width, int height, int channels, int stride, void* pixels,
+                       int input_width, int input_height, int input_stride,
+                       const void* input_pixels, DEVELOP_PARAMS* params, REGION_PARAMS* records,
+                       int count, int origin_x, int origin_y, int offset_x, int offset_y,
+                       ProgressCallback progress) {
+    return CompositeDevelop<uint8_t>(width, height, channels, stride, pixels, input_width,
+                                     input_height, input_stride, input_pixels, params, records,
+                                     count, origin_x, origin_y, offset_x, offset_y, progress);
+}
+
+bool DefringeBlendRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
+                       unsigned char* pixels, int, int source_height, int source_channels, int,
+                       int source_stride, const unsigned char* source_pixels, int source_x,
+                       int source_y, void* user_data, const CSelectedRegion*, int, int,
+                       ProgressCallback progress) {
+    const auto* c = static_cast<const COMPOSITE_CONTEXT*>(user_data);
+    if (!c || channels != source_channels) return false;
+    const int rows = rect->bottom - rect->top;
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        uint16_t* out = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
+        const uint16_t* in = reinterpret_cast<const uint16_t*>(
+            RowAddress(source_pixels, source_stride, source_height, y + source_y));
+        const int sy = c->origin_y + y + source_y;
+        for (int x = rect->left; x < rect->right; ++x) {
+            const int sx = c->origin_x + x + source_x;
+            int64_t strength = 0, total = 0;
+            for (int k = 0; k < c->count; ++k) {
+                const REGION_PARAMS& r = c->records[k];
+                if (r.overlay) continue;
+                const unsigned int w = RegionWeight(r, sx, sy);
+                strength += int64_t(w) * r.defringe;
+                total += w;
+            }
+            const int64_t d = std::clamp<int64_t>(strength / 65535, 0, 65535);
+            const int64_t f = (d * std::min<int64_t>(total, 65535) + 32768) / 65535;
+            if (f < 65535)
+                BlendPixel16(out + int64_t(x) * channels, in + int64_t(x + source_x) * channels,
+                             channels, static_cast<unsigned int>(65535 - f));
+        }
+        if (progress) progress(y - rect->top + 1, rows);
+    }
+    return true;
+}
+
+}  // namespace ImageProcess

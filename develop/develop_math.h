@@ -1,0 +1,23 @@
+// Develop maths shared by several stages and by the application: tone-curve
+// mixing, sRGB decoding, white point to temperature and tint, and the bilinear
+// sampler of float tables. Stateless; safe from any thread.
+#pragma once
+
+// out[i] = round(i x 256 + (in[i] - i x 256) x clamp(amount, 0, 1)), clamped to
+// 0..65536, for the 257 entries of a curve table.
+void MixCurveTableWithIdentity(const int* in, int* out, double amount);
+
+// The sRGB decoding of x (0..1).
+double SRGBToLinear(double x);
+
+// A white point (CIE XYZ) to the normalised white-balance pair, both -1..1:
+// temperature along the white-point locus (a circle in the CIE 1960 uv plane
+// through D50, positive towards warmer whites), tint the distance off it in
+// units of 0.05 (positive outside the circle).
+void XYZToTempTint(double x, double y, double z, double* temperature, double* tint);
+
+// Bilinear lookup of a cell of `cell_count` floats in a width x height table at
+// (x, y): indices outside the table are mirrored (-1 -> 0, n -> n - 1), weights
+// in 1/65536. A negative row-byte count addresses the rows bottom-up.
+void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, const float* table,
+                         double x, double y, float* output);

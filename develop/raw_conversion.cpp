@@ -1,0 +1,421 @@
+#include "develop/raw_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "develop/develop_math.h"
+#include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_transform.h"
+#include "imageprocess/histogram.h"
+#include "utils/containers.h"
+#include "utils/matrix.h"
+#include "utils/spline.h"
+
+namespace ImageProcess {
+namespace {
+
+constexpr int kMaxBands = 16;
+
+// The state the row callbacks share. Each band writes only its own slots; the band
+// counts are raised under their locks.
+struct RAW_CONVERSION {
+    int channels = 3;
+    double m[4] = {};
+    double rgb_cam[3][4] = {};
+    // Ratio maps (one per raw channel, C floats per cell), or none.
+    const CImageDataInfo* maps = nullptr;
+    int map_channel = 0;      // the map RatioMapRows fills
+    double min_samples = 16;  // u: fewer samples near clipping leave a cell to be filled
+    std::vector<float> neutral;  // the neutralising spline at E = v / 65535, per 16-bit v
+    uint16_t band_max[kMaxBands][4] = {};
+    sync_val<int> max_bands;
+    uint16_t band_lo[kMaxBands] = {};
+    uint16_t band_hi[kMaxBands] = {};
+    sync_val<int> out_bands;
+};
+
+void RaiseBandCount(sync_val<int>& count, int band) {
+    count.Lock();
+    count.value = std::max(count.value, band);
+    count.Unlock();
+}
+
+inline int Nearest(double v) { return int(std::nearbyint(v)); }
+
+// Every cell whose value is negative (too few samples) in each lane takes the mean of the
+// valid cells of that lane in the unfilled map, weighted by ((d - 32) / 32)^2 over their
+// distance d in cells; without a valid cell (or any weight), the ratio of a neutral
+// surface, m[j] / m[k].
+void FillHoles(CImageDataInfo& map, int j, const RAW_CONVERSION& p) {
+    const int w = map.width, h = map.height, c = p.channels;
+    std::vector<float> lane(size_t(w) * h);
+    for (int k = 0; k < c; ++k) {
+        bool holes = false;
+        for (int y = 0; y < h; ++y) {
+            const float* row = reinterpret_cast<const float*>(map.GetPixelPtr(0, y));
+            for (int x = 0; x < w; ++x) {
+                lane[size_t(y) * w + x] = row[x * c + k];
+                holes |= row[x * c + k] < 0;
+            }
+        }
+        if (!holes) continue;
+        for (int y = 0; y < h; ++y) {
+            float* row = reinterpret_cast<float*>(map.GetPixelPtr(0, y));
+            for (int x = 0; x < w; ++x) {
+                if (row[x * c + k] >= 0) continue;
+                double sum = 0, weights = 0;
+                for (int sy = 0; sy < h; ++sy) {
+                    for (int sx = 0; sx < w; ++sx) {
+                        const float v = lane[size_t(sy) * w + sx];
+                        if (v < 0) continue;
+                        const double d = std::sqrt(double(sx - x) * (sx - x) + double(sy - y) * (sy - y));
+                        const double weight = ((d - 32) * 0.03125) * ((d - 32) * 0.03125);
+                        sum += weight * v;
+                        weights += weight;
+                    }
+                }
+                row[x * c + k] = weights > 0 ? float(sum / weights) : float(p.m[j] / p.m[k]);
+            }
+        }
+    }
+}
+
+// The camera matrix turned into rgb_cam (3 x C): ROMM RGB -> XYZ D50 -> Bradford to D65
+// -> camera, rows normalised so a neutral ROMM colour gives equal camera channels, then
+// inverted (the pseudo-inverse for four channels). False when it cannot be inverted.
+bool BuildRgbCam(const RAW_COLOR_INFO& color, RAW_CONVERSION& p) {
+    GSMatrix romm, bradford, camera;
+    romm.SetSize(3, 3);
+    romm.SetValues(0.79764044f, 0.13519406f, 0.031350594f, 0.28802776f, 0.71188658f, 0.000085657361f,
+                   0.0f, 0.0f, 0.82513738f);
+    bradford.SetSize(3, 3);
+    bradford.SetValues(0.9555766f, -0.0230393f, 0.0631636f, -0.0282895f, 1.0099416f, 0.0210077f,
+                       0.0122982f, -0.0204830f, 1.3299098f);
+    camera.SetSize(uint64_t(p.channels), 3);
+    for (int c = 0; c < p.channels; ++c) {
+        for (int i = 0; i < 3; ++i) camera.at(c, i) = color.camera[c * 3 + i];
+    }
+    GSMatrix camRgb = camera.Multiply(bradford.Multiply(romm));
+    for (int c = 0; c < p.channels; ++c) {
+        const double sum = camRgb.at(c, 0) + camRgb.at(c, 1) + camRgb.at(c, 2);
+        if (sum != 0) {
+            for (int i = 0; i < 3; ++i) camRgb.at(c, i) /= sum;
+        }
+    }
+    const GSMatrix rgbCam = camRgb.Inverse();
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        for (int c = 0; c < p.channels; ++c) {
+            p.rgb_cam[i][c] = rgbCam.at(i, c);
+            if (!std::isfinite(p.rgb_cam[i][c])) return false;
+            any |= p.rgb_cam[i][c] != 0;
+        }
+    }
+    return any;
+}
+
+// The cumulative count of `bins` up to and including `last`.
+double CountUpTo(const unsigned int* bins, int last) {
+    double count = 0;
+    for (int i = 0; i <= last; ++i) count += bins[i];
+    return count;
+}
+
+// The exposure gain that makes the converted image as bright as the camera's preview:
+// the preview's middle luminance b, the share a of its pixels at or below b, the level h
+// of the converted image below which the same share lies, and the exposure in steps of
+// 0.01 stops at which the filmic, sRGB-encoded h reaches b. The search gives up (and
+// `fallback` is the gain) when h is black or no exposure up to 24 stops reaches b: a
+// black raw frame with a lit preview would search for ever.
+bool MatchPreviewExposure(const CImageDataInfo& preview, const ColorProfile::Profile& previewProfile,
+                          const HISTOGRAM& converted, double fallback, double& gain) {
+    CImageDataInfo small;
+    if (!MakeHistogramPreview(small, preview)) return false;
+    const ColorProfile::Profile* working = ColorProfile::GetCameraRgbProfile();
+    if (working == nullptr) return false;
+    const ColorProfile::Profile& source =
+        previewProfile.IsValid() ? previewProfile
+                                 : ColorProfile::GetBuiltinProfile(ColorProfile::BUILTIN_PROFILE_SRGB);
+    CImageDataInfo linear(small.width, small.height, 3, 2, IMAGE_STORAGE_BUFFER);
+    if (!linear.IsValid(true) ||
+        !ColorProfile::ConvertImage(linear, small, 0, 0, ColorProfile::GetTransformSet(source, *working), nullptr)) {
+        return false;
+    }
+    HISTOGRAM hp;
+    if (!ComputeHistogram(hp, linear, false, false) || hp.pixel_count <= 0) return false;
+
+    const int first = hp.ranges[HISTOGRAM_LUMINANCE][0], last = hp.ranges[HISTOGRAM_LUMINANCE][1];
+    const float b = float(first + last) / 2.0f / 65535.0f;
+    int bin = 0;
+    while (bin < 65535 && float(bin) / 65535.0f < b) ++bin;
+    const double a = CountUpTo(hp.tables[HISTOGRAM_LUMINANCE], bin) / hp.pixel_count;
+
+    const unsigned int* bins = converted.tables[HISTOGRAM_LUMINANCE];
+    double cumulative = 0;
+    int m = 0;
+    for (; m < 65535; ++m) {
+        cumulative += bins[m];
+        if (cumulative / converted.pixel_count >= a) break;
+    }
+    const float h = float(m) / 65535.0f;
+
+    auto encodedFilmic = [](float x, double white) {
+        const float k = float(FilmicParameter(std::clamp(white, 1.0, kFilmicMaxWhite)));
+        const float y = x * (2.51f * x + 0.03f) / (x * (k * x + 0.59f) + 0.14f);
+        return SrgbEncode(y);
+    };
+    double v = 0;
+    if (b > encodedFilmic(h, 1.0)) {
+        if (h <= 0) {
+            gain = fallback;
+            return true;
+        }
+        for (int step = 1;; ++step) {
+            if (step > 2400) {
+                gain = fallback;
+                return true;
+            }
+            v = step * 0.01;
+            const double g = std::exp2(v);
+            if (encodedFilmic(float(g * h), g) >= b) break;
+        }
+    }
+    gain = std::exp2(v);
+    return true;
+}
+
+}  // namespace
+
+bool RawChannelMaxRows(int band, const IntRect* rect, int, int, int channels, int, int stride,
+                       unsigned char* pixels, void* user_data, const CSelectedRegion*, int, int,
+                       ProgressCallback) {
+    auto& p = *static_cast<RAW_CONVERSION*>(user_data);
+    uint16_t highest[4] = {};
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(pixels + int64_t(y) * stride);
+        for (int x = rect->left; x < rect->right; ++x) {
+            for (int c = 0; c < channels; ++c) highest[c] = std::max(highest[c], row[x * channels + c]);
+        }
+    }
+    std::memcpy(p.band_max[band - 1], highest, sizeof highest);
+    RaiseBandCount(p.max_bands, band);
+    return true;
+}
+
+bool RatioMapRows(int, const IntRect* rect, int width, int height, int channels, int, int stride,
+                  unsigned char* pixels, int source_width, int source_height, int source_channels, int,
+                  int source_stride, const unsigned char* source_pixels, int, int, void* user_data,
+                  const CSelectedRegion*, int, int, ProgressCallback) {
+    const auto& p = *static_cast<const RAW_CONVERSION*>(user_data);
+    const int j = p.map_channel, c = source_channels;
+    const double ch = double(source_height) / height, cw = double(source_width) / width;
+    for (int l = rect->top; l < rect->bottom; ++l) {
+        float* out = reinterpret_cast<float*>(pixels + int64_t(l) * stride);
+        const int y0 = Nearest(l * ch), y1 = std::min(source_height - 1, Nearest((l + 1) * ch));
+        for (int i = rect->left; i < rect->right; ++i) {
+            const int x0 = Nearest(i * cw), x1 = std::min(source_width - 1, Nearest((i + 1) * cw));
+            double sum[4] = {}, count[4] = {};
+            for (int y = y0; y < y1; ++y) {
+                const uint16_t* row = reinterpret_cast<const uint16_t*>(source_pixels + int64_t(y) * source_stride);
+                for (int x = x0; x < x1; ++x) {
+                    const uint16_t* px = row + x * c;
+                    if (px[j] < 52429 || px[j] > 65534) continue;
+                    for (int k = 0; k < c; ++k) {
+                        if (k == j || px[k] == 65535) continue;
+                        count[k] += 1;
+                        sum[k] += double(px[k]) / px[j];
+                    }
+                }
+            }
+            for (int k = 0; k < channels; ++k) {
+                out[i * channels + k] = k == j ? 1.0f : count[k] < p.min_samples ? -1.0f : float(sum[k] / count[k]);
+            }
+        }
+    }
+    return true;
+}
+
+bool ConvertRawRows(int band, const IntRect* rect, int, int, int channels, int, int stride,
+                    unsigned char* pixels, int source_width, int source_height, int source_channels, int,
+                    int source_stride, const unsigned char* source_pixels, int, int, void* user_data,
+                    const CSelectedRegion*, int, int, ProgressCallback) {
+    auto& p = *static_cast<RAW_CONVERSION*>(user_data);
+    const int c = source_channels;
+    const bool rebuild = p.maps != nullptr && c == 3;
+    const double mapScaleX = p.maps ? double(p.maps[0].width) / source_width : 0;
+    const double mapScaleY = p.maps ? double(p.maps[0].height) / source_height : 0;
+    int lo = 65535, hi = 0;
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        const uint16_t* in = reinterpret_cast<const uint16_t*>(source_pixels + int64_t(y) * source_stride);
+        uint16_t* out = reinterpret_cast<uint16_t*>(pixels + int64_t(y) * stride);
+        for (int x = rect->left; x < rect->right; ++x) {
+            const uint16_t* v = in + x * c;
+            double xs[4], n[4];
+            double sum = 0;
+            uint16_t lowest = 65535;
+            for (int k = 0; k < c; ++k) {
+                xs[k] = v[k] / 65535.0;
+                sum += xs[k];
+                lowest = std::min(lowest, v[k]);
+            }
+            const double mean = sum / c;
+            if (rebuild && (v[0] >= 52428 || v[1] >= 52428 || v[2] >= 52428)) {
+                // Each channel near clipping is estimated from the others through the
+                // ratios measured nearby; estimates use the values from before this step.
+                const double before[3] = {xs[0], xs[1], xs[2]};
+                const double mx = (x + 0.5) * mapScaleX - 0.5, my = (y + 0.5) * mapScaleY - 0.5;
+                for (int k = 0; k < 3; ++k) {
+                    if (before[k] < 0.8) continue;
+                    const CImageDataInfo& map = p.maps[k];
+                    float ratio[4];
+                    SampleTableBilinear(map.width, map.height, c, map.stride,
+                                        reinterpret_cast<const float*>(map.GetPixels()), mx, my, ratio);
+                    double estimate = 0;
+                    int estimates = 0;
+                    for (int o = 0; o < 3; ++o) {
+                        if (o == k || !(ratio[o] > 1e-6f)) continue;  // no ratio to divide by
+                        estimate += before[o] / ratio[o];
+                        ++estimates;
+                    }
+                    if (estimates == 0) continue;
+                    const double r = estimate / estimates;
+                    const double jj = 1 - (before[k] - 0.8) / 0.2;
+                    const double w = 1 - jj * jj;
+                    xs[k] = std::max(before[k], r) * w + before[k] * (1 - w);
+                }
+            }
+            for (int k = 0; k < c; ++k) n[k] = std::min(xs[k] * p.m[k], 1.0);
+            if (p.maps != nullptr && mean > 0.5) {
+                const double s = p.neutral[lowest];
+                const double i = (2 * mean - 1) * (2 * mean - 1);
+                for (int k = 0; k < c; ++k) n[k] = s * i + n[k] * (1 - i);
+            }
+            uint16_t* o = out + x * channels;
+            for (int i = 0; i < 3; ++i) {
+                double value = 0;
+                for (int k = 0; k < c; ++k) value += p.rgb_cam[i][k] * n[k];
+                const int q = std::clamp(Nearest(value * 65535), 0, 65535);
+                o[2 - i] = uint16_t(q);
+                lo = std::min(lo, q);
+                hi = std::max(hi, q);
+            }
+        }
+    }
+    p.band_lo[band - 1] = uint16_t(lo);
+    p.band_hi[band - 1] = uint16_t(hi);
+    RaiseBandCount(p.out_bands, band);
+    return true;
+}
+
+bool ConvertRawToWorkingImage(CImageDataInfo& target, RAW_TONE_DATA& tone, const CImageDataInfo& raw,
+                              const RAW_COLOR_INFO& color, const CImageDataInfo& preview,
+                              const ColorProfile::Profile& previewProfile, ProgressCallback progress) {
+    if (!raw.IsValid(true) || (raw.channels != 3 && raw.channels != 4) || raw.bytes_per_channel != 2) return false;
+    RAW_CONVERSION p;
+    p.channels = raw.channels;
+    const int c = p.channels;
+    if (!(std::fabs(color.camera[0]) > 1e-12 || std::fabs(color.camera[1]) > 1e-12 ||
+          std::fabs(color.camera[2]) > 1e-12)) {
+        return false;
+    }
+    for (int k = 0; k < c * 3; ++k) {
+        if (!std::isfinite(color.camera[k])) return false;
+    }
+    double smallest = HUGE_VAL;
+    for (int k = 0; k < c; ++k) {
+        if (!std::isfinite(color.multipliers[k])) return false;
+        smallest = std::min(smallest, color.multipliers[k]);
+    }
+    if (!(smallest > 1e-12)) return false;
+    for (int k = 0; k < c; ++k) p.m[k] = color.multipliers[k] / smallest;
+
+    // Channel maxima; headroom so that no balanced channel passes full scale.
+    CImageDataInfo& rawImage = const_cast<CImageDataInfo&>(raw);  // only read
+    if (!ParallelRows16(RawChannelMaxRows, true, raw.width, raw.height, c, raw.stride, rawImage.GetPixels(), &p,
+                        nullptr, nullptr)) {
+        return false;
+    }
+    uint16_t highest[4] = {};
+    for (int band = 0; band < p.max_bands.Get(); ++band) {
+        for (int k = 0; k < c; ++k) highest[k] = std::max(highest[k], p.band_max[band][k]);
+    }
+    bool clipped = false;
+    double t = 0;
+    for (int k = 0; k < c; ++k) {
+        clipped |= highest[k] == 65535;
+        t = std::max(t, highest[k] * p.m[k] / 65535.0);
+    }
+    if (t > 1) {
+        for (int k = 0; k < c; ++k) p.m[k] /= t;
+    } else {
+        t = 1;
+    }
+    if (progress) progress(1, 4);
+
+    // Ratio maps of the channels near clipping, on a grid 16 cells across the shorter side.
+    CImageDataInfo maps[4];
+    if (clipped) {
+        const int shorter = std::min(raw.width, raw.height), longer = std::max(raw.width, raw.height);
+        const int across = std::max(1, Nearest(16.0 * longer / shorter));
+        const int mapWidth = raw.width >= raw.height ? across : 16;
+        const int mapHeight = raw.width >= raw.height ? 16 : across;
+        const double cellH = double(raw.height) / mapHeight, cellW = double(raw.width) / mapWidth;
+        p.min_samples = std::max(16, Nearest(cellH * cellW * 0.008));
+        for (int j = 0; j < c; ++j) {
+            CImageDataInfo& map = maps[j];
+            if (!map.Create(mapWidth, mapHeight, c, 4)) return false;
+            p.map_channel = j;
+            if (!ParallelRowsPairFloatFrom16(RatioMapRows, true, mapWidth, mapHeight, c, map.stride, map.GetPixels(),
+                                             raw.width, raw.height, c, raw.stride, raw.GetPixels(), 0, 0, &p,
+                                             nullptr, 0, 0, nullptr)) {
+                return false;
+            }
+            FillHoles(map, j, p);
+        }
+        p.maps = maps;
+        CubicSpline spline;
+        const double xs[3] = {0, 0.5, 1}, ys[3] = {0, 0.8, 1};
+        if (!spline.Create(xs, ys, 3)) return false;
+        p.neutral.resize(65536);
+        for (int v = 0; v < 65536; ++v) p.neutral[size_t(v)] = float(spline.Evaluate(v / 65535.0));
+    }
+    if (progress) progress(2, 4);
+
+    if (!BuildRgbCam(color, p)) return false;
+    if (!target.Create(raw.width, raw.height, 3, 2)) return false;
+    if (!ParallelRowsPair16From16(ConvertRawRows, true, raw.width, raw.height, 3, target.stride, target.GetPixels(),
+                                  raw.width, raw.height, c, raw.stride, raw.GetPixels(), 0, 0, &p, nullptr, 0, 0,
+                                  nullptr)) {
+        return false;
+    }
+    int lo = 65535, hi = 0;
+    for (int band = 0; band < p.out_bands.Get(); ++band) {
+        lo = std::min<int>(lo, p.band_lo[band]);
+        hi = std::max<int>(hi, p.band_hi[band]);
+    }
+
+    CImageDataInfo small;
+    HISTOGRAM h1;
+    if (!MakeHistogramPreview(small, target) || !ComputeHistogram(h1, small, false, true)) return false;
+    double gain = t;
+    if (preview.IsValid(true) && !MatchPreviewExposure(preview, previewProfile, h1, t, gain)) return false;
+
+    tone.source_kind = 0;
+    tone.tone_exposure = float(std::log2(gain));
+    tone.black = float(lo / 65535.0);
+    tone.white = float(hi / 65535.0);
+    ComputeToneAnchors(h1, std::exp2(double(tone.tone_exposure)), tone.black, tone.white, tone.levels,
+                       tone.anchors);
+    tone.anchors[3] = 1.0f;
+    for (int lane = 0; lane < 4; ++lane) {
+        tone.log_levels[lane] = std::log10(std::max(tone.levels[lane], 1e-6f));
+        tone.log_anchors[lane] = std::log10(std::max(tone.anchors[lane], 1e-6f));
+    }
+    if (!tone.BuildLuts()) return false;
+    if (progress) progress(3, 4);
+    return true;
+}
+
+}  // namespace ImageProcess

@@ -1,0 +1,158 @@
+// The filmic tone curve of the raw tone state, its tables and anchors, and the
+// building of the state (and of the linear working image) for a decoded image.
+#include "develop/raw_tone_data.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_transform.h"
+#include "imageprocess/data_tables.h"
+
+namespace ImageProcess {
+
+double FilmicCurve(double x, double k) {
+    return x * (kFilmicA * x + kFilmicB) / (x * (k * x + kFilmicC) + kFilmicD);
+}
+
+double FilmicParameter(double white) {
+    return ((kFilmicA * white + kFilmicB) * white - kFilmicD - kFilmicC * white) / (white * white);
+}
+
+double InverseFilmicCurve(double y, double k) {
+    const double a = kFilmicA - k * y;
+    const double b = kFilmicC * y - kFilmicB;
+    return (std::sqrt(b * b + 4.0 * kFilmicD * y * a) + b) / (2.0 * a);
+}
+
+double SrgbEncode(double y) {
+    return y >= 0.0031308 ? 1.055 * std::pow(y, 1.0 / 2.4) - 0.055 : 12.92 * y;
+}
+
+double SrgbDecode(double v) {
+    return v >= 0.0404499 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
+}
+
+void FillFilmicLuts(double exposure, double white, uint16_t* linear, float* linear_f,
+                    uint16_t* display, uint16_t* inverse) {
+    const double gain = std::exp2(exposure);
+    const double k = FilmicParameter(std::clamp(white * gain, 1.0, kFilmicMaxWhite));
+    for (int i = 0; i < 65536; ++i) {
+        const double y = std::min(FilmicCurve(i * gain / 65535.0, k), 1.0);
+        linear_f[i] = static_cast<float>(y);
+        linear[i] = static_cast<uint16_t>(std::nearbyint(y * 65535.0));
+        if (display) display[i] = static_cast<uint16_t>(std::nearbyint(SrgbEncode(y) * 65535.0));
+    }
+    if (!inverse) return;
+    for (int i = 0; i < 65536; ++i) {
+        const double x = InverseFilmicCurve(SrgbDecode(i / 65535.0), k) / gain;
+        inverse[i] = static_cast<uint16_t>(std::nearbyint(std::min(x, 1.0) * 65535.0));
+    }
+}
+
+namespace {
+
+// Mean of the logarithm of the darkest (or brightest) `n` pixels: bins are
+// walked from one end, whole bins at a time, until the running count reaches n.
+double LogMeanFromEnd(const unsigned int* bins, int64_t n, bool from_top) {
+    int64_t count = 0;
+    double sum = 0.0;
+    for (int step = 0; step < 65536; ++step) {
+        const int i = from_top ? 65535 - step : step;
+        if (!bins[i]) continue;
+        count += bins[i];
+        sum += bins[i] * std::log(std::max(i, 1) / 65535.0);
+        if (count >= n) break;
+    }
+    return count ? std::exp(sum / double(count)) : 1.0;
+}
+
+template <typename T>
+bool MakeTable(std::shared_ptr<fast_array<T>>& table) {
+    if (!table) table = std::make_shared<fast_array<T>>();
+    return table->Resize(65536) && table->data;
+}
+
+}  // namespace
+
+void ComputeToneAnchors(const HISTOGRAM& histogram, double gain, float black, float white,
+                        float levels[4], float anchors[4]) {
+    const unsigned int* bins = histogram.tables[HISTOGRAM_LUMINANCE];
+    levels[0] = black;
+    levels[1] = static_cast<float>(histogram.ranges[HISTOGRAM_LUMINANCE][0] / 65535.0);
+    levels[2] = static_cast<float>(histogram.ranges[HISTOGRAM_LUMINANCE][1] / 65535.0);
+    levels[3] = white;
+    const int64_t n = static_cast<int64_t>(std::nearbyint(histogram.pixel_count / 256.0));
+    const double dark = LogMeanFromEnd(bins, n, false);
+    const double bright = LogMeanFromEnd(bins, n, true);
+    const double g0 = std::max(1.0 / bright, gain);
+    const double g = g0 * bright;
+    const double k = FilmicParameter(g < 1.0 ? 1.0 : std::min(g, kFilmicMaxWhite));
+    const double low = SrgbEncode(FilmicCurve(g0 * dark, k));
+    const double high = SrgbEncode(FilmicCurve(g, k));
+    const double fractions[3] = {0.05, 0.5, 0.95};
+    for (int lane = 0; lane < 3; ++lane) {
+        const double y = SrgbDecode(low + fractions[lane] * (high - low));
+        anchors[lane] = static_cast<float>(InverseFilmicCurve(y, k) / g0);
+    }
+    anchors[3] = 1.0f;
+}
+
+}  // namespace ImageProcess
+
+bool RAW_TONE_DATA::BuildLuts() {
+    const bool ok = ImageProcess::MakeTable(tone_lut) && ImageProcess::MakeTable(tone_lut_f) &&
+                    ImageProcess::MakeTable(display_lut) && ImageProcess::MakeTable(inverse_lut);
+    if (!ok) return false;
+    ImageProcess::FillFilmicLuts(tone_exposure, white, tone_lut->data, tone_lut_f->data,
+                                 display_lut->data, inverse_lut->data);
+    return true;
+}
+
+namespace ImageProcess {
+
+bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source,
+                      bool hdr) {
+    if (!source.IsValid(true) || source.bytes_per_channel != 2 || source.channels != 3)
+        return false;
+    const DataTables* data = GetDataTables();
+    PRETONE_TABLES tables;
+    if (data) {
+        tables.t1 = data->Get<float>(DATA_SLOT_PRETONE_DECODE);
+        tables.t2 = data->Get<float>(hdr ? DATA_SLOT_PRETONE_HDR : DATA_SLOT_PRETONE);
+    }
+    if (!tables.t1 || !tables.t2) return false;
+    if (!target.Create(source.width, source.height, 3, 2)) return false;
+    if (!ParallelRowsPair(PreToneRows, true, target, source, 0, 0, &tables, nullptr, 0, 0,
+                          nullptr))
+        return false;
+    HISTOGRAM histogram;
+    if (!ComputeHistogram(histogram, target, false, false)) return false;
+
+    record.source_kind = 1;
+    record.black = 0.0f;
+    record.white = 1.0f;
+    record.tone_exposure = hdr ? static_cast<float>(std::log2(kFilmicMaxWhite)) : 1.0f;
+    ComputeToneAnchors(histogram, std::exp2(double(record.tone_exposure)), record.black,
+                       record.white, record.levels, record.anchors);
+    for (int lane = 0; lane < 4; ++lane) {
+        record.log_levels[lane] = std::log10(std::max(record.levels[lane], 1e-6f));
+        record.log_anchors[lane] = std::log10(std::max(record.anchors[lane], 1e-6f));
+    }
+    return record.BuildLuts();
+}
+
+bool BuildRawToneDataFromImage(CImageDataInfo& target, RAW_TONE_DATA& record,
+                               const CImageDataInfo& source, const ColorProfile::Profile& profile,
+                               bool hdr) {
+    if (!source.IsValid(true)) return false;
+    const ColorProfile::Profile* working = ColorProfile::GetCameraRgbProfile();
+    if (!working) return false;
+    CImageDataInfo converted(source.width, source.height, 3, 2, IMAGE_STORAGE_BUFFER);
+    if (!converted.IsValid(true)) return false;
+    const ColorProfile::TransformSet* set = ColorProfile::GetTransformSet(profile, *working);
+    if (!ColorProfile::ConvertImage(converted, source, 0, 0, set, nullptr)) return false;
+    return BuildRawToneData(target, record, converted, hdr);
+}
+
+}  // namespace ImageProcess

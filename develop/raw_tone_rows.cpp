@@ -1,0 +1,162 @@
+// Row operations of the raw tone state: the pre-tone that makes the linear
+// working image, display copies through the filmic curve, the luminance plane;
+// and the scalar reference of the display tone map.
+#include <algorithm>
+#include <cmath>
+
+#include "develop/raw_tone_data.h"
+#include "develop/raw_tone_kernels.h"
+#include "imageprocess/cpu_features.h"
+#include "imageprocess/data_tables.h"
+
+#include "develop/vector_math.inl"
+#include "develop/tone_map_kernel.inl"
+
+namespace ImageProcess {
+
+void ToneMapRowReference(const uint16_t* source, int source_channels, uint16_t* target,
+                         int target_channels, int width, const float* tone_lut_f,
+                         const uint16_t* display_lut) {
+    ToneMapRow<float>(source, source_channels, target, target_channels, width, tone_lut_f,
+                      display_lut);
+}
+
+ToneMapRowFunction* PickToneMapRow() {
+    if (HasCpuFeature(CPU_FEATURE_AVX)) return ToneMapRowAvx;
+    if (HasCpuFeature(CPU_FEATURE_SSE41)) return ToneMapRowSse41;
+    return ToneMapRowReference;
+}
+
+void OrderChannels(const float in[3], float out[4], CHANNEL_ORDER& order) {
+    MaskOf<float> is_max[3], is_min[3];
+    OrderMasks(in, is_max, is_min);
+    order.max = is_max[0] ? 0 : is_max[1] ? 1 : 2;
+    order.min = is_min[0] ? 0 : is_min[1] ? 1 : 2;
+    order.mid = 3 - order.max - order.min;
+    order.grey = in[order.max] == in[order.min];
+    out[0] = in[order.min];
+    out[1] = in[order.mid];
+    out[2] = in[order.max];
+    out[3] = 1.0f;
+}
+
+void ToneMapPixel(const uint16_t in[3], uint16_t out[3], const TONE_LUT_PAIR& tables) {
+    ToneMapRowReference(in, 3, out, 3, 1, tables.tone_lut_f, tables.display_lut);
+}
+
+namespace {
+
+// Pre-tone of one pixel, in double: every channel decoded by T1, the minimum and
+// maximum channel taken to T2 of their raw values, the middle one keeping its
+// logarithmic place between them.
+void PreTonePixel(const uint16_t* in, uint16_t* out, const float* t1, const float* t2) {
+    const float a[3] = {t1[in[0]], t1[in[1]], t1[in[2]]};
+    float sorted[4];
+    CHANNEL_ORDER order;
+    OrderChannels(a, sorted, order);
+    double value[3];
+    if (order.grey) {
+        value[0] = value[1] = value[2] = t2[in[0]];
+    } else {
+        constexpr double c_in = 7.6295e-6, c_out = 3.5504e-5;
+        const double f = t2[in[order.min]], g = t2[in[order.max]];
+        const double a_min = std::max<double>(sorted[0], c_in);
+        const double a_mid = std::max<double>(sorted[1], c_in);
+        const double a_max = std::max<double>(sorted[2], c_in);
+        const double fc = std::max(f, c_out), gc = std::max(g, c_out);
+        // Inputs that meet at their floor give the middle the floored maximum.
+        const double spread = std::log(a_min / a_max);
+        const double e = spread == 0.0 ? 0.0 : std::log(fc / gc) / spread;
+        value[order.min] = f;
+        value[order.max] = g;
+        value[order.mid] = gc * std::pow(a_mid / a_max, e);
+    }
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<uint16_t>(std::clamp(std::nearbyint(value[k] * 65535.0), 0.0, 65535.0));
+}
+
+// Calls row(source row, target row) for the band's rows (whole rows: the
+// callers index them with the band's columns), reporting progress per row.
+template <class Row>
+bool ForEachRow(const IntRect* rect, int height, int stride, unsigned char* pixels,
+                int source_height, int source_stride, const unsigned char* source_pixels,
+                int source_y, ProgressCallback progress, Row row) {
+    const int rows = rect->bottom - rect->top;
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        row(reinterpret_cast<const uint16_t*>(
+                RowAddress(source_pixels, source_stride, source_height, y + source_y)),
+            reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y)));
+        if (progress) progress(y - rect->top + 1, rows);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PreToneRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
+                 unsigned char* pixels, int, int source_height, int source_channels, int,
+                 int source_stride, const unsigned char* source_pixels, int source_x, int source_y,
+                 void* user_data, const CSelectedRegion*, int, int, ProgressCallback progress) {
+    const auto* tables = static_cast<const PRETONE_TABLES*>(user_data);
+    if (!tables || !tables->t1 || !tables->t2 || channels < 3 || source_channels < 3) return false;
+    return ForEachRow(rect, height, stride, pixels, source_height, source_stride, source_pixels,
+                      source_y, progress,
+                      [&](const uint16_t* source, uint16_t* target) {
+                          for (int x = rect->left; x < rect->right; ++x)
+                              PreTonePixel(source + int64_t(x + source_x) * source_channels,
+                                           target + int64_t(x) * channels, tables->t1, tables->t2);
+                      });
+}
+
+bool ApplyToneLutRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
+                      unsigned char* pixels, int, int source_height, int source_channels, int,
+                      int source_stride, const unsigned char* source_pixels, int source_x,
+                      int source_y, void* user_data, const CSelectedRegion*, int, int,
+                      ProgressCallback progress) {
+    const auto* tables = static_cast<const TONE_LUT_PAIR*>(user_data);
+    if (!tables || !tables->tone_lut_f || !tables->display_lut || channels < 3 ||
+        source_channels < 3)
+        return false;
+    ToneMapRowFunction* kernel = PickToneMapRow();
+    return ForEachRow(rect, height, stride, pixels, source_height, source_stride, source_pixels,
+                      source_y, progress,
+                      [&](const uint16_t* source, uint16_t* target) {
+                          kernel(source + int64_t(rect->left + source_x) * source_channels,
+                                 source_channels, target + int64_t(rect->left) * channels,
+                                 channels, rect->right - rect->left, tables->tone_lut_f,
+                                 tables->display_lut);
+                      });
+}
+
+bool LuminancePlaneRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
+                        unsigned char* pixels, int, int source_height, int source_channels,
+                        int source_bytes_per_pixel, int source_stride,
+                        const unsigned char* source_pixels, int source_x, int source_y, void*,
+                        const CSelectedRegion*, int, int, ProgressCallback progress) {
+    const DataTables* data = GetDataTables();
+    const uint16_t* encode = data ? data->Get<uint16_t>(DATA_SLOT_LUMINANCE_ENCODE) : nullptr;
+    if (!encode || channels != 1 || source_channels < 3) return false;
+    // An 8-bit source is read widened to 16 bits (x 257).
+    const bool eight = source_bytes_per_pixel == source_channels;
+    const int rows = rect->bottom - rect->top;
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        const unsigned char* row = RowAddress(source_pixels, source_stride, source_height, y + source_y);
+        uint16_t* target = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
+        for (int x = rect->left; x < rect->right; ++x) {
+            const int64_t at = int64_t(x + source_x) * source_channels;
+            uint32_t b, g, r;
+            if (eight) {
+                b = row[at] * 257u, g = row[at + 1] * 257u, r = row[at + 2] * 257u;
+            } else {
+                const uint16_t* p = reinterpret_cast<const uint16_t*>(row) + at;
+                b = p[0], g = p[1], r = p[2];
+            }
+            // The weights sum to 65536: 32 bits unsigned hold the sum.
+            target[x] = encode[(18876u * r + 46654u * g + 6u * b + 32768u) >> 16];
+        }
+        if (progress) progress(y - rect->top + 1, rows);
+    }
+    return true;
+}
+
+}  // namespace ImageProcess

@@ -1,0 +1,65 @@
+// Start-up of the image-processing library for the develop suites (data pack
+// of the build, built-in profiles, disc kernels), once per test program; and
+// small image helpers the suites share.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "imageprocess/cpu_features.h"
+#include "imageprocess/image_buffer.h"
+#include "imageprocess/startup.h"
+
+namespace develop_test {
+
+class LibraryEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static ImageProcess::IPConfigs configs;  // start-up keeps the pointer
+        ImageProcess::Initialize(&configs, LUMIVUE_IP_DAT);
+    }
+    void TearDown() override { ImageProcess::Uninitialize(); }
+};
+
+inline uint16_t* Pixel16(const CImageDataInfo& image, int x, int y) {
+    return reinterpret_cast<uint16_t*>(image.GetPixels() + int64_t(y) * image.stride) +
+           int64_t(x) * image.channels;
+}
+inline uint8_t* Pixel8(const CImageDataInfo& image, int x, int y) {
+    return image.GetPixels() + int64_t(y) * image.stride + int64_t(x) * image.channels;
+}
+
+// Runs `check(name, kernel)` for the SSE4.1 and AVX kernels this processor
+// can run, and checks that the run-time pick gives each of the three kernels
+// when the features are restricted to its instruction set.
+template <class Kernel, class Check>
+void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, Kernel* avx,
+                           Check check) {
+    using namespace ImageProcess;
+    const struct {
+        const char* name;
+        Kernel* kernel;
+        unsigned features;
+    } paths[] = {{"reference", reference, 0u},
+                 {"sse4.1", sse41, CPU_FEATURE_SSE41},
+                 {"avx", avx, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX}};
+    for (const auto& path : paths) {
+        if ((GetProbedCpuFeatures() & path.features) != path.features) {
+            std::printf("skipping %s: not on this processor\n", path.name);
+            continue;
+        }
+        SetCpuFeatureOverride(path.features);
+        EXPECT_EQ(pick(), path.kernel) << path.name;
+        ClearCpuFeatureOverride();
+        if (path.kernel != reference) check(path.name, path.kernel);
+    }
+}
+
+}  // namespace develop_test
+
+// Every develop suite links this once.
+inline ::testing::Environment* const kDevelopLibraryEnvironment =
+    ::testing::AddGlobalTestEnvironment(new develop_test::LibraryEnvironment);

@@ -1,0 +1,335 @@
+// The raw tone state: filmic curve and its tables, anchors, the linear working
+// image of a decoded picture and its display copy, the luminance plane.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "develop/raw_tone_data.h"
+#include "develop/raw_tone_kernels.h"
+#include "develop/tests/develop_test_env.h"
+#include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_transform.h"
+#include "imageprocess/data_tables.h"
+
+namespace {
+
+using namespace ImageProcess;
+using develop_test::Pixel16;
+using develop_test::Pixel8;
+
+RAW_TONE_DATA RecordWith(float exposure, float white) {
+    RAW_TONE_DATA record;
+    record.tone_exposure = exposure;
+    record.white = white;
+    EXPECT_TRUE(record.BuildLuts());
+    return record;
+}
+
+TEST(FilmicCurve, WhitePointAndParameter) {
+    struct Case {
+        double white, k;
+    } cases[] = {{1.0, 1.81}, {2.0, 2.195}, {kFilmicMaxWhite, 2.43}};
+    for (const Case& c : cases) {
+        const double k = FilmicParameter(c.white);
+        EXPECT_NEAR(k, c.k, 1e-4) << c.white;
+        EXPECT_NEAR(FilmicCurve(c.white, k), 1.0, 1e-12) << c.white;
+        for (double y : {0.0, 0.001, 0.18, 0.5, 0.999})
+            EXPECT_NEAR(FilmicCurve(InverseFilmicCurve(y, k), k), y, 1e-12) << c.white << " " << y;
+    }
+}
+
+TEST(FilmicLuts, TablesOfTheCurve) {
+    // Exposure 3 with white 1 clamps W to 7.241657: inputs from W / 8 on give 1.
+    const RAW_TONE_DATA record = RecordWith(3.0f, 1.0f);
+    const double c = 8.0, w = kFilmicMaxWhite, k = FilmicParameter(w);
+    const int first_white = static_cast<int>(std::ceil(w / c * 65535.0));
+    for (int i : {0, 1, 100, 5000, 30000, first_white - 1}) {
+        const double y = FilmicCurve(i * c / 65535.0, k);
+        EXPECT_FLOAT_EQ(record.tone_lut_f->data[i], float(y)) << i;
+        EXPECT_EQ(record.tone_lut->data[i], std::nearbyint(y * 65535.0)) << i;
+        EXPECT_EQ(record.display_lut->data[i], std::nearbyint(SrgbEncode(y) * 65535.0)) << i;
+    }
+    for (int i = first_white; i < 65536; ++i) {
+        ASSERT_EQ(record.tone_lut->data[i], 65535) << i;
+        ASSERT_EQ(record.tone_lut_f->data[i], 1.0f) << i;
+    }
+    for (int i = 1; i < 65536; ++i) {
+        ASSERT_GE(record.tone_lut->data[i], record.tone_lut->data[i - 1]);
+        ASSERT_GE(record.inverse_lut->data[i], record.inverse_lut->data[i - 1]);
+    }
+    EXPECT_EQ(record.inverse_lut->data[0], 0);
+    EXPECT_EQ(record.inverse_lut->data[65535], std::nearbyint(w / c * 65535.0));
+    // The ordinary state (exposure 1, white 1): W = 2, the inverse reaches full scale,
+    // and display then inverse comes back to the input.
+    const RAW_TONE_DATA ordinary = RecordWith(1.0f, 1.0f);
+    EXPECT_EQ(ordinary.inverse_lut->data[65535], 65535);
+    for (int i : {2000, 10000, 40000, 65000})
+        EXPECT_NEAR(ordinary.inverse_lut->data[ordinary.display_lut->data[i]], i, 0.01 * i) << i;
+}
+
+TEST(FilmicLuts, CopiesShareTablesAndOutliveTheOriginal) {
+    auto* first = new RAW_TONE_DATA(RecordWith(1.0f, 1.0f));
+    RAW_TONE_DATA copy;
+    copy = *first;
+    EXPECT_EQ(copy.tone_lut.get(), first->tone_lut.get());
+    // Rebuilding the original rewrites the shared tables in place.
+    first->tone_exposure = 2.0f;
+    ASSERT_TRUE(first->BuildLuts());
+    EXPECT_EQ(copy.tone_lut.get(), first->tone_lut.get());
+    const uint16_t rebuilt = copy.tone_lut->data[20000];
+    delete first;
+    ASSERT_NE(copy.tone_lut_f, nullptr);
+    EXPECT_EQ(copy.tone_lut->data[20000], rebuilt);
+    EXPECT_EQ(copy.inverse_lut->count, 65536u);
+}
+
+TEST(OrderChannels, TiesFollowTheChannelOrder) {
+    struct Case {
+        float a[3];
+        int min, mid, max;
+        bool grey;
+    } cases[] = {
+        {{1, 2, 3}, 0, 1, 2, false}, {{3, 2, 1}, 2, 1, 0, false}, {{2, 3, 1}, 2, 0, 1, false},
+        {{5, 5, 1}, 2, 1, 0, false},  // the first of the largest is the maximum
+        {{1, 1, 5}, 0, 1, 2, false},  // the lower of two equal smallest is the minimum
+        {{5, 1, 1}, 1, 2, 0, false}, {{4, 4, 4}, 1, 2, 0, true},
+    };
+    for (const Case& c : cases) {
+        float sorted[4];
+        CHANNEL_ORDER order;
+        OrderChannels(c.a, sorted, order);
+        EXPECT_EQ(order.min, c.min) << c.a[0] << c.a[1] << c.a[2];
+        EXPECT_EQ(order.mid, c.mid) << c.a[0] << c.a[1] << c.a[2];
+        EXPECT_EQ(order.max, c.max) << c.a[0] << c.a[1] << c.a[2];
+        EXPECT_EQ(order.grey, c.grey);
+        EXPECT_EQ(sorted[0], c.a[c.min]);
+        EXPECT_EQ(sorted[2], c.a[c.max]);
+        EXPECT_EQ(sorted[3], 1.0f);
+    }
+}
+
+// The display tone map in double precision, as the record's tables define it.
+void ToneMapReference(const uint16_t in[3], const RAW_TONE_DATA& record, double out[3]) {
+    float a[3] = {float(in[0]), float(in[1]), float(in[2])}, sorted[4];
+    CHANNEL_ORDER order;
+    OrderChannels(a, sorted, order);
+    if (order.grey) {
+        for (int k = 0; k < 3; ++k) out[k] = record.display_lut->data[in[0]];
+        return;
+    }
+    const double f = record.tone_lut_f->data[in[order.min]];
+    const double g = record.tone_lut_f->data[in[order.max]];
+    const double a_min = std::max(sorted[0] / 65535.0, 0.001);
+    const double a_mid = std::max(sorted[1] / 65535.0, 0.001);
+    const double a_max = std::max(sorted[2] / 65535.0, 0.001);
+    const double fc = std::max(f, 0.00023123578), gc = std::max(g, 0.00023123578);
+    const double spread = std::log(a_min / a_max);
+    double value[3];
+    value[order.min] = f;
+    value[order.max] = g;
+    value[order.mid] = spread == 0 ? gc : gc * std::pow(a_mid / a_max, std::log(fc / gc) / spread);
+    for (int k = 0; k < 3; ++k) out[k] = SrgbEncode(value[k]) * 65535.0;
+}
+
+TEST(ToneMapPixel, FollowsTheCurveKeepingTheHue) {
+    const RAW_TONE_DATA record = RecordWith(1.0f, 1.0f);
+    const TONE_LUT_PAIR tables{record.tone_lut_f->data, record.display_lut->data};
+    const uint16_t pixels[][3] = {
+        {0, 0, 0},         {1000, 1000, 1000}, {65535, 65535, 65535}, {30000, 12000, 5000},
+        {100, 20000, 300}, {65535, 0, 0},      {40, 50, 60},  // all below the input floor
+        {9000, 9000, 200}, {200, 9000, 9000},  {12, 3000, 65535},
+    };
+    for (const auto& in : pixels) {
+        uint16_t out[3];
+        ToneMapPixel(in, out, tables);
+        double expected[3];
+        ToneMapReference(in, record, expected);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[k], expected[k], 1.0) << in[0] << " " << in[1] << " " << in[2] << " ch " << k;
+        if (in[0] == in[1] && in[1] == in[2]) {
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(out[k], record.display_lut->data[in[0]]);
+        }
+    }
+}
+
+// Every path of the row kernel gives the reference's bits, tail lanes included.
+TEST(ToneMapPixel, EveryInstructionSetGivesTheSameBits) {
+    const RAW_TONE_DATA record = RecordWith(1.0f, 1.0f);
+    const int width = 1237;
+    std::vector<uint16_t> source(size_t(width) * 3);
+    uint32_t seed = 12345;
+    for (auto& v : source) {
+        seed = seed * 1664525u + 1013904223u;
+        v = uint16_t(seed >> 16);
+        if ((seed & 7) == 0) v = v >> 10;  // dark values around the floors
+    }
+    for (int i = 0; i < 60; i += 3) source[i + 1] = source[i + 2] = source[i];  // greys
+    std::vector<uint16_t> expected(source.size()), got(source.size());
+    ToneMapRowReference(source.data(), 3, expected.data(), 3, width, record.tone_lut_f->data,
+                        record.display_lut->data);
+    develop_test::ForEachInstructionSet(
+        PickToneMapRow, ToneMapRowReference, ToneMapRowSse41, ToneMapRowAvx,
+        [&](const char* name, ToneMapRowFunction* kernel) {
+            std::fill(got.begin(), got.end(), 0);
+            kernel(source.data(), 3, got.data(), 3, width, record.tone_lut_f->data,
+                   record.display_lut->data);
+            EXPECT_TRUE(got == expected) << name;
+        });
+}
+
+// A small sRGB chart: grey ramp, saturated and muted colours, near black.
+void FillChart(CImageDataInfo& image) {
+    const int colours[][3] = {{115, 82, 68},  {194, 150, 130}, {98, 122, 157}, {87, 108, 67},
+                              {214, 126, 44}, {80, 91, 166},   {193, 90, 99},  {8, 133, 161},
+                              {231, 199, 31}, {56, 61, 150},   {255, 0, 0},    {10, 250, 120},
+                              {0, 0, 0},      {3, 2, 1},       {255, 255, 255}, {40, 200, 220}};
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            int rgb[3];
+            if (y < image.height / 2) {
+                for (int& c : rgb) c = x * 255 / (image.width - 1);
+            } else {
+                const int* colour = colours[(x * 16 / image.width) % 16];
+                std::copy(colour, colour + 3, rgb);
+            }
+            for (int c = 0; c < 3; ++c) {
+                const int v = rgb[2 - c];  // B, G, R
+                if (image.bytes_per_channel == 2)
+                    Pixel16(image, x, y)[c] = uint16_t(v * 257);
+                else
+                    Pixel8(image, x, y)[c] = uint8_t(v);
+            }
+        }
+    }
+}
+
+// An sRGB picture made linear and shown again through the display tone map of
+// its own tone state comes back within one 8-bit level: the pre-tone and the
+// ordinary tone state are each other's inverse.
+TEST(BuildRawToneData, DisplayCopyOfTheWorkingImageReturnsTheSource) {
+    for (int depth : {1, 2}) {
+        CImageDataInfo source(256, 40, 3, depth, IMAGE_STORAGE_BUFFER);
+        FillChart(source);
+        CImageDataInfo working;
+        RAW_TONE_DATA record;
+        ASSERT_TRUE(BuildRawToneDataFromImage(working, record, source,
+                                              ColorProfile::GetBuiltinProfile(0), false));
+        EXPECT_EQ(record.source_kind, 1);
+        EXPECT_FLOAT_EQ(record.tone_exposure, 1.0f);
+        EXPECT_EQ(working.bytes_per_channel, 2);
+        EXPECT_EQ(working.channels, 3);
+        CImageDataInfo display(working.width, working.height, 3, 2, IMAGE_STORAGE_BUFFER);
+        TONE_LUT_PAIR tables{record.tone_lut_f->data, record.display_lut->data};
+        ASSERT_TRUE(ParallelRowsPair(ApplyToneLutRows, true, display, working, 0, 0, &tables,
+                                     nullptr, 0, 0, nullptr));
+        // Back from CameraRGB to sRGB.
+        CImageDataInfo back(working.width, working.height, 3, 2, IMAGE_STORAGE_BUFFER);
+        ASSERT_TRUE(ColorProfile::ConvertImageWithProfiles(back, display, 0, 0,
+                                                           *ColorProfile::GetCameraRgbProfile(),
+                                                           ColorProfile::GetBuiltinProfile(0),
+                                                           nullptr, nullptr));
+        double worst = 0;
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const double s = depth == 2 ? Pixel16(source, x, y)[c] : Pixel8(source, x, y)[c] * 257.0;
+                    worst = std::max(worst, std::fabs(Pixel16(back, x, y)[c] - s));
+                }
+        EXPECT_LE(worst, 257.0) << "depth " << depth;
+    }
+}
+
+TEST(BuildRawToneData, RefusesSourcesItCannotPreTone) {
+    RAW_TONE_DATA record;
+    CImageDataInfo target;
+    CImageDataInfo four(8, 8, 4, 2, IMAGE_STORAGE_BUFFER), eight(8, 8, 3, 1, IMAGE_STORAGE_BUFFER),
+        empty;
+    std::memset(four.GetPixels(), 0x40, size_t(four.stride) * 8);
+    std::memset(eight.GetPixels(), 0x40, size_t(eight.stride) * 8);
+    EXPECT_FALSE(BuildRawToneData(target, record, four, false));
+    EXPECT_FALSE(BuildRawToneData(target, record, eight, false));
+    EXPECT_FALSE(BuildRawToneData(target, record, empty, false));
+    EXPECT_EQ(record.source_kind, 0);
+    EXPECT_EQ(record.tone_lut, nullptr);
+    EXPECT_FALSE(BuildRawToneDataFromImage(target, record, empty, ColorProfile::GetBuiltinProfile(0), false));
+    for (const CImageDataInfo* source : {&four, &eight}) {
+        ASSERT_TRUE(BuildRawToneDataFromImage(target, record, *source, ColorProfile::GetBuiltinProfile(0), false));
+        EXPECT_EQ(target.channels, 3);
+        EXPECT_EQ(target.bytes_per_channel, 2);
+    }
+}
+
+TEST(BuildRawToneData, HdrStateUsesTheLargestWhite) {
+    CImageDataInfo source(64, 16, 3, 2, IMAGE_STORAGE_BUFFER);
+    FillChart(source);
+    CImageDataInfo working;
+    RAW_TONE_DATA record;
+    ASSERT_TRUE(BuildRawToneData(working, record, source, true));
+    EXPECT_NEAR(record.tone_exposure, 2.85632, 1e-5);
+    // W = 7.241657 / 2^exposure = 1: the curve reaches 1 only at full scale.
+    EXPECT_LT(record.tone_lut->data[65000], 65535);
+    EXPECT_EQ(record.tone_lut->data[65535], 65535);
+    for (int lane = 0; lane < 4; ++lane) {
+        EXPECT_FLOAT_EQ(record.log_levels[lane], std::log10(std::max(record.levels[lane], 1e-6f)));
+        EXPECT_FLOAT_EQ(record.log_anchors[lane], std::log10(std::max(record.anchors[lane], 1e-6f)));
+    }
+}
+
+// A histogram of a few luminance values.
+void FillHistogram(HISTOGRAM& histogram, std::initializer_list<std::pair<int, unsigned>> bins) {
+    histogram.Reset(true);
+    for (auto [bin, count] : bins) {
+        histogram.tables[HISTOGRAM_LUMINANCE][bin] += count;
+        histogram.pixel_count += int(count);
+    }
+    histogram.UpdateRanges();
+}
+
+TEST(ComputeToneAnchors, AnchorsSplitTheOutputRange) {
+    // Under 128 pixels n is 0: the means are the first and last used bins.
+    HISTOGRAM few;
+    FillHistogram(few, {{1000, 3}, {20000, 50}, {50000, 2}});
+    float levels[4], anchors[4];
+    ComputeToneAnchors(few, 2.0, 0.0f, 1.0f, levels, anchors);
+    EXPECT_FLOAT_EQ(levels[1], 1000 / 65535.0f);
+    EXPECT_FLOAT_EQ(levels[2], 50000 / 65535.0f);
+    EXPECT_EQ(levels[3], 1.0f);
+    EXPECT_EQ(anchors[3], 1.0f);
+    // gain = max(1 / bright, 2) = 2, g = 2 x bright, l = 2 x dark.
+    const double dark = 1000 / 65535.0, bright = 50000 / 65535.0;
+    const double k = FilmicParameter(std::min(2 * bright, kFilmicMaxWhite) < 1 ? 1.0 : 2 * bright);
+    const double o = SrgbEncode(FilmicCurve(2 * dark, k)), r = SrgbEncode(FilmicCurve(2 * bright, k));
+    const double fractions[3] = {0.05, 0.5, 0.95};
+    for (int lane = 0; lane < 3; ++lane) {
+        EXPECT_NEAR(SrgbEncode(FilmicCurve(anchors[lane] * 2.0, k)), o + fractions[lane] * (r - o), 1e-6);
+        if (lane) {
+            EXPECT_GT(anchors[lane], anchors[lane - 1]);
+        }
+    }
+    // With 256 x 100 pixels n = 100: the dark mean covers the 100 darkest (whole bins).
+    HISTOGRAM many;
+    FillHistogram(many, {{100, 60}, {400, 60}, {30000, 25360}, {60000, 120}});
+    ComputeToneAnchors(many, 1.0, 0.0f, 1.0f, levels, anchors);
+    const double dark_mean = std::exp((60 * std::log(100 / 65535.0) + 60 * std::log(400 / 65535.0)) / 120);
+    const double bright_mean = 60000 / 65535.0;
+    const double g0 = std::max(1 / bright_mean, 1.0), g = g0 * bright_mean;
+    const double k2 = FilmicParameter(std::min(g, kFilmicMaxWhite));
+    const double o2 = SrgbEncode(FilmicCurve(g0 * dark_mean, k2)), r2 = SrgbEncode(FilmicCurve(g, k2));
+    EXPECT_NEAR(SrgbEncode(FilmicCurve(anchors[1] * g0, k2)), (o2 + r2) / 2, 1e-6);
+}
+
+TEST(LuminancePlane, EncodedRommLuminance) {
+    CImageDataInfo source(5, 1, 3, 2, IMAGE_STORAGE_BUFFER), plane(5, 1, 1, 2, IMAGE_STORAGE_BUFFER);
+    const uint16_t pixels[5][3] = {{0, 0, 0}, {65535, 65535, 65535}, {0, 0, 65535}, {0, 65535, 0}, {65535, 0, 0}};
+    for (int x = 0; x < 5; ++x) std::copy(pixels[x], pixels[x] + 3, Pixel16(source, x, 0));
+    ASSERT_TRUE(ParallelRowsPair(LuminancePlaneRows, true, plane, source, 0, 0, nullptr, nullptr, 0, 0, nullptr));
+    const uint16_t* encode = GetDataTables()->Get<uint16_t>(DATA_SLOT_LUMINANCE_ENCODE);
+    const uint32_t y[5] = {0, 65535, (18876u * 65535 + 32768) >> 16, (46654u * 65535 + 32768) >> 16,
+                           (6u * 65535 + 32768) >> 16};
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(Pixel16(plane, x, 0)[0], encode[y[x]]) << x;
+    EXPECT_EQ(Pixel16(plane, 1, 0)[0], 65535) << "white stays within the table (no 32-bit wrap)";
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The per-pixel develop of the tone stage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "develop/raw_tone_data.h"
+#include "develop/tests/develop_test_env.h"
+#include "develop/tone_pixel.h"
+
+namespace {
+
+using namespace ImageProcess;
+
+// The filmic curve with white point xw, capped at 1.
+double Filmic(double s, double xw) {
+    const double k = FilmicParameter(xw);
+    return std::min(FilmicCurve(s, k), 1.0);
+}
+
+// Develops one pixel with the block's defaults (raw tone exposure 0, white
+// anchor 1) and the given record.
+void Develop(const float in[3], const REGION_PARAMS& record, float out[3],
+             const DEVELOP_PARAMS& params = DEVELOP_PARAMS(), const uint16_t* lum = nullptr) {
+    float pixel[4] = {in[0], in[1], in[2], 0.0f};
+    const uint16_t zero[4] = {};
+    ApplyToneToPixel(pixel, lum ? lum : zero, record, params, params.raw_tone);
+    std::memcpy(out, pixel, 3 * sizeof(float));
+}
+
+TEST(TonePixel, NeutralRecordIsTheFilmicCurveAndTheEncoding) {
+    const REGION_PARAMS none;
+    for (float p : {0.0f, 0.0005f, 0.01f, 0.18f, 0.5f, 0.9f, 1.0f}) {
+        const float in[3] = {p, p, p};
+        float out[3];
+        Develop(in, none, out);
+        const double expected = SrgbEncode(Filmic(p, 1.0));
+        for (float v : out) EXPECT_NEAR(v, expected, 2e-6) << p;
+    }
+    // Exposure +1 without tone adjustments: gain 2 and the white point follows (xw = 2).
+    REGION_PARAMS brighter;
+    brighter.exposure = 1.0f;
+    const float in[3] = {0.2f, 0.2f, 0.2f};
+    float out[3];
+    Develop(in, brighter, out);
+    EXPECT_NEAR(out[0], SrgbEncode(Filmic(0.4, 2.0)), 2e-6);
+    // The curve reaches exactly 1 at the white point and stays there.
+    REGION_PARAMS hot;
+    hot.exposure = 3.5f;
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    Develop(white, hot, out);
+    EXPECT_NEAR(out[0], 1.0f, 1e-6);
+    EXPECT_EQ(std::lrint(out[0] * 65535.0f), 65535);
+    Develop(white, none, out);
+    EXPECT_NEAR(out[0], 1.0f, 1e-6);
+}
+
+TEST(TonePixel, HueKeepingAndGreyPixels) {
+    const REGION_PARAMS none;
+    struct Case {
+        float rgb[3];
+    } cases[] = {{{0.3f, 0.1f, 0.1f}}, {{0.05f, 0.4f, 0.05f}}, {{0.6f, 0.6f, 0.2f}}, {{0.5f, 0.2f, 0.05f}}};
+    for (const Case& c : cases) {
+        float out[3];
+        Develop(c.rgb, none, out);
+        // Channels that were equal stay equal.
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (c.rgb[i] == c.rgb[j]) {
+                    EXPECT_EQ(out[i], out[j]) << i << j;
+                }
+        // The middle channel keeps its logarithmic place between min and max.
+        float lo = std::min({c.rgb[0], c.rgb[1], c.rgb[2]}), hi = std::max({c.rgb[0], c.rgb[1], c.rgb[2]});
+        if (lo == hi) continue;
+        for (int i = 0; i < 3; ++i) {
+            const float mid = c.rgb[i];
+            if (mid == lo || mid == hi) continue;
+            double lin[3];
+            for (int k = 0; k < 3; ++k) lin[k] = SrgbDecode(out[k]);
+            const double lo2 = std::min({lin[0], lin[1], lin[2]}), hi2 = std::max({lin[0], lin[1], lin[2]});
+            EXPECT_NEAR(std::log(lin[i] / hi2) / std::log(lo2 / hi2), std::log(mid / hi) / std::log(lo / hi), 1e-3);
+        }
+    }
+}
+
+TEST(TonePixel, LocalToneCurveAndBlackPixels) {
+    float a[3], b[3];
+    // A black pixel with tone adjustments stays black (no division by its zero
+    // luminance).
+    REGION_PARAMS shadows;
+    shadows.shadows = 0.8f;
+    shadows.clarity = 0.5f;
+    shadows.tone_on = 1;
+    const float black[3] = {0.0f, 0.0f, 0.0f};
+    const uint16_t dark[4] = {0, 0, 0, 0};
+    Develop(black, shadows, a, DEVELOP_PARAMS(), dark);
+    for (float v : a) EXPECT_EQ(v, 0.0f);
+    // Positive shadows lift a dark pixel whose local base is dark.
+    const float shadow[3] = {0.01f, 0.01f, 0.01f};
+    const uint16_t shadow_lum[4] = {44000, 44000, 0, 0};
+    Develop(shadow, shadows, a, DEVELOP_PARAMS(), shadow_lum);
+    Develop(shadow, REGION_PARAMS(), b);
+    EXPECT_GT(a[0], b[0] * 1.05f);
+}
+
+TEST(TonePixel, LevelsCurveKnots) {
+    // Knots at log10 0.05, 0.5, 0.95 as the block's defaults have them.
+    const float k0 = std::log10(0.05f), k1 = std::log10(0.5f), k2 = std::log10(0.95f);
+    REGION_PARAMS r;
+    r.highlights = -1.0f;
+    const float c = 0.6f * (k2 - k1);
+    float lanes[4] = {k1 - 2 * c, k0, k1, k2};  // a value well below the highlights
+    ApplyLevelsCurve(lanes, r);
+    EXPECT_FLOAT_EQ(lanes[0], k1 - 2 * c);
+    EXPECT_NEAR(lanes[3], k2 - c, 1e-6) << "the white knot moves by the full amount";
+    r = REGION_PARAMS();
+    r.shadows = 1.0f;
+    float low[4] = {k0 - 1.0f, k0, k1, k2};
+    ApplyLevelsCurve(low, r);
+    EXPECT_NEAR(low[0], k0 - 1.0f + 0.6f * (k1 - k0), 1e-6) << "below the shadow knot: full lift";
+    EXPECT_NEAR(low[1], k0 + 0.6f * (k1 - k0), 1e-6);
+    r = REGION_PARAMS();
+    r.midtones = 1.0f;
+    float mid[4] = {k1, k0, k1, k2};
+    ApplyLevelsCurve(mid, r);
+    EXPECT_NEAR(mid[0], k1 + (k2 - k1) * 0.3333333f, 1e-6);
+    EXPECT_NEAR(mid[1], k0, 1e-6) << "the shadow knot stays";
+}
+
+TEST(TonePixel, BlacksActSymmetrically) {
+    // A block whose black anchor is 0.02, with levels 0.05 / 0.5 / 0.95 and gain 1.
+    DEVELOP_PARAMS p;
+    p.raw_tone.levels[1] = 0.02f;
+    const double bk = 0.02, b = 0.05, m = 0.5;
+    const float in[3] = {0.02f, 0.02f, 0.02f};
+    struct Case {
+        float blacks;
+        double expected;  // the value reaching the filmic curve
+    } cases[] = {{0.5f, bk + 0.25 * (b - bk)}, {1.0f, bk + (b - bk)}, {-0.5f, 0.0}, {-0.1f, bk - 0.01 * (b + m) / 2}};
+    for (const Case& c : cases) {
+        REGION_PARAMS r;
+        r.blacks = c.blacks;
+        float out[3];
+        Develop(in, r, out, p);
+        const double s = InverseFilmicCurve(SrgbDecode(out[0]), FilmicParameter(1.0));
+        EXPECT_NEAR(s, c.expected, 2e-5) << c.blacks;
+    }
+}
+
+TEST(TonePixel, WhiteBalanceSaturationAndColourCorrectionDirections) {
+    const float in[3] = {0.3f, 0.2f, 0.1f};
+    float neutral[3], out[3];
+    Develop(in, REGION_PARAMS(), neutral);
+    REGION_PARAMS grey;
+    grey.saturation = -1.0f;
+    Develop(in, grey, out);
+    EXPECT_NEAR(out[0], out[1], 1e-6);
+    EXPECT_NEAR(out[1], out[2], 1e-6);
+    // Warmer gains raise red against blue.
+    REGION_PARAMS warm;
+    warm.wb_on = 1;
+    const float gains[4] = {1.1f, 1.0f, 0.85f, 0.95f};
+    std::memcpy(warm.wb_gain, gains, sizeof gains);
+    Develop(in, warm, out);
+    EXPECT_GT(out[0] / out[2], neutral[0] / neutral[2]);
+    // Colour correction: a positive red hue pushes a red-orange towards yellow;
+    // positive red saturation makes it more saturated.
+    DEVELOP_PARAMS cc;
+    cc.cc_active = 1;
+    cc.cc_hue[0] = 0.8f;
+    Develop(in, REGION_PARAMS(), out, cc);
+    EXPECT_GT(out[1], neutral[1]);
+    DEVELOP_PARAMS cs;
+    cs.cc_active = 1;
+    cs.cc_saturation[0] = 0.8f;
+    Develop(in, REGION_PARAMS(), out, cs);
+    EXPECT_LT(out[2], neutral[2]);
+}
+
+// Random pixels with settings that differ from lane to lane: every
+// instruction set gives the reference's bits.
+TEST(TonePixel, EveryInstructionSetGivesTheSameBits) {
+    uint32_t seed = 99;
+    auto next = [&](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1 << 24);
+    };
+    std::vector<TONE_PIXEL> pixels(1003);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        TONE_PIXEL& p = pixels[i];
+        p.r = next(0, 1), p.g = next(0, 1), p.b = next(0, 1);
+        if (i % 17 == 0) p.g = p.b = p.r;
+        if (i % 29 == 0) p.r = p.g = p.b = 0.0f;
+        p.base = next(-6, 0), p.coarse = next(-3000, 3000), p.fine = next(-3000, 3000);
+        auto maybe = [&](float low, float high) { return next(0, 1) < 0.5f ? 0.0f : next(low, high); };
+        p.exposure = maybe(-4, 4), p.saturation = maybe(-1, 1);
+        p.highlights = maybe(-1, 1), p.shadows = maybe(-1, 1), p.midtones = maybe(-1, 1);
+        p.clarity = maybe(-1, 1), p.texture = maybe(-1, 1);
+        p.whites = maybe(-1, 1), p.blacks = maybe(-1, 1), p.contrast = maybe(-1, 1);
+        p.wb_on = next(0, 1) < 0.5f;
+        for (float& g : p.wb_gain) g = next(0.7f, 1.3f);
+        p.tone_on = p.highlights != 0 || p.shadows != 0 || p.midtones != 0 || p.clarity != 0 || p.texture != 0;
+    }
+    DEVELOP_PARAMS params;
+    params.cc_active = 1;
+    params.cc_hue[0] = 0.3f, params.cc_hue[2] = -0.5f, params.cc_saturation[1] = 0.4f;
+    RAW_TONE_DATA tone = params.raw_tone;
+    tone.tone_exposure = 1.0f;
+    const TONE_CONSTANTS constants = MakeToneConstants(params, tone);
+    std::vector<float> expected(pixels.size() * 3), got(pixels.size() * 3);
+    TonePixelsReference(pixels.data(), int(pixels.size()), constants, expected.data());
+    for (float v : expected) ASSERT_TRUE(std::isfinite(v));
+    develop_test::ForEachInstructionSet(
+        PickTonePixels, TonePixelsReference, TonePixelsSse41, TonePixelsAvx,
+        [&](const char* name, TonePixelsFunction* kernel) {
+            kernel(pixels.data(), int(pixels.size()), constants, got.data());
+            EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0) << name;
+        });
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Multi-scale luminance and the tone stage rows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "develop/develop_normalize.h"
+#include "develop/luminance_stage.h"
+#include "develop/raw_tone_data.h"
+#include "develop/tests/develop_test_env.h"
+#include "develop/tone_pixel.h"
+#include "develop/tone_stage.h"
+#include "imageprocess/data_tables.h"
+
+namespace {
+
+using namespace ImageProcess;
+using develop_test::Pixel16;
+using develop_test::Pixel8;
+
+// A grey picture: a dark left half and a bright right half, with a fine
+// texture in the bright half.
+void FillStep(CImageDataInfo& image) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const int v = x < image.width / 2 ? 3000 : 30000 + ((x + y) % 4) * 2000;
+            for (int c = 0; c < image.channels; ++c) Pixel16(image, x, y)[c] = uint16_t(v);
+        }
+}
+
+std::vector<int> g_progress;
+void RecordProgress(int done, int total) {
+    g_progress.push_back(done);
+    EXPECT_EQ(total, 11);
+}
+
+TEST(MultiScaleLuminance, FlatAndSteppedPictures) {
+    CImageDataInfo flat(40, 30, 3, 2, IMAGE_STORAGE_BUFFER), lum;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            for (int c = 0; c < 3; ++c) Pixel16(flat, x, y)[c] = 20000;
+    g_progress.clear();
+    ASSERT_TRUE(ComputeMultiScaleLuminance(lum, flat, nullptr, RecordProgress));
+    EXPECT_EQ(g_progress, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ASSERT_EQ(lum.channels, 4);
+    const uint16_t encoded = GetDataTables()->Get<uint16_t>(DATA_SLOT_LUMINANCE_ENCODE)[20000];
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const uint16_t* p = Pixel16(lum, x, y);
+            ASSERT_EQ(p[LUM_PIXEL], encoded);
+            ASSERT_NEAR(p[LUM_BASE], encoded, 1);
+            ASSERT_NEAR(int16_t(p[LUM_COARSE]), 0, 1);
+            ASSERT_NEAR(int16_t(p[LUM_FINE]), 0, 1);
+        }
+
+    CImageDataInfo step(200, 120, 3, 2, IMAGE_STORAGE_BUFFER);
+    FillStep(step);
+    ASSERT_TRUE(ComputeMultiScaleLuminance(lum, step, nullptr, nullptr));
+    for (int y = 0; y < 120; y += 7)
+        for (int x = 0; x < 200; x += 3) {
+            const uint16_t* p = Pixel16(lum, x, y);
+            // The bands add up to the pixel: base + coarse + fine = pixel.
+            const int sum = p[LUM_BASE] + int16_t(p[LUM_COARSE]) + int16_t(p[LUM_FINE]);
+            ASSERT_NEAR(sum, p[LUM_PIXEL], 2) << x << " " << y;
+        }
+    // The base keeps the edge: three pixels from it, it stays on its own side's
+    // level far closer than the widest blur would.
+    const uint16_t* dark = Pixel16(lum, 96, 60);
+    const uint16_t* bright = Pixel16(lum, 104, 60);
+    EXPECT_LT(dark[LUM_BASE], dark[LUM_PIXEL] + 2500);
+    EXPECT_GT(bright[LUM_BASE] + 2500, bright[LUM_PIXEL]);
+    // The fine texture of the bright half sits in the detail bands, not the base.
+    int base_spread = 0, pixel_spread = 0;
+    for (int x = 150; x < 154; ++x) {
+        base_spread = std::max(base_spread, std::abs(Pixel16(lum, x, 60)[LUM_BASE] - Pixel16(lum, 150, 60)[LUM_BASE]));
+        pixel_spread = std::max(pixel_spread, std::abs(Pixel16(lum, x, 60)[LUM_PIXEL] - Pixel16(lum, 150, 60)[LUM_PIXEL]));
+    }
+    EXPECT_LT(base_spread * 4, pixel_spread);
+}
+
+TEST(MultiScaleLuminance, RectangleOfTheSourceAndSmallSources) {
+    EXPECT_DOUBLE_EQ(LuminanceRadius(10, 10), 2.0);
+    EXPECT_DOUBLE_EQ(LuminanceRadius(3, 500), 1.0);
+    CImageDataInfo small(10, 10, 4, 2, IMAGE_STORAGE_BUFFER), lum;
+    FillStep(small);
+    ASSERT_TRUE(ComputeMultiScaleLuminance(lum, small, nullptr, nullptr));
+    EXPECT_EQ(lum.width, 10);
+
+    // A rectangle with its full margin inside the source gives the whole
+    // picture's values there.
+    CImageDataInfo step(300, 200, 3, 2, IMAGE_STORAGE_BUFFER), whole, part;
+    FillStep(step);
+    ASSERT_TRUE(ComputeMultiScaleLuminance(whole, step, nullptr, nullptr));
+    const IntRect rect{120, 60, 200, 140};
+    ASSERT_TRUE(ComputeMultiScaleLuminance(part, step, &rect, nullptr));
+    ASSERT_EQ(part.width, 80);
+    ASSERT_EQ(part.height, 80);
+    int worst = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(worst, std::abs(int16_t(Pixel16(part, x, y)[c]) -
+                                                 int16_t(Pixel16(whole, x + 120, y + 60)[c])));
+    EXPECT_LE(worst, 2);
+
+    const IntRect outside{400, 0, 500, 10};
+    EXPECT_FALSE(ComputeMultiScaleLuminance(part, step, &outside, nullptr));
+    CImageDataInfo grey(10, 10, 1, 2, IMAGE_STORAGE_BUFFER);
+    EXPECT_FALSE(ComputeMultiScaleLuminance(part, grey, nullptr, nullptr));
+}
+
+TEST(ToneStage, WhiteBalancePreparation) {
+    REGION_PARAMS r;
+    r.exposure = 1.0f;
+    r.highlights = 0.3f;
+    PrepareWhiteBalance(r);
+    EXPECT_EQ(r.wb_on, 0) << "temperature and tint zero: no white balance";
+    EXPECT_EQ(r.wb_gain[0], 0.0f);
+    EXPECT_EQ(r.tone_on, 1);
+    r = REGION_PARAMS();
+    r.temperature = 0.5f;
+    PrepareWhiteBalance(r);
+    EXPECT_EQ(r.wb_on, 1);
+    EXPECT_EQ(r.tone_on, 0);
+    EXPECT_GT(r.wb_gain[0], r.wb_gain[2]) << "warmer: red gains over blue";
+}
+
+// Runs the tone rows over a whole source with the given records.
+bool RunTone(const CImageDataInfo& source, CImageDataInfo& target, DEVELOP_PARAMS& params,
+             const REGION_PARAMS* records, int count) {
+    CImageDataInfo lum;
+    if (!ComputeMultiScaleLuminance(lum, source, nullptr, nullptr)) return false;
+    NormalizeDevelopParams16(&params);
+    TONE_STAGE_CONTEXT context{&params, records, count, &lum};
+    target.Create(source.width, source.height, source.channels, source.bytes_per_channel);
+    return ParallelRowsPair(source.bytes_per_channel == 2 ? ToneRows16 : ToneRows8, true, target, source,
+                            0, 0, &context, nullptr, 0, 0, nullptr);
+}
+
+// The expected developed value of one pixel with a given blended record.
+void ExpectedPixel(const CImageDataInfo& source, int x, int y, REGION_PARAMS blended,
+                   const DEVELOP_PARAMS& params, float full, float out[3]) {
+    float pixel[4];
+    for (int c = 0; c < 3; ++c)
+        pixel[2 - c] = (source.bytes_per_channel == 2 ? Pixel16(source, x, y)[c] : Pixel8(source, x, y)[c]) / full;
+    const uint16_t lum[4] = {};
+    PrepareWhiteBalance(blended);
+    ApplyToneToPixel(pixel, lum, blended, params, params.raw_tone);
+    for (int c = 0; c < 3; ++c) out[c] = pixel[c];
+}
+
+TEST(ToneStage, RecordsBlendByMaskWeights) {
+    CImageDataInfo source(64, 8, 3, 2, IMAGE_STORAGE_BUFFER), target;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint16_t* p = Pixel16(source, x, y);
+            p[0] = uint16_t(500 * x), p[1] = uint16_t(800 * x + 100), p[2] = uint16_t(1000 * x + 50);
+        }
+    // Mask: weight 0 on the left quarter, half in the middle, full on the right.
+    CSelectedRegion region;
+    ASSERT_TRUE(region.Create(16, 0, 48, 8));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 48; ++x)
+            Pixel16(region.mask, x, y)[0] = x < 16 ? 32768 : 65535;
+    REGION_PARAMS records[4];
+    records[0].invert = 1;  // global, full weight everywhere
+    records[0].exposure = 0.25f;
+    records[1].mask = &region;
+    records[1].exposure = 1.0f;
+    records[1].temperature = 0.4f;
+    records[2].mask = &region;
+    records[2].invert = 1;
+    records[2].contrast = 0.5f;
+    records[3].mask = &region;
+    records[3].overlay = 1;  // shown, not applied
+    records[3].exposure = -5.0f;
+    DEVELOP_PARAMS params;
+    ASSERT_TRUE(RunTone(source, target, params, records, 4));
+    for (int x : {3, 20, 40}) {
+        const float w = x < 16 ? 0.0f : x < 32 ? 32768 / 65535.0f : 1.0f;
+        REGION_PARAMS blended;
+        blended.exposure = 0.25f + w * 1.0f;
+        blended.temperature = w * 0.4f;
+        blended.contrast = (1.0f - w) * 0.5f;
+        float expected[3];
+        ExpectedPixel(source, x, 2, blended, params, 65535.0f, expected);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(Pixel16(target, x, 2)[2 - c], expected[c] * 65535.0f, 1.0) << x << " " << c;
+    }
+}
+
+TEST(ToneStage, EightBitSourcesAndNoRecords) {
+    CImageDataInfo source(32, 4, 4, 1, IMAGE_STORAGE_BUFFER), target;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = Pixel8(source, x, y);
+            p[0] = uint8_t(x * 8), p[1] = uint8_t(x * 5), p[2] = uint8_t(255 - x * 3), p[3] = uint8_t(x + y);
+        }
+    DEVELOP_PARAMS params;
+    ASSERT_TRUE(RunTone(source, target, params, nullptr, 0));
+    for (int x = 0; x < 32; ++x) {
+        float expected[3];
+        ExpectedPixel(source, x, 1, REGION_PARAMS(), params, 255.0f, expected);
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(Pixel8(target, x, 1)[2 - c], std::lrint(expected[c] * 255.0f)) << x;
+        EXPECT_EQ(Pixel8(target, x, 1)[3], x + 1) << "the fourth channel is copied";
+    }
+}
+
+TEST(ToneStage, ExposureVignettingDarkensTheEdges) {
+    CImageDataInfo source(101, 61, 3, 2, IMAGE_STORAGE_BUFFER), target;
+    for (int y = 0; y < 61; ++y)
+        for (int x = 0; x < 101; ++x)
+            for (int c = 0; c < 3; ++c) Pixel16(source, x, y)[c] = 12000;
+    for (int mode : {0, 1}) {
+        DEVELOP_PARAMS params;
+        params.full_width = 101;
+        params.full_height = 61;
+        params.vignette_mode = mode;
+        params.vignette_amount = -0.6f;
+        ASSERT_TRUE(RunTone(source, target, params, nullptr, 0));
+        const int centre = Pixel16(target, 50, 30)[1], corner = Pixel16(target, 0, 0)[1];
+        if (mode == 0) {
+            EXPECT_LT(corner, centre * 0.6) << "the corner loses stops";
+        } else {
+            EXPECT_EQ(corner, centre) << "paint vignetting is left to the composite stage";
+        }
+    }
+}
+
+}  // namespace

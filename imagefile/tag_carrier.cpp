@@ -1,0 +1,43 @@
+#include "imagefile/tag_carrier.h"
+
+#include <algorithm>
+
+#include "imagefile/file_formats.h"
+#include "imagefile/image_writer.h"
+#include "imagefile/library_settings.h"
+#include "imagefile/metadata_writer.h"
+#include "imagefile/temp_file.h"
+#include "utils/text_functions.h"
+
+namespace ImageFile {
+
+ERR_CODE MakeTagCarrier(const wchar_t* source, bool bits16, int32_t compression,
+                        const ImageProcess::ColorProfile::Profile& profile,
+                        const char* const* tagArguments, int count, std::wstring& tiffPath) {
+    std::wstring name;
+    if (!MakeRandomFileName(name, RequireTempFolder().c_str(), L".tif")) return ERR_COMPONENT_NOT_CREATED;
+    TempFile tiff(name);
+    CImageDataInfo pixel(1, 1, 3, bits16 ? 2 : 1, IMAGE_STORAGE_BUFFER);
+    if (!pixel.IsValid(true)) return ERR_COMPONENT_NOT_CREATED;
+    std::fill_n(pixel.GetPixels(), pixel.stride, 0);
+    SAVE_OPTIONS options;
+    options.container = GUID_ContainerFormatTiff;
+    options.bits16 = bits16;
+    options.quality = 98;
+    options.compression = compression;
+    options.resolution = 96.0;
+    options.unit = RESOLUTION_UNIT_INCH;
+    options.removalFlags = 0;
+    options.removeAll = true;
+    options.padding = true;
+    options.thumbnail = false;
+    options.colorProfile = &profile;
+    if (SaveImageFile(pixel, METADATA_SET(), options, tiff.Wide().c_str(), nullptr) != ERR_NONE) {
+        return ERR_COMPONENT_NOT_CREATED;
+    }
+    if (!CopyTagsWithExifTool(source, tiff.Wide().c_str(), tagArguments, count)) return ERR_READ_METADATA;
+    tiffPath = tiff.Release();
+    return ERR_NONE;
+}
+
+}  // namespace ImageFile
