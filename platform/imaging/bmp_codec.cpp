@@ -242,7 +242,7 @@ HRESULT BmpFrame::DecodeRle(uint8_t* pixels, uint32_t stride) const {
     return WINCODEC_ERR_BADIMAGE;
 }
 
-class BmpDecoder final : public BitmapDecoder {
+class BmpDecoder final : public SingleFrameDecoder {
 public:
     HRESULT Initialize(InputStreamPtr stream) override {
         if (!stream) return E_INVALIDARG;
@@ -254,18 +254,6 @@ public:
         return S_OK;
     }
     GUID ContainerFormat() const override { return GUID_ContainerFormatBmp; }
-    uint32_t FrameCount() const override { return frame_ ? 1 : 0; }
-    HRESULT GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const override {
-        if (!out) return E_INVALIDARG;
-        out->reset();
-        if (!frame_) return WINCODEC_ERR_NOTINITIALIZED;
-        if (index != 0) return WINCODEC_ERR_FRAMEMISSING;
-        *out = frame_;
-        return S_OK;
-    }
-
-private:
-    std::shared_ptr<BmpFrame> frame_;
 };
 
 class BmpEncoder final : public BitmapEncoder {

@@ -127,6 +127,16 @@ public:
     virtual HRESULT GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const = 0;
 };
 
+// The decoders of containers that hold one picture: Initialize makes the frame.
+class SingleFrameDecoder : public BitmapDecoder {
+public:
+    uint32_t FrameCount() const override { return frame_ ? 1 : 0; }
+    HRESULT GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const override;
+
+protected:
+    std::shared_ptr<BitmapFrameDecode> frame_;
+};
+
 // What an encoder is asked for, by the names the system gives its options.
 struct EncoderOptions {
     float image_quality = 0.9f;      // "ImageQuality": JPEG quality 0..1

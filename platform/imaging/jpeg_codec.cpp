@@ -175,22 +175,10 @@ HRESULT JpegFrame::DecodeScaled(unsigned denom, uint8_t* pixels, uint32_t stride
     return hr;
 }
 
-class JpegDecoder final : public BitmapDecoder {
+class JpegDecoder final : public SingleFrameDecoder {
 public:
     HRESULT Initialize(InputStreamPtr stream) override;
     GUID ContainerFormat() const override { return GUID_ContainerFormatJpeg; }
-    uint32_t FrameCount() const override { return frame_ ? 1 : 0; }
-    HRESULT GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const override {
-        if (!out) return E_INVALIDARG;
-        out->reset();
-        if (!frame_) return WINCODEC_ERR_NOTINITIALIZED;
-        if (index != 0) return WINCODEC_ERR_FRAMEMISSING;
-        *out = frame_;
-        return S_OK;
-    }
-
-private:
-    std::shared_ptr<JpegFrame> frame_;
 };
 
 HRESULT JpegDecoder::Initialize(InputStreamPtr stream) {
