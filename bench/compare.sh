@@ -18,13 +18,13 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build-bench}
 REPS=${REPS:-5}
-PROGRAMS=(bench_imageops bench_filters bench_colour bench_retouch bench_raw)
+PROGRAMS=(bench_imageops bench_filters bench_colour bench_retouch bench_raw bench_codecs)
 
 "$ROOT/scripts/setup.sh" libvips-dev python3 libraw-bin
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVUE_BUILD_BENCH=ON \
   -DLUMIVUE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target "${PROGRAMS[@]}" >/dev/null
+cmake --build "$BUILD" --target "${PROGRAMS[@]}" bench_codec_memory >/dev/null
 
 export LUMIVUE_BENCH_THREADS=${LUMIVUE_BENCH_THREADS:-$(nproc)}
 echo "Machine: $(nproc) processors; threads per side: $LUMIVUE_BENCH_THREADS;" \
@@ -45,7 +45,8 @@ import glob, json, sys
 # Benchmarks are named BM_<job>/<side>/real_time; pair each side with the job's
 # libvips (or memcpy, or dcraw_emu) figure; a job may take another job's reference.
 TARGETS = {"blur": 1.0, "resize_half": 1.0, "fant_half": 1.0, "fant_eighth": 1.0,
-           "premultiply": 1.0, "raw_convert": 1.0, "raw_open": 1.0}
+           "premultiply": 1.0, "raw_convert": 1.0, "raw_open": 1.0,
+           "jpeg_roundtrip": 1.2, "previews": 1.0}
 REFERENCE = {"raw_convert": "raw_open"}
 median = {}
 for path in sorted(glob.glob(sys.argv[1] + "/*.json")):
@@ -66,3 +67,6 @@ for (job, side), ours in sorted(median.items()):
             mark = "" if target is None else (f"<= {target:.1f} " + ("met" if ours / theirs <= target else "MISSED"))
             print(f"{job:<14} {ours:11.1f} {other:>8} {theirs:10.1f} {ours / theirs:7.2f}  {mark}")
 PY
+
+# The JPEG round trip's peak memory over the decoded picture's size (target <= 2.5).
+"$BUILD/bench/bench_codec_memory" | awk '{ printf "\n%-14s %8.1f MiB peak, %.2f x the decoded image  <= 2.5 %s\n", $1, $2, $3, ($3 <= 2.5 ? "met" : "MISSED") }'

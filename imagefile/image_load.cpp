@@ -5,10 +5,13 @@
 #include <iterator>
 #include <cstring>
 
+#include "develop/fill_masked_pixels.h"
 #include "imagefile/file_formats.h"
 #include "imagefile/metadata_read.h"
+#include "platform/imaging/metadata.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/copy_blend.h"
+#include "imageprocess/page_advice.h"
 #include "platform/imaging/flip_rotator.h"
 #include "platform/imaging/pixel_bits.h"
 #include "utils/text_functions.h"
@@ -125,6 +128,25 @@ void ConvertRow(const img::PixelFormatInfo& f, const std::vector<uint32_t>& pale
     }
 }
 
+// The frame's EXIF orientation; 1 without one, or for a value outside 1 to 8
+// (the picture then stays as stored).
+int FrameOrientation(const img::BitmapFrameDecode* frame) {
+    const img::MetadataDirectory* reader = nullptr;
+    if (!GetIfdMetadataReader(frame, &reader)) return 1;
+    const PROPVARIANT* v = reader->Find(TAG_ORIENTATION);
+    if (!v || v->vt != VT_UI2 || v->uiVal < 1 || v->uiVal > 8) return 1;
+    return v->uiVal;
+}
+
+// Whether the buffer's layout is the frame's own, so that the codec can decode
+// straight into it.
+bool SameLayout(const img::PixelFormatInfo& f, int channelOrder, bool alpha_plane) {
+    const Shape shape = ShapeOf(f, alpha_plane);
+    return !shape.indexed && !(alpha_plane && shape.alpha) &&
+           GetPixelFormatBits(f.format) == static_cast<unsigned>(shape.channels * shape.bytes * 8) &&
+           GetPixelFormatChannelOrder(f.format) == channelOrder;
+}
+
 }  // namespace
 
 bool IsTableContainer(const GUID& container) {
@@ -176,13 +198,10 @@ int ApplyExifOrientation(const img::BitmapFrameDecode* frame, const std::shared_
                          std::shared_ptr<img::Bitmap>* out) {
     if (!frame || !bitmap || !out) return ERR_COMPONENT_NOT_CREATED;
     *out = bitmap;
-    const img::MetadataDirectory* reader = nullptr;
-    if (!GetIfdMetadataReader(frame, &reader)) return ERR_NONE;
-    const PROPVARIANT* v = reader->Find(TAG_ORIENTATION);
-    // No readable value, or one outside 1 to 8: the picture stays as stored.
-    if (!v || v->vt != VT_UI2 || v->uiVal < 1 || v->uiVal > 8 || v->uiVal == 1) return ERR_NONE;
+    const int orientation = FrameOrientation(frame);
+    if (orientation == 1) return ERR_NONE;
     std::shared_ptr<img::FlipRotator> rotator;
-    if (FAILED(img::FlipRotator::Create(bitmap, kOrientationSteps[v->uiVal], &rotator)))
+    if (FAILED(img::FlipRotator::Create(bitmap, kOrientationSteps[orientation], &rotator)))
         return ERR_FORMAT_NOT_SUPPORTED;
     std::shared_ptr<img::Bitmap> turned;
     const HRESULT hr = img::Bitmap::CreateFromSource(*rotator, &turned);
@@ -218,13 +237,13 @@ int CopyBitmapToBuffers(const img::Bitmap* bitmap, CImageDataInfo& image, int ch
     const int height = static_cast<int>(bitmap->Height());
     if (width <= 0 || height <= 0) return ERR_FORMAT_NOT_SUPPORTED;
     if (!image.Create(width, height, shape.channels, shape.bytes)) return ERR_NOT_ENOUGH_MEMORY;
+    ImageProcess::PreferLargePages(image.GetPixels(), uint64_t(image.stride) * uint64_t(height));
     const bool plane = alpha && shape.alpha && !shape.indexed;
     if (plane && !alpha->Create(width, height, 1, shape.bytes)) return ERR_NOT_ENOUGH_MEMORY;
     if (alpha && !plane) alpha->Empty();
 
     const int source_order = GetPixelFormatChannelOrder(f.format);
-    const unsigned buffer_bits = static_cast<unsigned>(shape.channels * shape.bytes * 8);
-    const bool straight = GetPixelFormatBits(f.format) == buffer_bits && source_order == channelOrder && !plane;
+    const bool straight = SameLayout(f, channelOrder, alpha != nullptr);
     const uint64_t row_bytes = uint64_t(width) * shape.channels * shape.bytes;
     for (int y = 0; y < height; ++y) {
         const uint8_t* src = lock->Data() + uint64_t(y) * lock->Stride();
@@ -252,11 +271,28 @@ ERR_CODE IMAGE_FILE_DATA::LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& 
     DECODER_SET d;
     if (const int code = OpenWicDecoder(path, d, container)) return static_cast<ERR_CODE>(code);
     if (!IsTableContainer(container) || !IsTablePixelFormat(d.frame->Format())) return ERR_FORMAT_NOT_SUPPORTED;
-    std::shared_ptr<img::Bitmap> bitmap;
-    if (const HRESULT hr = d.frame->Decode(&bitmap); FAILED(hr)) return static_cast<ERR_CODE>(DecodeFailureCode(hr));
     record.containerFormat = container;
     record.pixelFormat = d.frame->Format();
     record.path = path;
+    if (FrameOrientation(d.frame.get()) == 1 && SameLayout(d.frame->FormatInfo(), channelOrder, alpha != nullptr)) {
+        // Upright and already in the buffer's layout: decoded straight into the buffer.
+        const Shape shape = ShapeOf(d.frame->FormatInfo(), alpha != nullptr);
+        if (!image.Create(static_cast<int>(d.frame->Width()), static_cast<int>(d.frame->Height()), shape.channels,
+                          shape.bytes))
+            return ERR_NOT_ENOUGH_MEMORY;
+        const uint64_t size = uint64_t(image.stride) * uint64_t(image.height);
+        ImageProcess::PreferLargePages(image.GetPixels(), size);
+        if (const HRESULT hr = d.frame->CopyPixels(nullptr, static_cast<uint32_t>(image.stride), size, image.GetPixels());
+            FAILED(hr)) {
+            image.Empty();
+            return static_cast<ERR_CODE>(DecodeFailureCode(hr));
+        }
+        record.width = image.width;
+        record.height = image.height;
+        return ReadFrameInfo(record, d.frame.get(), d.frame.get()) ? ERR_NONE : ERR_READ_METADATA;
+    }
+    std::shared_ptr<img::Bitmap> bitmap;
+    if (const HRESULT hr = d.frame->Decode(&bitmap); FAILED(hr)) return static_cast<ERR_CODE>(DecodeFailureCode(hr));
     std::shared_ptr<img::Bitmap> upright;
     if (const int code = ApplyExifOrientation(d.frame.get(), bitmap, &upright)) return static_cast<ERR_CODE>(code);
     bitmap.reset();  // only one full copy of the pixels besides the buffer
@@ -281,7 +317,7 @@ int LoadImageToBuffer(CImageDataInfo& image, const wchar_t* path, const ImagePro
         ok = ImageProcess::CopyImageRect(decoded, image, 0, 0, 0, 0, decoded.width, decoded.height);
     else
         ok = ConvertImage(image, decoded, 0, 0, set, nullptr);
-    if (!ok) {
+    if (!ok || (image.channels == 4 && !ImageProcess::FillMaskedPixels(image))) {
         image.Empty();
         return ERR_COMPONENT_NOT_CREATED;
     }

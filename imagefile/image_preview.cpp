@@ -2,12 +2,13 @@
 // Files the codecs read give their embedded thumbnail when the picture is larger
 // than asked, else are decoded at a reduced size where the codec can (JPEG's
 // DCT) and scaled by area averaging, so only a preview-sized bitmap is ever made
-// in full. Raw files give the preview LibRaw extracts.
+// in full. Raw files give the preview LibRaw extracts, HEIF files libheif's.
 #include <algorithm>
 #include <cmath>
 
 #include "imagefile/file_formats.h"
 #include "imagefile/image_file.h"
+#include "imagefile/heif_bridge.h"
 #include "imagefile/image_load.h"
 #include "imagefile/libraw_bridge.h"
 #include "imagefile/library_settings.h"
@@ -145,6 +146,7 @@ ERR_CODE IMAGE_FILE_DATA::LoadPreview(IMAGE_FILE_DATA& record, CImageDataInfo& p
     if (!path || !*path) return ERR_UNKNOWN;
     int32_t size[2] = {maxSize[0], maxSize[1]};
     if (IsRawFileName(path)) return LoadRawPreview(record, preview, path, CHANNEL_ORDER_BGR, size);
+    if (IsHeifFile(path)) return LoadHeifPreview(record, preview, path, size);
     if (IsPpmFile(path)) return LoadPpmPreview(record, preview, path, CHANNEL_ORDER_BGR, size);
     return LoadWicPreview(record, preview, path, CHANNEL_ORDER_BGR, size);
 }

@@ -1,15 +1,11 @@
-// Advice to the kernel about large scratch buffers of the image operations.
+// Advice to the kernel about large scratch buffers of the image operations: the
+// imaging layer's, shared with its bitmaps.
 #pragma once
 
-#include <cstddef>
+#include "platform/imaging/page_advice.h"
 
 namespace ImageProcess {
 
-// Asks for 2 MiB pages over the whole 2 MiB blocks of [data, data + size), before
-// their first touch: a large scratch image then costs a few hundred page faults
-// instead of tens of thousands (which serialise the band threads), and operations
-// that walk across its rows miss the TLB far less. Only advice: nothing else
-// changes, and a kernel that declines it is no error.
-void PreferLargePages(void* data, size_t size);
+using platform::imaging::PreferLargePages;
 
 }  // namespace ImageProcess

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "imagefile/library_settings.h"
@@ -109,66 +110,66 @@ bool WriteTiff(const std::string& path, int width, int height, int samples, int 
     return ok;
 }
 
-bool WritePalettePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb,
-                     const std::vector<uint8_t>& indices, int bits) {
+namespace {
+
+// A PNG being written with libpng: `write` sets the header and writes the rows;
+// libpng's errors end it with false.
+bool WritePng(const std::string& path, const std::function<void(png_structp, png_infop)>& write) {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
+    bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        write(png, info);
+        png_write_end(png, info);
+        ok = true;
     }
-    png_init_io(png, f);
-    // Indices beyond the palette are what some tests are about.
-    png_set_check_for_invalid_index(png, -1);
-    png_set_IHDR(png, info, width, height, bits, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> colors;
-    std::vector<png_byte> alpha;
-    for (uint32_t c : argb) {
-        colors.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
-        alpha.push_back(static_cast<png_byte>(c >> 24));
-    }
-    png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
-    png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
-    png_write_info(png, info);
-    png_set_packing(png);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(indices.data() + size_t(y) * width));
-    png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+    return fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+bool WritePalettePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb,
+                     const std::vector<uint8_t>& indices, int bits) {
+    return WritePng(path, [&](png_structp png, png_infop info) {
+        // Indices beyond the palette are what some tests are about.
+        png_set_check_for_invalid_index(png, -1);
+        png_set_IHDR(png, info, width, height, bits, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        std::vector<png_color> colors;
+        std::vector<png_byte> alpha;
+        for (uint32_t c : argb) {
+            colors.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
+                                       static_cast<png_byte>(c)});
+            alpha.push_back(static_cast<png_byte>(c >> 24));
+        }
+        png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
+        png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+        png_write_info(png, info);
+        png_set_packing(png);
+        for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(indices.data() + size_t(y) * width));
+    });
 }
 
 bool WriteGreyAlphaPng(const std::string& path, int width, int height) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_ADAM7,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> pixels(size_t(width) * height * 2);
-    std::vector<png_bytep> rows(height);
-    for (int y = 0; y < height; ++y) {
-        rows[y] = pixels.data() + size_t(y) * width * 2;
-        for (int x = 0; x < width; ++x) {
-            rows[y][2 * x] = static_cast<png_byte>(PatternSample(x, y, 0, 1));
-            rows[y][2 * x + 1] = static_cast<png_byte>(PatternSample(x, y, 3, 1));
+    return WritePng(path, [&](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_ADAM7,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> pixels(size_t(width) * height * 2);
+        std::vector<png_bytep> rows(height);
+        for (int y = 0; y < height; ++y) {
+            rows[y] = pixels.data() + size_t(y) * width * 2;
+            for (int x = 0; x < width; ++x) {
+                rows[y][2 * x] = static_cast<png_byte>(PatternSample(x, y, 0, 1));
+                rows[y][2 * x + 1] = static_cast<png_byte>(PatternSample(x, y, 3, 1));
+            }
         }
-    }
-    png_write_image(png, rows.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
+        png_write_image(png, rows.data());
+    });
 }
 
 bool WriteCmykJpeg(const std::string& path, int width, int height) {

@@ -170,7 +170,7 @@ TEST_F(HostileTest, ZeroAndHugeSizes) {
     cases.push_back({"bmp width 0", "z.bmp", bmp(0, 10, 24), ERR_FORMAT_NOT_IDENTIFIED});
     cases.push_back({"bmp height 0", "z.bmp", bmp(10, 0, 24), ERR_FORMAT_NOT_IDENTIFIED});
     cases.push_back({"bmp lowest height", "z.bmp", bmp(10, INT32_MIN, 24), ERR_FORMAT_NOT_IDENTIFIED});
-    cases.push_back({"bmp huge", "z.bmp", bmp(2000000000, 2000000000, 32), ERR_READ_IMAGE_DATA});
+    cases.push_back({"bmp huge", "z.bmp", bmp(2000000000, 2000000000, 32), ERR_NOT_ENOUGH_MEMORY});
     cases.push_back({"bmp rows missing", "z.bmp", bmp(1000, 1000, 24), ERR_READ_IMAGE_DATA});
     // PNG: the IHDR size fields of a valid file (the CRC no longer fits: libpng refuses).
     std::string png = Valid(GUID_ContainerFormatPng, "v.png");

@@ -371,6 +371,13 @@ TEST_F(ImageLoadTest, EightBitLoadIntoAProfile) {
     EXPECT_GT(differ, 18);
     EXPECT_EQ(LoadImageToBuffer(srgb, dir.WidePath("none.png").c_str(), nullptr), ERR_FILE_ACCESS);
     EXPECT_FALSE(srgb.IsValid(true));
+
+    // Four channels: transparent pixels take the colour around them.
+    ASSERT_TRUE(fixture::WritePalettePng(dir.Path("hole.png"), 3, 1, {0xFF102030u, 0x00FFFFFFu}, {0, 1, 0}, 8));
+    CImageDataInfo filled;
+    ASSERT_EQ(LoadImageToBuffer(filled, dir.WidePath("hole.png").c_str(), nullptr), 0);
+    ASSERT_EQ(filled.channels, 4);
+    EXPECT_EQ(Pixel(filled, 1, 0), (std::vector<uint16_t>{0x30, 0x20, 0x10, 0}));
 }
 
 TEST_F(ImageLoadTest, RawBridgeTiffKeepsSamplesAsTheyStand) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <filesystem>
+
 #include "imagefile/image_load.h"
 #include "imagefile/ppm_file.h"
 #include "imagefile/tests/image_file_fixture.h"
@@ -113,6 +115,17 @@ TEST_F(PreviewTest, PpmByContent) {
     EXPECT_TRUE(record.containerFormat == GUID_ContainerFormatPpm);
     EXPECT_EQ(preview.width, 16);  // raised to 16
     EXPECT_EQ(IMAGE_FILE_DATA::LoadPreview(record, preview, L"", 1, max), ERR_UNKNOWN);
+}
+
+TEST_F(PreviewTest, HeifByContent) {
+    std::filesystem::copy_file(LUMIVUE_TEST_DATA "/photo_8x8.heic", dir.Path("photo.jpg"));
+    IMAGE_FILE_DATA record;
+    CImageDataInfo preview;
+    const int32_t max[2] = {64, 64};
+    ASSERT_EQ(IMAGE_FILE_DATA::LoadPreview(record, preview, dir.WidePath("photo.jpg").c_str(), 1, max), 0);
+    EXPECT_TRUE(record.containerFormat == GUID_ContainerFormatHeif);
+    EXPECT_EQ(preview.width, 8);
+    EXPECT_EQ(preview.channels, 3);
 }
 
 class RawFileTest : public PreviewTest {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/page_advice.h"
 #include "platform/imaging/pixel_bits.h"
 
 namespace platform::imaging {
@@ -38,6 +39,7 @@ HRESULT Bitmap::Create(uint32_t width, uint32_t height, const GUID& format, uint
     if (row_stride > UINT32_MAX || bytes > UINT32_MAX) return WINCODEC_ERR_VALUEOVERFLOW;
     auto* pixels = static_cast<uint8_t*>(::operator new[](bytes, kAlignment, std::nothrow));
     if (!pixels) return E_OUTOFMEMORY;
+    PreferLargePages(pixels, bytes);
     out->reset(new (std::nothrow)
                    Bitmap(width, height, *info, static_cast<uint32_t>(row_stride), pixels));
     if (!*out) {

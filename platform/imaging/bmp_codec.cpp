@@ -149,18 +149,17 @@ public:
         palette_ = h.palette;
     }
 
-    HRESULT Decode(std::shared_ptr<Bitmap>* out) const override;
+protected:
+    HRESULT DecodeInto(uint8_t* pixels, uint32_t stride) const override;
 
 private:
-    HRESULT DecodeRows(BitmapLock& lock) const;
-    HRESULT DecodeRle(BitmapLock& lock) const;
+    HRESULT DecodeRows(uint8_t* pixels, uint32_t stride) const;
+    HRESULT DecodeRle(uint8_t* pixels, uint32_t stride) const;
 
     BmpHeader header_;
 };
 
-HRESULT BmpFrame::Decode(std::shared_ptr<Bitmap>* out) const {
-    if (!out) return E_INVALIDARG;
-    out->reset();
+HRESULT BmpFrame::DecodeInto(uint8_t* pixels, uint32_t stride) const {
     const BmpHeader& h = header_;
     const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
     if (!rle) {
@@ -169,20 +168,10 @@ HRESULT BmpFrame::Decode(std::shared_ptr<Bitmap>* out) const {
         const uint64_t available = stream_->Size() - h.pixel_offset;
         if (row * h.height > available) return WINCODEC_ERR_BADIMAGE;
     }
-    std::shared_ptr<Bitmap> bitmap;
-    HRESULT hr = NewBitmap(width_, height_, &bitmap);
-    if (FAILED(hr)) return hr;
-    std::shared_ptr<BitmapLock> lock;
-    hr = bitmap->Lock(nullptr, kLockWrite, &lock);
-    if (FAILED(hr)) return hr;
-    hr = rle ? DecodeRle(*lock) : DecodeRows(*lock);
-    if (FAILED(hr)) return hr;
-    lock.reset();
-    *out = std::move(bitmap);
-    return S_OK;
+    return rle ? DecodeRle(pixels, stride) : DecodeRows(pixels, stride);
 }
 
-HRESULT BmpFrame::DecodeRows(BitmapLock& lock) const {
+HRESULT BmpFrame::DecodeRows(uint8_t* pixels, uint32_t stride) const {
     const BmpHeader& h = header_;
     const uint64_t row_size = (uint64_t(h.width) * h.bpp + 31) / 32 * 4;
     const Field r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
@@ -190,7 +179,7 @@ HRESULT BmpFrame::DecodeRows(BitmapLock& lock) const {
     for (uint32_t y = 0; y < h.height; ++y) {
         const uint32_t file_row = h.top_down ? y : h.height - 1 - y;
         const uint8_t* src = stream_->Data() + h.pixel_offset + file_row * row_size;
-        uint8_t* dst = lock.Data() + uint64_t(y) * lock.Stride();
+        uint8_t* dst = pixels + uint64_t(y) * stride;
         if (direct) {
             std::memcpy(dst, src, RowBytes(h.width, h.bpp));
             continue;
@@ -208,17 +197,17 @@ HRESULT BmpFrame::DecodeRows(BitmapLock& lock) const {
     return S_OK;
 }
 
-HRESULT BmpFrame::DecodeRle(BitmapLock& lock) const {
+HRESULT BmpFrame::DecodeRle(uint8_t* pixels, uint32_t stride) const {
     const BmpHeader& h = header_;
     const uint32_t bpp = h.bpp;
     for (uint32_t y = 0; y < h.height; ++y)
-        std::memset(lock.Data() + uint64_t(y) * lock.Stride(), 0, RowBytes(h.width, bpp));
+        std::memset(pixels + uint64_t(y) * stride, 0, RowBytes(h.width, bpp));
     const uint8_t* p = stream_->Data() + h.pixel_offset;
     const uint8_t* end = stream_->Data() + stream_->Size();
     uint64_t x = 0, line = 0;  // line counts from the bottom
     const auto put = [&](unsigned index) {
         if (x < h.width && line < h.height) {
-            uint8_t* row = lock.Data() + (h.height - 1 - line) * uint64_t(lock.Stride());
+            uint8_t* row = pixels + (h.height - 1 - line) * uint64_t(stride);
             detail::SetPackedPixel(row, static_cast<uint32_t>(x), bpp, index);
         }
         ++x;
@@ -253,7 +242,7 @@ HRESULT BmpFrame::DecodeRle(BitmapLock& lock) const {
     return WINCODEC_ERR_BADIMAGE;
 }
 
-class BmpDecoder final : public BitmapDecoder {
+class BmpDecoder final : public SingleFrameDecoder {
 public:
     HRESULT Initialize(InputStreamPtr stream) override {
         if (!stream) return E_INVALIDARG;
@@ -265,18 +254,6 @@ public:
         return S_OK;
     }
     GUID ContainerFormat() const override { return GUID_ContainerFormatBmp; }
-    uint32_t FrameCount() const override { return frame_ ? 1 : 0; }
-    HRESULT GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const override {
-        if (!out) return E_INVALIDARG;
-        out->reset();
-        if (!frame_) return WINCODEC_ERR_NOTINITIALIZED;
-        if (index != 0) return WINCODEC_ERR_FRAMEMISSING;
-        *out = frame_;
-        return S_OK;
-    }
-
-private:
-    std::shared_ptr<BmpFrame> frame_;
 };
 
 class BmpEncoder final : public BitmapEncoder {

@@ -82,7 +82,24 @@ const FrameMetadata* BitmapFrameDecode::Metadata() const {
     return metadata_.get();
 }
 
+HRESULT BitmapFrameDecode::Decode(std::shared_ptr<Bitmap>* out) const {
+    if (!out) return E_INVALIDARG;
+    out->reset();
+    std::shared_ptr<Bitmap> bitmap;
+    HRESULT hr = NewBitmap(width_, height_, &bitmap);
+    if (FAILED(hr)) return hr;
+    {
+        std::shared_ptr<BitmapLock> lock;
+        hr = bitmap->Lock(nullptr, kLockWrite, &lock);
+        if (SUCCEEDED(hr)) hr = DecodeInto(lock->Data(), lock->Stride());
+    }
+    if (SUCCEEDED(hr)) *out = std::move(bitmap);
+    return hr;
+}
+
 HRESULT BitmapFrameDecode::CopyRect(const PixelRect& rect, uint32_t stride, uint8_t* buffer) const {
+    if (rect.X == 0 && rect.Y == 0 && uint32_t(rect.Width) == width_ && uint32_t(rect.Height) == height_)
+        return DecodeInto(buffer, stride);
     std::shared_ptr<Bitmap> bitmap;
     const HRESULT hr = Decode(&bitmap);
     if (FAILED(hr)) return hr;
@@ -100,19 +117,43 @@ HRESULT BitmapFrameDecode::NewBitmap(uint32_t width, uint32_t height,
     return S_OK;
 }
 
+namespace {
+
+struct Codec {
+    const GUID* container;
+    std::unique_ptr<BitmapDecoder> (*decoder)();
+    std::unique_ptr<BitmapEncoder> (*encoder)();
+};
+
+const Codec kCodecs[] = {
+    {&GUID_ContainerFormatBmp, CreateBmpDecoder, CreateBmpEncoder},
+    {&GUID_ContainerFormatJpeg, CreateJpegDecoder, CreateJpegEncoder},
+    {&GUID_ContainerFormatPng, CreatePngDecoder, CreatePngEncoder},
+    {&GUID_ContainerFormatTiff, CreateTiffDecoder, CreateTiffEncoder},
+};
+
+const Codec* FindCodec(const GUID& container) {
+    for (const Codec& c : kCodecs)
+        if (*c.container == container) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
 HRESULT BitmapDecoder::Create(const GUID& container, std::unique_ptr<BitmapDecoder>* out) {
     if (!out) return E_INVALIDARG;
-    if (container == GUID_ContainerFormatBmp)
-        *out = CreateBmpDecoder();
-    else if (container == GUID_ContainerFormatJpeg)
-        *out = CreateJpegDecoder();
-    else if (container == GUID_ContainerFormatPng)
-        *out = CreatePngDecoder();
-    else if (container == GUID_ContainerFormatTiff)
-        *out = CreateTiffDecoder();
-    else
-        out->reset();
+    const Codec* codec = FindCodec(container);
+    *out = codec ? codec->decoder() : nullptr;
     return *out ? S_OK : WINCODEC_ERR_COMPONENTNOTFOUND;
+}
+
+HRESULT SingleFrameDecoder::GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const {
+    if (!out) return E_INVALIDARG;
+    out->reset();
+    if (!frame_) return WINCODEC_ERR_NOTINITIALIZED;
+    if (index != 0) return WINCODEC_ERR_FRAMEMISSING;
+    *out = frame_;
+    return S_OK;
 }
 
 BitmapEncoder::~BitmapEncoder() {
@@ -121,16 +162,8 @@ BitmapEncoder::~BitmapEncoder() {
 
 HRESULT BitmapEncoder::Create(const GUID& container, std::unique_ptr<BitmapEncoder>* out) {
     if (!out) return E_INVALIDARG;
-    if (container == GUID_ContainerFormatBmp)
-        *out = CreateBmpEncoder();
-    else if (container == GUID_ContainerFormatJpeg)
-        *out = CreateJpegEncoder();
-    else if (container == GUID_ContainerFormatPng)
-        *out = CreatePngEncoder();
-    else if (container == GUID_ContainerFormatTiff)
-        *out = CreateTiffEncoder();
-    else
-        out->reset();
+    const Codec* codec = FindCodec(container);
+    *out = codec ? codec->encoder() : nullptr;
     return *out ? S_OK : WINCODEC_ERR_COMPONENTNOTFOUND;
 }
 

@@ -69,7 +69,7 @@ public:
     // A new bitmap with the frame's pixels (its palette set for indexed
     // formats). WINCODEC_ERR_BADIMAGE for damaged data, E_OUTOFMEMORY,
     // WINCODEC_ERR_VALUEOVERFLOW for a size the layer cannot hold.
-    virtual HRESULT Decode(std::shared_ptr<Bitmap>* out) const = 0;
+    HRESULT Decode(std::shared_ptr<Bitmap>* out) const;
     // The frame decoded at the smallest size the codec can produce cheaply
     // that is still at least min_width x min_height (or the full size when
     // the frame is smaller); JPEG scales in the DCT, the others give Decode.
@@ -90,7 +90,10 @@ public:
 protected:
     BitmapFrameDecode(const GUID& container, InputStreamPtr stream, uint32_t width,
                       uint32_t height, const PixelFormatInfo& info, double dpi_x, double dpi_y);
+    // CopyPixels of the whole frame decodes straight into the caller's rows.
     HRESULT CopyRect(const PixelRect& rect, uint32_t stride, uint8_t* buffer) const override;
+    // Decodes the whole frame into rows `stride` bytes apart (at least a row).
+    virtual HRESULT DecodeInto(uint8_t* pixels, uint32_t stride) const = 0;
     // The bitmap every decoder fills: size and format of the frame, its
     // resolution and palette set.
     HRESULT NewBitmap(uint32_t width, uint32_t height, std::shared_ptr<Bitmap>* out) const;
@@ -122,6 +125,16 @@ public:
     // WINCODEC_ERR_FRAMEMISSING for an index beyond the count; the frame's
     // header errors.
     virtual HRESULT GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const = 0;
+};
+
+// The decoders of containers that hold one picture: Initialize makes the frame.
+class SingleFrameDecoder : public BitmapDecoder {
+public:
+    uint32_t FrameCount() const override { return frame_ ? 1 : 0; }
+    HRESULT GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const override;
+
+protected:
+    std::shared_ptr<BitmapFrameDecode> frame_;
 };
 
 // What an encoder is asked for, by the names the system gives its options.

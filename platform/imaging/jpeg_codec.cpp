@@ -104,95 +104,81 @@ public:
         }
     }
 
-    HRESULT Decode(std::shared_ptr<Bitmap>* out) const override { return DecodeScaled(1, out); }
-
     HRESULT DecodeAtLeast(uint32_t min_width, uint32_t min_height,
                           std::shared_ptr<Bitmap>* out) const override {
+        if (!out) return E_INVALIDARG;
+        out->reset();
         unsigned denom = 8;
         // The largest reduction whose result still covers the minimum.
-        while (denom > 1 && ((width_ + denom - 1) / denom < min_width ||
-                             (height_ + denom - 1) / denom < min_height))
+        while (denom > 1 && (Scaled(width_, denom) < min_width || Scaled(height_, denom) < min_height))
             denom /= 2;
-        return DecodeScaled(denom, out);
+        std::shared_ptr<Bitmap> bitmap;
+        HRESULT hr = NewBitmap(Scaled(width_, denom), Scaled(height_, denom), &bitmap);
+        if (FAILED(hr)) return hr;
+        {
+            std::shared_ptr<BitmapLock> lock;
+            hr = bitmap->Lock(nullptr, kLockWrite, &lock);
+            if (SUCCEEDED(hr)) hr = DecodeScaled(denom, lock->Data(), lock->Stride());
+        }
+        if (SUCCEEDED(hr)) *out = std::move(bitmap);
+        return hr;
     }
 
     HRESULT GetThumbnail(std::shared_ptr<BitmapFrameDecode>* out) const override;
 
+protected:
+    HRESULT DecodeInto(uint8_t* pixels, uint32_t stride) const override { return DecodeScaled(1, pixels, stride); }
+
 private:
-    HRESULT DecodeScaled(unsigned denom, std::shared_ptr<Bitmap>* out) const;
+    // libjpeg's output size for a reduction by 1/denom.
+    static uint32_t Scaled(uint32_t side, unsigned denom) { return (side + denom - 1) / denom; }
+    HRESULT DecodeScaled(unsigned denom, uint8_t* pixels, uint32_t stride) const;
+    HRESULT ReadScanlines(Decompressor& d, unsigned denom, uint8_t* pixels, uint32_t stride) const;
 
     J_COLOR_SPACE out_space_;
 };
 
-HRESULT JpegFrame::DecodeScaled(unsigned denom, std::shared_ptr<Bitmap>* out) const {
-    if (!out) return E_INVALIDARG;
-    out->reset();
-    std::shared_ptr<Bitmap> bitmap;
-    std::shared_ptr<BitmapLock> lock;
-    std::vector<JSAMPROW> rows;
-    Decompressor d;
-    HRESULT result = WINCODEC_ERR_BADIMAGE;
-    if (setjmp(d.errors.jump) == 0) {
-        d.Start(*stream_, false);
-        d.cinfo.out_color_space = out_space_;
-        d.cinfo.scale_num = 1;
-        d.cinfo.scale_denom = denom;
-        jpeg_calc_output_dimensions(&d.cinfo);
-        result = NewBitmap(d.cinfo.output_width, d.cinfo.output_height, &bitmap);
-        if (SUCCEEDED(result)) result = bitmap->Lock(nullptr, kLockWrite, &lock);
-        if (SUCCEEDED(result)) {
-            result = WINCODEC_ERR_BADIMAGE;
-            jpeg_start_decompress(&d.cinfo);
-            rows.resize(d.cinfo.output_height);
-            for (uint32_t y = 0; y < rows.size(); ++y)
-                rows[y] = lock->Data() + static_cast<uint64_t>(y) * lock->Stride();
-            while (d.cinfo.output_scanline < d.cinfo.output_height) {
-                const JDIMENSION first = d.cinfo.output_scanline;
-                if (jpeg_read_scanlines(&d.cinfo, rows.data() + first,
-                                        d.cinfo.output_height - first) == 0)
-                    break;
-            }
-            if (d.cinfo.output_scanline == d.cinfo.output_height) {
-                jpeg_finish_decompress(&d.cinfo);
-                result = S_OK;
-            }
-        }
-    } else {
-        result = WINCODEC_ERR_BADIMAGE;
+// The decode proper; libjpeg's errors jump back into it.
+HRESULT JpegFrame::ReadScanlines(Decompressor& d, unsigned denom, uint8_t* pixels, uint32_t stride) const {
+    if (setjmp(d.errors.jump) != 0) return WINCODEC_ERR_BADIMAGE;
+    d.Start(*stream_, false);
+    d.cinfo.out_color_space = out_space_;
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = denom;
+    // A reduced picture is scaled further by its caller: plain chroma
+    // replication is enough there and saves a pass over every row.
+    if (denom > 1) d.cinfo.do_fancy_upsampling = FALSE;
+    jpeg_calc_output_dimensions(&d.cinfo);
+    if (d.cinfo.output_width != Scaled(width_, denom) || d.cinfo.output_height != Scaled(height_, denom))
+        return WINCODEC_ERR_BADIMAGE;
+    jpeg_start_decompress(&d.cinfo);
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        JSAMPROW rows[16];
+        const JDIMENSION first = d.cinfo.output_scanline;
+        const JDIMENSION n = std::min<JDIMENSION>(16, d.cinfo.output_height - first);
+        for (JDIMENSION i = 0; i < n; ++i) rows[i] = pixels + static_cast<uint64_t>(first + i) * stride;
+        if (jpeg_read_scanlines(&d.cinfo, rows, n) == 0) return WINCODEC_ERR_BADIMAGE;
     }
-    lock.reset();
-    if (SUCCEEDED(result)) {
-        // Adobe CMYK files store the inks inverted.
-        if (out_space_ == JCS_CMYK && d.cinfo.saw_Adobe_marker) {
-            std::shared_ptr<BitmapLock> again;
-            if (SUCCEEDED(bitmap->Lock(nullptr, kLockWrite, &again)))
-                for (uint32_t y = 0; y < bitmap->Height(); ++y) {
-                    uint8_t* row = again->Data() + static_cast<uint64_t>(y) * again->Stride();
-                    for (uint64_t i = 0; i < uint64_t(bitmap->Width()) * 4; ++i)
-                        row[i] = static_cast<uint8_t>(255 - row[i]);
-                }
-        }
-        *out = std::move(bitmap);
-    }
-    return result;
+    jpeg_finish_decompress(&d.cinfo);
+    return S_OK;
 }
 
-class JpegDecoder final : public BitmapDecoder {
+HRESULT JpegFrame::DecodeScaled(unsigned denom, uint8_t* pixels, uint32_t stride) const {
+    Decompressor d;
+    const HRESULT hr = ReadScanlines(d, denom, pixels, stride);
+    // Adobe CMYK files store the inks inverted.
+    if (SUCCEEDED(hr) && out_space_ == JCS_CMYK && d.cinfo.saw_Adobe_marker)
+        for (uint32_t y = 0; y < Scaled(height_, denom); ++y) {
+            uint8_t* row = pixels + static_cast<uint64_t>(y) * stride;
+            for (uint64_t i = 0; i < uint64_t(Scaled(width_, denom)) * 4; ++i) row[i] = static_cast<uint8_t>(255 - row[i]);
+        }
+    return hr;
+}
+
+class JpegDecoder final : public SingleFrameDecoder {
 public:
     HRESULT Initialize(InputStreamPtr stream) override;
     GUID ContainerFormat() const override { return GUID_ContainerFormatJpeg; }
-    uint32_t FrameCount() const override { return frame_ ? 1 : 0; }
-    HRESULT GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const override {
-        if (!out) return E_INVALIDARG;
-        out->reset();
-        if (!frame_) return WINCODEC_ERR_NOTINITIALIZED;
-        if (index != 0) return WINCODEC_ERR_FRAMEMISSING;
-        *out = frame_;
-        return S_OK;
-    }
-
-private:
-    std::shared_ptr<JpegFrame> frame_;
 };
 
 HRESULT JpegDecoder::Initialize(InputStreamPtr stream) {

@@ -96,21 +96,13 @@ public:
         }
     }
 
-    HRESULT Decode(std::shared_ptr<Bitmap>* out) const override;
+protected:
+    HRESULT DecodeInto(uint8_t* pixels, uint32_t stride) const override;
 };
 
-HRESULT PngFrame::Decode(std::shared_ptr<Bitmap>* out) const {
-    if (!out) return E_INVALIDARG;
-    out->reset();
-    std::shared_ptr<Bitmap> bitmap;
-    HRESULT hr = NewBitmap(width_, height_, &bitmap);
-    if (FAILED(hr)) return hr;
-    std::shared_ptr<BitmapLock> lock;
-    hr = bitmap->Lock(nullptr, kLockWrite, &lock);
-    if (FAILED(hr)) return hr;
+HRESULT PngFrame::DecodeInto(uint8_t* pixels, uint32_t stride) const {
     std::vector<png_bytep> rows(height_);
-    for (uint32_t y = 0; y < height_; ++y)
-        rows[y] = lock->Data() + static_cast<uint64_t>(y) * lock->Stride();
+    for (uint32_t y = 0; y < height_; ++y) rows[y] = pixels + static_cast<uint64_t>(y) * stride;
     Reader r;
     if (!r.Create(*stream_)) return E_OUTOFMEMORY;
     if (setjmp(png_jmpbuf(r.png)) != 0) return WINCODEC_ERR_BADIMAGE;
@@ -135,27 +127,13 @@ HRESULT PngFrame::Decode(std::shared_ptr<Bitmap>* out) const {
         return WINCODEC_ERR_BADIMAGE;
     png_read_image(r.png, rows.data());
     png_read_end(r.png, nullptr);
-    lock.reset();
-    *out = std::move(bitmap);
     return S_OK;
 }
 
-class PngDecoder final : public BitmapDecoder {
+class PngDecoder final : public SingleFrameDecoder {
 public:
     HRESULT Initialize(InputStreamPtr stream) override;
     GUID ContainerFormat() const override { return GUID_ContainerFormatPng; }
-    uint32_t FrameCount() const override { return frame_ ? 1 : 0; }
-    HRESULT GetFrame(uint32_t index, std::shared_ptr<BitmapFrameDecode>* out) const override {
-        if (!out) return E_INVALIDARG;
-        out->reset();
-        if (!frame_) return WINCODEC_ERR_NOTINITIALIZED;
-        if (index != 0) return WINCODEC_ERR_FRAMEMISSING;
-        *out = frame_;
-        return S_OK;
-    }
-
-private:
-    std::shared_ptr<PngFrame> frame_;
 };
 
 struct PngHeader {

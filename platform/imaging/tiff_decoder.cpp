@@ -292,37 +292,26 @@ public:
         }
     }
 
-    HRESULT Decode(std::shared_ptr<Bitmap>* out) const override;
+protected:
+    HRESULT DecodeInto(uint8_t* pixels, uint32_t stride) const override;
 
 private:
-    HRESULT ReadSamples(TIFF* tif, BitmapLock& lock) const;
-    HRESULT ReadRgba(TIFF* tif, BitmapLock& lock) const;
+    HRESULT ReadSamples(TIFF* tif, uint8_t* pixels, uint32_t stride) const;
+    HRESULT ReadRgba(TIFF* tif, uint8_t* pixels, uint32_t stride) const;
 
     uint16_t index_;
     PageInfo page_;
 };
 
-HRESULT TiffFrame::Decode(std::shared_ptr<Bitmap>* out) const {
-    if (!out) return E_INVALIDARG;
-    out->reset();
+HRESULT TiffFrame::DecodeInto(uint8_t* pixels, uint32_t stride) const {
     TiffHandle handle(stream_->Data(), stream_->Size());
     TIFF* tif = handle.get();
     if (!tif || !TIFFSetDirectory(tif, index_)) return WINCODEC_ERR_BADIMAGE;
     if (page_.jpeg_rgb) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-    std::shared_ptr<Bitmap> bitmap;
-    HRESULT hr = NewBitmap(width_, height_, &bitmap);
-    if (FAILED(hr)) return hr;
-    std::shared_ptr<BitmapLock> lock;
-    hr = bitmap->Lock(nullptr, kLockWrite, &lock);
-    if (FAILED(hr)) return hr;
-    hr = page_.layout == Layout::Rgba ? ReadRgba(tif, *lock) : ReadSamples(tif, *lock);
-    if (FAILED(hr)) return hr;
-    lock.reset();
-    *out = std::move(bitmap);
-    return S_OK;
+    return page_.layout == Layout::Rgba ? ReadRgba(tif, pixels, stride) : ReadSamples(tif, pixels, stride);
 }
 
-HRESULT TiffFrame::ReadRgba(TIFF* tif, BitmapLock& lock) const {
+HRESULT TiffFrame::ReadRgba(TIFF* tif, uint8_t* pixels, uint32_t stride) const {
     TIFFRGBAImage img;
     char message[1024];
     if (!TIFFRGBAImageBegin(&img, tif, 0, message)) return WINCODEC_ERR_BADIMAGE;
@@ -341,7 +330,7 @@ HRESULT TiffFrame::ReadRgba(TIFF* tif, BitmapLock& lock) const {
     TIFFRGBAImageEnd(&img);
     if (FAILED(hr)) return hr;
     for (uint32_t y = 0; y < height_; ++y) {
-        uint8_t* row = lock.Data() + static_cast<uint64_t>(y) * lock.Stride();
+        uint8_t* row = pixels + static_cast<uint64_t>(y) * stride;
         const uint32_t* src = raster.data() + static_cast<uint64_t>(y) * width_;
         for (uint32_t x = 0; x < width_; ++x) {
             const uint32_t v = src[x];
@@ -354,7 +343,7 @@ HRESULT TiffFrame::ReadRgba(TIFF* tif, BitmapLock& lock) const {
     return S_OK;
 }
 
-HRESULT TiffFrame::ReadSamples(TIFF* tif, BitmapLock& lock) const {
+HRESULT TiffFrame::ReadSamples(TIFF* tif, uint8_t* pixels, uint32_t stride) const {
     const PageInfo& p = page_;
     const bool planar = p.planar == PLANARCONFIG_SEPARATE && p.spp > 1;
     if (planar && p.bps < 8) return WINCODEC_ERR_BADIMAGE;
@@ -419,7 +408,7 @@ HRESULT TiffFrame::ReadSamples(TIFF* tif, BitmapLock& lock) const {
         }
         for (uint32_t j = 0; j < rows_here; ++j)
             ConvertRow(p, rows.data() + uint64_t(j) * row_bytes,
-                       lock.Data() + uint64_t(y0 + j) * lock.Stride());
+                       pixels + uint64_t(y0 + j) * stride);
     }
     return S_OK;
 }

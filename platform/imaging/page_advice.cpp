@@ -1,10 +1,10 @@
-#include "imageprocess/page_advice.h"
+#include "platform/imaging/page_advice.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 
-namespace ImageProcess {
+namespace platform::imaging {
 
 void PreferLargePages(void* data, size_t size) {
     constexpr uintptr_t kLarge = uintptr_t(2) << 20;
@@ -14,4 +14,4 @@ void PreferLargePages(void* data, size_t size) {
     if (data && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
-}  // namespace ImageProcess
+}  // namespace platform::imaging
