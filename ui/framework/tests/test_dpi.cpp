@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "imageprocess/builtin_profiles.h"
 #include "platform/window/monitors.h"
 #include "platform/window/ui_loop.h"
 #include "ui/framework/app_services.h"
@@ -25,7 +26,11 @@ public:
         ++layouts;
         layout_set = fs;
     }
-    void OnDpiContextChanged(const LVCTRL::MonitorProfile*, LVCTRL::WND_DPI_CONTEXT*) override { ++context_changes; }
+    const ImageProcess::ColorProfile::Profile* last_profile = nullptr;
+    void OnDpiContextChanged(const ImageProcess::ColorProfile::Profile* profile, LVCTRL::WND_DPI_CONTEXT*) override {
+        ++context_changes;
+        last_profile = profile;
+    }
 };
 
 struct Screens : ::testing::Test {
@@ -33,7 +38,9 @@ struct Screens : ::testing::Test {
         platform::window::SetSimulatedMonitors({
             {{0, 0, 1280, 740}, {0, 0, 1280, 700}, 96, L"left", {}, true},
             {{1280, 0, 3840, 1440}, {1280, 0, 3840, 1400}, 144, L"right", {}, false},
-            {{3840, 0, 6400, 1440}, {3840, 0, 6400, 1400}, 144, L"far", {4, 5, 6}, false},
+            {{3840, 0, 6400, 1440}, {3840, 0, 6400, 1400}, 144, L"far",
+             ImageProcess::ColorProfile::GetBuiltinProfileBytes(ImageProcess::ColorProfile::BUILTIN_PROFILE_ADOBERGB),
+             false},
         });
     }
     void TearDown() override { platform::window::SetSimulatedMonitors({}); }
@@ -67,7 +74,9 @@ TEST_F(Screens, AWindowMovedToAnotherDpiRescalesItsTree) {
     top.MoveWindow(4000, 100, 600, 450);
     Pump();
     EXPECT_EQ(top.own_context.font_set, GetThemeFontSet(144, 144));
-    EXPECT_EQ(top.own_context.monitor_info->profile.icc, (std::vector<uint8_t>{4, 5, 6}));
+    EXPECT_STREQ(top.own_context.monitor_info->profile.Name(), "Adobe RGB (1998)");
+    EXPECT_EQ(top.last_profile, &top.own_context.monitor_info->profile);  // handed to the windows
+    EXPECT_NE(top.own_context.monitor_info->colors.data[3].g, GetThemeColorTable().data[3].g);
     EXPECT_EQ(child.context_changes, 2);
     // The DPI it already has changes nothing.
     EXPECT_EQ(top.SendMessage(WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&r)), 1);
