@@ -285,7 +285,7 @@ void Composite(const float* s, uint8_t* d, int n) {
 
 }  // namespace
 
-void DrawImage(Effect& image, Surface& target, int x, int y) {
+void DrawImage(Effect& image, Surface& target, int x, int y, DrawMode mode) {
     int w = 0, h = 0;
     image.GetSize(&w, &h);
     const int left = std::max(x, 0), right = std::min(x + w, target.width);
@@ -302,6 +302,7 @@ void DrawImage(Effect& image, Surface& target, int x, int y) {
             for (int from = 0; from < n; from += kRun) {
                 const int count = std::min(kRun, n - from);
                 image.Evaluate(xs.data() + from, count, ty - y, pixels);
+                if (mode == DrawMode::Replace) std::memset(d + size_t(from) * 4, 0, size_t(count) * 4);
                 Composite(pixels, d + size_t(from) * 4, count);
             }
         }

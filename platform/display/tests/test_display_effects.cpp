@@ -114,17 +114,29 @@ TEST(ScaleEffect, LinearSamplingAndBorders) {
     }
 }
 
-TEST(DrawImage, SourceOverWithRoundingAndClipping) {
-    auto bitmap = std::make_shared<Bitmap>(3, 1, BitmapFormat::PBGRA8);
-    const uint8_t pixels[12] = {10, 20, 30, 255, 0, 0, 128, 128, 1, 2, 3, 0};
-    std::memcpy(bitmap->Row(0), pixels, 12);
+// Opaque runs (four at a time), translucent and transparent pixels, blended
+// over the target or replacing it, clipped at the target's edge.
+TEST(DrawImage, SourceOverOrReplaceWithRoundingAndClipping) {
+    auto bitmap = std::make_shared<Bitmap>(8, 1, BitmapFormat::PBGRA8);
+    const uint8_t pixels[32] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 254, 128, 255,
+                                0, 0, 128, 128, 5, 6, 7, 255, 0, 0, 0, 0, 9, 9, 9, 255};
+    std::memcpy(bitmap->Row(0), pixels, 32);
     BitmapImage image(bitmap);
-    std::vector<uint8_t> target(4 * 4, 100);
-    Surface surface{target.data(), 4, 1, 16};
-    DrawImage(image, surface, 2, 0);  // the third pixel falls outside
-    const std::vector<uint8_t> expect = {100, 100, 100, 100, 100, 100, 100, 100,
-                                         10, 20, 30, 255, 50, 50, 178, 178};
-    EXPECT_EQ(target, expect);
+    const std::vector<uint8_t> drawn_opaque = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 254, 128, 255};
+    struct Case {
+        DrawMode mode;
+        std::vector<uint8_t> translucent;  // the last three pixels inside the target
+    } cases[] = {{DrawMode::SourceOver, {50, 50, 178, 178, 5, 6, 7, 255, 100, 100, 100, 100}},
+                 {DrawMode::Replace, {0, 0, 128, 128, 5, 6, 7, 255, 0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> target(4 * 9, 100);
+        Surface surface{target.data(), 9, 1, 36};
+        DrawImage(image, surface, 2, 0, c.mode);  // the last pixel falls outside
+        std::vector<uint8_t> expect(8, 100);
+        expect.insert(expect.end(), drawn_opaque.begin(), drawn_opaque.end());
+        expect.insert(expect.end(), c.translucent.begin(), c.translucent.end());
+        EXPECT_EQ(target, expect) << int(c.mode);
+    }
 }
 
 }  // namespace
