@@ -250,8 +250,8 @@ inline __m128i OpaqueWords(const float* s, __m128 scale) {
 }
 
 // One pixel, source over: an opaque one replaces the target's (saturated by
-// the packs), others blend with it.
-inline void CompositePixel(const float* s, uint8_t* d, __m128 scale) {
+// the packs), others blend with it, or with transparent black when replacing.
+inline void CompositePixel(const float* s, uint8_t* d, __m128 scale, bool replace) {
     if (s[3] >= 1.0f) {
         const __m128i words = _mm_packs_epi32(OpaqueWords(s, scale), _mm_setzero_si128());
         const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
@@ -262,13 +262,13 @@ inline void CompositePixel(const float* s, uint8_t* d, __m128 scale) {
     const float keep = 1.0f - a;
     const float values[4] = {s[2], s[1], s[0], a};  // to B, G, R, A
     for (int c = 0; c < 4; ++c) {
-        const float v = values[c] * 255.0f + d[c] * keep;
+        const float v = values[c] * 255.0f + (replace ? 0.0f : d[c] * keep);
         d[c] = static_cast<uint8_t>(std::clamp(RoundToInt(v), 0, 255));
     }
 }
 
 // Four opaque pixels at a time, the same bits as one by one.
-void Composite(const float* s, uint8_t* d, int n) {
+void Composite(const float* s, uint8_t* d, int n, bool replace) {
     const __m128 scale = _mm_set1_ps(255.0f);
     int i = 0;
     for (; i + 4 <= n; i += 4, d += 16, s += 16) {
@@ -277,10 +277,10 @@ void Composite(const float* s, uint8_t* d, int n) {
             const __m128i high = _mm_packs_epi32(OpaqueWords(s + 8, scale), OpaqueWords(s + 12, scale));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
         } else {
-            for (int k = 0; k < 4; ++k) CompositePixel(s + 4 * k, d + 4 * k, scale);
+            for (int k = 0; k < 4; ++k) CompositePixel(s + 4 * k, d + 4 * k, scale, replace);
         }
     }
-    for (; i < n; ++i, d += 4, s += 4) CompositePixel(s, d, scale);
+    for (; i < n; ++i, d += 4, s += 4) CompositePixel(s, d, scale, replace);
 }
 
 }  // namespace
@@ -302,8 +302,7 @@ void DrawImage(Effect& image, Surface& target, int x, int y, DrawMode mode) {
             for (int from = 0; from < n; from += kRun) {
                 const int count = std::min(kRun, n - from);
                 image.Evaluate(xs.data() + from, count, ty - y, pixels);
-                if (mode == DrawMode::Replace) std::memset(d + size_t(from) * 4, 0, size_t(count) * 4);
-                Composite(pixels, d + size_t(from) * 4, count);
+                Composite(pixels, d + size_t(from) * 4, count, mode == DrawMode::Replace);
             }
         }
     });
