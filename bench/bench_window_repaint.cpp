@@ -5,6 +5,8 @@
 //     iteration invalidates the window and paints it at once. The counter "fps" is
 //     frames per second (target >= 60 on 8 cores); "load" is the machine's
 //     one-minute load average when the run ended, which other programs share.
+//     "draw_ms" is the part of a frame spent drawing the image (the chain and the
+//     painter), the rest going to the window system.
 //   ChainOnly: the same chain drawing into memory, without the window: what the
 //     painter and the window system add is the difference.
 // Both take the thread count of the chain as argument (0: every processor).
@@ -18,6 +20,7 @@
 #include <tbb/global_control.h>
 
 #include <QWidget>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -82,12 +85,15 @@ class PhotoWnd : public LVCTRL::CD2DBaseWnd {
 public:
     ImageProcess::D2D::BitmapRenderer renderer;
     int frames = 0;
+    double chain_seconds = 0;  // in the chain, of all frames
 
     void OnRender(platform::paint::D2DRenderTarget* dc, int, int, const RECT*, ThemeFontSet*,
                   const ThemeColorTable*) override {
         if (renderer.GetDeviceContext() != effect_context)
             SetUpRenderer(renderer, effect_context, &GetWndDpiContext(this)->monitor_info->color_context);
+        const auto start = std::chrono::steady_clock::now();
         dc->DrawImage(*renderer.GetOutput(), {0, 0});
+        chain_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++frames;
     }
 };
@@ -115,15 +121,25 @@ void WindowRepaint(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
-    for (int i = 0; i < 20; ++i) platform::window::PumpMessages();
+    // A paint now, or as soon as the window system shows the window.
     const auto paint = [&] {
         const int before = wnd.frames;
         wnd.InvalidateRect(nullptr, FALSE);
         wnd.UpdateWindow();
-        return wnd.frames == before + 1;
+        for (int i = 0; i < 1000 && wnd.frames == before; ++i) platform::window::PumpMessages();
+        return wnd.frames > before;
     };
+    if (!paint()) {
+        state.SkipWithError("the window does not paint");
+        return;
+    }
+    wnd.frames = 0;
+    wnd.chain_seconds = 0;
     bench::Run(state, paint);
     Finish(state);
+    // The chain and the painter's copy of its output, per frame; the rest of a frame is
+    // the window system's.
+    state.counters["draw_ms"] = 1000 * wnd.chain_seconds / wnd.frames;
     wnd.DestroyWindow();
 }
 BENCHMARK(WindowRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

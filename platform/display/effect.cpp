@@ -6,6 +6,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -267,9 +268,11 @@ inline void CompositePixel(const float* s, uint8_t* d, __m128 scale, bool replac
     }
 }
 
-// Four opaque pixels at a time, the same bits as one by one.
-void Composite(const float* s, uint8_t* d, int n, bool replace) {
+// Four opaque pixels at a time, the same bits as one by one. True when all n
+// were opaque.
+bool Composite(const float* s, uint8_t* d, int n, bool replace) {
     const __m128 scale = _mm_set1_ps(255.0f);
+    bool opaque = true;
     int i = 0;
     for (; i + 4 <= n; i += 4, d += 16, s += 16) {
         if (s[3] >= 1.0f && s[7] >= 1.0f && s[11] >= 1.0f && s[15] >= 1.0f) {
@@ -277,35 +280,44 @@ void Composite(const float* s, uint8_t* d, int n, bool replace) {
             const __m128i high = _mm_packs_epi32(OpaqueWords(s + 8, scale), OpaqueWords(s + 12, scale));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
         } else {
+            opaque = false;
             for (int k = 0; k < 4; ++k) CompositePixel(s + 4 * k, d + 4 * k, scale, replace);
         }
     }
-    for (; i < n; ++i, d += 4, s += 4) CompositePixel(s, d, scale, replace);
+    for (; i < n; ++i, d += 4, s += 4) {
+        opaque = opaque && s[3] >= 1.0f;
+        CompositePixel(s, d, scale, replace);
+    }
+    return opaque;
 }
 
 }  // namespace
 
-void DrawImage(Effect& image, Surface& target, int x, int y, DrawMode mode) {
+bool DrawImage(Effect& image, Surface& target, int x, int y, DrawMode mode) {
     int w = 0, h = 0;
     image.GetSize(&w, &h);
     const int left = std::max(x, 0), right = std::min(x + w, target.width);
     const int top = std::max(y, 0), bottom = std::min(y + h, target.height);
-    if (!target.pixels || left >= right || top >= bottom) return;
+    if (!target.pixels || left >= right || top >= bottom) return true;
     image.Prepare();
     const int n = right - left;
     std::vector<int> xs(n);
     for (int i = 0; i < n; ++i) xs[i] = left - x + i;
+    std::atomic<bool> opaque{true};
     tbb::parallel_for(tbb::blocked_range<int>(top, bottom, 4), [&](const tbb::blocked_range<int>& rows) {
         float pixels[kRun * 4];
+        bool band_opaque = true;
         for (int ty = rows.begin(); ty != rows.end(); ++ty) {
             uint8_t* d = target.pixels + size_t(ty) * target.stride + size_t(left) * 4;
             for (int from = 0; from < n; from += kRun) {
                 const int count = std::min(kRun, n - from);
                 image.Evaluate(xs.data() + from, count, ty - y, pixels);
-                Composite(pixels, d + size_t(from) * 4, count, mode == DrawMode::Replace);
+                band_opaque &= Composite(pixels, d + size_t(from) * 4, count, mode == DrawMode::Replace);
             }
         }
+        if (!band_opaque) opaque.store(false, std::memory_order_relaxed);
     });
+    return opaque.load();
 }
 
 }  // namespace platform::display

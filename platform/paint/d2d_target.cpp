@@ -275,8 +275,10 @@ void D2DRenderTarget::DrawImage(platform::display::Effect& image, D2D1_POINT_2F 
     const size_t stride = size_t(part.width()) * 4;
     if (scratch_.size() < stride * size_t(part.height())) scratch_.resize(stride * size_t(part.height()));
     platform::display::Surface surface{scratch_.data(), part.width(), part.height(), static_cast<int>(stride)};
-    platform::display::DrawImage(image, surface, -part.x(), -part.y(), platform::display::DrawMode::Replace);
-    DrawImage(D2DImageView{scratch_.data(), part.width(), part.height(), static_cast<int>(stride), false},
+    // An output without transparency is copied rather than blended.
+    const bool opaque =
+        platform::display::DrawImage(image, surface, -part.x(), -part.y(), platform::display::DrawMode::Replace);
+    DrawImage(D2DImageView{scratch_.data(), part.width(), part.height(), static_cast<int>(stride), opaque},
               {offset.x + static_cast<float>(part.x()), offset.y + static_cast<float>(part.y())}, mode);
 }
 

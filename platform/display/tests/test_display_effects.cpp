@@ -131,11 +131,15 @@ TEST(DrawImage, SourceOverOrReplaceWithRoundingAndClipping) {
     for (const Case& c : cases) {
         std::vector<uint8_t> target(4 * 9, 100);
         Surface surface{target.data(), 9, 1, 36};
-        DrawImage(image, surface, 2, 0, c.mode);  // the last pixel falls outside
+        EXPECT_FALSE(DrawImage(image, surface, 2, 0, c.mode));  // the last pixel falls outside
         std::vector<uint8_t> expect(8, 100);
         expect.insert(expect.end(), drawn_opaque.begin(), drawn_opaque.end());
         expect.insert(expect.end(), c.translucent.begin(), c.translucent.end());
         EXPECT_EQ(target, expect) << int(c.mode);
+        // Only the opaque run drawn: the surface is told so.
+        Surface narrow{target.data(), 6, 1, 24};
+        EXPECT_TRUE(DrawImage(image, narrow, 2, 0, c.mode));
+        EXPECT_TRUE(DrawImage(image, narrow, 6, 0, c.mode)) << "nothing drawn";
     }
 }
 
