@@ -218,15 +218,17 @@ void ColorManagementEffect::Prepare() {
 
 void ColorManagementEffect::Process(float* rgba, const int*, int count, int) const {
     if (!transform_) return;
+    bool translucent = false;  // opaque runs skip the premultiplication
     for (int i = 0; i < count; ++i) {
         float* p = rgba + 4 * i;
         const float a = p[3];
+        translucent |= a < 1.0f;
         if (a < 1.0f && a > 0.0f)
             for (int c = 0; c < 3; ++c) p[c] /= a;
     }
     if (transform_->shaper) transform_->shaper->TransformFloat(rgba, rgba, count, 4);
     else cmsDoTransform(transform_->lcms, rgba, rgba, static_cast<cmsUInt32Number>(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; translucent && i < count; ++i) {
         float* p = rgba + 4 * i;
         const float a = p[3];
         if (a < 1.0f)
