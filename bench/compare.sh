@@ -18,7 +18,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build-bench}
 REPS=${REPS:-5}
-PROGRAMS=(bench_imageops bench_filters bench_colour)
+PROGRAMS=(bench_imageops bench_filters bench_colour bench_retouch)
 
 "$ROOT/scripts/setup.sh" libvips-dev python3
 

@@ -104,8 +104,6 @@ std::shared_ptr<const ColorShaper> ColorShaper::Create(cmsHPROFILE source, cmsHP
 
 namespace {
 
-constexpr uint32_t kEncodeLast = kEncodeEntries - 2;  // the entry of 1.0
-
 // The encode table at a linear value: entries by the value's exponent and top
 // mantissa bits, interpolated by the rest. Values are first limited to
 // 2^-40 .. 1 (NaN to 1), so that 1 and the floor take their entries exactly.

@@ -43,8 +43,9 @@ void CallMouseHooks(UINT message, POINT screen) {
     std::lock_guard<std::recursive_mutex> hold(h.mutex);
     const std::vector<std::pair<int, MouseHook>> hooks = h.hooks;
     for (const auto& [id, hook] : hooks) {
+        const int wanted = id;
         const bool installed = std::any_of(h.hooks.begin(), h.hooks.end(),
-                                           [id](const auto& entry) { return entry.first == id; });
+                                           [wanted](const auto& entry) { return entry.first == wanted; });
         if (installed) hook(message, screen);  // not removed by a hook before it
     }
 }
