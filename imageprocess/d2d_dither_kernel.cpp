@@ -88,6 +88,19 @@ inline __m128 DitherValueSse2(__m128 c, __m128 dot) {
 
 }  // namespace
 
+float DitherRowTerm(const DitherRow& row, int y) {
+    const float py = ((float(y) + 0.5f) + row.offset_y) / row.size_y;
+    return py * 78.233f;
+}
+
+void DitherColumnTerms(const DitherRow& row, const int* xs, int count, float* out) {
+    for (int i = 0; i < count; ++i) {
+        const float px = ((float(xs[i]) + 0.5f) + row.offset_x) / row.size_x;
+        const float third = px / 3.0f;
+        for (int k = 0; k < 3; ++k) out[k * count + i] = (third + kChannel[k]) * 12.9898f;
+    }
+}
+
 void DitherPixelsScalar(const DitherRow& row, float* rgba, const int* xs, int count, int y) {
     const float py = ((float(y) + 0.5f) + row.offset_y) / row.size_y;
     const float row_term = py * 78.233f;
@@ -101,27 +114,34 @@ void DitherPixelsScalar(const DitherRow& row, float* rgba, const int* xs, int co
     }
 }
 
-void DitherPixelsSse2(const DitherRow& row, float* rgba, const int* xs, int count, int y) {
-    const float py = ((float(y) + 0.5f) + row.offset_y) / row.size_y;
-    const __m128 row_term = _mm_set1_ps(py * 78.233f);
+namespace {
+
+// Pixels the wide paths leave over, from ready terms.
+void DitherTail(float row_term, const DitherColumns& columns, float* rgba, int from, int count) {
+    for (int i = from; i < count; ++i) {
+        float* c = rgba + 4 * i;
+        if ((c[0] == 0.0f && c[1] == 0.0f && c[2] == 0.0f) || (c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f))
+            continue;
+        for (int k = 0; k < 3; ++k) c[k] = DitherValue(c[k], columns.term[k][i] + row_term);
+    }
+}
+
+}  // namespace
+
+void DitherPixelsSse2(float row_term_value, const DitherColumns& columns, float* rgba, int count) {
+    const __m128 row_term = _mm_set1_ps(row_term_value);
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         float* p = rgba + 4 * i;
         __m128 r = _mm_loadu_ps(p), g = _mm_loadu_ps(p + 4), b = _mm_loadu_ps(p + 8), a = _mm_loadu_ps(p + 12);
         _MM_TRANSPOSE4_PS(r, g, b, a);  // now r, g, b, a hold one channel of four pixels
-        const __m128 x = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + i)));
-        const __m128 px = _mm_div_ps(_mm_add_ps(_mm_add_ps(x, _mm_set1_ps(0.5f)), _mm_set1_ps(row.offset_x)),
-                                     _mm_set1_ps(row.size_x));
-        const __m128 third = _mm_div_ps(px, _mm_set1_ps(3.0f));
         const __m128 keep = _mm_or_ps(
             _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(r, zero), _mm_cmpeq_ps(g, zero)), _mm_cmpeq_ps(b, zero)),
             _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(r, one), _mm_cmpeq_ps(g, one)), _mm_cmpeq_ps(b, one)));
         __m128* channels[3] = {&r, &g, &b};
         for (int k = 0; k < 3; ++k) {
-            const __m128 dot = _mm_add_ps(_mm_mul_ps(_mm_add_ps(third, _mm_set1_ps(kChannel[k])),
-                                                     _mm_set1_ps(12.9898f)),
-                                          row_term);
+            const __m128 dot = _mm_add_ps(_mm_loadu_ps(columns.term[k] + i), row_term);
             const __m128 v = DitherValueSse2(*channels[k], dot);
             *channels[k] = _mm_or_ps(_mm_and_ps(keep, *channels[k]), _mm_andnot_ps(keep, v));
         }
@@ -131,12 +151,12 @@ void DitherPixelsSse2(const DitherRow& row, float* rgba, const int* xs, int coun
         _mm_storeu_ps(p + 8, b);
         _mm_storeu_ps(p + 12, a);
     }
-    if (i < count) DitherPixelsScalar(row, rgba + 4 * i, xs + i, count - i, y);
+    DitherTail(row_term_value, columns, rgba, i, count);
 }
 
-void DitherPixels(const DitherRow& row, float* rgba, const int* xs, int count, int y) {
-    if (HasCpuFeature(CPU_FEATURE_AVX2)) DitherPixelsAvx2(row, rgba, xs, count, y);
-    else DitherPixelsSse2(row, rgba, xs, count, y);
+void DitherPixels(float row_term, const DitherColumns& columns, float* rgba, int count) {
+    if (HasCpuFeature(CPU_FEATURE_AVX2)) DitherPixelsAvx2(row_term, columns, rgba, count);
+    else DitherPixelsSse2(row_term, columns, rgba, count);
 }
 
 }  // namespace ImageProcess::D2D

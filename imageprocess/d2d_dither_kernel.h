@@ -4,9 +4,13 @@
 // triangular noise d = sign(2n - 1)(sqrt|2n - 1| - 1); the value moves three
 // quarters of the way to floor(255 c + d) / 255 (limited to 0..1). Exactly
 // black or white pixels and alpha are kept. The sine is evaluated in single
-// precision (two-step reduction to [-pi, pi], odd polynomial); the SSE2 and
-// AVX2 paths give the scalar path's bits. DitherPixels picks the widest path
-// the processor has.
+// precision (two-step reduction to [-pi, pi], odd polynomial).
+//
+// The sine's argument is a column term (p.x / 3 + k / 3) 12.9898 plus a row
+// term p.y 78.233, added in that order; the column terms depend only on the
+// column, so a caller drawing many rows works them out once (DitherColumnTerms)
+// and the wide paths take them ready. The SSE2 and AVX2 paths give the bits of
+// the scalar reference, which works everything out per pixel.
 #pragma once
 
 namespace ImageProcess::D2D {
@@ -16,11 +20,23 @@ struct DitherRow {
     float size_x, size_y;  // non-zero
 };
 
-// `count` pixels at columns xs of row y, in place.
+// The three column terms of each pixel of a call, one plane per channel.
+struct DitherColumns {
+    const float* term[3];
+};
+
+// The row term of row y.
+float DitherRowTerm(const DitherRow& row, int y);
+// The column terms of columns xs into three planes of `count` floats at out,
+// out + count and out + 2 count.
+void DitherColumnTerms(const DitherRow& row, const int* xs, int count, float* out);
+
+// The reference: `count` pixels at columns xs of row y, in place.
 void DitherPixelsScalar(const DitherRow& row, float* rgba, const int* xs, int count, int y);
-void DitherPixelsSse2(const DitherRow& row, float* rgba, const int* xs, int count, int y);
-// Only on processors with AVX2.
-void DitherPixelsAvx2(const DitherRow& row, float* rgba, const int* xs, int count, int y);
-void DitherPixels(const DitherRow& row, float* rgba, const int* xs, int count, int y);
+// The same from ready terms; the AVX2 one only on processors with AVX2.
+void DitherPixelsSse2(float row_term, const DitherColumns& columns, float* rgba, int count);
+void DitherPixelsAvx2(float row_term, const DitherColumns& columns, float* rgba, int count);
+// The widest path the processor has.
+void DitherPixels(float row_term, const DitherColumns& columns, float* rgba, int count);
 
 }  // namespace ImageProcess::D2D

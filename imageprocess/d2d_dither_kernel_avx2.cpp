@@ -49,23 +49,14 @@ LV_AVX2 inline __m256 DitherValue(__m256 c, __m256 dot) {
 
 }  // namespace
 
-LV_AVX2 void DitherPixelsAvx2(const DitherRow& row, float* rgba, const int* xs, int count, int y) {
-    const float py = ((float(y) + 0.5f) + row.offset_y) / row.size_y;
-    const __m256 row_term = _mm256_set1_ps(py * 78.233f);
+LV_AVX2 void DitherPixelsAvx2(float row_term_value, const DitherColumns& columns, float* rgba, int count) {
+    const __m256 row_term = _mm256_set1_ps(row_term_value);
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const float channel_offset[3] = {0.0f / 3.0f, 1.0f / 3.0f, 2.0f / 3.0f};
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         // Pixels 0-3 in the low halves, 4-7 in the high halves.
         __m256 r, g, b, a;
         platform::display::LoadPixels8(rgba + 4 * i, r, g, b, a);
-        const __m256i xi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(xs + i));
-        // Lanes hold pixels 0-3 and 4-7 in their halves, as r, g, b, a do.
-        const __m256 x = _mm256_cvtepi32_ps(xi);
-        const __m256 px = _mm256_div_ps(
-            _mm256_add_ps(_mm256_add_ps(x, _mm256_set1_ps(0.5f)), _mm256_set1_ps(row.offset_x)),
-            _mm256_set1_ps(row.size_x));
-        const __m256 third = _mm256_div_ps(px, _mm256_set1_ps(3.0f));
         const __m256 black = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(r, zero, _CMP_EQ_OQ), _mm256_cmp_ps(g, zero, _CMP_EQ_OQ)),
                                            _mm256_cmp_ps(b, zero, _CMP_EQ_OQ));
         const __m256 white = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(r, one, _CMP_EQ_OQ), _mm256_cmp_ps(g, one, _CMP_EQ_OQ)),
@@ -73,14 +64,14 @@ LV_AVX2 void DitherPixelsAvx2(const DitherRow& row, float* rgba, const int* xs, 
         const __m256 keep = _mm256_or_ps(black, white);
         __m256* channels[3] = {&r, &g, &b};
         for (int k = 0; k < 3; ++k) {
-            const __m256 dot = _mm256_add_ps(
-                _mm256_mul_ps(_mm256_add_ps(third, _mm256_set1_ps(channel_offset[k])), _mm256_set1_ps(12.9898f)),
-                row_term);
+            // The terms in the lanes' order: pixels 0-3 low, 4-7 high.
+            const __m256 dot = _mm256_add_ps(_mm256_loadu_ps(columns.term[k] + i), row_term);
             *channels[k] = _mm256_blendv_ps(DitherValue(*channels[k], dot), *channels[k], keep);
         }
         platform::display::StorePixels8(rgba + 4 * i, r, g, b, a);
     }
-    if (i < count) DitherPixelsScalar(row, rgba + 4 * i, xs + i, count - i, y);
+    if (i < count) DitherPixelsSse2(row_term_value, {{columns.term[0] + i, columns.term[1] + i, columns.term[2] + i}},
+                                    rgba + 4 * i, count - i);
 }
 
 }  // namespace ImageProcess::D2D

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "imageprocess/d2d_dither_kernel.h"
 
 namespace ImageProcess::D2D {
 namespace {
@@ -127,12 +126,43 @@ HRESULT DitherEffect::Register(Factory* factory) {
     return RegisterCustomEffect<D>(factory, "Dither", properties, bindings, 3);
 }
 
-void DitherEffect::Process(float* rgba, const int* xs, int count, int y) const {
-    if (!enabled_) return;
+DitherRow DitherEffect::Row() const {
     // A size of 0 would turn every position into NaN: such a size divides by 1.
-    const DitherRow row{offset_[0], offset_[1], size_[0] != 0.0f ? size_[0] : 1.0f,
-                        size_[1] != 0.0f ? size_[1] : 1.0f};
-    DitherPixels(row, rgba, xs, count, y);
+    return DitherRow{offset_[0], offset_[1], size_[0] != 0.0f ? size_[0] : 1.0f, size_[1] != 0.0f ? size_[1] : 1.0f};
+}
+
+void DitherEffect::Prepare() {
+    PointEffect::Prepare();
+    int height = 0;
+    GetSize(&terms_width_, &height);
+    terms_row_ = Row();
+    terms_.resize(size_t(terms_width_) * 3);
+    std::vector<int> xs(terms_width_);
+    for (int x = 0; x < terms_width_; ++x) xs[x] = x;
+    DitherColumnTerms(Row(), xs.data(), terms_width_, terms_.data());
+}
+
+void DitherEffect::Process(float* rgba, const int* xs, int count, int y) const {
+    if (!enabled_ || count <= 0) return;
+    const DitherRow row = Row();
+    const float row_term = DitherRowTerm(row, y);
+    // Terms made for other properties (changed since Prepare) are not used.
+    const bool prepared = xs[count - 1] < terms_width_ && xs[0] >= 0 &&
+                          std::memcmp(&terms_row_, &row, sizeof row) == 0;
+    if (prepared && xs[count - 1] - xs[0] == count - 1) {
+        // A run of columns: the prepared terms as they lie.
+        const size_t at = size_t(xs[0]), plane = size_t(terms_width_);
+        DitherPixels(row_term, {{&terms_[at], &terms_[plane + at], &terms_[2 * plane + at]}}, rgba, count);
+        return;
+    }
+    std::vector<float> terms(size_t(count) * 3);
+    if (prepared) {
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < count; ++i) terms[size_t(k) * count + i] = terms_[size_t(k) * terms_width_ + xs[i]];
+    } else {
+        DitherColumnTerms(row, xs, count, terms.data());
+    }
+    DitherPixels(row_term, {{terms.data(), terms.data() + count, terms.data() + 2 * count}}, rgba, count);
 }
 
 // ---------------------------------------------------------------- raw exposure

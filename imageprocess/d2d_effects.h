@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imageprocess/d2d_device.h"
+#include "imageprocess/d2d_dither_kernel.h"
 
 namespace ImageProcess::D2D {
 
@@ -34,8 +35,18 @@ public:
     float offset_[2] = {0, 0};
     float size_[2] = {0, 0};
 
+    // Works out the column terms of the noise for every column of the output.
+    void Prepare() override;
+
 protected:
     void Process(float* rgba, const int* xs, int count, int y) const override;
+
+private:
+    DitherRow Row() const;
+    // Three planes of one term per output column, made by Prepare for terms_row_.
+    std::vector<float> terms_;
+    int terms_width_ = 0;
+    DitherRow terms_row_{};
 };
 
 class RawExposureEffect final : public platform::display::PointEffect {

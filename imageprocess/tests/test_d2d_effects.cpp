@@ -122,14 +122,49 @@ TEST(Dither, Sse2PathGivesTheScalarBits) {
             for (int y : {0, 77, 1439}) {
                 std::vector<float> scalar = row, sse2 = row;
                 DitherPixelsScalar(params, scalar.data(), xs.data(), count, y);
-                DitherPixelsSse2(params, sse2.data(), xs.data(), count, y);
+                std::vector<float> terms(size_t(count) * 3);
+                DitherColumnTerms(params, xs.data(), count, terms.data());
+                const DitherColumns columns{{terms.data(), terms.data() + count, terms.data() + 2 * count}};
+                DitherPixelsSse2(DitherRowTerm(params, y), columns, sse2.data(), count);
                 ASSERT_EQ(std::memcmp(scalar.data(), sse2.data(), scalar.size() * 4), 0) << count << " " << y;
                 if (!ImageProcess::HasCpuFeature(ImageProcess::CPU_FEATURE_AVX2)) continue;
                 std::vector<float> avx2 = row;
-                DitherPixelsAvx2(params, avx2.data(), xs.data(), count, y);
+                DitherPixelsAvx2(DitherRowTerm(params, y), columns, avx2.data(), count);
                 ASSERT_EQ(std::memcmp(scalar.data(), avx2.data(), scalar.size() * 4), 0) << count << " " << y;
             }
         }
+    }
+}
+
+// The effect takes its column terms from Prepare: a run of columns, scattered
+// columns (as a scale asks for them) and properties changed after Prepare all
+// give the reference's bits.
+TEST(Dither, TheEffectGivesTheReferenceBitsForAnyColumns) {
+    std::vector<Pixel> row;
+    for (int i = 0; i < 300; ++i) row.push_back({{i / 299.0f, 0.25f + i / 1200.0f, 0.7f - i / 900.0f, 1}});
+    DitherEffect e;
+    e.SetEnabled(1);
+    e.SetSrcSize(640, 480);
+    e.SetOffsetInSrc(12, 34);
+    e.SetInput(std::make_shared<Constant>(row));
+    e.Prepare();
+    struct Case {
+        const char* what;
+        std::vector<int> xs;
+        float offset_x;  // set after Prepare
+    } cases[] = {{"run", {}, 12}, {"run from 37", {}, 12}, {"scattered", {}, 12}, {"offset changed", {}, -5.5f}};
+    for (int x = 0; x < 300; ++x) cases[0].xs.push_back(x);
+    for (int x = 37; x < 211; ++x) cases[1].xs.push_back(x);
+    for (int x = 1; x < 300; x += 7) cases[2].xs.push_back(x), cases[2].xs.push_back(x + 1);
+    cases[3].xs = cases[0].xs;
+    for (const Case& c : cases) {
+        e.SetOffsetInSrc(c.offset_x, 34);
+        const int n = int(c.xs.size());
+        std::vector<float> out(size_t(n) * 4), reference(size_t(n) * 4);
+        for (int i = 0; i < n; ++i) std::memcpy(&reference[size_t(i) * 4], row[c.xs[i]].v, 16);
+        e.Evaluate(c.xs.data(), n, 9, out.data());
+        DitherPixelsScalar(DitherRow{c.offset_x, 34, 640, 480}, reference.data(), c.xs.data(), n, 9);
+        EXPECT_EQ(std::memcmp(out.data(), reference.data(), out.size() * 4), 0) << c.what;
     }
 }
 

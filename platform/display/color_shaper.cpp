@@ -73,6 +73,7 @@ std::shared_ptr<const ColorShaper> ColorShaper::Create(cmsHPROFILE source, cmsHP
     if (!ReadColorants(source, s) || !ReadColorants(destination, d) || !Invert(d, d_inverse))
         return nullptr;
     std::shared_ptr<ColorShaper> shaper(new ColorShaper);
+    shaper->tables_.reserve(9);  // kept tables never move
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             double sum = 0;
@@ -86,17 +87,17 @@ std::shared_ptr<const ColorShaper> ColorShaper::Create(cmsHPROFILE source, cmsHP
         if (!in || !out) return nullptr;
         cmsToneCurve* reverse = cmsReverseToneCurve(out);
         if (!reverse) return nullptr;
-        shaper->decode16_[c].resize(65536);
-        for (int v = 0; v < 65536; ++v)
-            shaper->decode16_[c][v] = cmsEvalToneCurveFloat(in, v / 65535.0f);
-        shaper->decode8_[c].resize(256);
-        for (int v = 0; v < 256; ++v) shaper->decode8_[c][v] = shaper->decode16_[c][v * 257];
-        shaper->encode_[c].resize(kEncodeEntries);
+        std::vector<float> decode16(65536), decode8(256), encode(kEncodeEntries);
+        for (int v = 0; v < 65536; ++v) decode16[v] = cmsEvalToneCurveFloat(in, v / 65535.0f);
+        for (int v = 0; v < 256; ++v) decode8[v] = decode16[v * 257];
         for (uint32_t k = 0; k < kEncodeEntries; ++k) {
             const float y = std::bit_cast<float>((k + kLowBits) << kMantissaShift);
-            shaper->encode_[c][k] = Clamp01(cmsEvalToneCurveFloat(reverse, Clamp01(y)));
+            encode[k] = Clamp01(cmsEvalToneCurveFloat(reverse, Clamp01(y)));
         }
         cmsFreeToneCurve(reverse);
+        shaper->decode16_[c] = shaper->Keep(std::move(decode16));
+        shaper->decode8_[c] = shaper->Keep(std::move(decode8));
+        shaper->encode_[c] = shaper->Keep(std::move(encode));
     }
     return shaper;
 }
@@ -129,13 +130,18 @@ inline float DecodeFrom(const float* table, float encoded) {
 
 }  // namespace
 
-float ColorShaper::Encode(int channel, float linear) const {
-    return EncodeFrom(encode_[channel].data(), linear);
+float ColorShaper::Encode(int channel, float linear) const { return EncodeFrom(encode_[channel], linear); }
+
+const float* ColorShaper::Keep(std::vector<float> table) {
+    for (const std::vector<float>& kept : tables_)
+        if (kept == table) return kept.data();
+    tables_.push_back(std::move(table));
+    return tables_.back().data();
 }
 
 template <typename T>
-void ColorShaper::TransformInteger(const std::vector<float>* decode, const T* source, T* destination,
-                                   int count, int channels) const {
+void ColorShaper::TransformInteger(const float* const* decode, const T* source, T* destination, int count,
+                                   int channels) const {
     constexpr float full = float(T(~T(0)));
     for (int i = 0; i < count; ++i, source += channels, destination += channels) {
         // B, G, R samples; the matrix works in R, G, B.
@@ -143,7 +149,7 @@ void ColorShaper::TransformInteger(const std::vector<float>* decode, const T* so
         const T alpha = channels == 4 ? source[3] : 0;
         for (int k = 0; k < 3; ++k) {
             const float y = matrix_[k][0] * r + matrix_[k][1] * g + matrix_[k][2] * b;
-            destination[2 - k] = static_cast<T>(RoundToInt(EncodeFrom(encode_[k].data(), y) * full));
+            destination[2 - k] = static_cast<T>(RoundToInt(EncodeFrom(encode_[k], y) * full));
         }
         if (channels == 4) destination[3] = alpha;
     }
@@ -163,10 +169,10 @@ void ColorShaper::TransformFloatScalar(const float* source, float* destination, 
                                        int step) const {
     for (int i = 0; i < count; ++i, source += step, destination += step) {
         float lin[3];
-        for (int c = 0; c < 3; ++c) lin[c] = DecodeFrom(decode16_[c].data(), source[c]);
+        for (int c = 0; c < 3; ++c) lin[c] = DecodeFrom(decode16_[c], source[c]);
         float out[3];
         for (int k = 0; k < 3; ++k)
-            out[k] = EncodeFrom(encode_[k].data(),
+            out[k] = EncodeFrom(encode_[k],
                                 matrix_[k][0] * lin[0] + matrix_[k][1] * lin[1] + matrix_[k][2] * lin[2]);
         for (int k = 0; k < 3; ++k) destination[k] = out[k];
         if (step >= 4) destination[3] = source[3];
@@ -205,7 +211,7 @@ int ColorShaper::TransformFloatSse2(const float* source, float* destination, int
             const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(k));
             alignas(16) int32_t idx[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(idx), k);
-            const float* t = decode16_[c].data();
+            const float* t = decode16_[c];
             const __m128 a = _mm_setr_ps(t[idx[0]], t[idx[1]], t[idx[2]], t[idx[3]]);
             const __m128 b = _mm_setr_ps(t[idx[0] + 1], t[idx[1] + 1], t[idx[2] + 1], t[idx[3] + 1]);
             lin[c] = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));
@@ -223,7 +229,7 @@ int ColorShaper::TransformFloatSse2(const float* source, float* destination, int
                 _mm_set1_ps(kFractionScale));
             alignas(16) int32_t idx[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(idx), index);
-            const float* t = encode_[k].data();
+            const float* t = encode_[k];
             const __m128 a = _mm_setr_ps(t[idx[0]], t[idx[1]], t[idx[2]], t[idx[3]]);
             const __m128 b = _mm_setr_ps(t[idx[0] + 1], t[idx[1] + 1], t[idx[2] + 1], t[idx[3] + 1]);
             out[k] = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f));

@@ -49,13 +49,17 @@ public:
 private:
     ColorShaper() = default;
     template <typename T>
-    void TransformInteger(const std::vector<float>* decode, const T* source, T* destination,
-                          int count, int channels) const;
+    void TransformInteger(const float* const* decode, const T* source, T* destination, int count,
+                          int channels) const;
+    // Keeps a table, or finds an equal one kept before (channels of one curve
+    // share their tables, so fewer of them compete for the cache).
+    const float* Keep(std::vector<float> table);
 
-    std::vector<float> decode16_[3];  // 65536 entries per channel: linear value
-    std::vector<float> decode8_[3];   // 256 entries per channel
-    float matrix_[3][3] = {};         // destination RGB from source RGB (linear)
-    std::vector<float> encode_[3];    // by float bit pattern, see Encode
+    std::vector<std::vector<float>> tables_;
+    const float* decode16_[3] = {};  // 65536 entries per channel: linear value
+    const float* decode8_[3] = {};   // 256 entries per channel
+    float matrix_[3][3] = {};        // destination RGB from source RGB (linear)
+    const float* encode_[3] = {};    // by float bit pattern, see Encode
 };
 
 }  // namespace platform::display

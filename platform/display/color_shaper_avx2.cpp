@@ -36,8 +36,8 @@ LV_AVX2 int ColorShaper::TransformFloatAvx2(const float* source, float* destinat
             const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(k));
             // Samples of a 16-bit image fall on the entries: a + (b - a) 0 is a.
             lin[c] = _mm256_movemask_ps(_mm256_cmp_ps(f, zero, _CMP_NEQ_UQ))
-                         ? Interpolate(decode16_[c].data(), k, f)
-                         : _mm256_i32gather_ps(decode16_[c].data(), k, 4);
+                         ? Interpolate(decode16_[c], k, f)
+                         : _mm256_i32gather_ps(decode16_[c], k, 4);
         }
         __m256 out[3];
         for (int k = 0; k < 3; ++k) {
@@ -49,7 +49,7 @@ LV_AVX2 int ColorShaper::TransformFloatAvx2(const float* source, float* destinat
             const __m256 f = _mm256_mul_ps(
                 _mm256_cvtepi32_ps(_mm256_and_si256(bits, _mm256_set1_epi32((1 << kMantissaShift) - 1))),
                 fraction_scale);
-            out[k] = Interpolate(encode_[k].data(), index, f);
+            out[k] = Interpolate(encode_[k], index, f);
         }
         StorePixels8(destination + 4 * i, out[0], out[1], out[2], a);
     }

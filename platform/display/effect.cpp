@@ -6,6 +6,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -29,22 +30,24 @@ void BitmapImage::GetSize(int* width, int* height) const {
 }
 
 void BitmapImage::Evaluate(const int* xs, int count, int y, float* out) const {
+    // Each sample times 1/255 or 1/65535, four channels at a time.
     const uint8_t* row = bitmap_->Row(y);
     if (bitmap_->Format() == BitmapFormat::PBGRA8) {
-        constexpr float k = 1.0f / 255.0f;
+        const __m128 k = _mm_set1_ps(1.0f / 255.0f);
         for (int i = 0; i < count; ++i, out += 4) {
-            const uint8_t* p = row + 4 * xs[i];
-            out[0] = p[2] * k;
-            out[1] = p[1] * k;
-            out[2] = p[0] * k;
-            out[3] = p[3] * k;
+            int32_t packed;
+            std::memcpy(&packed, row + 4 * size_t(xs[i]), 4);
+            const __m128i bytes = _mm_cvtsi32_si128(packed);
+            const __m128i words = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+            const __m128 bgra = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128()));
+            _mm_storeu_ps(out, _mm_mul_ps(_mm_shuffle_ps(bgra, bgra, _MM_SHUFFLE(3, 0, 1, 2)), k));
         }
     } else {
-        constexpr float k = 1.0f / 65535.0f;
-        const auto* words = reinterpret_cast<const uint16_t*>(row);
+        const __m128 k = _mm_set1_ps(1.0f / 65535.0f);
         for (int i = 0; i < count; ++i, out += 4) {
-            const uint16_t* p = words + 4 * xs[i];
-            for (int c = 0; c < 4; ++c) out[c] = p[c] * k;
+            const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 8 * size_t(xs[i])));
+            const __m128 rgba = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, _mm_setzero_si128()));
+            _mm_storeu_ps(out, _mm_mul_ps(rgba, k));
         }
     }
 }
@@ -215,15 +218,17 @@ void ColorManagementEffect::Prepare() {
 
 void ColorManagementEffect::Process(float* rgba, const int*, int count, int) const {
     if (!transform_) return;
+    bool translucent = false;  // opaque runs skip the premultiplication
     for (int i = 0; i < count; ++i) {
         float* p = rgba + 4 * i;
         const float a = p[3];
+        translucent |= a < 1.0f;
         if (a < 1.0f && a > 0.0f)
             for (int c = 0; c < 3; ++c) p[c] /= a;
     }
     if (transform_->shaper) transform_->shaper->TransformFloat(rgba, rgba, count, 4);
     else cmsDoTransform(transform_->lcms, rgba, rgba, static_cast<cmsUInt32Number>(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; translucent && i < count; ++i) {
         float* p = rgba + 4 * i;
         const float a = p[3];
         if (a < 1.0f)
@@ -233,43 +238,88 @@ void ColorManagementEffect::Process(float* rgba, const int*, int count, int) con
 
 // ---------------------------------------------------------------- drawing
 
-void DrawImage(Effect& image, Surface& target, int x, int y) {
+namespace {
+
+// Pixels per evaluation: the floats of a run stay in the first-level cache
+// while every effect of the chain passes over them.
+constexpr int kRun = 256;
+
+// Opaque pixel to B, G, R, A words: rounded to the nearest level, alpha 255.
+inline __m128i OpaqueWords(const float* s, __m128 scale) {
+    __m128 v = _mm_loadu_ps(s);
+    v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+    v = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0))), _mm_setr_ps(0, 0, 0, 1.0f));
+    return _mm_cvtps_epi32(_mm_mul_ps(v, scale));
+}
+
+// One pixel, source over: an opaque one replaces the target's (saturated by
+// the packs), others blend with it, or with transparent black when replacing.
+inline void CompositePixel(const float* s, uint8_t* d, __m128 scale, bool replace) {
+    if (s[3] >= 1.0f) {
+        const __m128i words = _mm_packs_epi32(OpaqueWords(s, scale), _mm_setzero_si128());
+        const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(d, &packed, 4);
+        return;
+    }
+    const float a = std::clamp(s[3], 0.0f, 1.0f);
+    const float keep = 1.0f - a;
+    const float values[4] = {s[2], s[1], s[0], a};  // to B, G, R, A
+    for (int c = 0; c < 4; ++c) {
+        const float v = values[c] * 255.0f + (replace ? 0.0f : d[c] * keep);
+        d[c] = static_cast<uint8_t>(std::clamp(RoundToInt(v), 0, 255));
+    }
+}
+
+// Four opaque pixels at a time, the same bits as one by one. True when all n
+// were opaque.
+bool Composite(const float* s, uint8_t* d, int n, bool replace) {
+    const __m128 scale = _mm_set1_ps(255.0f);
+    bool opaque = true;
+    int i = 0;
+    for (; i + 4 <= n; i += 4, d += 16, s += 16) {
+        if (s[3] >= 1.0f && s[7] >= 1.0f && s[11] >= 1.0f && s[15] >= 1.0f) {
+            const __m128i low = _mm_packs_epi32(OpaqueWords(s, scale), OpaqueWords(s + 4, scale));
+            const __m128i high = _mm_packs_epi32(OpaqueWords(s + 8, scale), OpaqueWords(s + 12, scale));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(low, high));
+        } else {
+            opaque = false;
+            for (int k = 0; k < 4; ++k) CompositePixel(s + 4 * k, d + 4 * k, scale, replace);
+        }
+    }
+    for (; i < n; ++i, d += 4, s += 4) {
+        opaque = opaque && s[3] >= 1.0f;
+        CompositePixel(s, d, scale, replace);
+    }
+    return opaque;
+}
+
+}  // namespace
+
+bool DrawImage(Effect& image, Surface& target, int x, int y, DrawMode mode) {
     int w = 0, h = 0;
     image.GetSize(&w, &h);
     const int left = std::max(x, 0), right = std::min(x + w, target.width);
     const int top = std::max(y, 0), bottom = std::min(y + h, target.height);
-    if (!target.pixels || left >= right || top >= bottom) return;
+    if (!target.pixels || left >= right || top >= bottom) return true;
     image.Prepare();
     const int n = right - left;
-    tbb::parallel_for(tbb::blocked_range<int>(top, bottom, 8), [&](const tbb::blocked_range<int>& rows) {
-        std::vector<int> xs(n);
-        for (int i = 0; i < n; ++i) xs[i] = left - x + i;
-        std::vector<float> pixels(size_t(n) * 4);
+    std::vector<int> xs(n);
+    for (int i = 0; i < n; ++i) xs[i] = left - x + i;
+    std::atomic<bool> opaque{true};
+    tbb::parallel_for(tbb::blocked_range<int>(top, bottom, 4), [&](const tbb::blocked_range<int>& rows) {
+        float pixels[kRun * 4];
+        bool band_opaque = true;
         for (int ty = rows.begin(); ty != rows.end(); ++ty) {
-            image.Evaluate(xs.data(), n, ty - y, pixels.data());
             uint8_t* d = target.pixels + size_t(ty) * target.stride + size_t(left) * 4;
-            const float* s = pixels.data();
-            const __m128 scale = _mm_set1_ps(255.0f);
-            for (int i = 0; i < n; ++i, d += 4, s += 4) {
-                if (s[3] >= 1.0f) {
-                    // Opaque: the pixel replaces the target's, rounded to the
-                    // nearest level and saturated by the packs.
-                    const __m128 v = _mm_mul_ps(_mm_setr_ps(s[2], s[1], s[0], 1.0f), scale);
-                    const __m128i words = _mm_packs_epi32(_mm_cvtps_epi32(v), _mm_setzero_si128());
-                    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
-                    std::memcpy(d, &packed, 4);
-                    continue;
-                }
-                const float a = std::clamp(s[3], 0.0f, 1.0f);
-                const float keep = 1.0f - a;
-                const float values[4] = {s[2], s[1], s[0], a};  // to B, G, R, A
-                for (int c = 0; c < 4; ++c) {
-                    const float v = values[c] * 255.0f + d[c] * keep;
-                    d[c] = static_cast<uint8_t>(std::clamp(RoundToInt(v), 0, 255));
-                }
+            for (int from = 0; from < n; from += kRun) {
+                const int count = std::min(kRun, n - from);
+                image.Evaluate(xs.data() + from, count, ty - y, pixels);
+                band_opaque &= Composite(pixels, d + size_t(from) * 4, count, mode == DrawMode::Replace);
             }
         }
+        if (!band_opaque) opaque.store(false, std::memory_order_relaxed);
     });
+    return opaque.load();
 }
 
 }  // namespace platform::display

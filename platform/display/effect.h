@@ -144,8 +144,14 @@ struct Surface {
     int stride = 0;
 };
 
-// Draws the effect's output with its top-left at (x, y) of the target, source
-// over, rows in parallel; each channel is rounded to the nearest level.
-void DrawImage(Effect& image, Surface& target, int x, int y);
+// How drawn pixels meet the target's: blended over them, or over transparent
+// black in place of them (a scratch surface that need not be cleared first).
+enum class DrawMode { SourceOver, Replace };
+
+// Draws the effect's output with its top-left at (x, y) of the target, rows in
+// parallel; each channel is rounded to the nearest level. True when every pixel
+// drawn was opaque (so a replaced surface holds no transparency), also when
+// nothing was drawn.
+bool DrawImage(Effect& image, Surface& target, int x, int y, DrawMode mode = DrawMode::SourceOver);
 
 }  // namespace platform::display

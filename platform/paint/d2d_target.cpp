@@ -1,5 +1,7 @@
 #include "platform/paint/d2d_target.h"
 
+#include "platform/display/effect.h"
+
 #include <QPaintDevice>
 #include <cmath>
 
@@ -250,6 +252,34 @@ void D2DRenderTarget::DrawImage(const D2DImageView& image, D2D1_POINT_2F offset,
     painter_.setOpacity(1.0);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, mode == D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     painter_.drawImage(QPointF(offset.x, offset.y), bitmap->Image());
+}
+
+void D2DRenderTarget::DrawImage(platform::display::Effect& image, D2D1_POINT_2F offset,
+                                D2D1_BITMAP_INTERPOLATION_MODE mode) {
+    if (!Check()) return;
+    int w = 0, h = 0;
+    image.GetSize(&w, &h);
+    if (w <= 0 || h <= 0) return;
+    if (int64_t(w) * h > (int64_t(1) << 28)) {
+        if (error_ == S_OK) error_ = E_INVALIDARG;
+        return;
+    }
+    // The part that can show: under a translation, what lies inside the clip.
+    QRect part(0, 0, w, h);
+    const D2D1_MATRIX_3X2_F& m = state_.transform;
+    if (m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1) {
+        const QRectF clip = CurrentClip().translated(-(offset.x + m.dx), -(offset.y + m.dy));
+        part &= clip.toAlignedRect();
+        if (part.isEmpty()) return;
+    }
+    const size_t stride = size_t(part.width()) * 4;
+    if (scratch_.size() < stride * size_t(part.height())) scratch_.resize(stride * size_t(part.height()));
+    platform::display::Surface surface{scratch_.data(), part.width(), part.height(), static_cast<int>(stride)};
+    // An output without transparency is copied rather than blended.
+    const bool opaque =
+        platform::display::DrawImage(image, surface, -part.x(), -part.y(), platform::display::DrawMode::Replace);
+    DrawImage(D2DImageView{scratch_.data(), part.width(), part.height(), static_cast<int>(stride), opaque},
+              {offset.x + static_cast<float>(part.x()), offset.y + static_cast<float>(part.y())}, mode);
 }
 
 void D2DRenderTarget::DrawTextLayout(D2D1_POINT_2F origin, const DWriteTextLayout& layout, const D2DBrush& brush) {

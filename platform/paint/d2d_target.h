@@ -19,6 +19,10 @@
 
 class QPaintDevice;
 
+namespace platform::display {
+class Effect;
+}
+
 namespace platform::paint {
 
 class D2DRenderTarget {
@@ -85,6 +89,12 @@ public:
     // their top-left corner at offset, under the target's transform.
     void DrawImage(const D2DImageView& image, D2D1_POINT_2F offset,
                    D2D1_BITMAP_INTERPOLATION_MODE mode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    // Draws the output of an effect chain (the display chain's last effect) the same
+    // way: its pixels are worked out (only those inside the clip while the transform
+    // only translates) and drawn from the target's scratch buffer. An output of
+    // more than 2^28 pixels fails with E_INVALIDARG.
+    void DrawImage(platform::display::Effect& image, D2D1_POINT_2F offset,
+                   D2D1_BITMAP_INTERPOLATION_MODE mode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     void DrawTextLayout(D2D1_POINT_2F origin, const DWriteTextLayout& layout, const D2DBrush& brush);
 
     void SetTransform(const D2D1_MATRIX_3X2_F& transform);
@@ -125,6 +135,7 @@ private:
     D2D1_PRIMITIVE_BLEND blend_ = D2D1_PRIMITIVE_BLEND_SOURCE_OVER;
     D2D1_TEXT_ANTIALIAS_MODE rendering_antialias_ = D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE;
     std::vector<QRectF> clips_;  // device space, each within the previous
+    std::vector<uint8_t> scratch_;  // pixels of drawn effects, grown and never shrunk
     HRESULT error_ = S_OK;
 };
 

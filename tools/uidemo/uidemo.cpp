@@ -1,6 +1,6 @@
 // A window drawn through the Direct2D face, to look at the window layer: texts in
-// every alignment and trimming mode, a few shapes in the theme's colours, and the
-// system's message box over it.
+// every alignment and trimming mode, a few shapes in the theme's colours, a 16-bit
+// wide-gamut image through the display chain, and the system's message box over it.
 //
 //   uidemo                    the window; a click or the M key opens the message box
 //   uidemo --screenshots DIR  shows both, saves DIR/uidemo-<dpi>.png and
@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "imageprocess/builtin_profiles.h"
+#include "imageprocess/d2d_renderer.h"
 #include "platform/window/monitors.h"
 #include "platform/window/ui_loop.h"
 #include "ui/framework/app_services.h"
@@ -49,7 +51,8 @@ public:
         float y = margin;
         y = DrawAlignments(dc, margin, y, fs, colors);
         y = DrawTrimming(dc, margin, y + static_cast<float>(fs->ScaleY(12)), fs, colors);
-        DrawShapes(dc, margin, y + static_cast<float>(fs->ScaleY(12)), fs, colors);
+        y = DrawShapes(dc, margin, y + static_cast<float>(fs->ScaleY(12)), fs, colors);
+        DrawPhoto(dc, margin, y + static_cast<float>(fs->ScaleY(12)), fs, colors);
     }
 
     // The message box of the demo: three buttons, a question and don't-ask-again.
@@ -173,7 +176,7 @@ private:
         return y - gap;
     }
 
-    void DrawShapes(D2DRenderTarget* dc, float x, float y, ThemeFontSet* fs, const ThemeColorTable* colors) {
+    float DrawShapes(D2DRenderTarget* dc, float x, float y, ThemeFontSet* fs, const ThemeColorTable* colors) {
         using namespace platform::paint;
         y = Heading(dc, L"Shapes", x, y, fs, colors);
         const float s = static_cast<float>(fs->ScaleX(80)), gap = static_cast<float>(fs->ScaleX(16));
@@ -237,6 +240,45 @@ private:
         const D2D1_RECT_F text_box{x, y, x + fs->ScaleX(160), y + s};
         DrawShadowedTextColor(cache, dc, L"Shadowed text", 0, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, &text_box,
                               &colors->data[23], fs, colors);
+        return y + s;
+    }
+
+    // A 16-bit image in ProPhoto RGB, colours beyond sRGB included, through the display
+    // chain: converted to the monitor's profile, dithered to 8 bits.
+    void DrawPhoto(D2DRenderTarget* dc, float x, float y, ThemeFontSet* fs, const ThemeColorTable* colors) {
+        namespace cp = ImageProcess::ColorProfile;
+        y = Heading(dc, L"16-bit ProPhoto RGB image through the display chain", x, y, fs, colors);
+        const int w = fs->ScaleX(560), h = fs->ScaleY(90);
+        if (!photo_ || photo_->Width() != w || photo_->Height() != h) photo_ = MakePhoto(w, h);
+        if (renderer_.GetDeviceContext() != effect_context) renderer_.SetDeviceContext(effect_context);
+        renderer_.SetColorContexts(&GetWndDpiContext(this)->monitor_info->color_context,
+                                   &cp::GetBuiltinColorContext(cp::BUILTIN_PROFILE_PROPHOTO));
+        renderer_.SetBitmap(photo_);
+        renderer_.GetDither()->SetEnabled(1);
+        renderer_.GetDither()->SetSrcSize(static_cast<float>(w), static_cast<float>(h));
+        dc->DrawImage(*renderer_.GetOutput(), {x, y});
+    }
+
+    // Hues around the circle from left to right, saturated at the top (beyond sRGB, so
+    // an sRGB monitor clips the strongest) fading to a grey ramp at the bottom.
+    static std::shared_ptr<platform::display::Bitmap> MakePhoto(int w, int h) {
+        auto bitmap = std::make_shared<platform::display::Bitmap>(w, h, platform::display::BitmapFormat::PRGBA16);
+        for (int y = 0; y < h; ++y) {
+            auto* p = reinterpret_cast<uint16_t*>(bitmap->Row(y));
+            const double saturation = 0.6 * (1.0 - double(y) / std::max(h - 1, 1));
+            for (int x = 0; x < w; ++x, p += 4) {
+                const double hue = 6.0 * x / w, value = 0.35 + 0.65 * x / w;
+                const double f = hue - std::floor(hue);
+                const double rgb6[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
+                const double* c = rgb6[static_cast<int>(hue) % 6];
+                for (int k = 0; k < 3; ++k) {
+                    const double v = value * (saturation * c[k] + (1 - saturation) * 0.5);
+                    p[k] = static_cast<uint16_t>(std::lrint(v * 65535));
+                }
+                p[3] = 65535;
+            }
+        }
+        return bitmap;
     }
 
     void DrawChecker(D2DRenderTarget* dc, const D2D1_RECT_F& dest) {
@@ -262,6 +304,8 @@ private:
     size_t next_cache_ = 0;
     ThemeFontSet* fs_ = nullptr;
     std::vector<uint8_t> checker_;
+    std::shared_ptr<platform::display::Bitmap> photo_;
+    ImageProcess::D2D::BitmapRenderer renderer_;
     int dont_ask_again_ = 0;
 };
 
@@ -303,7 +347,7 @@ int main(int argc, char** argv) {
     const auto scale = [dpi](int v) { return v * static_cast<int>(dpi) / 96; };
 
     DemoWnd wnd;
-    const RECT rect{origin.x, origin.y, origin.x + scale(660), origin.y + scale(620)};
+    const RECT rect{origin.x, origin.y, origin.x + scale(660), origin.y + scale(750)};
     if (!wnd.CreateWnd(WS_OVERLAPPEDWINDOW | WS_VISIBLE, rect, L"Lumivue UI demo", nullptr, 0)) {
         std::fprintf(stderr, "could not create the window\n");
         return 1;

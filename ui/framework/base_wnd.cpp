@@ -166,7 +166,7 @@ void CBaseWnd::RelayoutChildren(BOOL do_it) {
 void CBaseWnd::LayoutChildren(int, int, ThemeFontSet*) {}
 void CBaseWnd::RefreshState() {}
 void CBaseWnd::OnMouseEnter(UINT, CPoint) {}
-void CBaseWnd::OnDpiContextChanged(const MonitorProfile*, WND_DPI_CONTEXT*) {}
+void CBaseWnd::OnDpiContextChanged(const ImageProcess::ColorProfile::Profile*, WND_DPI_CONTEXT*) {}
 void CBaseWnd::OnDropFiles(std::vector<std::wstring>*) {}
 void CBaseWnd::GetToolTipText(UINT) {}
 

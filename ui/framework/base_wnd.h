@@ -84,7 +84,7 @@ public:
     virtual void OnCreated(ThemeFontSet* font_set, const ThemeColorTable* colors);
     virtual void DestroyChildren();
     virtual void OnMouseEnter(UINT flags, CPoint point);
-    virtual void OnDpiContextChanged(const MonitorProfile* monitor_profile, WND_DPI_CONTEXT* context);
+    virtual void OnDpiContextChanged(const ImageProcess::ColorProfile::Profile* monitor_profile, WND_DPI_CONTEXT* context);
     virtual void DrawGdi(CDC* dc, Gdiplus::Graphics* graphics, int cx, int cy, ThemeFontSet* font_set,
                          const ThemeColorTable* colors);
     using CWnd::OnDropFiles;

@@ -27,16 +27,22 @@ CD2DRenderTarget::~CD2DRenderTarget() = default;
 
 HRESULT CD2DRenderTarget::CreateDeviceResources() {
     if (!owner_window || !owner_window->GetWidget()) return E_FAIL;
-    // Both modes draw straight into the window's own surface while it paints.
+    const HRESULT hr = ImageProcess::D2D::GetDeviceInfo(device);
+    if (FAILED(hr)) return hr;
+    // Both modes draw straight into the window's own surface while it paints; images go
+    // through the effects of the thread's device on the way.
+    effect_context = std::make_shared<ImageProcess::D2D::DeviceContext>(device.renderDevice);
     device_context = std::make_unique<D2DRenderTarget>(owner_window->GetWidget());
-    software = 1;
-    DebugTrace("Create %s render target %s", "software", "successfully");
+    software = device.useWarp ? 1 : 0;
+    DebugTrace("Create %s render target %s", software ? "software" : "hardware", "successfully");
     return device_context->CreateSolidColorBrush({0, 0, 0, 1}, &brush);
 }
 
 void CD2DRenderTarget::DiscardDeviceResources() {
     brush.reset();
     device_context.reset();
+    effect_context.reset();
+    device.Reset();
     software = 0;
     last_size_ = {-1, -1};
 }
@@ -44,6 +50,7 @@ void CD2DRenderTarget::DiscardDeviceResources() {
 HRESULT CD2DRenderTarget::EnsureDeviceResources() {
     if (device_context) return S_OK;
     const HRESULT hr = CreateDeviceResources();
+    if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET) device.ReleaseForThread();
     if (FAILED(hr)) DiscardDeviceResources();
     return hr;
 }
@@ -94,6 +101,7 @@ HRESULT CD2DRenderTarget::Paint() {
         wnd->ValidateRect(nullptr);
     } else if (hr == D2DERR_RECREATE_TARGET || hr == D2DERR_SCANNER_FAILED || hr == DXGI_ERROR_DEVICE_REMOVED ||
                hr == DXGI_ERROR_DEVICE_RESET) {
+        if (hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET) device.ReleaseForThread();
         DiscardDeviceResources();
         wnd->InvalidateRect(nullptr, TRUE);
     }

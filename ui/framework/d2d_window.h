@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "imageprocess/d2d_device.h"
 #include "platform/paint/d2d_target.h"
 #include "ui/framework/base_wnd.h"
 
@@ -16,7 +17,11 @@ class CD2DRenderTarget {
 public:
     int gdi_compatible = 0;
     int software = 0;  // drawing is done by the processor here, always
+    ImageProcess::D2D::DeviceInfo device;  // the thread's device set
     std::unique_ptr<platform::paint::D2DRenderTarget> device_context;  // exists while the resources do
+    // What the window's image renderers bind to (SetDeviceContext); their output is drawn
+    // with device_context->DrawImage. Exists while the resources do.
+    std::shared_ptr<ImageProcess::D2D::DeviceContext> effect_context;
     std::shared_ptr<platform::paint::D2DSolidColorBrush> brush;       // shared, opaque black when made
     float swap_background[4] = {0, 0, 0, 1};
     CWnd* owner_window;

@@ -1,22 +1,23 @@
 #include "ui/framework/monitor_profile.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "imageprocess/builtin_profiles.h"
 #include "platform/window/monitors.h"
 
 namespace LVCTRL {
 
 namespace {
 
-void InitContext(MONITOR_PROFILE_INFO& info) {
+// The imaging layer's context over the same bytes the profile was opened from.
+void InitContext(MONITOR_PROFILE_INFO& info, const std::vector<uint8_t>& icc) {
     info.color_context.Release();
     auto context = std::make_shared<platform::imaging::ColorContext>();
-    HRESULT hr = E_FAIL;
-    if (!info.profile.builtin_srgb && !info.profile.icc.empty())
-        hr = context->InitializeFromMemory(info.profile.icc.data(), static_cast<uint32_t>(info.profile.icc.size()));
-    if (SUCCEEDED(hr)) info.color_context.Attach(context);
+    if (SUCCEEDED(context->InitializeFromMemory(icc.data(), static_cast<uint32_t>(icc.size()))))
+        info.color_context.Attach(context);
 }
 
 void Fill(MONITOR_PROFILE_INFO& info, HMONITOR monitor) {
@@ -24,7 +25,7 @@ void Fill(MONITOR_PROFILE_INFO& info, HMONITOR monitor) {
     info.profile_path.clear();
     info.monitor_rect = info.work_area = RECT{};
     info.primary = 0;
-    info.profile = MonitorProfile{};
+    info.profile.Close();
     info.color_context.Release();
     info.dpi_x = info.dpi_y = 96;
     info.colors = GetThemeColorTable();
@@ -39,21 +40,23 @@ void Fill(MONITOR_PROFILE_INFO& info, HMONITOR monitor) {
         info.primary = (mi.dwFlags & MONITORINFOF_PRIMARY) ? 1 : 0;
         // The desktop's profile of this monitor (X11 properties; none on other platforms).
         std::vector<uint8_t> icc = platform::window::GetMonitorIccProfile(monitor);
-        if (!icc.empty()) {
+        // Only an RGB profile can take the theme colours and the display chain's output;
+        // any other is left for the sRGB fallback.
+        if (!icc.empty() && info.profile.OpenFromMemory(icc.data(), static_cast<uint32_t>(icc.size())) &&
+            cmsGetColorSpace(info.profile.Handle()) == cmsSigRgbData) {
             const std::vector<HMONITOR> all = EnumDisplayMonitors();
             const size_t index = static_cast<size_t>(std::find(all.begin(), all.end(), monitor) - all.begin());
             info.profile_path = index == 0 ? L"_ICC_PROFILE" : L"_ICC_PROFILE_" + std::to_wstring(index);
-            info.profile = MonitorProfile{std::move(icc), info.profile_path, false};
-            InitContext(info);
+            InitContext(info, icc);
         }
         GetMonitorDpi(monitor, &info.dpi_x, &info.dpi_y);
         info.rendering_params = std::make_shared<platform::paint::DWriteRenderingParams>();
     } else {
         info.device_name = L"<PSEUDO>";
     }
-    if (!info.profile.IsValid() || !info.color_context.Get()) {
+    if (!info.profile.IsValid() || !info.color_context.Get() || info.profile_path.empty()) {
         info.profile_path = L"<sRGB>";
-        info.profile = MonitorProfile::Srgb();
+        info.profile.CopyFrom(ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB));
         auto context = std::make_shared<platform::imaging::ColorContext>();
         context->InitializeFromExifColorSpace(1);
         info.color_context.Attach(context);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "imageprocess/color_profile.h"
 #include "platform/paint/text_layout.h"
 #include "platform/window/wnd_types.h"
 #include "ui/framework/theme_colors.h"
@@ -14,24 +15,13 @@
 
 namespace LVCTRL {
 
-// A monitor's colour profile as the colour layer takes it: the ICC bytes and the
-// name; the built-in sRGB profile is marked so (no bytes needed to recognise it).
-struct MonitorProfile {
-    std::vector<uint8_t> icc;
-    std::wstring name;
-    bool builtin_srgb = false;
-
-    bool IsValid() const { return builtin_srgb || (!icc.empty() && !name.empty()); }
-    static MonitorProfile Srgb() { return {{}, L"sRGB IEC61966-2.1", true}; }
-};
-
 struct MONITOR_PROFILE_INFO {
     std::wstring device_name;  // "<PSEUDO>" when the monitor cannot be queried
     RECT monitor_rect{};
     RECT work_area{};
     int primary = 0;
     std::wstring profile_path;  // where the profile came from, "<sRGB>" for the built-in one
-    MonitorProfile profile;
+    ImageProcess::ColorProfile::Profile profile;  // the monitor's, or a copy of built-in sRGB
     CWICColorContext color_context;  // the same profile for the imaging layer
     int dpi_x = 96;
     int dpi_y = 96;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_transform.h"
 #include "platform/window/system_colors.h"
 #include "ui/framework/monitor_profile.h"
 
@@ -88,16 +90,22 @@ void ThemeColorTable::UpdateGdiColors() {
     for (int i = 0; i < 6; ++i) gdi41_47[i] = ColorFToColorRef(&data[gdi_slots[i]]);
 }
 
-void ThemeColorTable::ConvertForProfile(const LVCTRL::MonitorProfile* profile) {
+void ThemeColorTable::ConvertForProfile(const ImageProcess::ColorProfile::Profile* profile) {
     const ThemeColorTable& global = GetThemeColorTable();
     colors = global.colors;
     data = colors.data();
     count = global.count;
-    transform.reset();
-    if (profile) {
-        transform = LVCTRL::ConvertThemeColors(*profile, global.data, data, count);
-        if (transform)
+    transform = nullptr;
+    namespace cp = ImageProcess::ColorProfile;
+    const cp::Profile& srgb = cp::GetBuiltinProfile(cp::BUILTIN_PROFILE_SRGB);
+    if (profile && profile->IsValid() && !profile->IsSameAs(srgb)) {
+        transform = cp::GetTransformSet(srgb, *profile);
+        if (transform) {
+            static_assert(sizeof(D2D1_COLOR_F) == 4 * sizeof(float));
+            cp::TransformPixels(transform, cp::COLOR_LAYOUT_RGBAF, global.data, data, count, 1,
+                                count * static_cast<int>(sizeof(D2D1_COLOR_F)));
             for (D2D1_COLOR_F& c : colors) ClampColorF(&c);
+        }
     }
     UpdateGdiColors();
 }

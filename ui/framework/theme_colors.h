@@ -7,9 +7,10 @@
 
 #include "platform/paint/d2d_types.h"
 
-namespace LVCTRL {
-struct MonitorProfile;
-}
+namespace ImageProcess::ColorProfile {
+class Profile;
+struct TransformSet;
+}  // namespace ImageProcess::ColorProfile
 
 struct ThemeColorTable {
     // Packed forms of the colours GDI and GDI+ code needs, in this order.
@@ -22,17 +23,18 @@ struct ThemeColorTable {
     std::vector<D2D1_COLOR_F> colors;  // 305 entries, opaque black unless set
     D2D1_COLOR_F* data = nullptr;      // what windows index: &colors[0]
     int count = 0;                     // 49: the entries that are set and converted
-    // The conversion from sRGB to the monitor's profile; null in the global table and
+    // The cached set from sRGB to the monitor's profile; null in the global table and
     // when none is needed.
-    std::shared_ptr<const void> transform;
+    const ImageProcess::ColorProfile::TransformSet* transform = nullptr;
 
     ThemeColorTable();
     ThemeColorTable(const ThemeColorTable& other);
     ThemeColorTable& operator=(const ThemeColorTable& other);
 
-    // This table becomes a copy of the global one converted to the profile (unchanged
-    // for an invalid profile or sRGB itself); every entry is then clamped to 0-1.
-    void ConvertForProfile(const LVCTRL::MonitorProfile* profile);
+    // This table becomes a copy of the global one converted to the profile (relative
+    // colorimetric; unchanged for a null or invalid profile or sRGB itself); after a
+    // conversion every entry is clamped to 0-1.
+    void ConvertForProfile(const ImageProcess::ColorProfile::Profile* profile);
     // Recomputes the packed forms from the colour data.
     void UpdateGdiColors();
 };
@@ -48,11 +50,3 @@ D2D1_COLOR_F* MakeClampedColorF(D2D1_COLOR_F* out, float r, float g, float b, fl
 // 0xAARRGGBB from the four components times 255 rounded half away from zero.
 DWORD* ColorFToARGB(const D2D1_COLOR_F* color, DWORD* out);
 void ClampColorF(D2D1_COLOR_F* color);
-
-namespace LVCTRL {
-// The sRGB theme colours converted to a monitor profile, count RGBA colours of four
-// floats. Returns the transform used (null when the profile needs none: invalid, or
-// sRGB itself), the output then untouched.
-std::shared_ptr<const void> ConvertThemeColors(const MonitorProfile& profile, const D2D1_COLOR_F* in,
-                                              D2D1_COLOR_F* out, int count);
-}  // namespace LVCTRL

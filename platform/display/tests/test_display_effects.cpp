@@ -87,6 +87,61 @@ private:
     int w_, h_;
 };
 
+// Translucent pixels are converted unpremultiplied and premultiplied again;
+// opaque and fully transparent ones pass as they are, wherever they stand in a run.
+TEST(ColorManagementEffect, ConvertsUnpremultipliedColours) {
+    cmsHPROFILE from = Gamma(2.2, 0.64), to = Gamma(1.8, 0.70);
+    std::vector<uint8_t> bytes[2];
+    for (int i = 0; i < 2; ++i) {
+        cmsUInt32Number size = 0;
+        cmsSaveProfileToMem(i ? to : from, nullptr, &size);
+        bytes[i].resize(size);
+        cmsSaveProfileToMem(i ? to : from, bytes[i].data(), &size);
+    }
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+    // The reference works from the profiles as the effect reads them (stored curves).
+    cmsHPROFILE stored[2];
+    for (int i = 0; i < 2; ++i) stored[i] = cmsOpenProfileFromMem(bytes[i].data(), uint32_t(bytes[i].size()));
+    const auto shaper = ColorShaper::Create(stored[0], stored[1]);
+    for (cmsHPROFILE p : stored) cmsCloseProfile(p);
+    ASSERT_NE(shaper, nullptr);
+    struct Case {
+        const char* what;
+        std::vector<float> alphas;
+    } cases[] = {{"all opaque", std::vector<float>(9, 1.0f)},
+                 {"translucent last", {1, 1, 1, 1, 1, 1, 1, 1, 0.5f}},
+                 {"mixed", {0.25f, 1, 0, 0.75f, 1}}};
+    for (const Case& c : cases) {
+        const int n = int(c.alphas.size());
+        auto bitmap = std::make_shared<Bitmap>(n, 1, BitmapFormat::PRGBA16);
+        auto* words = reinterpret_cast<uint16_t*>(bitmap->Row(0));
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 4; ++k)
+                words[4 * i + k] = uint16_t(std::lrint(c.alphas[i] * (k == 3 ? 65535.0 : 9000.0 * (k + 1) + 700 * i)));
+        ColorManagementEffect effect;
+        effect.SetInput(std::make_shared<BitmapImage>(bitmap));
+        effect.SetSourceContext(ColorContext::FromProfileBytes(bytes[0].data(), uint32_t(bytes[0].size())));
+        effect.SetDestinationContext(ColorContext::FromProfileBytes(bytes[1].data(), uint32_t(bytes[1].size())));
+        effect.Prepare();
+        std::vector<int> xs(n);
+        for (int i = 0; i < n; ++i) xs[i] = i;
+        std::vector<float> out(size_t(n) * 4);
+        effect.Evaluate(xs.data(), n, 0, out.data());
+        for (int i = 0; i < n; ++i) {
+            float p[4];
+            for (int k = 0; k < 4; ++k) p[k] = words[4 * i + k] * (1.0f / 65535.0f);
+            const float a = p[3];
+            if (a > 0 && a < 1)
+                for (int k = 0; k < 3; ++k) p[k] /= a;
+            shaper->TransformFloatScalar(p, p, 1, 4);
+            if (a < 1)
+                for (int k = 0; k < 3; ++k) p[k] *= a;
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(out[size_t(i) * 4 + k], p[k]) << c.what << " pixel " << i << " " << k;
+        }
+    }
+}
+
 TEST(ScaleEffect, LinearSamplingAndBorders) {
     ScaleEffect scale;
     scale.SetInput(std::make_shared<Row>(4, 2));
@@ -114,17 +169,33 @@ TEST(ScaleEffect, LinearSamplingAndBorders) {
     }
 }
 
-TEST(DrawImage, SourceOverWithRoundingAndClipping) {
-    auto bitmap = std::make_shared<Bitmap>(3, 1, BitmapFormat::PBGRA8);
-    const uint8_t pixels[12] = {10, 20, 30, 255, 0, 0, 128, 128, 1, 2, 3, 0};
-    std::memcpy(bitmap->Row(0), pixels, 12);
+// Opaque runs (four at a time), translucent and transparent pixels, blended
+// over the target or replacing it, clipped at the target's edge.
+TEST(DrawImage, SourceOverOrReplaceWithRoundingAndClipping) {
+    auto bitmap = std::make_shared<Bitmap>(8, 1, BitmapFormat::PBGRA8);
+    const uint8_t pixels[32] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 254, 128, 255,
+                                0, 0, 128, 128, 5, 6, 7, 255, 0, 0, 0, 0, 9, 9, 9, 255};
+    std::memcpy(bitmap->Row(0), pixels, 32);
     BitmapImage image(bitmap);
-    std::vector<uint8_t> target(4 * 4, 100);
-    Surface surface{target.data(), 4, 1, 16};
-    DrawImage(image, surface, 2, 0);  // the third pixel falls outside
-    const std::vector<uint8_t> expect = {100, 100, 100, 100, 100, 100, 100, 100,
-                                         10, 20, 30, 255, 50, 50, 178, 178};
-    EXPECT_EQ(target, expect);
+    const std::vector<uint8_t> drawn_opaque = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 254, 128, 255};
+    struct Case {
+        DrawMode mode;
+        std::vector<uint8_t> translucent;  // the last three pixels inside the target
+    } cases[] = {{DrawMode::SourceOver, {50, 50, 178, 178, 5, 6, 7, 255, 100, 100, 100, 100}},
+                 {DrawMode::Replace, {0, 0, 128, 128, 5, 6, 7, 255, 0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> target(4 * 9, 100);
+        Surface surface{target.data(), 9, 1, 36};
+        EXPECT_FALSE(DrawImage(image, surface, 2, 0, c.mode));  // the last pixel falls outside
+        std::vector<uint8_t> expect(8, 100);
+        expect.insert(expect.end(), drawn_opaque.begin(), drawn_opaque.end());
+        expect.insert(expect.end(), c.translucent.begin(), c.translucent.end());
+        EXPECT_EQ(target, expect) << int(c.mode);
+        // Only the opaque run drawn: the surface is told so.
+        Surface narrow{target.data(), 6, 1, 24};
+        EXPECT_TRUE(DrawImage(image, narrow, 2, 0, c.mode));
+        EXPECT_TRUE(DrawImage(image, narrow, 6, 0, c.mode)) << "nothing drawn";
+    }
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "platform/display/effect.h"
+
 namespace {
 
 using namespace platform::paint;
@@ -229,6 +233,58 @@ TEST(D2DTarget, ImagesFromElsewhereDrawAtTheirOffsetWithoutCopying) {
     t->BeginDraw();
     t->DrawImage({nullptr, 3, 1, 12, true}, {0, 0});
     EXPECT_EQ(t->EndDraw(), E_INVALIDARG);
+}
+
+// An effect chain's output: a red and blue checker of whole columns with a
+// transparent last row, counting the pixels asked of it.
+class Columns final : public platform::display::Effect {
+public:
+    Columns(int w, int h) : w_(w), h_(h) {}
+    void GetSize(int* w, int* h) const override { *w = w_, *h = h_; }
+    void Evaluate(const int* xs, int count, int y, float* out) const override {
+        asked += count;
+        for (int i = 0; i < count; ++i, out += 4) {
+            const bool red = xs[i] % 2 == 0, shown = y < h_ - 1;
+            out[0] = shown && red ? 1.0f : 0.0f;
+            out[1] = 0;
+            out[2] = shown && !red ? 1.0f : 0.0f;
+            out[3] = shown ? 1.0f : 0.0f;
+        }
+    }
+    mutable std::atomic<int> asked{0};
+
+private:
+    int w_, h_;
+};
+
+TEST(D2DTarget, EffectOutputsDrawOnlyWhatTheClipShows) {
+    struct Case {
+        const char* what;
+        D2D1_MATRIX_3X2_F transform;
+        D2D1_RECT_F clip;  // in the transform's space
+        D2D1_POINT_2F offset;
+        std::vector<std::string> rows;
+        int asked;  // pixels worked out
+    } cases[] = {
+        {"whole", D2D1::Matrix3x2F::Identity(), {0, 0, 8, 3}, {1, 0}, {".RBRBR..", ".RBRBR..", "........"}, 15},
+        {"translated and clipped", D2D1::Matrix3x2F::Translation(2, 1), {0, 0, 3, 1}, {-1, -1},
+         {"........", "..BRB...", "........"}, 3},
+        {"clip outside", D2D1::Matrix3x2F::Identity(), {6, 0, 8, 3}, {0, 0}, {"........", "........", "........"}, 0},
+        {"scaled: all of it", D2D1::Matrix3x2F::Scale(1, 1.0f / 3), {0, 0, 8, 3}, {0, 0}, {}, 15},
+    };
+    for (const Case& c : cases) {
+        auto t = Target(8, 3);
+        Columns image(5, 3);
+        t->BeginDraw();
+        t->SetTransform(c.transform);
+        t->PushAxisAlignedClip(c.clip, D2D1_ANTIALIAS_MODE_ALIASED);
+        t->DrawImage(image, c.offset, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+        t->PopAxisAlignedClip();
+        ASSERT_EQ(t->EndDraw(), S_OK) << c.what;
+        EXPECT_EQ(image.asked.load(), c.asked) << c.what;
+        for (size_t y = 0; y < c.rows.size(); ++y)
+            EXPECT_EQ(Row(Pixels(*t), int(y)), c.rows[y]) << c.what << " row " << y;
+    }
 }
 
 TEST(D2DTarget, MirroredBitmapBrushesTileTheMirrorImage) {

@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#include <algorithm>
+
+#include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_transform.h"
 #include "platform/window/monitors.h"
 #include "ui/framework/app_services.h"
 #include "ui/framework/monitor_profile.h"
@@ -47,11 +51,55 @@ TEST(ThemeColors, ConversionsRoundHalfAwayAndClamp) {
 }
 
 TEST(ThemeColors, AnSrgbMonitorKeepsTheGlobalColours) {
-    ThemeColorTable t;
-    const LVCTRL::MonitorProfile srgb = LVCTRL::MonitorProfile::Srgb();
-    t.ConvertForProfile(&srgb);
-    EXPECT_EQ(t.transform, nullptr);
-    for (int i = 0; i < 49; ++i) EXPECT_EQ(t.data[i].g, GetThemeColorTable().data[i].g) << i;
+    namespace cp = ImageProcess::ColorProfile;
+    // The built-in profile, and a profile of its own bytes that carries the same name.
+    cp::Profile own;
+    const std::vector<uint8_t>& bytes = cp::GetBuiltinProfileBytes(cp::BUILTIN_PROFILE_SRGB);
+    ASSERT_TRUE(own.OpenFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    const cp::Profile* cases[] = {&cp::GetBuiltinProfile(cp::BUILTIN_PROFILE_SRGB), &own, nullptr};
+    for (const cp::Profile* profile : cases) {
+        ThemeColorTable t;
+        t.ConvertForProfile(profile);
+        EXPECT_EQ(t.transform, nullptr);
+        for (int i = 0; i < 49; ++i) {
+            EXPECT_EQ(t.data[i].r, GetThemeColorTable().data[i].r) << i;
+            EXPECT_EQ(t.data[i].g, GetThemeColorTable().data[i].g) << i;
+        }
+        EXPECT_EQ(t.gdi18_22[0], GetThemeColorTable().gdi18_22[0]);
+    }
+}
+
+TEST(ThemeColors, AWideGamutMonitorGetsConvertedClampedColours) {
+    namespace cp = ImageProcess::ColorProfile;
+    const ThemeColorTable& global = GetThemeColorTable();
+    struct Case {
+        int profile;
+    } cases[] = {{cp::BUILTIN_PROFILE_DISPLAYP3}, {cp::BUILTIN_PROFILE_ADOBERGB}, {cp::BUILTIN_PROFILE_WIDEGAMUT}};
+    for (const Case& c : cases) {
+        const cp::Profile& monitor = cp::GetBuiltinProfile(c.profile);
+        ThemeColorTable t;
+        t.ConvertForProfile(&monitor);
+        ASSERT_NE(t.transform, nullptr) << c.profile;
+        EXPECT_EQ(t.transform, cp::GetTransformSet(cp::GetBuiltinProfile(cp::BUILTIN_PROFILE_SRGB), monitor));
+        // Each converted entry is the colour layer's own conversion of the sRGB one.
+        for (int i = 0; i < 49; ++i) {
+            float expected[4];
+            cp::TransformPixels(t.transform, cp::COLOR_LAYOUT_RGBAF, &global.data[i], expected, 1, 1, 16);
+            for (float& v : expected) v = std::clamp(v, 0.0f, 1.0f);
+            EXPECT_EQ(t.data[i].r, expected[0]) << c.profile << " slot " << i;
+            EXPECT_EQ(t.data[i].g, expected[1]) << c.profile << " slot " << i;
+            EXPECT_EQ(t.data[i].b, expected[2]) << c.profile << " slot " << i;
+            EXPECT_EQ(t.data[i].a, global.data[i].a) << "alpha is kept, slot " << i;
+        }
+        // Pure sRGB red lies inside the wider gamut: less red; pure green takes red.
+        EXPECT_LT(t.data[3].r, 0.99f) << c.profile;
+        EXPECT_GT(t.data[6].r, 0.2f) << c.profile;
+        // Greys stay grey; the packed forms follow the converted colours.
+        EXPECT_NEAR(t.data[18].r, t.data[18].g, 1e-3f);
+        EXPECT_EQ(t.gdi18_22[0], ColorFToColorRef(&t.data[18]));
+        EXPECT_EQ(t.gdi41_47[3], ColorFToColorRef(&t.data[45]));
+        for (int i = 49; i < 305; i += 64) EXPECT_EQ(t.data[i].r, 0.0f);  // never set, never converted
+    }
 }
 
 TEST(ThemeFonts, ScalingRoundsHalfAwayFromZero) {
@@ -94,20 +142,26 @@ TEST(ThemeFonts, SetsPerDpiWithTheirSizesAndMetrics) {
 }
 
 TEST(MonitorRecords, FallBackToSrgbAndFollowTheMonitor) {
+    namespace cp = ImageProcess::ColorProfile;
+    const std::vector<uint8_t>& p3 = cp::GetBuiltinProfileBytes(cp::BUILTIN_PROFILE_DISPLAYP3);
     platform::window::SetSimulatedMonitors({{{0, 0, 1000, 800}, {0, 0, 1000, 760}, 96, L"one", {}, true},
-                                            {{1000, 0, 2000, 800}, {1000, 0, 2000, 800}, 144, L"two", {9, 9, 9}, false}});
+                                            {{1000, 0, 2000, 800}, {1000, 0, 2000, 800}, 144, L"two", p3, false}});
     const auto monitors = EnumDisplayMonitors();
     LVCTRL::MONITOR_PROFILE_INFO* one = LVCTRL::GetMonitorProfileInfo(monitors[0], FALSE);
     EXPECT_EQ(one->device_name, L"one");
     EXPECT_EQ(one->profile_path, L"<sRGB>");
-    EXPECT_TRUE(one->profile.builtin_srgb);
+    EXPECT_TRUE(one->profile.IsSameAs(cp::GetBuiltinProfile(cp::BUILTIN_PROFILE_SRGB)));
+    EXPECT_EQ(one->colors.transform, nullptr);
     EXPECT_EQ(one->work_area.bottom, 760);
     EXPECT_EQ(one->primary, 1);
     EXPECT_NE(one->color_context.Get(), nullptr);
     LVCTRL::MONITOR_PROFILE_INFO* two = LVCTRL::GetMonitorProfileInfo(monitors[1], FALSE);
     EXPECT_EQ(two->dpi_x, 144);
     EXPECT_EQ(two->profile_path, L"_ICC_PROFILE_1");
-    EXPECT_EQ(two->profile.icc, (std::vector<uint8_t>{9, 9, 9}));
+    EXPECT_STREQ(two->profile.Name(), "Display P3");
+    EXPECT_NE(two->colors.transform, nullptr);  // its colours are converted
+    EXPECT_NE(two->colors.data[3].r, one->colors.data[3].r);
+    EXPECT_EQ(two->color_context.type, platform::imaging::kColorContextProfile);
     EXPECT_EQ(LVCTRL::GetMonitorProfileInfo(monitors[1], FALSE), two);  // cached
     EXPECT_EQ(LVCTRL::GetMonitorProfileInfo(reinterpret_cast<HMONITOR>(0x4), TRUE)->device_name, L"<PSEUDO>");
     int x = 0, y = 0;
