@@ -2,8 +2,8 @@
 // preview, highlights clipped in places) opened as the editor opens it.
 //   raw_convert/lumivue: the raw conversion alone (white balance, highlight rebuilding,
 //     colour matrix, tone data matched to the preview) on the decoded image.
-//   raw_open/lumivue: the whole open with the default look: LibRaw's decode, the
-//     temporary TIFF with the raw file's tags (ExifTool running), the preview, the
+//   raw_open/lumivue: the whole open with the default look: LibRaw's decode, the raw
+//     file's tags through a one-pixel TIFF (ExifTool running), the preview, the
 //     conversion and the tone curve.
 //   raw_open/dcraw_emu: LibRaw's own command-line converter on the same file with the
 //     decode settings the editor uses (camera white balance, unclipped highlights, the

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "develop/develop_tables.h"
+#include "imageprocess/data_tables.h"
 #include "imageprocess/row_executor.h"
 
 namespace ImageProcess {
@@ -62,7 +62,10 @@ bool ApplyLensVignetting(CImageDataInfo& target, const CImageDataInfo& source, f
         return false;
     if (!(std::fabs(amount) <= 1.0f) || !(range >= 0.0f && range <= 1.0f)) return false;
     if (amount == 0.0f) return true;
+    const DataTables* tables = GetDataTables();
     Vignette v;
+    v.ramp = tables ? tables->Get<uint16_t>(DATA_SLOT_RAMP) : nullptr;
+    if (!v.ramp) return false;
     v.gain = std::exp2(2.0f * amount);
     v.cx = float(source.width - 1) / 2.0f;
     v.cy = float(source.height - 1) / 2.0f;
@@ -70,7 +73,6 @@ bool ApplyLensVignetting(CImageDataInfo& target, const CImageDataInfo& source, f
     v.inner = (0.75f - 0.75f * range) * corner;
     v.inner2 = v.inner * v.inner;
     v.ramp_length = corner - v.inner;
-    v.ramp = GetRampTable();
     return ParallelRowsPair(
         source.bytes_per_channel == 2 ? VignetteRows<uint16_t> : VignetteRows<uint8_t>, true,
         target, source, 0, 0, &v, nullptr, 0, 0, nullptr);

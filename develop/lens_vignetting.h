@@ -11,7 +11,8 @@ namespace ImageProcess {
 // 8 or 16 bits; 1, 3 or 4 channels, the fourth not written). amount -1..1 (0:
 // true, target untouched), range 0..1 (the inner radius shrinks from 0.75 of
 // the half diagonal to 0). False for invalid or mismatched images or values
-// out of range (not-a-number included); else the executor's result.
+// out of range (not-a-number included) and without the data pack's ramp
+// table (library not started); else the executor's result.
 bool ApplyLensVignetting(CImageDataInfo& target, const CImageDataInfo& source, float amount,
                          float range);
 

@@ -26,7 +26,7 @@ struct RAW_CONVERSION {
     double rgb_cam[3][4] = {};
     // Ratio maps (one per raw channel, C floats per cell), or none.
     const CImageDataInfo* maps = nullptr;
-    int map_channel = 0;      // the map RatioMapRows fills
+    CImageDataInfo* unfilled = nullptr;  // the C maps RatioMapRows fills
     double min_samples = 16;  // u: fewer samples near clipping leave a cell to be filled
     std::vector<float> neutral;  // the neutralising spline at E = v / 65535, per 16-bit v
     uint16_t band_max[kMaxBands][4] = {};
@@ -186,6 +186,92 @@ bool MatchPreviewExposure(const CImageDataInfo& preview, const ColorProfile::Pro
     return true;
 }
 
+// The nearest integer to v (ties to even) limited to 0..65535. Once 1.5 x 2^52 is
+// added no bits below the units are left, so the addition itself rounds: the same
+// result as nearbyint, without a library call per sample.
+inline int Quantize16(double v) {
+    if (!(v > 0.0)) return 0;
+    if (v >= 65535.0) return 65535;
+    return int((v + 0x1.8p52) - 0x1.8p52);
+}
+
+// Each channel near clipping is estimated from the others through the ratios measured
+// nearby (map position (mx, my)); estimates use the values from before this step.
+void RebuildHighlights(const RAW_CONVERSION& p, double mx, double my, double xs[3]) {
+    const double before[3] = {xs[0], xs[1], xs[2]};
+    for (int k = 0; k < 3; ++k) {
+        if (before[k] < 0.8) continue;
+        const CImageDataInfo& map = p.maps[k];
+        float ratio[3];
+        SampleTableBilinear(map.width, map.height, 3, map.stride, reinterpret_cast<const float*>(map.GetPixels()),
+                            mx, my, ratio);
+        double estimate = 0;
+        int estimates = 0;
+        for (int o = 0; o < 3; ++o) {
+            if (o == k || !(ratio[o] > 1e-6f)) continue;  // no ratio to divide by
+            estimate += before[o] / ratio[o];
+            ++estimates;
+        }
+        if (estimates == 0) continue;
+        const double r = estimate / estimates;
+        const double jj = 1 - (before[k] - 0.8) / 0.2;
+        const double w = 1 - jj * jj;
+        xs[k] = std::max(before[k], r) * w + before[k] * (1 - w);
+    }
+}
+
+struct RAW_ROW_RANGE {
+    int lo = 65535, hi = 0;
+};
+
+// One row of C raw channels into B, G, R. Highlights are rebuilt only with three
+// channels.
+template <int C>
+void ConvertRawRow(const RAW_CONVERSION& p, const uint16_t* in, uint16_t* out, int channels, int left, int right,
+                   double mapScaleX, double my, RAW_ROW_RANGE& range) {
+    const bool maps = p.maps != nullptr;
+    const bool rebuild = maps && C == 3;
+    double m[C], rgb_cam[3][C];
+    for (int k = 0; k < C; ++k) {
+        m[k] = p.m[k];
+        for (int i = 0; i < 3; ++i) rgb_cam[i][k] = p.rgb_cam[i][k];
+    }
+    int lo = range.lo, hi = range.hi;
+    for (int x = left; x < right; ++x) {
+        const uint16_t* v = in + x * C;
+        double xs[C], n[C];
+        for (int k = 0; k < C; ++k) xs[k] = v[k] / 65535.0;
+        double mean = 0;
+        uint16_t lowest = 65535;
+        if (maps) {
+            double sum = xs[0];
+            for (int k = 1; k < C; ++k) sum += xs[k];
+            mean = sum / C;
+            for (int k = 0; k < C; ++k) lowest = std::min(lowest, v[k]);
+        }
+        if (rebuild && (v[0] >= 52428 || v[1] >= 52428 || v[2] >= 52428)) {
+            RebuildHighlights(p, (x + 0.5) * mapScaleX - 0.5, my, xs);
+        }
+        for (int k = 0; k < C; ++k) n[k] = std::min(xs[k] * m[k], 1.0);
+        if (maps && mean > 0.5) {
+            const double s = p.neutral[lowest];
+            const double i = (2 * mean - 1) * (2 * mean - 1);
+            for (int k = 0; k < C; ++k) n[k] = s * i + n[k] * (1 - i);
+        }
+        uint16_t* o = out + x * channels;
+        for (int i = 0; i < 3; ++i) {
+            double value = rgb_cam[i][0] * n[0];
+            for (int k = 1; k < C; ++k) value += rgb_cam[i][k] * n[k];
+            const int q = Quantize16(value * 65535);
+            o[2 - i] = uint16_t(q);
+            lo = std::min(lo, q);
+            hi = std::max(hi, q);
+        }
+    }
+    range.lo = lo;
+    range.hi = hi;
+}
+
 }  // namespace
 
 bool RawChannelMaxRows(int band, const IntRect* rect, int, int, int channels, int, int stride,
@@ -204,33 +290,42 @@ bool RawChannelMaxRows(int band, const IntRect* rect, int, int, int channels, in
     return true;
 }
 
-bool RatioMapRows(int, const IntRect* rect, int width, int height, int channels, int, int stride,
-                  unsigned char* pixels, int source_width, int source_height, int source_channels, int,
-                  int source_stride, const unsigned char* source_pixels, int, int, void* user_data,
-                  const CSelectedRegion*, int, int, ProgressCallback) {
+bool RatioMapRows(int, const IntRect* rect, int width, int height, int channels, int, int, unsigned char*,
+                  int source_width, int source_height, int source_channels, int, int source_stride,
+                  const unsigned char* source_pixels, int, int, void* user_data, const CSelectedRegion*, int, int,
+                  ProgressCallback) {
     const auto& p = *static_cast<const RAW_CONVERSION*>(user_data);
-    const int j = p.map_channel, c = source_channels;
+    const int c = source_channels;
+    if (channels != c || c > 4) return false;
     const double ch = double(source_height) / height, cw = double(source_width) / width;
     for (int l = rect->top; l < rect->bottom; ++l) {
-        float* out = reinterpret_cast<float*>(pixels + int64_t(l) * stride);
+        float* out[4];
+        for (int j = 0; j < c; ++j) out[j] = reinterpret_cast<float*>(p.unfilled[j].GetPixelPtr(0, l));
         const int y0 = Nearest(l * ch), y1 = std::min(source_height - 1, Nearest((l + 1) * ch));
         for (int i = rect->left; i < rect->right; ++i) {
             const int x0 = Nearest(i * cw), x1 = std::min(source_width - 1, Nearest((i + 1) * cw));
-            double sum[4] = {}, count[4] = {};
+            // [j][k]: the samples of channel k over channel j where j is near clipping.
+            double sum[4][4] = {}, count[4][4] = {};
             for (int y = y0; y < y1; ++y) {
                 const uint16_t* row = reinterpret_cast<const uint16_t*>(source_pixels + int64_t(y) * source_stride);
                 for (int x = x0; x < x1; ++x) {
                     const uint16_t* px = row + x * c;
-                    if (px[j] < 52429 || px[j] > 65534) continue;
-                    for (int k = 0; k < c; ++k) {
-                        if (k == j || px[k] == 65535) continue;
-                        count[k] += 1;
-                        sum[k] += double(px[k]) / px[j];
+                    for (int j = 0; j < c; ++j) {
+                        if (px[j] < 52429 || px[j] > 65534) continue;
+                        for (int k = 0; k < c; ++k) {
+                            if (k == j || px[k] == 65535) continue;
+                            count[j][k] += 1;
+                            sum[j][k] += double(px[k]) / px[j];
+                        }
                     }
                 }
             }
-            for (int k = 0; k < channels; ++k) {
-                out[i * channels + k] = k == j ? 1.0f : count[k] < p.min_samples ? -1.0f : float(sum[k] / count[k]);
+            for (int j = 0; j < c; ++j) {
+                for (int k = 0; k < c; ++k) {
+                    out[j][i * c + k] = k == j                      ? 1.0f
+                                        : count[j][k] < p.min_samples ? -1.0f
+                                                                      : float(sum[j][k] / count[j][k]);
+                }
             }
         }
     }
@@ -242,69 +337,21 @@ bool ConvertRawRows(int band, const IntRect* rect, int, int, int channels, int, 
                     int source_stride, const unsigned char* source_pixels, int, int, void* user_data,
                     const CSelectedRegion*, int, int, ProgressCallback) {
     auto& p = *static_cast<RAW_CONVERSION*>(user_data);
-    const int c = source_channels;
-    const bool rebuild = p.maps != nullptr && c == 3;
+    RAW_ROW_RANGE range;
     const double mapScaleX = p.maps ? double(p.maps[0].width) / source_width : 0;
     const double mapScaleY = p.maps ? double(p.maps[0].height) / source_height : 0;
-    int lo = 65535, hi = 0;
     for (int y = rect->top; y < rect->bottom; ++y) {
         const uint16_t* in = reinterpret_cast<const uint16_t*>(source_pixels + int64_t(y) * source_stride);
         uint16_t* out = reinterpret_cast<uint16_t*>(pixels + int64_t(y) * stride);
-        for (int x = rect->left; x < rect->right; ++x) {
-            const uint16_t* v = in + x * c;
-            double xs[4], n[4];
-            double sum = 0;
-            uint16_t lowest = 65535;
-            for (int k = 0; k < c; ++k) {
-                xs[k] = v[k] / 65535.0;
-                sum += xs[k];
-                lowest = std::min(lowest, v[k]);
-            }
-            const double mean = sum / c;
-            if (rebuild && (v[0] >= 52428 || v[1] >= 52428 || v[2] >= 52428)) {
-                // Each channel near clipping is estimated from the others through the
-                // ratios measured nearby; estimates use the values from before this step.
-                const double before[3] = {xs[0], xs[1], xs[2]};
-                const double mx = (x + 0.5) * mapScaleX - 0.5, my = (y + 0.5) * mapScaleY - 0.5;
-                for (int k = 0; k < 3; ++k) {
-                    if (before[k] < 0.8) continue;
-                    const CImageDataInfo& map = p.maps[k];
-                    float ratio[4];
-                    SampleTableBilinear(map.width, map.height, c, map.stride,
-                                        reinterpret_cast<const float*>(map.GetPixels()), mx, my, ratio);
-                    double estimate = 0;
-                    int estimates = 0;
-                    for (int o = 0; o < 3; ++o) {
-                        if (o == k || !(ratio[o] > 1e-6f)) continue;  // no ratio to divide by
-                        estimate += before[o] / ratio[o];
-                        ++estimates;
-                    }
-                    if (estimates == 0) continue;
-                    const double r = estimate / estimates;
-                    const double jj = 1 - (before[k] - 0.8) / 0.2;
-                    const double w = 1 - jj * jj;
-                    xs[k] = std::max(before[k], r) * w + before[k] * (1 - w);
-                }
-            }
-            for (int k = 0; k < c; ++k) n[k] = std::min(xs[k] * p.m[k], 1.0);
-            if (p.maps != nullptr && mean > 0.5) {
-                const double s = p.neutral[lowest];
-                const double i = (2 * mean - 1) * (2 * mean - 1);
-                for (int k = 0; k < c; ++k) n[k] = s * i + n[k] * (1 - i);
-            }
-            uint16_t* o = out + x * channels;
-            for (int i = 0; i < 3; ++i) {
-                double value = 0;
-                for (int k = 0; k < c; ++k) value += p.rgb_cam[i][k] * n[k];
-                const int q = std::clamp(Nearest(value * 65535), 0, 65535);
-                o[2 - i] = uint16_t(q);
-                lo = std::min(lo, q);
-                hi = std::max(hi, q);
-            }
+        const double my = (y + 0.5) * mapScaleY - 0.5;
+        if (source_channels == 3) {
+            ConvertRawRow<3>(p, in, out, channels, rect->left, rect->right, mapScaleX, my, range);
+        } else {
+            ConvertRawRow<4>(p, in, out, channels, rect->left, rect->right, mapScaleX, my, range);
         }
     }
-    p.band_lo[band - 1] = uint16_t(lo);
-    p.band_hi[band - 1] = uint16_t(hi);
+    p.band_lo[band - 1] = uint16_t(range.lo);
+    p.band_hi[band - 1] = uint16_t(range.hi);
     RaiseBandCount(p.out_bands, band);
     return true;
 }
@@ -364,16 +411,17 @@ bool ConvertRawToWorkingImage(CImageDataInfo& target, RAW_TONE_DATA& tone, const
         const double cellH = double(raw.height) / mapHeight, cellW = double(raw.width) / mapWidth;
         p.min_samples = std::max(16, Nearest(cellH * cellW * 0.008));
         for (int j = 0; j < c; ++j) {
-            CImageDataInfo& map = maps[j];
-            if (!map.Create(mapWidth, mapHeight, c, 4)) return false;
-            p.map_channel = j;
-            if (!ParallelRowsPairFloatFrom16(RatioMapRows, true, mapWidth, mapHeight, c, map.stride, map.GetPixels(),
-                                             raw.width, raw.height, c, raw.stride, raw.GetPixels(), 0, 0, &p,
-                                             nullptr, 0, 0, nullptr)) {
-                return false;
-            }
-            FillHoles(map, j, p);
+            if (!maps[j].Create(mapWidth, mapHeight, c, 4)) return false;
         }
+        // One pass over the raw image fills every channel's map. Highlights gather at
+        // the top (a sky) and cost the most: bands of columns share them out evenly.
+        p.unfilled = maps;
+        if (!ParallelRowsPairFloatFrom16(RatioMapRows, false, mapWidth, mapHeight, c, maps[0].stride,
+                                         maps[0].GetPixels(), raw.width, raw.height, c, raw.stride, raw.GetPixels(),
+                                         0, 0, &p, nullptr, 0, 0, nullptr)) {
+            return false;
+        }
+        for (int j = 0; j < c; ++j) FillHoles(maps[j], j, p);
         p.maps = maps;
         CubicSpline spline;
         const double xs[3] = {0, 0.5, 1}, ys[3] = {0, 0.8, 1};
@@ -385,7 +433,7 @@ bool ConvertRawToWorkingImage(CImageDataInfo& target, RAW_TONE_DATA& tone, const
 
     if (!BuildRgbCam(color, p)) return false;
     if (!target.Create(raw.width, raw.height, 3, 2)) return false;
-    if (!ParallelRowsPair16From16(ConvertRawRows, true, raw.width, raw.height, 3, target.stride, target.GetPixels(),
+    if (!ParallelRowsPair16From16(ConvertRawRows, false, raw.width, raw.height, 3, target.stride, target.GetPixels(),
                                   raw.width, raw.height, c, raw.stride, raw.GetPixels(), 0, 0, &p, nullptr, 0, 0,
                                   nullptr)) {
         return false;

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "develop/develop_tables.h"
+#include "imageprocess/data_tables.h"
 #include "imageprocess/mask_ops.h"
 #include "imageprocess/row_executor.h"
 
@@ -42,7 +42,8 @@ bool ColorRangeRows(int band, const IntRect* rect, int, int height, int channels
                     unsigned char* pixels, void* user_data, const CSelectedRegion* region, int, int,
                     ProgressCallback progress) {
     COLOR_RANGE& range = static_cast<COLOR_RANGE*>(user_data)[band - 1];
-    const LAB_CONVERTER& converter = *GetLabConverter();
+    const LAB_CONVERTER* converter = GetLabConverter();
+    if (!converter) return false;
     for (int y = rect->top; y < rect->bottom; ++y) {
         const T* row = reinterpret_cast<const T*>(RowAddress(pixels, stride, height, y));
         const uint16_t* mask =
@@ -52,7 +53,7 @@ bool ColorRangeRows(int band, const IntRect* rect, int, int height, int channels
         for (int x = rect->left; x < rect->right; ++x) {
             if (mask && !mask[x - region->x]) continue;
             int lab[3];
-            ScaledLab(row + size_t(x) * channels, converter, lab);
+            ScaledLab(row + size_t(x) * channels, *converter, lab);
             Widen(range, lab);
         }
         if (progress) progress(y - rect->top + 1, rect->bottom - rect->top);
@@ -105,11 +106,12 @@ bool SelectByColorOf(CSelectedRegion& region, int width, int height, int channel
     if ((channels != 3 && channels != 4) || width <= 0 || height <= 0 || !pixels || stride == 0 ||
         int64_t(width) * height > int64_t(UINT32_MAX))
         return false;
+    const LAB_CONVERTER* converter = GetLabConverter();
+    if (!converter) return false;
     const double x = std::clamp(tolerance, 0, 100) / 100.0;
     const int tl = int(std::nearbyint(x * x * 0.25 * 65535));
     const int tc = int(std::nearbyint(x * x * 0.08 * 32767));
     if (mask_value == 0) mask_value = 1;
-    const LAB_CONVERTER* converter = GetLabConverter();
     auto empty = [&] {
         region.x = region.y = 0;
         region.mask.Empty();
@@ -192,9 +194,14 @@ void GetColorMatrix(float destination[3][4], int index) {
 }
 
 const LAB_CONVERTER* GetLabConverter() {
+    const DataTables* tables = GetDataTables();
+    const float* companding = tables ? tables->Get<float>(DATA_SLOT_LAB_COMPANDING) : nullptr;
+    if (!companding) return nullptr;
     static LAB_CONVERTER converter;
-    static std::once_flag once;
-    std::call_once(once, [] {
+    static std::mutex lock;
+    static bool built = false;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!built) {
         GetColorMatrix(converter.to_xyz, 8);
         GetColorMatrix(converter.from_xyz, 9);
         const float white[4] = {0.9641851f, 1.0f, 0.8251374f, 1.0f};
@@ -202,8 +209,10 @@ const LAB_CONVERTER* GetLabConverter() {
             converter.white[i] = white[i];
             converter.white_reciprocal[i] = 1.0f / white[i];
         }
-        converter.companding = GetLabCompandingTable();
-    });
+        built = true;
+    }
+    // A library started again (tests do) holds its tables elsewhere.
+    if (converter.companding != companding) converter.companding = companding;
     return &converter;
 }
 

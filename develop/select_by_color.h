@@ -20,7 +20,8 @@ struct COLOR_RANGE {
 };
 
 // RGB to XYZ and back as rows of four floats (row k: the XYZ of input channel
-// k, then 0), the D50 white and its reciprocal, and the companding table.
+// k, then 0), the D50 white and its reciprocal, and the data pack's companding
+// table.
 struct LAB_CONVERTER {
     float to_xyz[3][4];
     float from_xyz[3][4];
@@ -33,7 +34,9 @@ struct LAB_CONVERTER {
 // its inverse; any other index leaves the destination untouched.
 void GetColorMatrix(float destination[3][4], int index);
 
-// The process-wide converter, built on first call.
+// The process-wide converter, built on the first call after library start-up;
+// null while the data pack's companding table is not loaded (the operations
+// below then return false).
 const LAB_CONVERTER* GetLabConverter();
 
 // What the selection modes compare.

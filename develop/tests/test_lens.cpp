@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "develop/develop_tables.h"
 #include "develop/lens_correction.h"
 #include "develop/lens_vignetting.h"
+#include "develop/tests/develop_test_env.h"
 #include "develop/tests/image_helpers.h"
+#include "imageprocess/data_tables.h"
 #include "imageprocess/mask_ops.h"
 #include "imageprocess/row_executor.h"
 
@@ -285,11 +286,17 @@ TEST(LensVignetting, Table) {
     EXPECT_GT(Get(four_out, 0, 0, 0), 100);
 }
 
-TEST(LensVignetting, RampRisesFromZeroToFull) {
-    const uint16_t* ramp = ImageProcess::GetRampTable();
-    EXPECT_EQ(ramp[0], 0);
-    EXPECT_EQ(ramp[65535], 65535);
-    for (int i = 1; i < 65536; ++i) ASSERT_GE(ramp[i], ramp[i - 1]);
+// The falloff comes from the data pack: without it the correction is refused, not run
+// on a missing table.
+TEST(LensVignetting, RefusedWithoutTheDataPack) {
+    CImageDataInfo flat, out;
+    develop_test::Fill(flat, 21, 11, 3, 2, [](int, int, int) { return 10000; });
+    out.CopyFrom(flat);
+    ImageProcess::DeleteDataTables();
+    const bool ran = ImageProcess::ApplyLensVignetting(out, flat, 1.0f, 0.5f);
+    ImageProcess::CreateDataTables();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(Get(out, 0, 0, 0), 10000);
 }
 
 }  // namespace

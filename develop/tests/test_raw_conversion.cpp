@@ -170,6 +170,41 @@ TEST_F(RawConversionTest, ClippedHighlightsAreNotMagenta) {
     EXPECT_GT(naive, 0.2);
 }
 
+// The ratio maps and the conversion are split into bands; no cell, pixel or output range
+// may depend on how many. The clipped sky lies at the top, where bands of rows would
+// give it to one band only.
+TEST_F(RawConversionTest, AnyBandCountGivesTheSameBits) {
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        CImageDataInfo raw;
+        Raw(raw, 203, 131, [](int x, int y, int c) {
+            const double sky = y < 40 ? 0.6 + 1.2 * x / 202.0 : 0.1 + 0.3 * ((x * 7 + y * 3 + c * 5) % 50) / 50.0;
+            return int(std::min(1.0, sky * (1 + 0.2 * c)) * 65535);
+        }, channels);
+        RAW_COLOR_INFO color = SrgbCamera(2.0, 1.0, 1.5);
+        color.camera[9] = color.camera[3] * 0.9;
+        color.camera[10] = color.camera[4] * 1.1;
+        color.camera[11] = color.camera[5];
+        color.multipliers[3] = 1.2;
+        CImageDataInfo reference;
+        float black = 0, white = 0, exposure = 0;
+        for (int processors : {1, 2, 5, 16}) {
+            SCOPED_TRACE(processors);
+            platform::SetProcessorCountOverride(processors);
+            ASSERT_TRUE(Convert(raw, color));
+            if (processors == 1) {
+                reference.CopyFrom(target_);
+                black = tone_.black, white = tone_.white, exposure = tone_.tone_exposure;
+                continue;
+            }
+            EXPECT_TRUE(developtest::SamePixels(target_, reference));
+            EXPECT_EQ(tone_.black, black);
+            EXPECT_EQ(tone_.white, white);
+            EXPECT_EQ(tone_.tone_exposure, exposure);
+        }
+    }
+}
+
 TEST_F(RawConversionTest, FourChannelsUseThePseudoInverse) {
     RAW_COLOR_INFO color = SrgbCamera(2.0, 1.0, 1.5);
     color.camera[9] = color.camera[3];  // a second green row

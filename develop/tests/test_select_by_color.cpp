@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "develop/select_by_color.h"
+#include "develop/tests/develop_test_env.h"
 #include "develop/tests/image_helpers.h"
+#include "imageprocess/data_tables.h"
 
 namespace {
 
@@ -188,6 +190,19 @@ TEST(SelectByColor, NothingToMeasureOrRefused) {
                                                -1, nullptr));
     EXPECT_TRUE(selection.IsValid());
     EXPECT_EQ(selection.x, 1);
+    // Without the data pack's companding table nothing is measured or selected.
+    ImageProcess::COLOR_RANGE whole;
+    ASSERT_TRUE(Range(chart, whole, nullptr));
+    ImageProcess::DeleteDataTables();
+    const bool converter = ImageProcess::GetLabConverter() != nullptr;
+    const bool measured = Range(chart, range, nullptr);
+    const bool selected = Select(selection, chart, whole, 50, 0, -1, -1);
+    ImageProcess::CreateDataTables();
+    EXPECT_FALSE(converter);
+    EXPECT_FALSE(measured);
+    EXPECT_FALSE(selected);
+    EXPECT_EQ(selection.x, 1);
+    EXPECT_TRUE(ImageProcess::GetLabConverter() != nullptr);
 }
 
 TEST(SelectByColor, ContiguousBeyondSixteenBitCoordinates) {

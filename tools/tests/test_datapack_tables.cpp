@@ -80,6 +80,14 @@ TEST_F(PackTables, LabCompandingIsTheCieFunction) {
     // Both branches meet at t = (6/29)^3 (index 580.4), and above it f^3 = t.
     EXPECT_NEAR(f[581] - f[580], f[582] - f[581], 1e-6);
     for (int i : {581, 5000, 30000, 65535}) EXPECT_NEAR(std::pow(f[i], 3.0), i / 65535.0, 1e-6) << i;
+    // Every entry is the function itself, rounded once to a float: select by colour reads
+    // it in place of the cube root.
+    constexpr double delta = 6.0 / 29.0;
+    for (int i = 0; i < 65536; ++i) {
+        const double t = i / 65535.0;
+        const double exact = t > delta * delta * delta ? std::cbrt(t) : t / (3 * delta * delta) + 4.0 / 29.0;
+        ASSERT_LE(std::fabs(f[i] - exact), std::fabs(exact) * 0x1p-24) << i;
+    }
 }
 
 TEST_F(PackTables, LuminanceEncodingAndItsInverseAgree) {
@@ -123,6 +131,9 @@ TEST_F(PackTables, RampsAndCurvesAreMonotoneWithFixedEnds) {
         // Two neighbouring colour ranges share their weight: the ramp read
         // from both ends sums to full.
         ASSERT_NEAR(ramp[i] + ramp[65535 - i], 65535, 1) << i;
+        // The vignetting falloff is the smoothstep, to the nearest level.
+        const double t = i / 65535.0;
+        ASSERT_LE(std::fabs(ramp[i] - 65535 * t * t * (3 - 2 * t)), 0.5 + 1e-9) << i;
     }
     for (int i = 1; i < 256; ++i) ASSERT_LE(split8[i], split8[i - 1]);
     for (int i = 0; i < 256; ++i) EXPECT_NEAR(split8[i], split[i * 257] / 257.0, 0.51) << i;
