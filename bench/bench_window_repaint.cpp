@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/d2d_renderer.h"
@@ -121,12 +122,18 @@ void WindowRepaint(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
-    // A paint now, or as soon as the window system shows the window.
+    // A paint now, or as soon as the window system shows the window (a busy
+    // machine's X server can take seconds for that).
     const auto paint = [&] {
         const int before = wnd.frames;
         wnd.InvalidateRect(nullptr, FALSE);
         wnd.UpdateWindow();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (int i = 0; i < 1000 && wnd.frames == before; ++i) platform::window::PumpMessages();
+        while (wnd.frames == before && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            platform::window::PumpMessages();
+        }
         return wnd.frames > before;
     };
     if (!paint()) {

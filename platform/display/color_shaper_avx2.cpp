@@ -10,9 +10,18 @@ namespace {
 
 #define LV_AVX2 __attribute__((target("avx2")))
 
+// table[index] + (table[index + 1] - table[index]) fraction, each pair of
+// neighbouring entries read as one 64-bit element: half as many gathered
+// elements as two reads of eight, and a gather costs by its elements.
 LV_AVX2 inline __m256 Interpolate(const float* table, __m256i index, __m256 fraction) {
-    const __m256 a = _mm256_i32gather_ps(table, index, 4);
-    const __m256 b = _mm256_i32gather_ps(table + 1, index, 4);
+    // Pixels 0, 1, 4, 5 to the first gather and 2, 3, 6, 7 to the second, so that
+    // the shuffles below give the entries back in pixel order.
+    const __m256i order = _mm256_permutevar8x32_epi32(index, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    const auto* pairs = reinterpret_cast<const long long*>(table);
+    const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(order), 4));
+    const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(order, 1), 4));
+    const __m256 a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
     return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), fraction));
 }
 

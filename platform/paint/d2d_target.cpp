@@ -3,6 +3,8 @@
 #include "platform/display/effect.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
+#include <QRegion>
 #include <cmath>
 
 namespace platform::paint {
@@ -272,6 +274,7 @@ void D2DRenderTarget::DrawImage(platform::display::Effect& image, D2D1_POINT_2F 
         part &= clip.toAlignedRect();
         if (part.isEmpty()) return;
     }
+    if (DrawImageInPlace(image, offset)) return;
     const size_t stride = size_t(part.width()) * 4;
     if (scratch_.size() < stride * size_t(part.height())) scratch_.resize(stride * size_t(part.height()));
     platform::display::Surface surface{scratch_.data(), part.width(), part.height(), static_cast<int>(stride)};
@@ -280,6 +283,41 @@ void D2DRenderTarget::DrawImage(platform::display::Effect& image, D2D1_POINT_2F 
         platform::display::DrawImage(image, surface, -part.x(), -part.y(), platform::display::DrawMode::Replace);
     DrawImage(D2DImageView{scratch_.data(), part.width(), part.height(), static_cast<int>(stride), opaque},
               {offset.x + static_cast<float>(part.x()), offset.y + static_cast<float>(part.y())}, mode);
+}
+
+bool D2DRenderTarget::DrawImageInPlace(platform::display::Effect& image, D2D1_POINT_2F offset) {
+    // Only where the painter would copy pixel for pixel: a raster image in the
+    // chain's byte order, whole-pixel translations, no opacity, source over.
+    QPaintEngine* engine = painter_.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || blend_ != D2D1_PRIMITIVE_BLEND_SOURCE_OVER ||
+        painter_.opacity() != 1.0)
+        return false;
+    QPaintDevice* raster = engine->paintDevice();
+    if (!raster || raster->devType() != QInternal::Image) return false;
+    auto* pixels = static_cast<QImage*>(raster);
+    if (pixels->format() != QImage::Format_ARGB32_Premultiplied && pixels->format() != QImage::Format_RGB32)
+        return false;
+    const D2D1_MATRIX_3X2_F& m = state_.transform;
+    const QTransform device = painter_.deviceTransform();
+    if (m.m11 != 1 || m.m12 != 0 || m.m21 != 0 || m.m22 != 1 || device.type() > QTransform::TxTranslate) return false;
+    // Where the image's corner lands among the pixels, and where the target's own
+    // origin does (a child window paints into its top-level window's pixels).
+    const QPointF corner = device.map(QPointF(offset.x, offset.y));
+    const QPointF origin(device.dx() - m.dx, device.dy() - m.dy);
+    const QRectF clip = CurrentClip().translated(origin);
+    if (corner != corner.toPoint() || origin != origin.toPoint() || clip != QRectF(clip.toRect())) return false;
+    int w = 0, h = 0;
+    image.GetSize(&w, &h);
+    QRegion region = engine->systemClip().isEmpty() ? QRegion(pixels->rect()) : engine->systemClip();
+    region &= QRect(corner.toPoint(), QSize(w, h)) & clip.toRect() & pixels->rect();
+    // Writes go where the painter's own do, without detaching the image.
+    uint8_t* bits = const_cast<uint8_t*>(pixels->constBits());
+    for (const QRect& r : region) {
+        platform::display::Surface surface{bits + size_t(r.y()) * pixels->bytesPerLine() + size_t(r.x()) * 4,
+                                           r.width(), r.height(), static_cast<int>(pixels->bytesPerLine())};
+        platform::display::DrawImage(image, surface, corner.toPoint().x() - r.x(), corner.toPoint().y() - r.y());
+    }
+    return true;
 }
 
 void D2DRenderTarget::DrawTextLayout(D2D1_POINT_2F origin, const DWriteTextLayout& layout, const D2DBrush& brush) {

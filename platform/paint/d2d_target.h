@@ -91,7 +91,8 @@ public:
                    D2D1_BITMAP_INTERPOLATION_MODE mode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
     // Draws the output of an effect chain (the display chain's last effect) the same
     // way: its pixels are worked out (only those inside the clip while the transform
-    // only translates) and drawn from the target's scratch buffer. An output of
+    // only translates) and drawn from the target's scratch buffer, or straight into
+    // the target's pixels where it only translates by whole pixels. An output of
     // more than 2^28 pixels fails with E_INVALIDARG.
     void DrawImage(platform::display::Effect& image, D2D1_POINT_2F offset,
                    D2D1_BITMAP_INTERPOLATION_MODE mode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
@@ -125,6 +126,9 @@ private:
     bool Check();
     void ApplyState();
     void ApplyClip();
+    // Draws an effect's output straight into the pixels the painter paints, when
+    // that gives what painting it would; false when it must be painted.
+    bool DrawImageInPlace(platform::display::Effect& image, D2D1_POINT_2F offset);
     void Prepare(const D2DBrush& brush);
     QPen MakePen(const D2DBrush& brush, float width, const D2DStrokeStyle* style) const;
 

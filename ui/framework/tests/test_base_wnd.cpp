@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 
+#include "platform/display/effect.h"
 #include "platform/window/drop_files.h"
 #include "platform/window/ui_loop.h"
 #include "ui/framework/d2d_window.h"
@@ -122,6 +124,84 @@ TEST(BaseWnd, AResizedDirect2DWindowPaintsWhole) {
     w.GetWidget()->grab(QRect(10, 10, 10, 10));
     EXPECT_TRUE(EqualRect(w.updates.back(), RECT{0, 0, 80, 70}));
     w.DestroyWindow();
+}
+
+// An opaque red image with a half-transparent blue last row, larger than the window
+// that shows it.
+class Patch final : public platform::display::Effect {
+public:
+    void GetSize(int* w, int* h) const override { *w = *h = 30; }
+    void Evaluate(const int*, int count, int y, float* out) const override {
+        for (int i = 0; i < count; ++i, out += 4) {
+            const bool last = y == 29;
+            out[0] = last ? 0.0f : 1.0f, out[1] = 0.0f, out[2] = last ? 0.5f : 0.0f, out[3] = last ? 0.5f : 1.0f;
+        }
+    }
+};
+
+class PatchPanel : public CD2DBaseWnd {
+public:
+    D2D1_POINT_2F at{};
+    D2D1_MATRIX_3X2_F transform = D2D1::Matrix3x2F::Identity();
+    void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* fs,
+                  const ThemeColorTable* colors) override {
+        CD2DBaseWnd::OnRender(dc, cx, cy, update, fs, colors);
+        Patch patch;
+        dc->SetTransform(transform);
+        dc->DrawImage(patch, at, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+        dc->SetTransform(D2D1::Matrix3x2F::Identity());
+    }
+};
+
+// A chain's output drawn in a child window lands at its place in the top-level
+// window's pixels and stays inside the child, whether it is written there directly
+// (whole-pixel offsets) or painted (a fractional one), on screen and when grabbed.
+TEST(BaseWnd, ChainOutputsLandInTheirChildWindowOnly) {
+    struct Case {
+        const char* what;
+        D2D1_POINT_2F at;
+        D2D1_MATRIX_3X2_F transform;
+        int left, top;  // where the patch starts in the child
+    } cases[] = {
+        {"whole pixels", {4, 3}, D2D1::Matrix3x2F::Identity(), 4, 3},
+        {"translated", {1, 1}, D2D1::Matrix3x2F::Translation(3, 2), 4, 3},
+        {"fractional", {4.5f, 3}, D2D1::Matrix3x2F::Identity(), 5, 3},
+    };
+    for (const Case& c : cases) {
+        Panel top;
+        top.color_index = 22;  // grey 127
+        ASSERT_TRUE(top.CreateWnd(WS_POPUP | WS_VISIBLE, {0, 0, 60, 50}, L"", nullptr, 0));
+        PatchPanel child;
+        child.color_index = 19;  // grey 40
+        child.at = c.at;
+        child.transform = c.transform;
+        ASSERT_TRUE(child.CreateWnd(WS_CHILD | WS_VISIBLE, {10, 5, 35, 40}, L"", &top, 1));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
+        for (int i = 0; i < 5; ++i) platform::window::PumpMessages();
+        QWidget* frame = top.GetFrameWidget();
+        const QPoint child_at = child.GetWidget()->mapTo(frame, QPoint(0, 0));
+        const QImage on_screen = frame->screen()->grabWindow(frame->winId()).toImage();
+        const QImage grabbed = frame->grab().toImage();
+        for (const QImage& shot : {on_screen, grabbed}) {
+            auto at = [&](int x, int y) { return shot.pixelColor(child_at + QPoint(x, y)); };
+            EXPECT_EQ(at(c.left - 1, c.top), QColor(40, 40, 40)) << c.what;
+            EXPECT_EQ(at(c.left + 1, c.top), QColor(255, 0, 0)) << c.what;
+            EXPECT_EQ(at(24, c.top + 28), QColor(255, 0, 0)) << c.what;  // the last column of the child
+            EXPECT_EQ(at(25, 20), QColor(127, 127, 127)) << c.what;  // the parent beside the child
+            EXPECT_EQ(at(20, 35), QColor(127, 127, 127)) << c.what;  // and below it
+        }
+        top.DestroyWindow();
+    }
+    // The half-transparent row blends with what lies below, as painting would.
+    Panel top;
+    ASSERT_TRUE(top.CreateWnd(WS_POPUP | WS_VISIBLE, {0, 0, 40, 40}, L"", nullptr, 0));
+    PatchPanel child;
+    child.color_index = 19;
+    ASSERT_TRUE(child.CreateWnd(WS_CHILD | WS_VISIBLE, {0, 0, 40, 40}, L"", &top, 1));
+    const QColor blended = PixelOf(child, 3, 29);
+    EXPECT_EQ(blended.red(), 20);
+    EXPECT_NEAR(blended.blue(), 148, 1);  // 0.5 x 255 + 0.5 x 40
+    top.DestroyWindow();
 }
 
 // A target that reports itself lost once, as Direct2D does after a device change.

@@ -52,17 +52,26 @@ TEST(MessageBox, ButtonSetsCaptionsAndClosing) {
         std::vector<std::wstring> buttons;
         int focused;
         int closed;  // the result of WM_CLOSE
+        QStyle::StandardPixmap icon;
     } cases[] = {
-        {MB_OK, {L"OK"}, IDOK, IDOK},
-        {MB_OKCANCEL, {L"OK", L"Cancel"}, IDOK, IDCANCEL},
-        {MB_ABORTRETRYIGNORE, {L"Abort", L"Retry", L"Ignore"}, IDABORT, IDIGNORE},
-        {MB_YESNOCANCEL, {L"Yes", L"No", L"Cancel"}, IDYES, IDCANCEL},
-        {MB_YESNO | MB_ICONQUESTION, {L"Yes", L"No"}, IDYES, IDNO},
-        {MB_RETRYCANCEL | MB_ICONWARNING, {L"Retry", L"Cancel"}, IDRETRY, IDCANCEL},
-        {MB_CANCELTRYCONTINUE | MB_ICONERROR, {L"Cancel", L"Try Again", L"Continue"}, IDCANCEL, IDCANCEL},
-        {0x20, {L"OK"}, IDOK, IDOK},  // the question icon with no button bits
-        {0x9, {L"OK"}, IDOK, IDOK},   // values without buttons show OK
+        {MB_OK, {L"OK"}, IDOK, IDOK, QStyle::SP_MessageBoxInformation},
+        {MB_OKCANCEL | MB_ICONINFORMATION, {L"OK", L"Cancel"}, IDOK, IDCANCEL, QStyle::SP_MessageBoxInformation},
+        {MB_ABORTRETRYIGNORE, {L"Abort", L"Retry", L"Ignore"}, IDABORT, IDIGNORE, QStyle::SP_MessageBoxInformation},
+        {MB_YESNOCANCEL, {L"Yes", L"No", L"Cancel"}, IDYES, IDCANCEL, QStyle::SP_MessageBoxInformation},
+        {MB_YESNO | MB_ICONQUESTION, {L"Yes", L"No"}, IDYES, IDNO, QStyle::SP_MessageBoxQuestion},
+        {MB_RETRYCANCEL | MB_ICONWARNING, {L"Retry", L"Cancel"}, IDRETRY, IDCANCEL, QStyle::SP_MessageBoxWarning},
+        {MB_CANCELTRYCONTINUE | MB_ICONERROR, {L"Cancel", L"Try Again", L"Continue"}, IDCANCEL, IDCANCEL,
+         QStyle::SP_MessageBoxCritical},
+        {0x20, {L"OK"}, IDOK, IDOK, QStyle::SP_MessageBoxQuestion},  // the question icon with no button bits
+        {0x9, {L"OK"}, IDOK, IDOK, QStyle::SP_MessageBoxInformation},  // values without buttons show OK
+        {0x50, {L"OK"}, IDOK, IDOK, QStyle::SP_MessageBoxInformation},  // an unknown icon group
     };
+    // The desktop's icon of each group, as the box keeps it.
+    const auto stock = [](QStyle::StandardPixmap which) {
+        return QApplication::style()->standardIcon(which).pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    ASSERT_NE(stock(QStyle::SP_MessageBoxQuestion), stock(QStyle::SP_MessageBoxWarning));
+    ASSERT_NE(stock(QStyle::SP_MessageBoxCritical), stock(QStyle::SP_MessageBoxInformation));
     for (const Case& c : cases) {
         Probe box;
         box.SetMessageText(L"Something happened.");
@@ -71,7 +80,8 @@ TEST(MessageBox, ButtonSetsCaptionsAndClosing) {
         EXPECT_EQ(box.shown, c.buttons) << c.type;
         EXPECT_EQ(box.focus_id, c.focused) << c.type;
         EXPECT_EQ(LOWORD(box.def_id), c.focused) << c.type;  // the first button is the default
-        EXPECT_NE(box.icon, nullptr);
+        ASSERT_NE(box.icon, nullptr);
+        EXPECT_EQ(box.icon->Q(), stock(c.icon)) << c.type;
         EXPECT_EQ(box.title, LVCTRL::GetAppName());
     }
 }
