@@ -5,4 +5,7 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" --target zn-lumivue
+# Photos are large blocks: huge pages for malloc's big blocks too (LibRaw's, not only ours)
+# spare a page fault every 4 KiB.
+export GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
 exec build/bin/zn-lumivue "$@"

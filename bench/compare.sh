@@ -26,6 +26,8 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVUE_BUILD
   -DLUMIVUE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target "${PROGRAMS[@]}" bench_codec_memory >/dev/null
 
+# As lumivue.sh starts the program; both sides of every job run with it.
+export GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
 export LUMIVUE_BENCH_THREADS=${LUMIVUE_BENCH_THREADS:-$(nproc)}
 echo "Machine: $(nproc) processors; threads per side: $LUMIVUE_BENCH_THREADS;" \
   "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
