@@ -80,15 +80,17 @@ void Develop(benchmark::State& state, int width, int height) {
         ResetPeakMemory();
         scene = new Scene(width, height);
     }
-    DEVELOP_PARAMS params;
-    REGION_PARAMS global;
-    CommonAdjustments(scene->session, params, global);
     // The picture and the output are resident before the first render; what the
     // renders add on top of that is their working memory.
     long before = 0, peak = 0;
     ResidentMemory(before, peak);
     ResetPeakMemory();
     bench::Run(state, [&] {
+        // A render normalises its block in place: every render gets a fresh
+        // one, as the application builds it from its settings.
+        DEVELOP_PARAMS params;
+        REGION_PARAMS global;
+        CommonAdjustments(scene->session, params, global);
         return ImageProcess::RenderDevelopTile(scene->session.working, scene->output, 0, 0, &params, &global,
                                                1, nullptr, nullptr);
     });
