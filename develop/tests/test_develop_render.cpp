@@ -384,7 +384,7 @@ TEST(DevelopRender, TilesMatchTheWholeRenderAtEveryScale) {
     ASSERT_TRUE(mask.Create(0, 0, 360, 240));
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 360; ++x) Pixel16(mask.mask, x, y)[0] = uint16_t(std::min(65535, y * 400));
-    for (double scale : {1.0, 0.5, 0.25}) {
+    for (double scale : {1.0, 0.5, 0.3, 0.25}) {
         CImageDataInfo source;
         const int w = int(std::lrint(360 * scale)), h = int(std::lrint(240 * scale));
         ASSERT_TRUE(ResizeImage(session.working, source, w, h, RESIZE_AUTO, nullptr));
