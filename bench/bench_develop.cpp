@@ -5,7 +5,9 @@
 //              render); megapixels per second
 //   preview    2560 x 1440 16-bit, as the live preview renders it; renders per
 //              second
-// Both report the peak memory the render adds to the process (resident high-water
+// Both report the processor time of the whole process per render (all
+// threads: on a shared machine it shows the work apart from the waiting) and
+// the peak memory the render adds to the process (resident high-water
 // mark during the render above what was resident before it), in bytes and as a
 // multiple of the 16-bit picture. Threads: bench::Threads().
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <sys/resource.h>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -32,6 +35,14 @@ void ResidentMemory(long& current, long& peak) {
         if (line.rfind("VmRSS:", 0) == 0) current = std::stol(line.substr(6));
         if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
     }
+}
+
+// Processor time of every thread of the process so far, in seconds.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 // Resets the high-water mark to the current resident size.
@@ -80,18 +91,24 @@ void Develop(benchmark::State& state, int width, int height) {
         ResetPeakMemory();
         scene = new Scene(width, height);
     }
-    DEVELOP_PARAMS params;
-    REGION_PARAMS global;
-    CommonAdjustments(scene->session, params, global);
     // The picture and the output are resident before the first render; what the
     // renders add on top of that is their working memory.
     long before = 0, peak = 0;
     ResidentMemory(before, peak);
     ResetPeakMemory();
+    double cpu_start = 0;
+    int renders = -1;  // counts the timed renders; the untimed first one is left out
     bench::Run(state, [&] {
+        if (++renders == 1) cpu_start = ProcessCpuSeconds();
+        // A render normalises its block in place: every render gets a fresh
+        // one, as the application builds it from its settings.
+        DEVELOP_PARAMS params;
+        REGION_PARAMS global;
+        CommonAdjustments(scene->session, params, global);
         return ImageProcess::RenderDevelopTile(scene->session.working, scene->output, 0, 0, &params, &global,
                                                1, nullptr, nullptr);
     });
+    const double cpu = renders > 0 ? (ProcessCpuSeconds() - cpu_start) / renders : 0.0;
     long now = 0;
     ResidentMemory(now, peak);
     const long worst = peak - before;
@@ -99,6 +116,7 @@ void Develop(benchmark::State& state, int width, int height) {
     const double picture = double(width) * height * 6;
     state.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["renders/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cpu_s_per_render"] = cpu;
     state.counters["peak_MB"] = double(worst) / 1024.0;
     state.counters["peak_x_image"] = double(worst) * 1024.0 / picture;
 }

@@ -270,6 +270,64 @@ TEST_F(ChartAdjustments, ColourAdjustmentsKeepTheirPromises) {
     EXPECT_GT(LocalContrast(coarse, l.mid_grey), 2 * LocalContrast(fine, l.mid_grey));
 }
 
+// Dehaze through the whole develop of the landscape under a haze that
+// thickens towards the top: removing it brings back contrast and colour and
+// moves the picture towards the clear one; adding haze does the opposite.
+TEST(DevelopRender, DehazeOfAHazyLandscape) {
+    constexpr int kWidth = 240, kHeight = 160;
+    CImageDataInfo clear, hazy;
+    scenes::MakeLandscape(clear, kWidth, kHeight, 2);
+    hazy.Create(kWidth, kHeight, 3, 2);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double t = 0.4 + 0.4 * y / (kHeight - 1);  // transmission
+            for (int c = 0; c < 3; ++c)
+                Pixel16(hazy, x, y)[c] = uint16_t(std::lrint(Pixel16(clear, x, y)[c] * t + 0.85 * 65535 * (1 - t)));
+        }
+    scenes::DevelopSession session;
+    ASSERT_TRUE(session.Open(hazy));
+    auto develop = [&](int dehaze, CImageDataInfo& out) {
+        DEVELOP_PARAMS params;
+        REGION_PARAMS global;
+        session.Defaults(params, global);
+        global.dehaze = dehaze;
+        ASSERT_TRUE(session.PrepareDehaze(params));
+        CImageDataInfo developed;
+        ASSERT_TRUE(session.Render(params, &global, 1, developed));
+        ASSERT_TRUE(scenes::ToSrgb(developed, out, 2));
+    };
+    const IntRect whole{0, 0, kWidth, kHeight};
+    auto contrast = [&](const CImageDataInfo& image) { return Spread(image, whole); };
+    auto colour = [&](const CImageDataInfo& image) {
+        double sum = 0;
+        for (int y = 0; y < kHeight; y += 4)
+            for (int x = 0; x < kWidth; x += 4) sum += Saturation(image, IntRect{x, y, x + 4, y + 4});
+        return sum;
+    };
+    auto distance_to_clear = [&](const CImageDataInfo& image) {
+        double sum = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int c = 0; c < 3; ++c) sum += std::fabs(Sample(image, x, y, c) - Sample(clear, x, y, c));
+        return sum / (kWidth * kHeight * 3);
+    };
+    // Half strength removes about as much haze as the picture holds; full
+    // strength trusts the estimated transmission alone and goes further.
+    CImageDataInfo neutral, half, removed, added;
+    develop(0, neutral);
+    develop(500, half);
+    develop(1000, removed);
+    develop(-1000, added);
+    EXPECT_LT(distance_to_clear(half), 0.5 * distance_to_clear(neutral));
+    EXPECT_GT(contrast(half), 1.1 * contrast(neutral));
+    EXPECT_GT(contrast(removed), contrast(half));
+    EXPECT_GT(colour(half), 1.3 * colour(neutral));
+    EXPECT_GT(colour(removed), colour(half));
+    EXPECT_LT(contrast(added), 0.8 * contrast(neutral));
+    EXPECT_LT(colour(added), 0.5 * colour(neutral));
+    EXPECT_GT(distance_to_clear(added), 1.5 * distance_to_clear(neutral));
+}
+
 // Records 2k + 1 and 2k + 2 of mask k blend with the mask's weight and its
 // complement; the result equals a plain develop with the blended values.
 TEST(DevelopRender, RegionalRecordsBlendByMaskWeights) {
@@ -326,7 +384,7 @@ TEST(DevelopRender, TilesMatchTheWholeRenderAtEveryScale) {
     ASSERT_TRUE(mask.Create(0, 0, 360, 240));
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 360; ++x) Pixel16(mask.mask, x, y)[0] = uint16_t(std::min(65535, y * 400));
-    for (double scale : {1.0, 0.5, 0.25}) {
+    for (double scale : {1.0, 0.5, 0.3, 0.25}) {
         CImageDataInfo source;
         const int w = int(std::lrint(360 * scale)), h = int(std::lrint(240 * scale));
         ASSERT_TRUE(ResizeImage(session.working, source, w, h, RESIZE_AUTO, nullptr));
