@@ -155,13 +155,15 @@ void BuildNclxProfile(const heif_color_profile_nclx& nclx, const TransferCurve& 
 // libheif allocates a grid image at the size its grid data states, which nothing ties
 // to the size the image declares: a few bytes could ask for gigabytes. No image of the
 // file may be larger than the largest size its images declare, padded to whole coding
-// units of 64 pixels, and never less than a tile may reach beyond a small picture.
+// units of 64 pixels; at least 4096, as the tiles of a small grid may reach beyond it.
 constexpr int kSmallestSizeLimit = 4096;
 
 void LimitImageSizes(heif_context* context) {
     int largest = 0;
     const auto include = [&largest](const heif_image_handle* handle) {
-        largest = std::max({largest, heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)});
+        // The declared size before any crop or rotation, and after.
+        largest = std::max({largest, heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle),
+                            heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)});
     };
     const int count = heif_context_get_number_of_top_level_images(context);
     std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
