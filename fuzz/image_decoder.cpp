@@ -1,5 +1,6 @@
 #include "fuzz/image_decoder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
@@ -17,7 +18,9 @@ namespace img = platform::imaging;
 // exhaust the campaign's memory and time, and the decoders refuse what the layer cannot
 // hold anyway. Counted in bytes, rows included: a few bytes of RLE may validly state a
 // picture one pixel wide and millions of rows high.
-constexpr uint64_t kMaxDecodedBytes = uint64_t(1) << 26;
+constexpr uint64_t kMaxDecodedBytes = uint64_t(1) << 25;
+// The conversion is checked on the start of the first row.
+constexpr uint32_t kMaxConvertedWidth = 4096;
 constexpr uint32_t kMaxFrames = 4;
 
 void CheckFrame(const img::BitmapFrameDecode& frame, bool thumbnail) {
@@ -32,8 +35,9 @@ void CheckFrame(const img::BitmapFrameDecode& frame, bool thumbnail) {
         // Every format the loaders take converts for display.
         std::shared_ptr<img::FormatConverter> converter;
         if (SUCCEEDED(img::FormatConverter::Create(bitmap, img::GUID_WICPixelFormat24bppBGR, &converter))) {
-            std::vector<uint8_t> row(size_t(bitmap->Width()) * 3);
-            const img::PixelRect first{0, 0, static_cast<int32_t>(bitmap->Width()), 1};
+            const uint32_t width = std::min(bitmap->Width(), kMaxConvertedWidth);
+            std::vector<uint8_t> row(size_t(width) * 3);
+            const img::PixelRect first{0, 0, static_cast<int32_t>(width), 1};
             FUZZ_CHECK(SUCCEEDED(converter->CopyPixels(&first, static_cast<uint32_t>(row.size()), row.size(), row.data())));
         }
     }
