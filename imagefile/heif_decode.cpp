@@ -1,6 +1,7 @@
 #include <lcms2.h>
 #include <tbb/parallel_for.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -151,6 +152,41 @@ void BuildNclxProfile(const heif_color_profile_nclx& nclx, const TransferCurve& 
     cmsDeleteContext(context);
 }
 
+// libheif allocates a grid image at the size its grid data states, which nothing ties
+// to the size the image declares: a few bytes could ask for gigabytes. No image of the
+// file may be larger than the largest size its images declare, padded to whole coding
+// units of 64 pixels; at least 4096, as the tiles of a small grid may reach beyond it.
+constexpr int kSmallestSizeLimit = 4096;
+
+void LimitImageSizes(heif_context* context) {
+    int largest = 0;
+    const auto include = [&largest](const heif_image_handle* handle) {
+        // The declared size before any crop or rotation, and after.
+        largest = std::max({largest, heif_image_handle_get_ispe_width(handle), heif_image_handle_get_ispe_height(handle),
+                            heif_image_handle_get_width(handle), heif_image_handle_get_height(handle)});
+    };
+    const int count = heif_context_get_number_of_top_level_images(context);
+    std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
+    const int listed = heif_context_get_list_of_top_level_image_IDs(context, ids.data(), count);
+    for (int i = 0; i < listed; ++i) {
+        HeifImageHandle image;
+        if (heif_context_get_image_handle(context, ids[size_t(i)], image.receive()).code != heif_error_Ok) continue;
+        include(image.get());
+        const int thumbnails = heif_image_handle_get_number_of_thumbnails(image.get());
+        std::vector<heif_item_id> thumbnail_ids(static_cast<size_t>(std::max(thumbnails, 0)));
+        const int found = heif_image_handle_get_list_of_thumbnail_IDs(image.get(), thumbnail_ids.data(), thumbnails);
+        for (int j = 0; j < found; ++j) {
+            HeifImageHandle thumbnail;
+            if (heif_image_handle_get_thumbnail(image.get(), thumbnail_ids[size_t(j)], thumbnail.receive()).code ==
+                heif_error_Ok)
+                include(thumbnail.get());
+        }
+    }
+    // libheif refuses a size that reaches the limit.
+    const int64_t limit = (std::max(largest, kSmallestSizeLimit) + int64_t(63)) / 64 * 64 + 1;
+    heif_context_set_maximum_image_size_limit(context, static_cast<int>(std::min<int64_t>(limit, INT_MAX)));
+}
+
 }  // namespace
 
 bool IsHeifFile(const wchar_t* path) {
@@ -176,6 +212,7 @@ int OpenHeifFile(const wchar_t* path, HeifContext& context, HeifImageHandle& pri
         !primary) {
         return ERR_READ_IMAGE_DATA;
     }
+    LimitImageSizes(context.get());
     return ERR_NONE;
 }
 

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <future>
+#include <vector>
 
 #include "imagefile/exiftool.h"
 #include "imagefile/image_load.h"
@@ -348,10 +351,21 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
     } catch (const std::exception&) {
         return ERR_WRITE_METADATA;
     }
-    if (const ERR_CODE code = Encode(image, o, temp.Utf8(), profile); code != ERR_NONE) return code;
+    // The thumbnail is made from the same pixels while they are encoded.
+    std::future<std::vector<uint8_t>> thumbnail;
     if (o.thumbnail && o.container == GUID_ContainerFormatJpeg &&
-        (image.width > THUMBNAIL_SIZE || image.height > THUMBNAIL_SIZE))
-        prepared.thumbnail = MakeThumbnail(image);
+        (image.width > THUMBNAIL_SIZE || image.height > THUMBNAIL_SIZE)) {
+        thumbnail = std::async(std::launch::async, [&image]() -> std::vector<uint8_t> {
+            try {
+                return MakeThumbnail(image);
+            } catch (const std::exception&) {
+                return {};
+            }
+        });
+    }
+    const ERR_CODE code = Encode(image, o, temp.Utf8(), profile);
+    if (thumbnail.valid()) prepared.thumbnail = thumbnail.get();
+    if (code != ERR_NONE) return code;
     if (with_metadata || !prepared.thumbnail.empty()) {
         if (FAILED(img::WriteFrameMetadata(temp.Utf8(), prepared, nullptr, nullptr))) return ERR_WRITE_METADATA;
     }

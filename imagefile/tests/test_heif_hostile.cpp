@@ -6,6 +6,7 @@
 
 #include "decoder_test_util.h"
 #include "heif_test_util.h"
+#include "peak_memory.h"
 #include "imagefile/heif_bridge.h"
 #include "platform/base/file_io.h"
 
@@ -118,6 +119,30 @@ TEST_F(HeifHostileTest, ZeroAndHugeSizes) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         EXPECT_EQ(Feed(withSize(c.width, c.height)), c.code);
     }
+}
+
+// A thumbnail declared 8 x 6 whose grid data states 24681 x 27759 pixels, in a file of
+// 1869 bytes (found by fuzzing): libheif would allocate and clear the grid's stated size
+// before its one tile fails. It is refused up front; the primary image still decodes.
+TEST_F(HeifHostileTest, GridLargerThanTheImagesDeclare) {
+    const std::wstring path = Wide(std::string(LUMIVUE_TEST_DATA) + "/grid_beyond_stated_size.heic");
+    HeifContext context;
+    HeifImageHandle primary;
+    ASSERT_EQ(OpenHeifFile(path.c_str(), context, primary), 0);
+    CImageDataInfo image;
+    EXPECT_EQ(HeifDecodeImageHandle(primary.get(), image), 0);
+    heif_item_id id = 0;
+    ASSERT_EQ(heif_image_handle_get_list_of_thumbnail_IDs(primary.get(), &id, 1), 1);
+    HeifImageHandle thumbnail;
+    ASSERT_EQ(heif_image_handle_get_thumbnail(primary.get(), id, thumbnail.receive()).code, heif_error_Ok);
+    EXPECT_EQ(heif_image_handle_get_width(thumbnail.get()), 8);
+    int code = 0;
+    const int64_t growth = peak_memory::GrowthMiB([&] {
+        CImageDataInfo small;
+        code = HeifDecodeImageHandle(thumbnail.get(), small);
+    });
+    EXPECT_EQ(code, 5);
+    EXPECT_LT(growth, 64);
 }
 
 // Files whose name says HEIF and whose bytes are another format are refused as unreadable.

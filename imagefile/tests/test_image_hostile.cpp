@@ -5,6 +5,7 @@
 // files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -13,6 +14,7 @@
 #include "imagefile/image_load.h"
 #include "imagefile/lossless_transform.h"
 #include "imagefile/tests/image_file_fixture.h"
+#include "imagefile/tests/peak_memory.h"
 #include "platform/imaging/codec_io.h"
 #include "platform/imaging/metadata.h"
 
@@ -201,6 +203,78 @@ TEST_F(HostileTest, ZeroAndHugeSizes) {
         CImageDataInfo image;
         EXPECT_EQ(IMAGE_FILE_DATA::LoadWicImage(record, image, dir.WidePath(c.name).c_str(), 1, nullptr), c.code)
             << c.what;
+        Exercise(c.name, c.bytes, c.what);
+    }
+}
+
+// A little-endian TIFF of one page from (tag, type, value) entries in tag order,
+// each of count 1, followed by `data`; the strip offset entry (273) points at it.
+std::string HandMadeTiff(const std::vector<std::array<uint32_t, 3>>& entries, const std::string& data) {
+    const uint32_t ifd_size = 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
+    std::string f(8 + ifd_size, '\0');
+    auto* d = reinterpret_cast<uint8_t*>(f.data());
+    d[0] = d[1] = 'I';
+    img::detail::PutLe16(d + 2, 42);
+    img::detail::PutLe32(d + 4, 8);
+    img::detail::PutLe16(d + 8, static_cast<uint16_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        uint8_t* e = d + 10 + 12 * i;
+        const auto [tag, type, value] = entries[i];
+        img::detail::PutLe16(e, tag);
+        img::detail::PutLe16(e + 2, type);
+        img::detail::PutLe32(e + 4, 1);
+        img::detail::PutLe32(e + 8, tag == 273 ? 8 + ifd_size : value);
+    }
+    return f + data;
+}
+
+// A PNG with a chunk inserted before the chunk of type `before`, stating `length`
+// bytes of which the file holds only the rest of itself.
+std::string PngWithChunkBefore(const std::string& png, const char* before, uint32_t length) {
+    const size_t at = png.find(before) - 4;
+    std::string chunk(8, '\0');
+    Put32Be(chunk, 0, length);
+    chunk.replace(4, 4, "sPLT");
+    return png.substr(0, at) + chunk + "name" + png.substr(at);
+}
+
+// Headers that state far more data than their few bytes could hold or decode to
+// (found by fuzzing): each file is refused before memory in proportion to the
+// statement is allocated and cleared.
+TEST_F(HostileTest, StatedDataBeyondTheFile) {
+    const std::string png = Valid(GUID_ContainerFormatPng, "v.png");
+    enum : uint32_t { SHORT = 3, LONG = 4 };
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"png chunk before the image", "s.png", PngWithChunkBefore(png, "IDAT", 0x70000000), ERR_FORMAT_NOT_IDENTIFIED},
+        {"png chunk after the image", "s.png", PngWithChunkBefore(png, "IEND", 0x70000000), ERR_READ_IMAGE_DATA},
+        // 65280 samples a pixel, uncompressed: 4.5 GB of samples in a file of 200 bytes.
+        {"tiff uncompressed", "s.tif",
+         HandMadeTiff({{256, LONG, 23300}, {257, LONG, 3}, {258, SHORT, 8}, {259, SHORT, 1}, {262, SHORT, 2},
+                       {273, LONG, 0}, {277, SHORT, 65280}, {278, LONG, 3}, {279, LONG, 16}},
+                      std::string(16, '\x55')),
+         ERR_READ_IMAGE_DATA},
+        // 255 samples a pixel, LZW: 50 MB from 16 bytes of codes.
+        {"tiff lzw", "s.tif",
+         HandMadeTiff({{256, LONG, 65525}, {257, LONG, 3}, {258, SHORT, 8}, {259, SHORT, 5}, {262, SHORT, 1},
+                       {273, LONG, 0}, {277, SHORT, 255}, {278, LONG, 3}, {279, LONG, 16}},
+                      std::string("\x80") + std::string(15, '\0')),
+         ERR_READ_IMAGE_DATA},
+    };
+    for (const Case& c : cases) {
+        dir.WriteFile(c.name, c.bytes);
+        int code = 0;
+        const int64_t growth = peak_memory::GrowthMiB([&] {
+            IMAGE_FILE_DATA record;
+            CImageDataInfo image;
+            code = IMAGE_FILE_DATA::LoadWicImage(record, image, dir.WidePath(c.name).c_str(), 1, nullptr);
+        });
+        EXPECT_EQ(code, c.code) << c.what;
+        EXPECT_LT(growth, 64) << c.what;
         Exercise(c.name, c.bytes, c.what);
     }
 }

@@ -35,6 +35,28 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
     reader->offset += length;
 }
 
+// libpng allocates and clears a buffer of an ancillary chunk's stated length
+// before reading it, and only warns when the length passes its limit: a few
+// bytes could ask for gigabytes. Such a chunk cannot be longer than the bytes
+// left in the stream; image data is read in pieces and may be cut.
+enum class Overlong { None, BeforeImage, AfterImage };
+
+Overlong FindOverlongChunk(const uint8_t* data, uint64_t size) {
+    constexpr uint32_t kIdat = 0x49444154, kIend = 0x49454E44;
+    bool image_seen = false;
+    uint64_t at = sizeof(kSignature);
+    while (at <= size && size - at >= 8) {
+        const uint64_t length = detail::Be32(data + at);
+        const uint32_t type = detail::Be32(data + at + 4);
+        const uint64_t left = size - at - 8;
+        if (type == kIend) break;
+        if (type == kIdat) image_seen = true;
+        else if (length > left) return image_seen ? Overlong::AfterImage : Overlong::BeforeImage;
+        at += 8 + length + 4;
+    }
+    return Overlong::None;
+}
+
 [[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
@@ -101,6 +123,7 @@ protected:
 };
 
 HRESULT PngFrame::DecodeInto(uint8_t* pixels, uint32_t stride) const {
+    if (FindOverlongChunk(stream_->Data(), stream_->Size()) != Overlong::None) return WINCODEC_ERR_BADIMAGE;
     std::vector<png_bytep> rows(height_);
     for (uint32_t y = 0; y < height_; ++y) rows[y] = pixels + static_cast<uint64_t>(y) * stride;
     Reader r;
@@ -191,6 +214,7 @@ HRESULT PngDecoder::Initialize(InputStreamPtr stream) {
     if (frame_) return WINCODEC_ERR_WRONGSTATE;
     if (stream->Size() < 8 || std::memcmp(stream->Data(), kSignature, 8) != 0)
         return WINCODEC_ERR_UNKNOWNIMAGEFORMAT;
+    if (FindOverlongChunk(stream->Data(), stream->Size()) == Overlong::BeforeImage) return WINCODEC_ERR_BADHEADER;
     Reader r;
     if (!r.Create(*stream)) return E_OUTOFMEMORY;
     PngHeader h;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/imaging/codec.h"
@@ -277,6 +279,50 @@ void ConvertRow(const PageInfo& p, const uint8_t* src, uint8_t* dst) {
     }
 }
 
+// The most bytes one byte of a page's data decodes to: exact bounds for the
+// simple coders (a PackBits run of 128 from 2 bytes; deflate 1032 to 1; LZW
+// codes of 9 to 12 bits, each at most one byte longer than the one before,
+// under 1400 to 1), a wide one for the rest (fax coding of blank rows and the
+// newer coders reach thousands to one).
+uint64_t MaxExpansion(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 64;
+        case COMPRESSION_LZW:
+        case COMPRESSION_DEFLATE:
+        case COMPRESSION_ADOBE_DEFLATE: return 2048;
+        default: return uint64_t(1) << 16;
+    }
+}
+
+uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
+    uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+// Whether the file is large enough to hold the page's samples: the header alone
+// can state gigabytes of them, which would be allocated and cleared before the
+// first strip fails.
+bool SamplesCanFit(TIFF* tif, const PageInfo& p, uint64_t file_size) {
+    uint64_t stored = 0;
+    if (TIFFIsTiled(tif)) {
+        stored = SaturatingProduct(TIFFTileSize64(tif), TIFFNumberOfTiles(tif));
+    } else {
+        const uint64_t planes = p.planar == PLANARCONFIG_SEPARATE ? p.spp : 1;
+        stored = SaturatingProduct(TIFFVStripSize64(tif, p.height), planes);
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    return stored > 0 && stored <= SaturatingProduct(file_size, MaxExpansion(compression));
+}
+
+// A buffer whose bytes are written before they are read: not cleared, so that
+// only the memory a decode reaches is touched.
+std::unique_ptr<uint8_t[]> WorkBuffer(uint64_t size) {
+    if (size > SIZE_MAX) return nullptr;
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+}
+
 class TiffFrame final : public BitmapFrameDecode {
 public:
     TiffFrame(InputStreamPtr stream, uint16_t index, PageInfo page)
@@ -308,6 +354,7 @@ HRESULT TiffFrame::DecodeInto(uint8_t* pixels, uint32_t stride) const {
     TIFF* tif = handle.get();
     if (!tif || !TIFFSetDirectory(tif, index_)) return WINCODEC_ERR_BADIMAGE;
     if (page_.jpeg_rgb) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    if (!SamplesCanFit(tif, page_, stream_->Size())) return WINCODEC_ERR_BADIMAGE;
     return page_.layout == Layout::Rgba ? ReadRgba(tif, pixels, stride) : ReadSamples(tif, pixels, stride);
 }
 
@@ -361,18 +408,15 @@ HRESULT TiffFrame::ReadSamples(TIFF* tif, uint8_t* pixels, uint32_t stride) cons
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
         band = std::clamp<uint32_t>(band, 1, p.height);
     }
-    // One band of rows as stored, samples interleaved.
-    const uint64_t band_bytes = row_bytes * band;
+    // One band of rows as stored, samples interleaved (a tile may reach below
+    // the picture: those rows are not kept).
+    const uint64_t band_bytes = row_bytes * std::min(band, p.height);
     if (band_bytes > (uint64_t(1) << 32)) return WINCODEC_ERR_VALUEOVERFLOW;
     const tmsize_t piece_size = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
     if (piece_size <= 0) return WINCODEC_ERR_BADIMAGE;
-    std::vector<uint8_t> rows, piece;
-    try {
-        rows.resize(band_bytes);
-        piece.resize(static_cast<size_t>(piece_size));
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    const std::unique_ptr<uint8_t[]> rows = WorkBuffer(band_bytes);
+    const std::unique_ptr<uint8_t[]> piece = WorkBuffer(static_cast<uint64_t>(piece_size));
+    if (!rows || !piece) return E_OUTOFMEMORY;
     // Bytes of one stored row of a piece (a tile row, or a strip row of one
     // plane when planar).
     const uint64_t piece_row_bytes =
@@ -383,8 +427,8 @@ HRESULT TiffFrame::ReadSamples(TIFF* tif, uint8_t* pixels, uint32_t stride) cons
         for (uint16_t plane = 0; plane < planes; ++plane) {
             for (uint32_t x0 = 0; x0 < p.width; x0 += tile_w) {
                 const tmsize_t got =
-                    tiled ? TIFFReadTile(tif, piece.data(), x0, y0, 0, plane)
-                          : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, plane), piece.data(),
+                    tiled ? TIFFReadTile(tif, piece.get(), x0, y0, 0, plane)
+                          : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, plane), piece.get(),
                                                  piece_size);
                 if (got < 0) return WINCODEC_ERR_BADIMAGE;
                 const uint32_t cols = std::min(tile_w, p.width - x0);
@@ -393,8 +437,8 @@ HRESULT TiffFrame::ReadSamples(TIFF* tif, uint8_t* pixels, uint32_t stride) cons
                     if (at + (planar ? cols * plane_sample_bytes : (uint64_t(cols) * bits_per_pixel + 7) / 8) >
                         static_cast<uint64_t>(got))
                         return WINCODEC_ERR_BADIMAGE;
-                    const uint8_t* src = piece.data() + at;
-                    uint8_t* dst = rows.data() + uint64_t(j) * row_bytes;
+                    const uint8_t* src = piece.get() + at;
+                    uint8_t* dst = rows.get() + uint64_t(j) * row_bytes;
                     if (!planar) {
                         detail::CopyBits(src, 0, dst + uint64_t(x0) * bits_per_pixel / 8,
                                          uint64_t(cols) * bits_per_pixel);
@@ -407,7 +451,7 @@ HRESULT TiffFrame::ReadSamples(TIFF* tif, uint8_t* pixels, uint32_t stride) cons
             }
         }
         for (uint32_t j = 0; j < rows_here; ++j)
-            ConvertRow(p, rows.data() + uint64_t(j) * row_bytes,
+            ConvertRow(p, rows.get() + uint64_t(j) * row_bytes,
                        pixels + uint64_t(y0 + j) * stride);
     }
     return S_OK;
