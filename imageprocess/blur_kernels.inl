@@ -20,6 +20,9 @@ namespace {
 // loses exactly the fraction in the default rounding mode.
 constexpr double kRoundMagic = 6755399441055744.0;  // 1.5 x 2^52
 
+template <class Sample>
+constexpr bool kIsFloat = static_cast<Sample>(0.5) != static_cast<Sample>(0);
+
 // S lanes as plain doubles, one operation per lane.
 template <int S>
 struct ScalarLanes {
@@ -52,6 +55,24 @@ struct ScalarLanes {
         }
         return r;
     }
+    // Lane i from lines[i][at], for every lane.
+    template <class Sample>
+    [[gnu::always_inline]] static V LoadLines(const Sample* const* lines, int64_t at) {
+        V v;
+        for (int i = 0; i < S; ++i) v.lane[i] = static_cast<double>(lines[i][at]);
+        return v;
+    }
+    // Every lane, converted to the sample type, to out[0..S).
+    template <class Sample>
+    [[gnu::always_inline]] static void StoreSamples(Sample* out, const V& v) {
+        for (int i = 0; i < S; ++i) out[i] = static_cast<Sample>(v.lane[i]);
+    }
+};
+
+// N values of type T in one GCC vector.
+template <class T, int N>
+struct VectorOf {
+    typedef T type __attribute__((vector_size(N * sizeof(T))));
 };
 
 // S lanes in one GCC vector, which the compiler maps onto the registers of the
@@ -72,10 +93,31 @@ struct VectorLanes {
         v = v > top ? top : v;
         return (v + kRoundMagic) - kRoundMagic;
     }
+    // The samples are gathered into one narrow vector and widened at once: the
+    // lanes never pass through memory one by one. Conversions of the samples,
+    // and back of the rounded values, are exact, as the scalar casts are.
+    template <class Sample>
+    [[gnu::always_inline]] static V LoadLines(const Sample* const* lines, int64_t at) {
+        typename VectorOf<Sample, S>::type n;
+        _Pragma("GCC unroll 16") for (int i = 0; i < S; ++i) n[i] = lines[i][at];
+        if constexpr (kIsFloat<Sample>)
+            return __builtin_convertvector(n, V);
+        else
+            return __builtin_convertvector(
+                __builtin_convertvector(n, typename VectorOf<int32_t, S>::type), V);
+    }
+    template <class Sample>
+    [[gnu::always_inline]] static void StoreSamples(Sample* out, const V& v) {
+        typename VectorOf<Sample, S>::type n;
+        if constexpr (kIsFloat<Sample>)
+            n = __builtin_convertvector(v, typename VectorOf<Sample, S>::type);
+        else
+            n = __builtin_convertvector(
+                __builtin_convertvector(v, typename VectorOf<int32_t, S>::type),
+                typename VectorOf<Sample, S>::type);
+        __builtin_memcpy(out, &n, sizeof(n));
+    }
 };
-
-template <class Sample>
-constexpr bool kIsFloat = static_cast<Sample>(0.5) != static_cast<Sample>(0);
 
 template <class Sample>
 constexpr double kSampleMax = sizeof(Sample) == 1 ? 255.0 : 65535.0;
@@ -196,6 +238,19 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
             for (int j = 0; j < n; ++j)
                 lines[j] = reinterpret_cast<const Sample*>(
                     RowOf(source_pixels, source.stride, source.height, b0 + g0 + base + j));
+            if constexpr (Channels == 1) {
+                if (n == kLinesPerGroup) {
+                    const auto load = [&](int k) __attribute__((always_inline)) {
+                        return Lanes::LoadLines(lines, k);
+                    };
+                    const auto emit = [&](int k, const V& y) __attribute__((always_inline)) {
+                        Lanes::StoreSamples(strip + size_t(k - F) * kBlockLines + g0,
+                                            OutputValues<Sample, Lanes>(y));
+                    };
+                    Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
+                    continue;
+                }
+            }
             const auto load = [&](int k) {
                 V x = Lanes::Zero();
                 for (int j = 0; j < n; ++j)
@@ -213,10 +268,16 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
             Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
         }
         const size_t run = size_t(block) * kPixelBytes;
+        constexpr size_t kWholeRun = size_t(kBlockLines) * kPixelBytes;
         for (int r = height - 1; r >= 0; --r) {
             unsigned char* to = RowOf(pixels, stride, height, r) + int64_t(b0) * kPixelBytes;
             const Sample* from = strip + size_t(r) * kBlockLines * Channels;
-            __builtin_memcpy(to, from, run);
+            // A whole block's run has a constant size, which the compiler copies
+            // with a few vector moves rather than a string instruction.
+            if (run == kWholeRun)
+                __builtin_memcpy(to, from, kWholeRun);
+            else
+                __builtin_memcpy(to, from, run);
         }
     }
     return true;
