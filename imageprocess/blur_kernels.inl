@@ -55,17 +55,26 @@ struct ScalarLanes {
         }
         return r;
     }
-    // Lane i from lines[i][at], for every lane.
-    template <class Sample>
+    // Pixel `at` of every line of a whole group: one lane per line for one
+    // channel, else four lanes per line (channel ch in lane 4 j + ch, the
+    // lanes past the channels zero).
+    template <int Channels, class Sample>
     [[gnu::always_inline]] static V LoadLines(const Sample* const* lines, int64_t at) {
-        V v;
-        for (int i = 0; i < S; ++i) v.lane[i] = static_cast<double>(lines[i][at]);
+        constexpr int kPer = Channels == 1 ? 1 : 4;
+        V v = Zero();
+        for (int j = 0; j < S / kPer; ++j)
+            for (int ch = 0; ch < Channels; ++ch)
+                v.lane[j * kPer + ch] = static_cast<double>(lines[j][at * Channels + ch]);
         return v;
     }
-    // Every lane, converted to the sample type, to out[0..S).
-    template <class Sample>
+    // The lanes of LoadLines' layout, converted to the sample type, as the
+    // group's pixels one after the other.
+    template <int Channels, class Sample>
     [[gnu::always_inline]] static void StoreSamples(Sample* out, const V& v) {
-        for (int i = 0; i < S; ++i) out[i] = static_cast<Sample>(v.lane[i]);
+        constexpr int kPer = Channels == 1 ? 1 : 4;
+        for (int j = 0; j < S / kPer; ++j)
+            for (int ch = 0; ch < Channels; ++ch)
+                out[j * Channels + ch] = static_cast<Sample>(v.lane[j * kPer + ch]);
     }
 };
 
@@ -96,18 +105,22 @@ struct VectorLanes {
     // The samples are gathered into one narrow vector and widened at once: the
     // lanes never pass through memory one by one. Conversions of the samples,
     // and back of the rounded values, are exact, as the scalar casts are.
-    template <class Sample>
+    template <int Channels, class Sample>
     [[gnu::always_inline]] static V LoadLines(const Sample* const* lines, int64_t at) {
-        typename VectorOf<Sample, S>::type n;
-        _Pragma("GCC unroll 16") for (int i = 0; i < S; ++i) n[i] = lines[i][at];
+        constexpr int kPer = Channels == 1 ? 1 : 4;
+        typename VectorOf<Sample, S>::type n{};
+        _Pragma("GCC unroll 16") for (int j = 0; j < S / kPer; ++j)
+            _Pragma("GCC unroll 4") for (int ch = 0; ch < Channels; ++ch)
+                n[j * kPer + ch] = lines[j][at * Channels + ch];
         if constexpr (kIsFloat<Sample>)
             return __builtin_convertvector(n, V);
         else
             return __builtin_convertvector(
                 __builtin_convertvector(n, typename VectorOf<int32_t, S>::type), V);
     }
-    template <class Sample>
+    template <int Channels, class Sample>
     [[gnu::always_inline]] static void StoreSamples(Sample* out, const V& v) {
+        constexpr int kPer = Channels == 1 ? 1 : 4;
         typename VectorOf<Sample, S>::type n;
         if constexpr (kIsFloat<Sample>)
             n = __builtin_convertvector(v, typename VectorOf<Sample, S>::type);
@@ -115,7 +128,13 @@ struct VectorLanes {
             n = __builtin_convertvector(
                 __builtin_convertvector(v, typename VectorOf<int32_t, S>::type),
                 typename VectorOf<Sample, S>::type);
-        __builtin_memcpy(out, &n, sizeof(n));
+        if constexpr (Channels == kPer) {
+            __builtin_memcpy(out, &n, sizeof(n));
+        } else {
+            _Pragma("GCC unroll 16") for (int j = 0; j < S / kPer; ++j)
+                _Pragma("GCC unroll 4") for (int ch = 0; ch < Channels; ++ch)
+                    out[j * Channels + ch] = n[j * kPer + ch];
+        }
     }
 };
 
@@ -238,18 +257,17 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
             for (int j = 0; j < n; ++j)
                 lines[j] = reinterpret_cast<const Sample*>(
                     RowOf(source_pixels, source.stride, source.height, b0 + g0 + base + j));
-            if constexpr (Channels == 1) {
-                if (n == kLinesPerGroup) {
-                    const auto load = [&](int k) __attribute__((always_inline)) {
-                        return Lanes::LoadLines(lines, k);
-                    };
-                    const auto emit = [&](int k, const V& y) __attribute__((always_inline)) {
-                        Lanes::StoreSamples(strip + size_t(k - F) * kBlockLines + g0,
-                                            OutputValues<Sample, Lanes>(y));
-                    };
-                    Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
-                    continue;
-                }
+            if (n == kLinesPerGroup) {
+                const auto load = [&](int k) __attribute__((always_inline)) {
+                    return Lanes::template LoadLines<Channels>(lines, k);
+                };
+                const auto emit = [&](int k, const V& y) __attribute__((always_inline)) {
+                    Lanes::template StoreSamples<Channels>(
+                        strip + (size_t(k - F) * kBlockLines + g0) * Channels,
+                        OutputValues<Sample, Lanes>(y));
+                };
+                Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
+                continue;
             }
             const auto load = [&](int k) {
                 V x = Lanes::Zero();
