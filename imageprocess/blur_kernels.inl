@@ -20,6 +20,9 @@ namespace {
 // loses exactly the fraction in the default rounding mode.
 constexpr double kRoundMagic = 6755399441055744.0;  // 1.5 x 2^52
 
+template <class Sample>
+constexpr bool kIsFloat = static_cast<Sample>(0.5) != static_cast<Sample>(0);
+
 // S lanes as plain doubles, one operation per lane.
 template <int S>
 struct ScalarLanes {
@@ -52,6 +55,33 @@ struct ScalarLanes {
         }
         return r;
     }
+    // Pixel `at` of every line of a whole group: one lane per line for one
+    // channel, else four lanes per line (channel ch in lane 4 j + ch, the
+    // lanes past the channels zero).
+    template <int Channels, class Sample>
+    [[gnu::always_inline]] static V LoadLines(const Sample* const* lines, int64_t at) {
+        constexpr int kPer = Channels == 1 ? 1 : 4;
+        V v = Zero();
+        for (int j = 0; j < S / kPer; ++j)
+            for (int ch = 0; ch < Channels; ++ch)
+                v.lane[j * kPer + ch] = static_cast<double>(lines[j][at * Channels + ch]);
+        return v;
+    }
+    // The lanes of LoadLines' layout, converted to the sample type, as the
+    // group's pixels one after the other.
+    template <int Channels, class Sample>
+    [[gnu::always_inline]] static void StoreSamples(Sample* out, const V& v) {
+        constexpr int kPer = Channels == 1 ? 1 : 4;
+        for (int j = 0; j < S / kPer; ++j)
+            for (int ch = 0; ch < Channels; ++ch)
+                out[j * Channels + ch] = static_cast<Sample>(v.lane[j * kPer + ch]);
+    }
+};
+
+// N values of type T in one GCC vector.
+template <class T, int N>
+struct VectorOf {
+    typedef T type __attribute__((vector_size(N * sizeof(T))));
 };
 
 // S lanes in one GCC vector, which the compiler maps onto the registers of the
@@ -72,10 +102,41 @@ struct VectorLanes {
         v = v > top ? top : v;
         return (v + kRoundMagic) - kRoundMagic;
     }
+    // The samples are gathered into one narrow vector and widened at once: the
+    // lanes never pass through memory one by one. Conversions of the samples,
+    // and back of the rounded values, are exact, as the scalar casts are.
+    template <int Channels, class Sample>
+    [[gnu::always_inline]] static V LoadLines(const Sample* const* lines, int64_t at) {
+        constexpr int kPer = Channels == 1 ? 1 : 4;
+        typename VectorOf<Sample, S>::type n{};
+        _Pragma("GCC unroll 16") for (int j = 0; j < S / kPer; ++j)
+            _Pragma("GCC unroll 4") for (int ch = 0; ch < Channels; ++ch)
+                n[j * kPer + ch] = lines[j][at * Channels + ch];
+        if constexpr (kIsFloat<Sample>)
+            return __builtin_convertvector(n, V);
+        else
+            return __builtin_convertvector(
+                __builtin_convertvector(n, typename VectorOf<int32_t, S>::type), V);
+    }
+    template <int Channels, class Sample>
+    [[gnu::always_inline]] static void StoreSamples(Sample* out, const V& v) {
+        constexpr int kPer = Channels == 1 ? 1 : 4;
+        typename VectorOf<Sample, S>::type n;
+        if constexpr (kIsFloat<Sample>)
+            n = __builtin_convertvector(v, typename VectorOf<Sample, S>::type);
+        else
+            n = __builtin_convertvector(
+                __builtin_convertvector(v, typename VectorOf<int32_t, S>::type),
+                typename VectorOf<Sample, S>::type);
+        if constexpr (Channels == kPer) {
+            __builtin_memcpy(out, &n, sizeof(n));
+        } else {
+            _Pragma("GCC unroll 16") for (int j = 0; j < S / kPer; ++j)
+                _Pragma("GCC unroll 4") for (int ch = 0; ch < Channels; ++ch)
+                    out[j * Channels + ch] = n[j * kPer + ch];
+        }
+    }
 };
-
-template <class Sample>
-constexpr bool kIsFloat = static_cast<Sample>(0.5) != static_cast<Sample>(0);
 
 template <class Sample>
 constexpr double kSampleMax = sizeof(Sample) == 1 ? 255.0 : 65535.0;
@@ -196,6 +257,18 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
             for (int j = 0; j < n; ++j)
                 lines[j] = reinterpret_cast<const Sample*>(
                     RowOf(source_pixels, source.stride, source.height, b0 + g0 + base + j));
+            if (n == kLinesPerGroup) {
+                const auto load = [&](int k) __attribute__((always_inline)) {
+                    return Lanes::template LoadLines<Channels>(lines, k);
+                };
+                const auto emit = [&](int k, const V& y) __attribute__((always_inline)) {
+                    Lanes::template StoreSamples<Channels>(
+                        strip + (size_t(k - F) * kBlockLines + g0) * Channels,
+                        OutputValues<Sample, Lanes>(y));
+                };
+                Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
+                continue;
+            }
             const auto load = [&](int k) {
                 V x = Lanes::Zero();
                 for (int j = 0; j < n; ++j)
@@ -213,10 +286,16 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
             Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
         }
         const size_t run = size_t(block) * kPixelBytes;
+        constexpr size_t kWholeRun = size_t(kBlockLines) * kPixelBytes;
         for (int r = height - 1; r >= 0; --r) {
             unsigned char* to = RowOf(pixels, stride, height, r) + int64_t(b0) * kPixelBytes;
             const Sample* from = strip + size_t(r) * kBlockLines * Channels;
-            __builtin_memcpy(to, from, run);
+            // A whole block's run has a constant size, which the compiler copies
+            // with a few vector moves rather than a string instruction.
+            if (run == kWholeRun)
+                __builtin_memcpy(to, from, kWholeRun);
+            else
+                __builtin_memcpy(to, from, run);
         }
     }
     return true;

@@ -1,11 +1,20 @@
-// Row-band executor: splits, starts one thread per band, joins, combines.
-// No pool: threads live for one band of one call, so a call never waits behind
-// another caller's work and the caller's priority carries over to its bands.
+// Row-band executor: splits, hands every band to a thread of its own, waits,
+// combines. The band threads are kept for later calls: a render makes dozens of
+// calls, and starting a thread costs more than a small band's work. A call never
+// waits behind another caller's work (a thread is taken only while idle, and
+// one is started when none is), and a thread only serves callers of the
+// priority and nice value it was started with, so the caller's priority carries
+// over to its bands as with a thread of its own.
 #include "imageprocess/row_executor.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -110,6 +119,103 @@ bool ClipToRegion(IntRect& work, const CSelectedRegion* region, int dx, int dy) 
 
 bool IsEmpty(const IntRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// What a caller waits on: the bands not yet ended.
+struct BandsLeft {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+// A kept band thread; it runs one band at a time and then offers itself again.
+struct BandThread {
+    int priority = 0, nice = 0;
+    std::mutex mutex;
+    std::condition_variable wake;
+    ThreadProc proc = nullptr;
+    BandTask* task = nullptr;
+    BandsLeft* left = nullptr;
+};
+
+// The idle band threads. Never destroyed: the threads wait on it until the
+// process ends.
+struct BandThreadPool {
+    std::mutex mutex;
+    std::vector<BandThread*> idle;
+};
+BandThreadPool& Pool() {
+    static BandThreadPool* pool = new BandThreadPool;
+    return *pool;
+}
+
+void BandThreadMain(BandThread* self) {
+    if (self->priority != THREAD_PRIORITY_NORMAL) platform::SetThreadPriorityLevel(self->priority);
+    for (;;) {
+        ThreadProc proc;
+        BandTask* task;
+        BandsLeft* left;
+        {
+            std::unique_lock<std::mutex> lock(self->mutex);
+            self->wake.wait(lock, [self] { return self->task != nullptr; });
+            proc = self->proc;
+            task = self->task;
+            left = self->left;
+            self->task = nullptr;
+        }
+        proc(task);
+        {
+            std::lock_guard<std::mutex> lock(Pool().mutex);
+            Pool().idle.push_back(self);
+        }
+        // The caller's counter may go the moment it reads zero: it is not
+        // touched after the lock is released.
+        std::lock_guard<std::mutex> lock(left->mutex);
+        if (--left->count == 0) left->ended.notify_all();
+    }
+}
+
+// Runs proc(task) on an idle thread of this priority and nice value, or on a
+// new one. False when no thread could be had.
+bool StartBand(ThreadProc proc, BandTask* task, BandsLeft* left, int priority, int nice) {
+    BandThread* thread = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(Pool().mutex);
+        auto& idle = Pool().idle;
+        for (size_t i = idle.size(); i-- > 0;) {
+            if (idle[i]->priority == priority && idle[i]->nice == nice) {
+                thread = idle[i];
+                idle.erase(idle.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+    }
+    bool started = thread != nullptr;
+    if (!thread) {
+        thread = new (std::nothrow) BandThread;
+        if (!thread) return false;
+        thread->priority = priority;
+        thread->nice = nice;
+    }
+    {
+        std::lock_guard<std::mutex> lock(thread->mutex);
+        thread->proc = proc;
+        thread->task = task;
+        thread->left = left;
+    }
+    if (started) {
+        thread->wake.notify_one();
+        return true;
+    }
+    try {
+        // Linux threads start with their creator's nice value; the level is
+        // copied so that threads the callback starts inherit it in turn.
+        std::thread(BandThreadMain, thread).detach();
+        return true;
+    } catch (...) {
+        delete thread;
+        return false;
+    }
+}
+
 // Runs `proc` for every band of `work`, the bands copied from `proto`.
 bool RunBands(const BandTask& proto, const IntRect& work, bool rows, ThreadProc proc) {
     int threads = GetProcessorCount();
@@ -126,31 +232,34 @@ bool RunBands(const BandTask& proto, const IntRect& work, bool rows, ThreadProc 
         const int count = work.SplitIntoBands(limit, bands, rows);
         if (count <= 0) return false;
         std::vector<BandTask> tasks(static_cast<size_t>(count), proto);
-        std::vector<std::thread> running;
-        running.reserve(tasks.size());
-        // Linux threads start with their creator's nice value; the level is copied
-        // so that threads the callback starts inherit it in turn.
         const int priority = platform::GetThreadPriorityLevel();
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        BandsLeft left;
+        bool all_started = true;
         for (int i = 0; i < count; ++i) {
             BandTask& task = tasks[i];
             task.band = bands[i];
             task.band_number = i + 1;
             task.band_count = count;
             task.progress = i == count - 1 ? proto.progress : nullptr;
-            try {
-                running.emplace_back([&task, proc, priority] {
-                    if (priority != THREAD_PRIORITY_NORMAL)
-                        platform::SetThreadPriorityLevel(priority);
-                    proc(&task);
-                });
-            } catch (...) {
+            {
+                std::lock_guard<std::mutex> lock(left.mutex);
+                ++left.count;
+            }
+            if (!StartBand(proc, &task, &left, priority, nice)) {
                 // No thread for this band: the call fails once the started ones end.
+                std::lock_guard<std::mutex> lock(left.mutex);
+                --left.count;
                 task.result = false;
+                all_started = false;
                 break;
             }
         }
-        for (std::thread& t : running) t.join();
-        if (running.size() != tasks.size()) return false;
+        {
+            std::unique_lock<std::mutex> lock(left.mutex);
+            left.ended.wait(lock, [&] { return left.count == 0; });
+        }
+        if (!all_started) return false;
         return std::all_of(tasks.begin(), tasks.end(), [](const BandTask& t) { return t.result; });
     } catch (...) {
         return false;

@@ -1,6 +1,7 @@
 // The row-band executor: runs a band callback over an image (or a target and a
-// source image) cut into bands of whole 16-line groups, each band on a new
-// thread at the caller's priority, and returns when every band has ended.
+// source image) cut into bands of whole 16-line groups, each band on a thread
+// of its own at the caller's priority (threads are kept for later calls of the
+// same priority), and returns when every band has ended.
 // At most 16 bands and one per processor (one fewer off the UI thread); with a
 // single band allowed the callback runs inline on the calling thread.
 //

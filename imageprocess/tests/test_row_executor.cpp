@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -303,6 +304,51 @@ TEST_F(ExecutorTest, BandThreadsInheritTheCallersPriority) {
         EXPECT_EQ(c.priority, THREAD_PRIORITY_LOWEST);
         EXPECT_EQ(c.nice, caller_nice);
     }
+}
+
+// Band threads are kept between calls: a lowered caller between two normal
+// ones must neither get the normal threads nor leave its lowered threads to
+// the next normal call, and calls of one priority reuse the same threads.
+TEST_F(ExecutorTest, KeptBandThreadsServeOnlyCallersOfTheirPriority) {
+    platform::SetProcessorCountOverride(4);
+    const int normal_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    Recorder first, lowered, last;
+    ASSERT_TRUE(RunRows(first));
+    int lowered_nice = 0;
+    bool ok = false;
+    std::thread worker([&] {
+        platform::SetThreadPriorityLevel(THREAD_PRIORITY_LOWEST);
+        lowered_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        ok = RunRows(lowered);
+    });
+    worker.join();
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(RunRows(last));
+    ASSERT_NE(lowered_nice, normal_nice);
+    const struct {
+        Recorder* rec;
+        int priority, nice;
+    } cases[] = {{&first, THREAD_PRIORITY_NORMAL, normal_nice},
+                 {&lowered, THREAD_PRIORITY_LOWEST, lowered_nice},
+                 {&last, THREAD_PRIORITY_NORMAL, normal_nice}};
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.rec->calls.empty());
+        for (const Call& call : c.rec->calls) {
+            EXPECT_EQ(call.priority, c.priority);
+            EXPECT_EQ(call.nice, c.nice);
+        }
+    }
+    // Every thread of the first call is idle again when it returns: the last
+    // call takes from those and never from the lowered call's.
+    std::set<std::thread::id> first_threads, lowered_threads;
+    for (const Call& call : first.calls) first_threads.insert(call.thread);
+    for (const Call& call : lowered.calls) lowered_threads.insert(call.thread);
+    int reused = 0;
+    for (const Call& call : last.calls) {
+        reused += first_threads.count(call.thread) ? 1 : 0;
+        EXPECT_EQ(lowered_threads.count(call.thread), 0u);
+    }
+    EXPECT_GT(reused, 0);
 }
 
 // ---------------------------------------------------------------- arguments and regions
