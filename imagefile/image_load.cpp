@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "develop/fill_masked_pixels.h"
+#include "imagefile/exif_tags.h"
 #include "imagefile/file_formats.h"
 #include "imagefile/metadata_read.h"
 #include "platform/imaging/metadata.h"
@@ -21,8 +22,6 @@ namespace ImageFile {
 namespace {
 
 namespace img = platform::imaging;
-
-constexpr unsigned short TAG_ORIENTATION = 274;
 
 // FlipRotator options for EXIF orientations 1 to 8.
 constexpr uint32_t kOrientationSteps[9] = {

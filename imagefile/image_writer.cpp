@@ -11,6 +11,7 @@
 #include <future>
 #include <vector>
 
+#include "imagefile/exif_tags.h"
 #include "imagefile/exiftool.h"
 #include "imagefile/image_load.h"
 #include "imagefile/library_settings.h"
@@ -29,17 +30,6 @@ namespace ImageFile {
 namespace {
 
 namespace img = platform::imaging;
-
-constexpr unsigned short TAG_IMAGE_WIDTH = 256;
-constexpr unsigned short TAG_IMAGE_LENGTH = 257;
-constexpr unsigned short TAG_X_RESOLUTION = 282;
-constexpr unsigned short TAG_Y_RESOLUTION = 283;
-constexpr unsigned short TAG_RESOLUTION_UNIT = 296;
-constexpr unsigned short TAG_SOFTWARE = 305;
-constexpr unsigned short TAG_MAKER_NOTE = 37500;
-constexpr unsigned short TAG_COLOR_SPACE = 40961;
-constexpr unsigned short TAG_PIXEL_X = 40962;
-constexpr unsigned short TAG_PIXEL_Y = 40963;
 
 bool Between(unsigned v, unsigned lo, unsigned hi) { return v >= lo && v <= hi; }
 

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "imagefile/exif_tags.h"
 #include "imagefile/file_formats.h"
 #include "imageprocess/builtin_profiles.h"
 #include "utils/text_functions.h"
@@ -11,14 +12,6 @@ namespace ImageFile {
 namespace {
 
 namespace img = platform::imaging;
-
-constexpr unsigned short TAG_ORIENTATION = 274;
-constexpr unsigned short TAG_COMPRESSION = 259;
-constexpr unsigned short TAG_X_RESOLUTION = 282;
-constexpr unsigned short TAG_Y_RESOLUTION = 283;
-constexpr unsigned short TAG_RESOLUTION_UNIT = 296;
-constexpr unsigned short TAG_USER_COMMENT = 37510;
-constexpr unsigned short TAG_COLOR_SPACE = 40961;
 
 const img::MetadataDirectory kEmptyDirectory;
 
