@@ -287,14 +287,11 @@ VIBRANCE_CELL LookupGrid(const VIBRANCE_CELL (&grid)[17][17], int s, int v) {
     const int c0 = mirror(xs >> 16), c1 = mirror((xs >> 16) + 1);
     const int r0 = mirror(xv >> 16), r1 = mirror((xv >> 16) + 1);
     const int64_t fx = xs & 0xFFFF, fy = xv & 0xFFFF;
-    const int64_t w[4] = {(65536 - fx) * (65536 - fy) >> 16, fx * (65536 - fy) >> 16, (65536 - fx) * fy >> 16,
-                          fx * fy >> 16};
-    const VIBRANCE_CELL* cells[4] = {&grid[r0][c0], &grid[r0][c1], &grid[r1][c0], &grid[r1][c1]};
-    int64_t sat = 0, val = 0;
-    for (int k = 0; k < 4; ++k) {
-        sat += w[k] * cells[k]->saturation;
-        val += w[k] * cells[k]->value;
-    }
+    const int64_t w00 = (65536 - fx) * (65536 - fy) >> 16, w01 = fx * (65536 - fy) >> 16,
+                  w10 = (65536 - fx) * fy >> 16, w11 = fx * fy >> 16;
+    const VIBRANCE_CELL &a = grid[r0][c0], &b = grid[r0][c1], &c = grid[r1][c0], &d = grid[r1][c1];
+    const int64_t sat = w00 * a.saturation + w01 * b.saturation + w10 * c.saturation + w11 * d.saturation;
+    const int64_t val = w00 * a.value + w01 * b.value + w10 * c.value + w11 * d.value;
     return {int32_t((sat + 32768) >> 16), int32_t((val + 32768) >> 16)};
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "develop/composite_pixel.h"
 #include "develop/round_even.h"
@@ -89,6 +90,19 @@ inline int Luma601(int r, int g, int b) {
     return static_cast<int>((9798 * int64_t(r) + 19235 * int64_t(g) + 3735 * int64_t(b) + 16384) >> 15);
 }
 
+// The sharpening factor of each |luminance difference| up to the limit: a
+// smoothstep from the base at 0 to base + threshold at the limit, taken from a
+// table as it depends on the block alone.
+std::vector<float> SharpenFactors(int limit, const DEVELOP_PARAMS& p) {
+    std::vector<float> factors(limit + 1);
+    for (int d = 0; d <= limit; ++d) {
+        const float t = d / float(limit);
+        const float s = (3.0f - 2.0f * t) * t * t;
+        factors[d] = s * p.sharpen_threshold + p.sharpen_base;
+    }
+    return factors;
+}
+
 template <class Sample>
 bool CompositeRows(const IntRect* rect, int width, int height, int channels, int stride,
                    unsigned char* pixels, int input_width, int input_height, int input_stride,
@@ -102,6 +116,7 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
     for (int k = 0; k < c.count; ++k) masked |= c.records[k].mask != nullptr;
     CompositeBlend blend;
     if (!masked) BlendComposite(c, 0, 0, blend);
+    const std::vector<float> sharpen_factors = blurred ? SharpenFactors(D::kSharpenLimit, p) : std::vector<float>();
     auto input_at = [&](int ix, int iy) {
         return reinterpret_cast<const Sample*>(RowAddress(input_pixels, input_stride, input_height, iy)) +
                int64_t(ix) * channels;
@@ -146,10 +161,7 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
                         int64_t(x) * channels;
                     const int d = std::clamp(Luma601(rgb[0], rgb[1], rgb[2]) - Luma601(q[2], q[1], q[0]),
                                              -D::kSharpenLimit, int(D::kSharpenLimit));
-                    const float t = std::abs(d) / float(D::kSharpenLimit);
-                    const float s = (3.0f - 2.0f * t) * t * t;
-                    const int step =
-                        RoundToInt(d * (s * p.sharpen_threshold + p.sharpen_base) * b.sharpen_gain);
+                    const int step = RoundToInt(d * sharpen_factors[std::abs(d)] * b.sharpen_gain);
                     for (int& v : rgb) v = std::clamp(v + step, 0, int(D::kFull));
                 }
                 D::Pipeline(rgb, sx, sy, p, b);

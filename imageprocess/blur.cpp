@@ -87,7 +87,8 @@ GaussianCoefficients GaussianCoefficientsFromSigma(double sigma) {
 }
 
 bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& source, int x,
-                           int y, float radius, ProgressCallback progress) {
+                           int y, float radius, ProgressCallback progress,
+                           CImageDataInfo* scratch) {
     if (!source.IsValid(true) || !destination.IsValid(true) || !SameFormat(source, destination))
         return false;
     if (!(radius >= 0.0f) || radius > float(kMaxRadius)) return false;
@@ -111,10 +112,17 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
     IntRect extent;
     ClipToSource(extent, rect.left, int64_t(rect.top) - m, rect.right, int64_t(rect.bottom) + m,
                  source.width, source.height);
-    CImageDataInfo intermediate(extent.bottom - extent.top, rect.right - rect.left,
-                                source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
-    // Each group of lines visits every row of the transposed image.
-    PreferLargePages(intermediate.GetPixels(), size_t(intermediate.stride) * intermediate.height);
+    const int lines = extent.bottom - extent.top, columns = rect.right - rect.left;
+    CImageDataInfo own;
+    CImageDataInfo& intermediate = scratch ? *scratch : own;
+    if (intermediate.width != lines || intermediate.height != columns ||
+        !SameFormat(intermediate, source) || !intermediate.GetPixels()) {
+        intermediate.Empty();
+        if (!intermediate.Create(lines, columns, source.channels, source.bytes_per_channel))
+            return false;
+        // Each group of lines visits every row of the transposed image.
+        PreferLargePages(intermediate.GetPixels(), size_t(intermediate.stride) * intermediate.height);
+    }
     if (!ParallelRows(filter, false, intermediate, &pass1, nullptr, nullptr)) return false;
     if (progress) progress(1, 2);
 
@@ -135,10 +143,10 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
 }
 
 bool GaussianBlur(const CImageDataInfo& source, CImageDataInfo& destination, int x, int y,
-                  double radius, ProgressCallback progress) {
+                  double radius, ProgressCallback progress, CImageDataInfo* scratch) {
     if (source.channels == 1 || source.channels == 3 || source.channels == 4)
         return RecursiveGaussianBlur(destination, source, x, y, static_cast<float>(radius),
-                                     progress);
+                                     progress, scratch);
     return ChannelPackGaussianBlur(source, destination, x, y, radius, progress);
 }
 

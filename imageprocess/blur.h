@@ -45,12 +45,17 @@ struct RecursiveGaussianContext {
 // match, the radius is negative or not finite, or memory runs out. Where the
 // rectangle reaches outside the source only the part inside is written. Source
 // and destination may be one image (x = y = 0).
+// `scratch`, when given, holds the main path's transposed intermediate image
+// between calls: a caller blurring several planes of one size reuses its pages
+// instead of having fresh ones zeroed for every blur. It is (re)made when its
+// size or format does not fit; its contents are never read before written.
 bool GaussianBlur(const CImageDataInfo& source, CImageDataInfo& destination, int x, int y,
-                  double radius, ProgressCallback progress);
+                  double radius, ProgressCallback progress, CImageDataInfo* scratch = nullptr);
 
 // The main path (1, 3 or 4 channels), destination first; GaussianBlur calls it.
 bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& source, int x,
-                           int y, float radius, ProgressCallback progress);
+                           int y, float radius, ProgressCallback progress,
+                           CImageDataInfo* scratch = nullptr);
 
 // The line filters of the main path: band callbacks of ParallelRows whose user
 // data is a RecursiveGaussianContext. Each reads a group of source lines, filters

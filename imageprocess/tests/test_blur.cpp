@@ -199,6 +199,45 @@ TEST_F(BlurTest, PlacementInPlaceAndPartialOverlap) {
             }
 }
 
+// A scratch intermediate kept between blurs, holding whatever the previous
+// blur left (or made for another size or format), gives the bits of a blur
+// without one, across the kernel paths.
+TEST_F(BlurTest, AReusedScratchGivesTheSameBits) {
+    struct Case {
+        int w, h, channels, bytes, x, y;
+        double radius;
+    };
+    const Case kCases[] = {
+        {64, 48, 1, 2, 0, 0, 9.0}, {64, 48, 1, 2, 0, 0, 1.5}, {64, 48, 3, 2, -5, 7, 4.0},
+        {37, 29, 4, 1, 3, 0, 2.0}, {37, 29, 1, 4, 0, 0, 12.0},
+    };
+    for (const Path& path : kPaths) {
+        if (!PathAvailable(path)) continue;
+        SetCpuFeatureOverride(path.features);
+        CImageDataInfo scratch;
+        for (int round = 0; round < 2; ++round)
+            for (const Case& c : kCases) {
+                SCOPED_TRACE(std::string(path.name) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                             " r" + std::to_string(c.radius));
+                std::unique_ptr<CImageDataInfo> source(NewPainted(c.w, c.h, c.channels, c.bytes));
+                CImageDataInfo fresh(c.w, c.h, c.channels, c.bytes, IMAGE_STORAGE_BUFFER);
+                CImageDataInfo reused(c.w, c.h, c.channels, c.bytes, IMAGE_STORAGE_BUFFER);
+                for (CImageDataInfo* out : {&fresh, &reused})  // parts off the source stay as they are
+                    std::memset(out->GetPixels(), 0x3C, size_t(out->stride) * out->height);
+                ASSERT_TRUE(GaussianBlur(*source, fresh, c.x, c.y, c.radius, nullptr));
+                if (scratch.GetPixels())
+                    std::memset(scratch.GetPixels(), 0xA7, size_t(scratch.stride) * scratch.height);
+                ASSERT_TRUE(GaussianBlur(*source, reused, c.x, c.y, c.radius, nullptr, &scratch));
+                EXPECT_TRUE(SamePixels(fresh, reused));
+                if (c.x == 0 && c.y == 0) {  // in place, with the same scratch
+                    ASSERT_TRUE(GaussianBlur(*source, *source, 0, 0, c.radius, nullptr, &scratch));
+                    EXPECT_TRUE(SamePixels(fresh, *source));
+                }
+            }
+        ClearCpuFeatureOverride();
+    }
+}
+
 TEST_F(BlurTest, ThreeChannelsLeaveTheRowPaddingAlone) {
     std::unique_ptr<CImageDataInfo> source(NewPainted(33, 20, 3, 1));
     CImageDataInfo out(33, 20, 3, 1, IMAGE_STORAGE_BUFFER);
