@@ -69,29 +69,29 @@ struct RawFixture {
         folder = pattern;
         dng = folder + "/scene.dng";
         tiff = folder + "/scene.tiff";
-        dng_test::DngSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
+        dng_test::DngContent content;
+        content.width = kWidth;
+        content.height = kHeight;
         uint32_t seed = 7;
-        spec.cfa = dng_test::Mosaic(spec, [&](int x, int y, int c) {
+        content.cfa = dng_test::Mosaic(content, [&](int x, int y, int c) {
             double rgb[3];
             SceneRgb(x, y, seed, rgb);
-            return rgb[c] * spec.asShotNeutral[c];
+            return rgb[c] * content.asShotNeutral[c];
         });
-        spec.preview.width = kWidth / 4;
-        spec.preview.height = kHeight / 4;
-        spec.preview.rgb.reserve(size_t(spec.preview.width) * spec.preview.height * 3);
-        for (int y = 0; y < spec.preview.height; ++y) {
-            for (int x = 0; x < spec.preview.width; ++x) {
+        content.preview.width = kWidth / 4;
+        content.preview.height = kHeight / 4;
+        content.preview.rgb.reserve(size_t(content.preview.width) * content.preview.height * 3);
+        for (int y = 0; y < content.preview.height; ++y) {
+            for (int x = 0; x < content.preview.width; ++x) {
                 double rgb[3];
                 SceneRgb(x * 4, y * 4, seed, rgb);
                 for (double c : rgb) {
                     const double shown = std::min(1.0, c * 2.5);
-                    spec.preview.rgb.push_back(uint8_t(std::lround(std::pow(shown, 1 / 2.2) * 255)));
+                    content.preview.rgb.push_back(uint8_t(std::lround(std::pow(shown, 1 / 2.2) * 255)));
                 }
             }
         }
-        const std::string bytes = dng_test::MakeDng(spec);
+        const std::string bytes = dng_test::MakeDng(content);
         FILE* f = std::fopen(dng.c_str(), "wb");
         if (f == nullptr) return;
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -25,7 +25,7 @@ constexpr cmsCIExyYTRIPLE kRommPrimaries = {
 constexpr cmsCIExyY kD65 = {0.3127, 0.3290, 1.0};
 constexpr cmsCIExyY kD50Icc = {0.3457, 0.3585, 1.0};
 
-struct BuiltinSpec {
+struct BuiltinDefinition {
     const char* name;
     cmsCIExyY white;
     cmsCIExyYTRIPLE primaries;
@@ -35,7 +35,7 @@ struct BuiltinSpec {
 
 constexpr double kAdobeGamma = 563.0 / 256.0;  // 2.19921875, as Adobe publishes it
 
-const BuiltinSpec kBuiltins[BUILTIN_PROFILE_COUNT] = {
+const BuiltinDefinition kBuiltins[BUILTIN_PROFILE_COUNT] = {
     {"sRGB IEC61966-2.1", kD65, {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, 0.0},
     {"Adobe RGB (1998)", kD65, {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}}, kAdobeGamma},
     {"Display P3", kD65, {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}}, 0.0},
@@ -99,9 +99,9 @@ const std::vector<uint8_t>& GetBuiltinProfileBytes(int index) {
     static const std::array<std::vector<uint8_t>, BUILTIN_PROFILE_COUNT> bytes = [] {
         std::array<std::vector<uint8_t>, BUILTIN_PROFILE_COUNT> all;
         for (int i = 0; i < BUILTIN_PROFILE_COUNT; ++i) {
-            const BuiltinSpec& spec = kBuiltins[i];
-            cmsToneCurve* curve = BuildCurve(spec.gamma);
-            all[i] = MakeRgbProfile(spec.white, spec.primaries, curve, spec.name, nullptr);
+            const BuiltinDefinition& builtin = kBuiltins[i];
+            cmsToneCurve* curve = BuildCurve(builtin.gamma);
+            all[i] = MakeRgbProfile(builtin.white, builtin.primaries, curve, builtin.name, nullptr);
             if (curve) cmsFreeToneCurve(curve);
         }
         return all;

@@ -66,31 +66,31 @@ protected:
 // The developed photo: neutral patches neutral, the clipped sky rebuilt without a
 // magenta cast, and brightness close to the camera's own preview.
 TEST_F(RawDevelopmentTest, GeneratedDngDevelopsLikeItsPreview) {
-    dng_test::DngSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
+    dng_test::DngContent content;
+    content.width = kWidth;
+    content.height = kHeight;
     // The camera records each channel of the scene times its response to white.
-    spec.cfa = dng_test::Mosaic(spec, [&](int x, int y, int c) {
+    content.cfa = dng_test::Mosaic(content, [&](int x, int y, int c) {
         double rgb[3];
         Scene::Rgb(x, y, rgb);
-        return rgb[c] * spec.asShotNeutral[c];
+        return rgb[c] * content.asShotNeutral[c];
     });
     // The camera's preview: the scene two stops brighter, with a soft shoulder, sRGB.
-    spec.preview.width = kWidth / 2;
-    spec.preview.height = kHeight / 2;
-    for (int y = 0; y < spec.preview.height; ++y) {
-        for (int x = 0; x < spec.preview.width; ++x) {
+    content.preview.width = kWidth / 2;
+    content.preview.height = kHeight / 2;
+    for (int y = 0; y < content.preview.height; ++y) {
+        for (int x = 0; x < content.preview.width; ++x) {
             double rgb[3];
             Scene::Rgb(x * 2, y * 2, rgb);
             for (int c = 0; c < 3; ++c) {
                 const double v = rgb[c] * 4;
                 const double shown = std::min(1.0, v / (1 + v * 0.6) * 1.6);
-                spec.preview.rgb.push_back(uint8_t(std::nearbyint(ImageProcess::SrgbEncode(shown) * 255)));
+                content.preview.rgb.push_back(uint8_t(std::nearbyint(ImageProcess::SrgbEncode(shown) * 255)));
             }
         }
     }
     const std::string path = dir_.File("scene.dng");
-    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+    ASSERT_TRUE(raw_test::WriteDng(path, content));
 
     IMAGE_FILE_DATA record;
     CImageDataInfo developed;

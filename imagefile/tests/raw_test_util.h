@@ -53,35 +53,35 @@ enum class Preview { None, Bitmap, Jpeg };
 // A width x height DNG whose scene is a ramp of grey steps (level = (column / 16 + 1) x
 // 0.1 of the white level, times the as-shot neutral so that the camera's white balance
 // makes it neutral) and a preview of the given kind.
-inline dng_test::DngSpec GreyRampSpec(int width, int height, Preview preview) {
-    dng_test::DngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.cfa = dng_test::Mosaic(spec, [&](int x, int, int c) {
-        return (x / 16 + 1) * 0.1 * spec.asShotNeutral[c];
+inline dng_test::DngContent GreyRampDng(int width, int height, Preview preview) {
+    dng_test::DngContent content;
+    content.width = width;
+    content.height = height;
+    content.cfa = dng_test::Mosaic(content, [&](int x, int, int c) {
+        return (x / 16 + 1) * 0.1 * content.asShotNeutral[c];
     });
     if (preview != Preview::None) {
-        spec.preview.width = width / 2;
-        spec.preview.height = height / 2;
-        spec.preview.rgb.resize(size_t(spec.preview.width) * spec.preview.height * 3);
-        for (int y = 0; y < spec.preview.height; ++y) {
-            for (int x = 0; x < spec.preview.width; ++x) {
-                uint8_t* p = &spec.preview.rgb[(size_t(y) * spec.preview.width + x) * 3];
+        content.preview.width = width / 2;
+        content.preview.height = height / 2;
+        content.preview.rgb.resize(size_t(content.preview.width) * content.preview.height * 3);
+        for (int y = 0; y < content.preview.height; ++y) {
+            for (int x = 0; x < content.preview.width; ++x) {
+                uint8_t* p = &content.preview.rgb[(size_t(y) * content.preview.width + x) * 3];
                 p[0] = uint8_t(x * 4);
                 p[1] = uint8_t(y * 4);
                 p[2] = 128;
             }
         }
         if (preview == Preview::Jpeg) {
-            spec.preview.jpeg = EncodeJpeg(spec.preview.rgb, spec.preview.width, spec.preview.height);
-            spec.preview.rgb.clear();
+            content.preview.jpeg = EncodeJpeg(content.preview.rgb, content.preview.width, content.preview.height);
+            content.preview.rgb.clear();
         }
     }
-    return spec;
+    return content;
 }
 
-inline bool WriteDng(const std::string& path, const dng_test::DngSpec& spec) {
-    return decoder_test::WriteBytes(path, dng_test::MakeDng(spec));
+inline bool WriteDng(const std::string& path, const dng_test::DngContent& content) {
+    return decoder_test::WriteBytes(path, dng_test::MakeDng(content));
 }
 
 }  // namespace raw_test

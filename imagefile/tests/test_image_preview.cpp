@@ -134,10 +134,10 @@ protected:
 };
 
 TEST_F(RawFileTest, RawPreviewAndInformation) {
-    dng_test::DngSpec spec = raw_test::GreyRampSpec(128, 96, raw_test::Preview::Jpeg);
-    spec.make = "Lumivue";
-    spec.model = "Test Bayer";
-    ASSERT_TRUE(raw_test::WriteDng(dir.Path("shot.dng"), spec));
+    dng_test::DngContent content = raw_test::GreyRampDng(128, 96, raw_test::Preview::Jpeg);
+    content.make = "Lumivue";
+    content.model = "Test Bayer";
+    ASSERT_TRUE(raw_test::WriteDng(dir.Path("shot.dng"), content));
     IMAGE_FILE_DATA record;
     CImageDataInfo preview;
     const int32_t max[2] = {32, 32};

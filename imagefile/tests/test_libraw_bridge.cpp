@@ -48,9 +48,9 @@ protected:
 };
 
 TEST_F(LibRawBridgeTest, DecodeGivesLinearCameraRgbWithoutWhiteBalance) {
-    const dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap);
+    const dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::Bitmap);
     const std::string path = dir_.File("ramp.dng");
-    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+    ASSERT_TRUE(raw_test::WriteDng(path, content));
 
     CImageDataInfo image;
     RAW_INFO info;
@@ -66,8 +66,8 @@ TEST_F(LibRawBridgeTest, DecodeGivesLinearCameraRgbWithoutWhiteBalance) {
     for (int step = 0; step < 4; ++step) {
         const uint16_t* p = Pixel(image, step * 16 + 8, 24);
         SCOPED_TRACE(step);
-        EXPECT_NEAR(p[0] / double(p[1]), spec.asShotNeutral[0], 0.002);
-        EXPECT_NEAR(p[2] / double(p[1]), spec.asShotNeutral[2], 0.002);
+        EXPECT_NEAR(p[0] / double(p[1]), content.asShotNeutral[0], 0.002);
+        EXPECT_NEAR(p[2] / double(p[1]), content.asShotNeutral[2], 0.002);
         EXPECT_NEAR(p[1] / green0, step + 1, 0.002 * (step + 1));
     }
     // Raw value: level 0.1 of (white - black); scaled to the saturation level that the
@@ -86,9 +86,9 @@ TEST_F(LibRawBridgeTest, DecodeGivesLinearCameraRgbWithoutWhiteBalance) {
     EXPECT_EQ(info.whiteBalance[3], 1.0);  // no fourth colour: 0 stored as 1
     // The file's colour matrix (camera from XYZ), each row up to a scale.
     for (int row = 0; row < 3; ++row) {
-        const double scale = info.camToXyz[row * 3 + row] / spec.colorMatrix[row * 3 + row];
+        const double scale = info.camToXyz[row * 3 + row] / content.colorMatrix[row * 3 + row];
         for (int col = 0; col < 3; ++col) {
-            EXPECT_NEAR(info.camToXyz[row * 3 + col], spec.colorMatrix[row * 3 + col] * scale, 2e-3)
+            EXPECT_NEAR(info.camToXyz[row * 3 + col], content.colorMatrix[row * 3 + col] * scale, 2e-3)
                 << row << "," << col;
         }
     }
@@ -104,10 +104,10 @@ TEST_F(LibRawBridgeTest, DecodeGivesLinearCameraRgbWithoutWhiteBalance) {
 }
 
 TEST_F(LibRawBridgeTest, PortraitIsTurnedWithItsSizes) {
-    dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap);
-    spec.orientation = 6;
+    dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::Bitmap);
+    content.orientation = 6;
     const std::string path = dir_.File("portrait.dng");
-    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+    ASSERT_TRUE(raw_test::WriteDng(path, content));
     CImageDataInfo image;
     RAW_INFO info;
     ASSERT_TRUE(LibRawDecodeImage(Wide(path).c_str(), image, info));
@@ -151,15 +151,15 @@ TEST_F(LibRawBridgeTest, SaturationLevelTable) {
         if (c.listed) configs.cameras["Lumivue Test Bayer"].whiteLevel = c.listedWhite;
         SetCameraConfigs(&configs);
 
-        dng_test::DngSpec spec;
-        spec.width = 32;
-        spec.height = 32;
-        spec.black = c.black;
-        spec.white = c.white;
-        spec.asShotNeutral[0] = spec.asShotNeutral[1] = spec.asShotNeutral[2] = 1.0;
-        spec.cfa.assign(32 * 32, uint16_t(c.black + 1000));
+        dng_test::DngContent content;
+        content.width = 32;
+        content.height = 32;
+        content.black = c.black;
+        content.white = c.white;
+        content.asShotNeutral[0] = content.asShotNeutral[1] = content.asShotNeutral[2] = 1.0;
+        content.cfa.assign(32 * 32, uint16_t(c.black + 1000));
         const std::string path = dir_.File("flat.dng");
-        ASSERT_TRUE(raw_test::WriteDng(path, spec));
+        ASSERT_TRUE(raw_test::WriteDng(path, content));
         CImageDataInfo image;
         RAW_INFO info;
         ASSERT_TRUE(LibRawDecodeImage(Wide(path).c_str(), image, info));
@@ -213,9 +213,9 @@ TEST(UndoPreMulTest, TakesTheWhiteBalanceOut) {
 }
 
 TEST_F(LibRawBridgeTest, BitmapPreviewBecomesPpm) {
-    const dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap);
+    const dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::Bitmap);
     const std::string path = dir_.File("bitmap.dng");
-    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+    ASSERT_TRUE(raw_test::WriteDng(path, content));
     std::wstring preview = L"unchanged";
     ASSERT_TRUE(LibRawExtractPreview(preview, Wide(path).c_str()));
     ASSERT_EQ(preview.substr(preview.size() - 4), L".ppm");
@@ -226,7 +226,7 @@ TEST_F(LibRawBridgeTest, BitmapPreviewBecomesPpm) {
     for (int y = 0; y < 24; y += 7) {
         for (int x = 0; x < 32; x += 5) {
             const unsigned char* p = image.GetPixelPtr(x, y);
-            const uint8_t* rgb = &spec.preview.rgb[(size_t(y) * 32 + x) * 3];
+            const uint8_t* rgb = &content.preview.rgb[(size_t(y) * 32 + x) * 3];
             EXPECT_EQ(p[2], rgb[0]);
             EXPECT_EQ(p[1], rgb[1]);
             EXPECT_EQ(p[0], rgb[2]);
@@ -235,9 +235,9 @@ TEST_F(LibRawBridgeTest, BitmapPreviewBecomesPpm) {
 }
 
 TEST_F(LibRawBridgeTest, JpegPreviewKeepsItsStream) {
-    const dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Jpeg);
+    const dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::Jpeg);
     const std::string path = dir_.File("jpeg.dng");
-    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+    ASSERT_TRUE(raw_test::WriteDng(path, content));
     std::wstring preview;
     ASSERT_TRUE(LibRawExtractPreview(preview, Wide(path).c_str()));
     ASSERT_EQ(preview.substr(preview.size() - 4), L".jpg");
@@ -247,16 +247,16 @@ TEST_F(LibRawBridgeTest, JpegPreviewKeepsItsStream) {
     ASSERT_TRUE(platform::ReadWholeFile(preview8, bytes));
     // LibRaw puts a small EXIF block of its own after the start marker; the embedded
     // stream follows unchanged.
-    const std::string embedded(spec.preview.jpeg.begin() + 2, spec.preview.jpeg.end());
+    const std::string embedded(content.preview.jpeg.begin() + 2, content.preview.jpeg.end());
     ASSERT_GT(bytes.size(), embedded.size());
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8");
     EXPECT_EQ(bytes.substr(bytes.size() - embedded.size()), embedded);
 }
 
 TEST_F(LibRawBridgeTest, NoPreviewGivesHalfSizeDevelopment) {
-    const dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::None);
+    const dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::None);
     const std::string path = dir_.File("bare.dng");
-    ASSERT_TRUE(raw_test::WriteDng(path, spec));
+    ASSERT_TRUE(raw_test::WriteDng(path, content));
     std::wstring preview;
     ASSERT_TRUE(LibRawExtractPreview(preview, Wide(path).c_str()));
     ASSERT_EQ(preview.substr(preview.size() - 4), L".tif");
@@ -289,11 +289,11 @@ TEST_F(LibRawBridgeTest, AdobeRgbPreviewGetsItsColourSpaceTags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Jpeg);
-        spec.colorSpace = c.colorSpace;
-        spec.interopIndex = c.interop;
+        dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::Jpeg);
+        content.colorSpace = c.colorSpace;
+        content.interopIndex = c.interop;
         const std::string path = dir_.File("colour.dng");
-        ASSERT_TRUE(raw_test::WriteDng(path, spec));
+        ASSERT_TRUE(raw_test::WriteDng(path, content));
         std::wstring preview;
         ASSERT_TRUE(LibRawExtractPreview(preview, Wide(path).c_str()));
         const char* tags[] = {"ColorSpace"};
@@ -321,7 +321,7 @@ TEST_F(LibRawBridgeTest, FailuresLeaveNothingBehind) {
 
     // Without a temporary folder there is nowhere to put the preview.
     const std::string path = dir_.File("ok.dng");
-    ASSERT_TRUE(raw_test::WriteDng(path, raw_test::GreyRampSpec(32, 32, raw_test::Preview::Bitmap)));
+    ASSERT_TRUE(raw_test::WriteDng(path, raw_test::GreyRampDng(32, 32, raw_test::Preview::Bitmap)));
     SetTempFolder(nullptr);
     EXPECT_FALSE(LibRawExtractPreview(out, Wide(path).c_str()));
     EXPECT_EQ(out, L"unchanged");

@@ -35,9 +35,9 @@ protected:
         EXPECT_TRUE(std::filesystem::is_empty(temp_.Path())) << "a temporary file was left";
         SetTempFolder(nullptr);
     }
-    std::wstring Write(const std::string& name, const dng_test::DngSpec& spec) {
+    std::wstring Write(const std::string& name, const dng_test::DngContent& content) {
         const std::string path = dir_.File(name);
-        EXPECT_TRUE(raw_test::WriteDng(path, spec));
+        EXPECT_TRUE(raw_test::WriteDng(path, content));
         return Wide(path);
     }
 
@@ -46,8 +46,8 @@ protected:
 };
 
 TEST_F(RawFileTest, LoadsTheLinearImageWithItsRecord) {
-    const dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap);
-    const std::wstring path = Write("shot.dng", spec);
+    const dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::Bitmap);
+    const std::wstring path = Write("shot.dng", content);
 
     IMAGE_FILE_DATA record;
     CImageDataInfo image;
@@ -77,7 +77,7 @@ TEST_F(RawFileTest, LoadsTheLinearImageWithItsRecord) {
     EXPECT_EQ(record.height, 48);
     EXPECT_NEAR(record.wbMultipliers[0], 2.0, 1e-3);
     EXPECT_NEAR(record.wbMultipliers[2], 1 / 0.75, 1e-3);
-    EXPECT_NEAR(record.camToXyz[0] / record.camToXyz[1], spec.colorMatrix[0] / spec.colorMatrix[1], 1e-3);
+    EXPECT_NEAR(record.camToXyz[0] / record.camToXyz[1], content.colorMatrix[0] / content.colorMatrix[1], 1e-3);
     // The raw file's tags, but not its orientation, which the image already follows.
     EXPECT_EQ(TagText(record.metadata.ifd0.get(), 271), "Lumivue");
     EXPECT_EQ(TagText(record.metadata.ifd0.get(), 272), "Test Bayer");
@@ -89,8 +89,8 @@ TEST_F(RawFileTest, LoadsTheLinearImageWithItsRecord) {
     ASSERT_EQ(record.preview.height, 24);
     ASSERT_EQ(record.preview.channels, 3);
     const unsigned char* p = record.preview.GetPixelPtr(5, 7);
-    EXPECT_EQ(p[2], spec.preview.rgb[(7 * 32 + 5) * 3]);
-    EXPECT_EQ(p[1], spec.preview.rgb[(7 * 32 + 5) * 3 + 1]);
+    EXPECT_EQ(p[2], content.preview.rgb[(7 * 32 + 5) * 3]);
+    EXPECT_EQ(p[1], content.preview.rgb[(7 * 32 + 5) * 3 + 1]);
     EXPECT_STREQ(record.previewProfile.Name(), "sRGB IEC61966-2.1");
 }
 
@@ -108,7 +108,7 @@ TEST_F(RawFileTest, PreviewKindsAndSizes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring path = Write("kind.dng", raw_test::GreyRampSpec(c.width, c.height, c.kind));
+        const std::wstring path = Write("kind.dng", raw_test::GreyRampDng(c.width, c.height, c.kind));
         IMAGE_FILE_DATA record;
         CImageDataInfo image;
         ASSERT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, image, path.c_str()), ERR_NONE);
@@ -125,11 +125,11 @@ TEST_F(RawFileTest, PreviewKindsAndSizes) {
 TEST_F(RawFileTest, UnreadablePreviewEmptiesTheRecordsPreview) {
     IMAGE_FILE_DATA record;
     CImageDataInfo image;
-    const std::wstring good = Write("good.dng", raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap));
+    const std::wstring good = Write("good.dng", raw_test::GreyRampDng(64, 48, raw_test::Preview::Bitmap));
     ASSERT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, image, good.c_str()), ERR_NONE);
     ASSERT_TRUE(record.preview.IsValid(true));
 
-    dng_test::DngSpec damaged = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Jpeg);
+    dng_test::DngContent damaged = raw_test::GreyRampDng(64, 48, raw_test::Preview::Jpeg);
     std::vector<uint8_t>& jpeg = damaged.preview.jpeg;
     for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
@@ -145,9 +145,9 @@ TEST_F(RawFileTest, UnreadablePreviewEmptiesTheRecordsPreview) {
 }
 
 TEST_F(RawFileTest, PortraitFile) {
-    dng_test::DngSpec spec = raw_test::GreyRampSpec(64, 48, raw_test::Preview::Bitmap);
-    spec.orientation = 8;
-    const std::wstring path = Write("portrait.dng", spec);
+    dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::Bitmap);
+    content.orientation = 8;
+    const std::wstring path = Write("portrait.dng", content);
     IMAGE_FILE_DATA record;
     CImageDataInfo image;
     ASSERT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, image, path.c_str()), ERR_NONE);
@@ -162,7 +162,7 @@ TEST_F(RawFileTest, Failures) {
     const std::string garbage = dir_.File("garbage.dng");
     ASSERT_TRUE(decoder_test::WriteBytes(garbage, std::string(5000, 'x')));
     const std::string jpegName = dir_.File("shot.jpg");
-    ASSERT_TRUE(raw_test::WriteDng(jpegName, raw_test::GreyRampSpec(32, 32, raw_test::Preview::Bitmap)));
+    ASSERT_TRUE(raw_test::WriteDng(jpegName, raw_test::GreyRampDng(32, 32, raw_test::Preview::Bitmap)));
     struct Case {
         std::wstring path;
         ERR_CODE code;

@@ -56,7 +56,7 @@ protected:
     }
 
     static std::string SmallDng() {
-        return dng_test::MakeDng(raw_test::GreyRampSpec(16, 16, raw_test::Preview::Bitmap));
+        return dng_test::MakeDng(raw_test::GreyRampDng(16, 16, raw_test::Preview::Bitmap));
     }
 
     TempDir temp_;

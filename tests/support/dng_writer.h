@@ -21,7 +21,7 @@ struct DngPreview {
     std::vector<uint8_t> jpeg;  // or a JPEG file's bytes (then width/height give its size)
 };
 
-struct DngSpec {
+struct DngContent {
     int width = 0, height = 0;      // of the CFA data
     std::vector<uint16_t> cfa;      // width x height raw values
     int cfaPattern[4] = {0, 1, 1, 2};  // colours of the 2 x 2 tile: 0 red, 1 green, 2 blue
@@ -162,67 +162,67 @@ inline std::string Serialise(std::vector<Ifd>& ifds, const std::vector<std::vect
 }  // namespace detail
 
 // The DNG file's bytes.
-inline std::string MakeDng(const DngSpec& spec) {
+inline std::string MakeDng(const DngContent& content) {
     using namespace detail;
     std::vector<std::vector<uint8_t>> blobs;
-    std::vector<Ifd> ifds(spec.colorSpace == 0 ? 2 : spec.interopIndex.empty() ? 3 : 4);
+    std::vector<Ifd> ifds(content.colorSpace == 0 ? 2 : content.interopIndex.empty() ? 3 : 4);
     Ifd& main = ifds[0];
     Ifd& raw = ifds[1];
-    if (spec.colorSpace != 0) {
+    if (content.colorSpace != 0) {
         main.Link(34665, 2);
-        ifds[2].Shorts(40961, {uint32_t(spec.colorSpace)});
-        if (!spec.interopIndex.empty()) {
+        ifds[2].Shorts(40961, {uint32_t(content.colorSpace)});
+        if (!content.interopIndex.empty()) {
             ifds[2].Link(40965, 3);
-            ifds[3].Ascii(1, spec.interopIndex);
+            ifds[3].Ascii(1, content.interopIndex);
         }
     }
 
-    const bool jpeg = !spec.preview.jpeg.empty();
-    const bool bitmap = !spec.preview.rgb.empty();
+    const bool jpeg = !content.preview.jpeg.empty();
+    const bool bitmap = !content.preview.rgb.empty();
     main.Longs(254, {1});
     if (jpeg || bitmap) {
-        main.Longs(256, {uint32_t(spec.preview.width)});
-        main.Longs(257, {uint32_t(spec.preview.height)});
-        const uint32_t bits = jpeg ? 8u : uint32_t(spec.preview.bits);
+        main.Longs(256, {uint32_t(content.preview.width)});
+        main.Longs(257, {uint32_t(content.preview.height)});
+        const uint32_t bits = jpeg ? 8u : uint32_t(content.preview.bits);
         main.Shorts(258, {bits, bits, bits});
         main.Shorts(259, {jpeg ? 7u : 1u});
         main.Shorts(262, {jpeg ? 6u : 2u});
         main.Shorts(277, {3});
-        main.Longs(278, {uint32_t(spec.preview.height)});
+        main.Longs(278, {uint32_t(content.preview.height)});
         main.Shorts(284, {1});
-        blobs.push_back(jpeg ? spec.preview.jpeg : spec.preview.rgb);
+        blobs.push_back(jpeg ? content.preview.jpeg : content.preview.rgb);
         main.Strip(273, 0, uint32_t(blobs.back().size()));
     }
-    main.Ascii(271, spec.make);
-    main.Ascii(272, spec.model);
-    main.Shorts(274, {uint32_t(spec.orientation)});
-    main.Ascii(306, spec.dateTime);
+    main.Ascii(271, content.make);
+    main.Ascii(272, content.model);
+    main.Shorts(274, {uint32_t(content.orientation)});
+    main.Ascii(306, content.dateTime);
     main.Link(330, 1);
     main.Bytes(50706, {1, 4, 0, 0});
     main.Bytes(50707, {1, 1, 0, 0});
-    main.Ascii(50708, spec.make + " " + spec.model);
-    main.Rationals(50721, spec.colorMatrix, 9, true);
-    main.Rationals(50728, spec.asShotNeutral, 3, false);
+    main.Ascii(50708, content.make + " " + content.model);
+    main.Rationals(50721, content.colorMatrix, 9, true);
+    main.Rationals(50728, content.asShotNeutral, 3, false);
     main.Shorts(50778, {21});  // D65
 
     raw.Longs(254, {0});
-    raw.Longs(256, {uint32_t(spec.width)});
-    raw.Longs(257, {uint32_t(spec.height)});
+    raw.Longs(256, {uint32_t(content.width)});
+    raw.Longs(257, {uint32_t(content.height)});
     raw.Shorts(258, {16});
     raw.Shorts(259, {1});
     raw.Shorts(262, {32803});
     raw.Shorts(277, {1});
-    raw.Longs(278, {uint32_t(spec.height)});
+    raw.Longs(278, {uint32_t(content.height)});
     raw.Shorts(284, {1});
     raw.Shorts(33421, {2, 2});
-    raw.Bytes(33422, {uint8_t(spec.cfaPattern[0]), uint8_t(spec.cfaPattern[1]),
-                      uint8_t(spec.cfaPattern[2]), uint8_t(spec.cfaPattern[3])});
+    raw.Bytes(33422, {uint8_t(content.cfaPattern[0]), uint8_t(content.cfaPattern[1]),
+                      uint8_t(content.cfaPattern[2]), uint8_t(content.cfaPattern[3])});
     raw.Bytes(50710, {0, 1, 2});
     raw.Shorts(50711, {1});
-    raw.Longs(50714, {uint32_t(spec.black)});
-    raw.Longs(50717, {uint32_t(spec.white)});
-    std::vector<uint8_t> pixels(spec.cfa.size() * 2);
-    std::memcpy(pixels.data(), spec.cfa.data(), pixels.size());  // x86-64: little-endian
+    raw.Longs(50714, {uint32_t(content.black)});
+    raw.Longs(50717, {uint32_t(content.white)});
+    std::vector<uint8_t> pixels(content.cfa.size() * 2);
+    std::memcpy(pixels.data(), content.cfa.data(), pixels.size());  // x86-64: little-endian
     blobs.push_back(std::move(pixels));
     raw.Strip(273, int(blobs.size()) - 1, uint32_t(blobs.back().size()));
     return Serialise(ifds, blobs);
@@ -231,15 +231,15 @@ inline std::string MakeDng(const DngSpec& spec) {
 // Bayer data of a scene given in camera RGB (linear, 1.0 = the white level above black):
 // each photosite takes its colour's channel, clipped to the white level.
 template <class CameraRgb>
-std::vector<uint16_t> Mosaic(const DngSpec& spec, CameraRgb cameraRgb) {
-    std::vector<uint16_t> cfa(size_t(spec.width) * size_t(spec.height));
-    const double range = spec.white - spec.black;
-    for (int y = 0; y < spec.height; ++y) {
-        for (int x = 0; x < spec.width; ++x) {
-            const int colour = spec.cfaPattern[(y & 1) * 2 + (x & 1)];
-            const double v = spec.black + cameraRgb(x, y, colour) * range;
-            cfa[size_t(y) * spec.width + x] =
-                uint16_t(std::lround(std::min<double>(std::max<double>(v, 0), spec.white)));
+std::vector<uint16_t> Mosaic(const DngContent& content, CameraRgb cameraRgb) {
+    std::vector<uint16_t> cfa(size_t(content.width) * size_t(content.height));
+    const double range = content.white - content.black;
+    for (int y = 0; y < content.height; ++y) {
+        for (int x = 0; x < content.width; ++x) {
+            const int colour = content.cfaPattern[(y & 1) * 2 + (x & 1)];
+            const double v = content.black + cameraRgb(x, y, colour) * range;
+            cfa[size_t(y) * content.width + x] =
+                uint16_t(std::lround(std::min<double>(std::max<double>(v, 0), content.white)));
         }
     }
     return cfa;

@@ -11,13 +11,13 @@
 
 namespace {
 
-struct FontSpec {
+struct ThemeFontSizes {
     int gdi_points;
     int format_points;
     bool bold;
 };
 // Index 3 is the default of custom windows, 5 the controls' font, 6 the group-box font.
-constexpr FontSpec kFonts[9] = {{14, 14, false}, {13, 13, false}, {12, 12, false}, {9, 10, false}, {8, 8, false},
+constexpr ThemeFontSizes kFonts[9] = {{14, 14, false}, {13, 13, false}, {12, 12, false}, {9, 10, false}, {8, 8, false},
                                 {9, 9, false},   {9, 9, true},    {13, 13, false}, {8, 8, false}};
 constexpr wchar_t kFace[] = L"Segoe UI";
 
@@ -36,7 +36,7 @@ void Build(ThemeFontSet& set, UINT dpi_x, UINT dpi_y) {
                                false, false, true,  false, true, false, true};
     for (int i = 0; i < 15; ++i) set.metrics[i] = vertical[i] ? set.ScaleY(base[i]) : set.ScaleX(base[i]);
     for (int i = 0; i < 9; ++i) {
-        const FontSpec& f = kFonts[i];
+        const ThemeFontSizes& f = kFonts[i];
         const int weight = f.bold ? 700 : 400;
         platform::paint::DWriteTextFormat::Create(kFace, weight, DWRITE_FONT_STYLE_NORMAL, 5,
                                                   static_cast<float>(dpi_y) * f.format_points / 72.0f,
