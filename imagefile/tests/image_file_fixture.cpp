@@ -1,7 +1,6 @@
 #include "imagefile/tests/image_file_fixture.h"
 
 #include <fcntl.h>
-#include <jpeglib.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include <iterator>
 
 #include "imagefile/library_settings.h"
+#include "tests/support/jpeg_encode.h"
 
 extern char** environ;
 
@@ -173,28 +173,11 @@ bool WriteGreyAlphaPng(const std::string& path, int width, int height) {
 }
 
 bool WriteCmykJpeg(const std::string& path, int width, int height) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(width) * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width * 4; ++x) row[x] = static_cast<uint8_t>(PatternSample(x / 4, y, x % 4, 1));
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return fclose(f) == 0;
+    std::vector<uint8_t> cmyk(size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 4; ++x)
+            cmyk[size_t(y) * width * 4 + x] = static_cast<uint8_t>(PatternSample(x / 4, y, x % 4, 1));
+    return test_support::WriteJpegFile(path, cmyk, width, height, 4, 75);
 }
 
 bool RunExifTool(const std::vector<std::string>& arguments) {

@@ -3,10 +3,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 
-#include <jpeglib.h>
 #include <omp.h>
 
 #include <string>
@@ -14,6 +11,7 @@
 
 #include "decoder_test_util.h"
 #include "tests/support/dng_writer.h"
+#include "tests/support/jpeg_encode.h"
 
 namespace raw_test {
 
@@ -23,29 +21,7 @@ inline void LimitLibRawThreads() { omp_set_num_threads(2); }
 
 // The JPEG file of an RGB image (red first), made in memory.
 inline std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(&rgb[size_t(cinfo.next_scanline) * width * 3]);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return bytes;
+    return test_support::EncodeJpeg(rgb, width, height, 3, 95);
 }
 
 enum class Preview { None, Bitmap, Jpeg };

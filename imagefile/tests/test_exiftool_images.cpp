@@ -1,12 +1,13 @@
 #include "imagefile/tests/test_exiftool_images.h"
 
-#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include <cstdio>
 #include <fstream>
 #include <vector>
+
+#include "tests/support/jpeg_encode.h"
 
 namespace testimages {
 
@@ -29,27 +30,7 @@ std::vector<unsigned char> Pixels() {
 }  // namespace
 
 bool WriteJpeg(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
-    cinfo.image_width = kSize;
-    cinfo.image_height = kSize;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<unsigned char> rgb = Pixels();
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = &rgb[cinfo.next_scanline * kSize * 3];
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    return std::fclose(f) == 0;
+    return test_support::WriteJpegFile(path, Pixels(), kSize, kSize, 3, 75);
 }
 
 bool WritePng(const std::string& path) {
