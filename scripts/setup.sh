@@ -19,7 +19,7 @@ PACKAGES=(
   # fuzzing (fuzz/run.sh)
   clang libclang-rt-dev
   # user interface
-  qt6-base-dev qt6-svg-dev fonts-dejavu fonts-liberation2
+  qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu fonts-liberation2
   # screenshots of the window layer under a virtual X server
   xvfb xauth x11-xserver-utils
 )
