@@ -9,7 +9,8 @@
 #include "imageprocess/blur_kernels.inl"
 
 namespace ImageProcess {
-LV_GAUSSIAN_LINES(GaussianLines8Avx, uint8_t, VectorLanes<16>)
-LV_GAUSSIAN_LINES(GaussianLines16Avx, uint16_t, VectorLanes<16>)
-LV_GAUSSIAN_LINES(GaussianLinesFloatAvx, float, VectorLanes<16>)
+using AvxLanes = VectorLanes<16, 4>;
+LV_GAUSSIAN_LINES(GaussianLines8Avx, uint8_t, AvxLanes)
+LV_GAUSSIAN_LINES(GaussianLines16Avx, uint16_t, AvxLanes)
+LV_GAUSSIAN_LINES(GaussianLinesFloatAvx, float, AvxLanes)
 }  // namespace ImageProcess

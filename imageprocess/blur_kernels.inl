@@ -32,6 +32,7 @@ struct ScalarLanes {
         double& operator[](int i) { return lane[i]; }
         double operator[](int i) const { return lane[i]; }
     };
+    static void Set(V& v, int i, double x) { v.lane[i] = x; }
     [[gnu::always_inline]] static V Zero() {
         V v;
         for (int i = 0; i < S; ++i) v.lane[i] = 0.0;
@@ -84,56 +85,83 @@ struct VectorOf {
     typedef T type __attribute__((vector_size(N * sizeof(T))));
 };
 
-// S lanes in one GCC vector, which the compiler maps onto the registers of the
-// file's instruction set (4 x 2 doubles for SSE, 4 x 4 for AVX).
-template <int S>
+// S lanes as S / N GCC vectors of N doubles, N being the width of the file's
+// registers (2 for SSE, 4 for AVX). Each register is a value of its own: one
+// vector of all S lanes was kept on the stack and reloaded in halves, which
+// stalled every step of the recursions.
+template <int S, int N>
 struct VectorLanes {
     static constexpr int kCount = S;
-    typedef double V __attribute__((vector_size(S * sizeof(double))));
-    [[gnu::always_inline]] static V Zero() { return V{}; }
+    static constexpr int kRegisters = S / N;
+    typedef double R __attribute__((vector_size(N * sizeof(double))));
+    struct V {
+        R r[kRegisters];
+        double operator[](int i) const { return r[i / N][i % N]; }
+    };
+    static void Set(V& v, int i, double x) { v.r[i / N][i % N] = x; }
+    [[gnu::always_inline]] static V Zero() {
+        V v;
+        _Pragma("GCC unroll 8") for (int g = 0; g < kRegisters; ++g) v.r[g] = R{};
+        return v;
+    }
     [[gnu::always_inline]] static V Step(const GaussianCoefficients& c, const V& w1, const V& x,
                                          const V& w2, const V& w3) {
-        return ((c.b1 * w1 + c.B * x) + c.b2 * w2) + c.b3 * w3;
+        V v;
+        _Pragma("GCC unroll 8") for (int g = 0; g < kRegisters; ++g)
+            v.r[g] = ((c.b1 * w1.r[g] + c.B * x.r[g]) + c.b2 * w2.r[g]) + c.b3 * w3.r[g];
+        return v;
     }
-    [[gnu::always_inline]] static V ClampRound(V v, double high) {
-        const V zero = V{};
-        const V top = zero + high;
-        v = v < zero ? zero : v;
-        v = v > top ? top : v;
-        return (v + kRoundMagic) - kRoundMagic;
+    [[gnu::always_inline]] static V ClampRound(const V& v, double high) {
+        const R zero = R{};
+        const R top = zero + high;
+        V out;
+        _Pragma("GCC unroll 8") for (int g = 0; g < kRegisters; ++g) {
+            R x = v.r[g] < zero ? zero : v.r[g];
+            x = x > top ? top : x;
+            out.r[g] = (x + kRoundMagic) - kRoundMagic;
+        }
+        return out;
     }
-    // The samples are gathered into one narrow vector and widened at once: the
-    // lanes never pass through memory one by one. Conversions of the samples,
-    // and back of the rounded values, are exact, as the scalar casts are.
+    // A register's samples are gathered into one narrow vector and widened at
+    // once: the lanes never pass through memory one by one. Conversions of the
+    // samples, and back of the rounded values, are exact, as the scalar casts are.
     template <int Channels, class Sample>
     [[gnu::always_inline]] static V LoadLines(const Sample* const* lines, int64_t at) {
         constexpr int kPer = Channels == 1 ? 1 : 4;
-        typename VectorOf<Sample, S>::type n{};
-        _Pragma("GCC unroll 16") for (int j = 0; j < S / kPer; ++j)
-            _Pragma("GCC unroll 4") for (int ch = 0; ch < Channels; ++ch)
-                n[j * kPer + ch] = lines[j][at * Channels + ch];
-        if constexpr (kIsFloat<Sample>)
-            return __builtin_convertvector(n, V);
-        else
-            return __builtin_convertvector(
-                __builtin_convertvector(n, typename VectorOf<int32_t, S>::type), V);
+        V v;
+        _Pragma("GCC unroll 8") for (int g = 0; g < kRegisters; ++g) {
+            typename VectorOf<Sample, N>::type n{};
+            _Pragma("GCC unroll 4") for (int q = 0; q < N; ++q) {
+                const int lane = g * N + q, ch = lane % kPer;
+                if (ch < Channels) n[q] = lines[lane / kPer][at * Channels + ch];
+            }
+            if constexpr (kIsFloat<Sample>)
+                v.r[g] = __builtin_convertvector(n, R);
+            else
+                v.r[g] = __builtin_convertvector(
+                    __builtin_convertvector(n, typename VectorOf<int32_t, N>::type), R);
+        }
+        return v;
     }
     template <int Channels, class Sample>
     [[gnu::always_inline]] static void StoreSamples(Sample* out, const V& v) {
         constexpr int kPer = Channels == 1 ? 1 : 4;
-        typename VectorOf<Sample, S>::type n;
-        if constexpr (kIsFloat<Sample>)
-            n = __builtin_convertvector(v, typename VectorOf<Sample, S>::type);
-        else
-            n = __builtin_convertvector(
-                __builtin_convertvector(v, typename VectorOf<int32_t, S>::type),
-                typename VectorOf<Sample, S>::type);
-        if constexpr (Channels == kPer) {
-            __builtin_memcpy(out, &n, sizeof(n));
-        } else {
-            _Pragma("GCC unroll 16") for (int j = 0; j < S / kPer; ++j)
-                _Pragma("GCC unroll 4") for (int ch = 0; ch < Channels; ++ch)
-                    out[j * Channels + ch] = n[j * kPer + ch];
+        _Pragma("GCC unroll 8") for (int g = 0; g < kRegisters; ++g) {
+            typename VectorOf<Sample, N>::type n;
+            if constexpr (kIsFloat<Sample>)
+                n = __builtin_convertvector(v.r[g], typename VectorOf<Sample, N>::type);
+            else
+                n = __builtin_convertvector(
+                    __builtin_convertvector(v.r[g], typename VectorOf<int32_t, N>::type),
+                    typename VectorOf<Sample, N>::type);
+            if constexpr (Channels == kPer) {
+                __builtin_memcpy(out + g * N, &n, sizeof(n));
+            } else {
+                _Pragma("GCC unroll 4") for (int q = 0; q < N; ++q) {
+                    const int lane = g * N + q, ch = lane % kPer;
+                    if (ch < Channels) out[lane / kPer * Channels + ch] = n[q];
+                }
+            }
         }
     }
 };
@@ -273,7 +301,7 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
                 V x = Lanes::Zero();
                 for (int j = 0; j < n; ++j)
                     for (int ch = 0; ch < Channels; ++ch)
-                        x[j * kLanesPerLine + ch] = static_cast<double>(lines[j][k * Channels + ch]);
+                        Lanes::Set(x, j * kLanesPerLine + ch, static_cast<double>(lines[j][k * Channels + ch]));
                 return x;
             };
             const auto emit = [&](int k, const V& y) {
@@ -349,7 +377,7 @@ bool GaussianPackT(const IntRect* band, int height, int channels, int stride,
                 const auto load = [&](int k) {
                     V x = Lanes::Zero();
                     for (int i = 0; i < n; ++i)
-                        x[i] = static_cast<double>(in[i][int64_t(k) * channels + ch]);
+                        Lanes::Set(x, i, static_cast<double>(in[i][int64_t(k) * channels + ch]));
                     return x;
                 };
                 const auto emit = [&](int k, const V& y) {
@@ -372,7 +400,7 @@ bool GaussianPackT(const IntRect* band, int height, int channels, int stride,
                                        RowOf(source_pixels, source_stride, source_height, k)) +
                                    first_in + s0;
                 V x = Lanes::Zero();
-                for (int i = 0; i < n; ++i) x[i] = static_cast<double>(in[i]);
+                for (int i = 0; i < n; ++i) Lanes::Set(x, i, static_cast<double>(in[i]));
                 return x;
             };
             const auto emit = [&](int k, const V& y) {

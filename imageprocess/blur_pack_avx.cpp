@@ -9,7 +9,8 @@
 #include "imageprocess/blur_kernels.inl"
 
 namespace ImageProcess {
-LV_GAUSSIAN_PACK(GaussianPack8Avx, uint8_t, VectorLanes<16>)
-LV_GAUSSIAN_PACK(GaussianPack16Avx, uint16_t, VectorLanes<16>)
-LV_GAUSSIAN_PACK(GaussianPackFloatAvx, float, VectorLanes<16>)
+using AvxLanes = VectorLanes<16, 4>;
+LV_GAUSSIAN_PACK(GaussianPack8Avx, uint8_t, AvxLanes)
+LV_GAUSSIAN_PACK(GaussianPack16Avx, uint16_t, AvxLanes)
+LV_GAUSSIAN_PACK(GaussianPackFloatAvx, float, AvxLanes)
 }  // namespace ImageProcess

@@ -9,7 +9,8 @@
 #include "imageprocess/blur_kernels.inl"
 
 namespace ImageProcess {
-LV_GAUSSIAN_PACK(GaussianPack8, uint8_t, VectorLanes<8>)
-LV_GAUSSIAN_PACK(GaussianPack16, uint16_t, VectorLanes<8>)
-LV_GAUSSIAN_PACK(GaussianPackFloat, float, VectorLanes<8>)
+using SseLanes = VectorLanes<8, 2>;
+LV_GAUSSIAN_PACK(GaussianPack8, uint8_t, SseLanes)
+LV_GAUSSIAN_PACK(GaussianPack16, uint16_t, SseLanes)
+LV_GAUSSIAN_PACK(GaussianPackFloat, float, SseLanes)
 }  // namespace ImageProcess

@@ -9,7 +9,8 @@
 #include "imageprocess/blur_kernels.inl"
 
 namespace ImageProcess {
-LV_GAUSSIAN_LINES(GaussianLines8, uint8_t, VectorLanes<8>)
-LV_GAUSSIAN_LINES(GaussianLines16, uint16_t, VectorLanes<8>)
-LV_GAUSSIAN_LINES(GaussianLinesFloat, float, VectorLanes<8>)
+using SseLanes = VectorLanes<8, 2>;
+LV_GAUSSIAN_LINES(GaussianLines8, uint8_t, SseLanes)
+LV_GAUSSIAN_LINES(GaussianLines16, uint16_t, SseLanes)
+LV_GAUSSIAN_LINES(GaussianLinesFloat, float, SseLanes)
 }  // namespace ImageProcess
