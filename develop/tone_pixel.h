@@ -58,7 +58,7 @@ enum TONE_FIELD : int {
 class TONE_PIXELS {
 public:
     // Pixels are read in groups of this many; arrays hold whole groups.
-    static constexpr int kGroup = 8;
+    static constexpr int kGroup = 16;
     // Room for `count` pixels; false when memory runs out.
     bool Resize(int count);
     float* operator[](int field) { return storage_.data() + size_t(field) * capacity_; }
@@ -91,8 +91,8 @@ void ApplyLevelsCurve(float lanes[4], const REGION_PARAMS& blended);
 // each with room for the pixels' capacity.
 using TonePixelsFunction = void(const TONE_PIXELS& pixels, int count, const TONE_CONSTANTS& constants,
                                 float* const out[3]);
-TonePixelsFunction TonePixelsReference, TonePixelsSse41, TonePixelsAvx;
-// AVX, else SSE4.1, else the scalar reference.
+TonePixelsFunction TonePixelsReference, TonePixelsSse41, TonePixelsAvx, TonePixelsAvx512;
+// AVX-512, else AVX, else SSE4.1, else the scalar reference.
 TonePixelsFunction* PickTonePixels();
 
 }  // namespace ImageProcess

@@ -1,6 +1,6 @@
 // Single-precision lane arithmetic for the develop kernels, written once over a
-// lane type V: `float` (one lane, the scalar reference) or a GCC vector of 4 or
-// 8 floats (SSE4.1 and AVX files). Every helper performs the same IEEE
+// lane type V: `float` (one lane, the scalar reference) or a GCC vector of 4,
+// 8 or 16 floats (SSE4.1, AVX and AVX-512 files). Every helper performs the same IEEE
 // operations in the same order whatever the lane count, and the build forbids
 // contraction into fused multiply-adds, so all paths give the same bits.
 // Literals are floats throughout: a double would widen the scalar path only.
@@ -19,6 +19,8 @@ typedef float F4 __attribute__((vector_size(16)));
 typedef int32_t I4 __attribute__((vector_size(16)));
 typedef float F8 __attribute__((vector_size(32)));
 typedef int32_t I8 __attribute__((vector_size(32)));
+typedef float F16 __attribute__((vector_size(64)));
+typedef int32_t I16 __attribute__((vector_size(64)));
 
 template <class V>
 struct LaneTraits;
@@ -39,6 +41,12 @@ struct LaneTraits<F8> {
     using I = I8;
     using M = I8;
     static constexpr int kCount = 8;
+};
+template <>
+struct LaneTraits<F16> {
+    using I = I16;
+    using M = I16;
+    static constexpr int kCount = 16;
 };
 template <class V>
 using MaskOf = typename LaneTraits<V>::M;

@@ -1,5 +1,5 @@
 // CPUID leaves 1 and 7. The AVX family is reported only when the kernel saves
-// the AVX state (OSXSAVE and XCR0 bits 1 and 2): a processor bit alone would let
+// the AVX state (OSXSAVE and XCR0 bits 1 and 2; AVX-512 also bits 5 to 7): a processor bit alone would let
 // a kernel run into an illegal-instruction fault under an OS that does not.
 #include "imageprocess/cpu_features.h"
 
@@ -38,9 +38,13 @@ unsigned Probe() {
         if (os_saves_avx) {
             if (ecx & (1u << 28)) word |= CPU_FEATURE_AVX;
             if (ecx & (1u << 12)) word |= CPU_FEATURE_FMA;
-            if (highest >= 7 && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) &&
-                (ebx & (1u << 5)))
-                word |= CPU_FEATURE_AVX2;
+            if (highest >= 7 && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) {
+                if (ebx & (1u << 5)) word |= CPU_FEATURE_AVX2;
+                // F, DQ, BW, VL; XCR0 bits 5-7: opmask and ZMM state.
+                constexpr unsigned kAvx512 = (1u << 16) | (1u << 17) | (1u << 30) | (1u << 31);
+                if ((ebx & kAvx512) == kAvx512 && (ReadXcr0() & 0xE0) == 0xE0)
+                    word |= CPU_FEATURE_AVX512;
+            }
         }
     }
     return word;

@@ -15,11 +15,12 @@ enum : unsigned {
     CPU_FEATURE_AVX = 0x080,
     CPU_FEATURE_AVX2 = 0x100,
     CPU_FEATURE_FMA = 0x200,
+    CPU_FEATURE_AVX512 = 0x400,  // AVX-512 F, DQ, BW and VL together
 };
 
 // True when any bit of `mask` is a feature of this processor that the system
 // also lets programs use (AVX, AVX2 and FMA need the kernel to save the AVX
-// registers), within the test override when one is set.
+// registers, AVX-512 also the mask and upper vector registers), within the test override when one is set.
 bool HasCpuFeature(unsigned mask);
 
 // The probed feature word, ignoring any override.

@@ -39,11 +39,12 @@ inline uint8_t* Pixel8(const CImageDataInfo& image, int x, int y) {
     return image.GetPixels() + int64_t(y) * image.stride + int64_t(x) * image.channels;
 }
 
-// Runs `check(name, kernel)` for the SSE4.1 and AVX kernels this processor
-// can run, and checks that the run-time pick gives each of the three kernels
-// when the features are restricted to its instruction set.
+// Runs `check(name, kernel)` for the SSE4.1, AVX and (where given) AVX-512
+// kernels this processor can run, and checks that the run-time pick gives each
+// kernel when the features are restricted to its instruction set.
 template <class Kernel, class Check>
-void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, Kernel* avx, Check check) {
+void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, Kernel* avx, Check check,
+                           Kernel* avx512 = nullptr) {
     using namespace ImageProcess;
     const struct {
         const char* name;
@@ -51,8 +52,10 @@ void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, 
         unsigned features;
     } paths[] = {{"reference", reference, 0u},
                  {"sse4.1", sse41, CPU_FEATURE_SSE41},
-                 {"avx", avx, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX}};
+                 {"avx", avx, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX},
+                 {"avx-512", avx512, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX512}};
     for (const auto& path : paths) {
+        if (!path.kernel) continue;
         if ((GetProbedCpuFeatures() & path.features) != path.features) {
             std::printf("skipping %s: not on this processor\n", path.name);
             continue;

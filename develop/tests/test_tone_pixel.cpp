@@ -231,7 +231,8 @@ TEST(TonePixel, EveryInstructionSetGivesTheSameBits) {
             kernel(pixels, count, constants, got_out);
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(std::memcmp(got_out[c], expected_out[c], count * sizeof(float)), 0) << name;
-        });
+        },
+        TonePixelsAvx512);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ TEST(CpuFeatures, ProbeAgreesWithTheCompilersOwnCheck) {
         {CPU_FEATURE_AVX, bool(__builtin_cpu_supports("avx"))},
         {CPU_FEATURE_AVX2, bool(__builtin_cpu_supports("avx2"))},
         {CPU_FEATURE_FMA, bool(__builtin_cpu_supports("fma"))},
+        {CPU_FEATURE_AVX512, __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                                 __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")},
     };
     for (const auto& c : cases) EXPECT_EQ(HasCpuFeature(c.bit), c.present) << c.bit;
     EXPECT_TRUE(HasCpuFeature(CPU_FEATURE_SSE2 | CPU_FEATURE_AVX));  // any bit answers
