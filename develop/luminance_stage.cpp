@@ -26,46 +26,28 @@ using ImageProcess::RowAddress;
 constexpr int kSteps = 11;
 
 // B0..B3 interleaved into one four-channel image, so that the four planes can
-// be freed: the mix later overwrites each pixel's blurs with its output.
+// be freed (the mix later overwrites each pixel's blurs with its output), and
+// in the same pass the edge planes W_k = min(65535, 24 |B_k - B_k+1|) for
+// k = 0, 1, 2, written over B0..B2 once a pixel's four blurs are read.
 struct PackContext {
-    const CImageDataInfo* blurs;  // B0..B3
+    CImageDataInfo* blurs;  // B0..B3; W0..W2 afterwards
 };
 
 bool PackRows(int, const IntRect* rect, int, int height, int, int, int stride, unsigned char* pixels,
               void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
     const auto* context = static_cast<const PackContext*>(user_data);
-    for (int y = rect->top; y < rect->bottom; ++y) {
-        uint16_t* out = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
-        for (int k = 0; k < 4; ++k) {
-            const CImageDataInfo& plane = context->blurs[k];
-            const uint16_t* in =
-                reinterpret_cast<const uint16_t*>(plane.GetPixels() + int64_t(y) * plane.stride);
-            for (int x = rect->left; x < rect->right; ++x) out[int64_t(x) * 4 + k] = in[x];
-        }
-    }
-    return true;
-}
-
-struct EdgeContext {
-    const CImageDataInfo* packed;  // B0..B3 per pixel
-    CImageDataInfo* edges;         // W0..W2
-};
-
-// W_k = min(65535, 24 |B_k - B_k+1|) for k = 0, 1, 2, over the band's rows of
-// the whole planes (the user data's; the executor's target is W0).
-bool EdgeRows(int, const IntRect* rect, int, int, int, int, int, unsigned char*, void* user_data,
-              const CSelectedRegion*, int, int, ProgressCallback) {
-    const auto* context = static_cast<const EdgeContext*>(user_data);
-    auto row = [](const CImageDataInfo& image, int y) {
-        return reinterpret_cast<uint16_t*>(image.GetPixels() + int64_t(y) * image.stride);
+    auto row = [&](int k, int y) {
+        const CImageDataInfo& plane = context->blurs[k];
+        return reinterpret_cast<uint16_t*>(plane.GetPixels() + int64_t(y) * plane.stride);
     };
     for (int y = rect->top; y < rect->bottom; ++y) {
-        const uint16_t* b = row(*context->packed, y);
-        for (int k = 0; k < 3; ++k) {
-            uint16_t* out = row(context->edges[k], y);
-            for (int x = rect->left; x < rect->right; ++x)
-                out[x] = static_cast<uint16_t>(std::min(
-                    65535, 24 * std::abs(int(b[int64_t(x) * 4 + k]) - int(b[int64_t(x) * 4 + k + 1]))));
+        uint16_t* out = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
+        uint16_t* b[4] = {row(0, y), row(1, y), row(2, y), row(3, y)};
+        for (int x = rect->left; x < rect->right; ++x) {
+            const int v[4] = {b[0][x], b[1][x], b[2][x], b[3][x]};
+            for (int k = 0; k < 4; ++k) out[int64_t(x) * 4 + k] = static_cast<uint16_t>(v[k]);
+            for (int k = 0; k < 3; ++k)
+                b[k][x] = static_cast<uint16_t>(std::min(65535, 24 * std::abs(v[k] - v[k + 1])));
         }
     }
     return true;
@@ -173,8 +155,6 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     blurs[3].Empty();
     CImageDataInfo edges[3], scratch;
     for (int k = 0; k < 3; ++k) edges[k].Swap(blurs[k]);
-    EdgeContext context{&packed, edges};
-    if (!ImageProcess::ParallelRows(EdgeRows, true, edges[0], &context, nullptr, nullptr)) return false;
     report(6);
     // Each edge plane blurred (in place) at its own scale; the mix reads the
     // requested rectangle of it.
