@@ -3,6 +3,8 @@
 // scales differ, blurred at their own scale), and the per-pixel mix.
 #include "develop/luminance_stage.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +35,14 @@ struct PackContext {
     CImageDataInfo* blurs;  // B0..B3; W0..W2 afterwards
 };
 
+// min(65535, 24 |a - b|) of eight samples.
+inline __m128i EdgeOf(__m128i a, __m128i b) {
+    const __m128i d = _mm_or_si128(_mm_subs_epu16(a, b), _mm_subs_epu16(b, a));
+    const __m128i k24 = _mm_set1_epi16(24);
+    const __m128i overflow = _mm_cmpeq_epi16(_mm_mulhi_epu16(d, k24), _mm_setzero_si128());
+    return _mm_or_si128(_mm_mullo_epi16(d, k24), _mm_andnot_si128(overflow, _mm_set1_epi16(-1)));
+}
+
 bool PackRows(int, const IntRect* rect, int, int height, int, int, int stride, unsigned char* pixels,
               void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
     const auto* context = static_cast<const PackContext*>(user_data);
@@ -43,7 +53,22 @@ bool PackRows(int, const IntRect* rect, int, int height, int, int, int stride, u
     for (int y = rect->top; y < rect->bottom; ++y) {
         uint16_t* out = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
         uint16_t* b[4] = {row(0, y), row(1, y), row(2, y), row(3, y)};
-        for (int x = rect->left; x < rect->right; ++x) {
+        int x = rect->left;
+        for (; x + 8 <= rect->right; x += 8) {
+            __m128i v[4];
+            for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b[k] + x));
+            // Pixel by pixel: (B0, B1, B2, B3).
+            const __m128i lo01 = _mm_unpacklo_epi16(v[0], v[1]), hi01 = _mm_unpackhi_epi16(v[0], v[1]);
+            const __m128i lo23 = _mm_unpacklo_epi16(v[2], v[3]), hi23 = _mm_unpackhi_epi16(v[2], v[3]);
+            __m128i* to = reinterpret_cast<__m128i*>(out + int64_t(x) * 4);
+            _mm_storeu_si128(to, _mm_unpacklo_epi32(lo01, lo23));
+            _mm_storeu_si128(to + 1, _mm_unpackhi_epi32(lo01, lo23));
+            _mm_storeu_si128(to + 2, _mm_unpacklo_epi32(hi01, hi23));
+            _mm_storeu_si128(to + 3, _mm_unpackhi_epi32(hi01, hi23));
+            for (int k = 0; k < 3; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(b[k] + x), EdgeOf(v[k], v[k + 1]));
+        }
+        for (; x < rect->right; ++x) {
             const int v[4] = {b[0][x], b[1][x], b[2][x], b[3][x]};
             for (int k = 0; k < 4; ++k) out[int64_t(x) * 4 + k] = static_cast<uint16_t>(v[k]);
             for (int k = 0; k < 3; ++k)
@@ -66,6 +91,66 @@ inline uint16_t SignedSample(float v) {
         static_cast<int16_t>(ImageProcess::RoundToInt(std::clamp(v, -32768.0f, 32767.0f))));
 }
 
+// Four weights of an edge plane, 0..1.
+inline __m128 EdgeWeights(const uint16_t* w) {
+    const __m128i v = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)), _mm_setzero_si128());
+    return _mm_div_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(65535.0f));
+}
+
+// MixRows' pixel formula on four pixels at once, the same operations in the
+// same order: q holds their packed blurs and receives their output; the edge
+// weights are read at x, the source pixels from column sx on.
+inline void MixFour(uint16_t* q, const uint16_t* const w[3], int x, const unsigned char* source_row, int sx,
+                    const MixContext& c) {
+    const CImageDataInfo& source = *c.source;
+    const bool eight = source.bytes_per_channel == 1;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 w0 = EdgeWeights(w[0] + x), w1 = EdgeWeights(w[1] + x), w2 = EdgeWeights(w[2] + x);
+    // The four pixels' (B0, B1, B2, B3) into one vector per blur.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 8));
+    const __m128i lo = _mm_unpacklo_epi16(a, b), hi = _mm_unpackhi_epi16(a, b);
+    const __m128i t0 = _mm_unpacklo_epi16(lo, hi), t1 = _mm_unpackhi_epi16(lo, hi);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 b0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(t0, zero));
+    const __m128 b1 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(t0, zero));
+    const __m128 b2 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(t1, zero));
+    const __m128 b3 = _mm_cvtepi32_ps(_mm_unpackhi_epi16(t1, zero));
+    const __m128 u0 = _mm_sub_ps(one, w0), u1 = _mm_sub_ps(one, w1), u2 = _mm_sub_ps(one, w2);
+    const __m128 w2b3 = _mm_mul_ps(w2, b3);
+    const __m128 base = _mm_add_ps(
+        _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(u0, b0), _mm_mul_ps(w0, b1)), u1), _mm_mul_ps(w1, b2)),
+                   u2),
+        w2b3);
+    const __m128 m = _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(u1, b1), _mm_mul_ps(w1, b2)), u2), w2b3);
+    const __m128 r = _mm_add_ps(_mm_mul_ps(u2, b2), w2b3);
+    alignas(16) int32_t l[4];
+    for (int i = 0; i < 4; ++i) l[i] = ImageProcess::EncodedLuminance(source_row, sx + i, source.channels, eight, c.encode);
+    const __m128 d1 = _mm_sub_ps(m, base), d2 = _mm_sub_ps(r, m), d3 = _mm_sub_ps(b3, r);
+    const __m128 d4 = _mm_sub_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(l))), b3);
+    const __m128 coarse = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(d1, _mm_mul_ps(_mm_set1_ps(0.75f), d2)), _mm_mul_ps(_mm_set1_ps(0.5f), d3)),
+        _mm_mul_ps(_mm_set1_ps(0.25f), d4));
+    const __m128 fine = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.25f), d2), _mm_mul_ps(_mm_set1_ps(0.5f), d3)),
+        _mm_mul_ps(_mm_set1_ps(0.75f), d4));
+    // Clamped before rounding: the same results as clamping the rounded value,
+    // as the limits are whole numbers.
+    auto rounded = [](__m128 v, float low, float high) {
+        return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_set1_ps(low)), _mm_set1_ps(high)));
+    };
+    alignas(16) int32_t out[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), rounded(base, 0.0f, 65535.0f));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[1]), rounded(coarse, -32768.0f, 32767.0f));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out[2]), rounded(fine, -32768.0f, 32767.0f));
+    for (int i = 0; i < 4; ++i) {
+        q[i * 4 + LUM_PIXEL] = static_cast<uint16_t>(l[i]);
+        q[i * 4 + LUM_BASE] = static_cast<uint16_t>(out[0][i]);
+        q[i * 4 + LUM_COARSE] = static_cast<uint16_t>(static_cast<int16_t>(out[1][i]));
+        q[i * 4 + LUM_FINE] = static_cast<uint16_t>(static_cast<int16_t>(out[2][i]));
+    }
+}
+
 // In place over the packed blurs: each pixel of the wanted rectangle becomes
 // (L, base, coarse detail, fine detail).
 bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, unsigned char* pixels,
@@ -85,7 +170,9 @@ bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, un
         for (int k = 0; k < 3; ++k)
             w[k] = reinterpret_cast<const uint16_t*>(c->edges[k]->GetPixels() +
                                                      int64_t(y) * c->edges[k]->stride);
-        for (int x = first; x < last; ++x) {
+        int x = first;
+        for (; x + 4 <= last; x += 4) MixFour(p + int64_t(x) * 4, w, x, source_row, x - c->x + c->wanted.left, *c);
+        for (; x < last; ++x) {
             uint16_t* q = p + int64_t(x) * 4;
             const float w0 = w[0][x] / 65535.0f, w1 = w[1][x] / 65535.0f, w2 = w[2][x] / 65535.0f;
             const float b0 = q[0], b1 = q[1], b2 = q[2], b3 = q[3];

@@ -1,7 +1,9 @@
 // Multi-scale luminance and the tone stage rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "develop/develop_normalize.h"
@@ -10,6 +12,7 @@
 #include "develop/tests/develop_test_env.h"
 #include "develop/tone_pixel.h"
 #include "develop/tone_stage.h"
+#include "imageprocess/blur.h"
 #include "imageprocess/data_tables.h"
 
 namespace {
@@ -109,6 +112,81 @@ TEST(MultiScaleLuminance, RectangleOfTheSourceAndSmallSources) {
     EXPECT_FALSE(ComputeMultiScaleLuminance(part, step, &outside, nullptr));
     CImageDataInfo grey(10, 10, 1, 2, IMAGE_STORAGE_BUFFER);
     EXPECT_FALSE(ComputeMultiScaleLuminance(part, grey, nullptr, nullptr));
+}
+
+// The stage worked out the plain way: the encoded luminance plane, its four
+// blurs, the edge planes blurred at their scales, and the mix of every pixel.
+void ReferenceLuminance(const CImageDataInfo& source, CImageDataInfo& out) {
+    const int w = source.width, h = source.height;
+    const bool eight = source.bytes_per_channel == 1;
+    const uint16_t* encode = GetDataTables()->Get<uint16_t>(DATA_SLOT_LUMINANCE_ENCODE);
+    CImageDataInfo plane(w, h, 1, 2, IMAGE_STORAGE_BUFFER);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            *Pixel16(plane, x, y) =
+                EncodedLuminance(source.GetPixels() + int64_t(y) * source.stride, x, source.channels, eight, encode);
+    const double radius = LuminanceRadius(w, h);
+    const double radii[4] = {radius, radius / std::cbrt(100.0), radius / std::cbrt(10000.0), radius / 100.0};
+    CImageDataInfo blurs[4], edges[3];
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(blurs[k].Create(w, h, 1, 2));
+        EXPECT_TRUE(GaussianBlur(plane, blurs[k], 0, 0, radii[k], nullptr));
+    }
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(edges[k].Create(w, h, 1, 2));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                *Pixel16(edges[k], x, y) = uint16_t(
+                    std::min(65535, 24 * std::abs(int(*Pixel16(blurs[k], x, y)) - int(*Pixel16(blurs[k + 1], x, y)))));
+        EXPECT_TRUE(GaussianBlur(edges[k], edges[k], 0, 0, radii[k], nullptr));
+    }
+    ASSERT_TRUE(out.Create(w, h, 4, 2));
+    auto signed_sample = [](float v) { return uint16_t(int16_t(std::lrint(std::clamp(v, -32768.0f, 32767.0f)))); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float w0 = *Pixel16(edges[0], x, y) / 65535.0f, w1 = *Pixel16(edges[1], x, y) / 65535.0f,
+                        w2 = *Pixel16(edges[2], x, y) / 65535.0f;
+            const float b0 = *Pixel16(blurs[0], x, y), b1 = *Pixel16(blurs[1], x, y), b2 = *Pixel16(blurs[2], x, y),
+                        b3 = *Pixel16(blurs[3], x, y);
+            const float base = (((1 - w0) * b0 + w0 * b1) * (1 - w1) + w1 * b2) * (1 - w2) + w2 * b3;
+            const float m = ((1 - w1) * b1 + w1 * b2) * (1 - w2) + w2 * b3;
+            const float r = (1 - w2) * b2 + w2 * b3;
+            const uint16_t l = *Pixel16(plane, x, y);
+            const float d1 = m - base, d2 = r - m, d3 = b3 - r, d4 = float(l) - b3;
+            uint16_t* q = Pixel16(out, x, y);
+            q[LUM_PIXEL] = l;
+            q[LUM_BASE] = uint16_t(std::clamp<long>(std::lrint(base), 0, 65535));
+            q[LUM_COARSE] = signed_sample(d1 + 0.75f * d2 + 0.5f * d3 + 0.25f * d4);
+            q[LUM_FINE] = signed_sample(0.25f * d2 + 0.5f * d3 + 0.75f * d4);
+        }
+}
+
+// Hard edges (the edge weights reach their limit), fine texture and a width
+// that leaves a remainder after whole groups of pixels; 8 and 16 bits.
+TEST(MultiScaleLuminance, EveryPixelFollowsTheFormula) {
+    for (int bytes : {2, 1}) {
+        SCOPED_TRACE(bytes);
+        CImageDataInfo source(203, 77, 3, bytes, IMAGE_STORAGE_BUFFER);
+        uint32_t seed = 7;
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const int level = ((x / 23 + y / 19) % 3) * 30000 + int(seed >> 21) + c * 300;
+                    if (bytes == 2)
+                        Pixel16(source, x, y)[c] = uint16_t(std::min(level, 65535));
+                    else
+                        Pixel8(source, x, y)[c] = uint8_t(std::min(level, 65535) >> 8);
+                }
+        CImageDataInfo lum;
+        ASSERT_TRUE(ComputeMultiScaleLuminance(lum, source, nullptr, nullptr));
+        CImageDataInfo expected;
+        ReferenceLuminance(source, expected);
+        int differing = 0;
+        for (int y = 0; y < source.height; ++y)
+            differing += std::memcmp(Pixel16(lum, 0, y), Pixel16(expected, 0, y), size_t(source.width) * 8) != 0;
+        EXPECT_EQ(differing, 0) << "rows that differ";
+    }
 }
 
 TEST(ToneStage, WhiteBalancePreparation) {
