@@ -2,6 +2,8 @@
 // vignetting, develop a row of pixels at a time through the lane kernels.
 #include "develop/tone_stage.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -115,6 +117,45 @@ double VignetteExposure(const DEVELOP_PARAMS& params, int x, int y, float tone_v
     return params.vignette_amount * 5.0 * n;
 }
 
+// The per-pixel inputs of four 16-bit pixels (B, G, R first in each of `in`'s
+// pixels; `lum` their luminance channels) at pixel i of the row, exactly as
+// the scalar loop sets them.
+inline void LoadFour(const uint16_t* in, int channels, const uint16_t* lum, const float* domain, TONE_PIXELS& row,
+                     int i) {
+    const __m128 full = _mm_set1_ps(65535.0f);
+    for (int c = 0; c < 3; ++c) {
+        const __m128i v = _mm_setr_epi32(in[c], in[channels + c], in[2 * channels + c], in[3 * channels + c]);
+        _mm_storeu_ps(row[TONE_B - c] + i, _mm_div_ps(_mm_cvtepi32_ps(v), full));
+    }
+    for (int k = 0; k < 4; ++k) row[TONE_BASE][i + k] = domain[lum[k * 4 + LUM_BASE]];
+    // Coarse and fine of the four pixels side by side, widened with their sign.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lum));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lum + 8));
+    const __m128i high = _mm_unpackhi_epi16(_mm_unpacklo_epi16(a, b), _mm_unpackhi_epi16(a, b));
+    const __m128i zero = _mm_setzero_si128();
+    static_assert(LUM_COARSE == 2 && LUM_FINE == 3, "coarse and fine are the upper half of a pixel");
+    _mm_storeu_ps(row[TONE_COARSE] + i, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(zero, high), 16)));
+    _mm_storeu_ps(row[TONE_FINE] + i, _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(zero, high), 16)));
+}
+
+// Four developed pixels (R, G, B in out[0..2] at i) into 16-bit B, G, R. The
+// clamp before rounding gives what rounding and then clamping gives: the limits
+// are whole numbers, and a NaN becomes 0 either way.
+inline void StoreFour(const float* const out[3], int i, uint16_t* dst, int channels) {
+    alignas(16) int32_t v[3][4];
+    for (int c = 0; c < 3; ++c) {
+        const __m128 x = _mm_mul_ps(_mm_loadu_ps(out[c] + i), _mm_set1_ps(65535.0f));
+        const __m128 clamped = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
+        _mm_store_si128(reinterpret_cast<__m128i*>(v[c]), _mm_cvtps_epi32(clamped));
+    }
+    for (int k = 0; k < 4; ++k) {
+        uint16_t* o = dst + int64_t(k) * channels;
+        o[0] = static_cast<uint16_t>(v[2][k]);
+        o[1] = static_cast<uint16_t>(v[1][k]);
+        o[2] = static_cast<uint16_t>(v[0][k]);
+    }
+}
+
 template <class Sample>
 bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigned char* pixels,
               int source_height, int source_channels, int source_stride, const unsigned char* source_pixels,
@@ -160,7 +201,11 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
         const uint16_t* l = reinterpret_cast<const uint16_t*>(lum.GetPixels() + int64_t(y) * lum.stride) +
                             int64_t(rect->left) * 4;
         const int sy = y + source_y;
-        for (int i = 0; i < width; ++i) {
+        int i = 0;
+        if constexpr (sizeof(Sample) == 2)
+            for (; i + 4 <= width; i += 4)
+                LoadFour(in + int64_t(i) * source_channels, source_channels, l + int64_t(i) * 4, domain, row, i);
+        for (; i < width; ++i) {
             const Sample* s = in + int64_t(i) * source_channels;
             bl[i] = s[0] / kFull;
             g[i] = s[1] / kFull;
@@ -169,22 +214,30 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
             base[i] = domain[li[LUM_BASE]];
             coarse[i] = static_cast<int16_t>(li[LUM_COARSE]);
             fine[i] = static_cast<int16_t>(li[LUM_FINE]);
-            const int sx = rect->left + i + source_x;
-            if (!blender.Uniform()) SetToneRecord(row, i, blender.At(sx, sy));
-            if (vignette)
-                exposure[i] = (blender.Uniform() ? uniform_exposure : exposure[i]) +
-                              static_cast<float>(VignetteExposure(
-                                  params, sx + params.origin_x, sy + params.origin_y, domain[li[LUM_PIXEL]]));
         }
+        if (!blender.Uniform() || vignette)
+            for (i = 0; i < width; ++i) {
+                const int sx = rect->left + i + source_x;
+                if (!blender.Uniform()) SetToneRecord(row, i, blender.At(sx, sy));
+                if (vignette)
+                    exposure[i] = (blender.Uniform() ? uniform_exposure : exposure[i]) +
+                                  static_cast<float>(VignetteExposure(params, sx + params.origin_x,
+                                                                      sy + params.origin_y,
+                                                                      domain[l[int64_t(i) * 4 + LUM_PIXEL]]));
+            }
         row.Pad(width);
         develop(row, width, constants, out);
-        for (int i = 0; i < width; ++i) {
+        i = 0;
+        if constexpr (sizeof(Sample) == 2)
+            for (; i + 4 <= width; i += 4) StoreFour(out, i, dst + int64_t(i) * channels, channels);
+        for (; i < width; ++i) {
             Sample* o = dst + int64_t(i) * channels;
             o[0] = static_cast<Sample>(std::clamp(RoundToInt(out[2][i] * kFull), 0, int(kFull)));
             o[1] = static_cast<Sample>(std::clamp(RoundToInt(out[1][i] * kFull), 0, int(kFull)));
             o[2] = static_cast<Sample>(std::clamp(RoundToInt(out[0][i] * kFull), 0, int(kFull)));
-            if (channels == 4) o[3] = in[int64_t(i) * source_channels + 3];
         }
+        if (channels == 4)
+            for (i = 0; i < width; ++i) dst[int64_t(i) * 4 + 3] = in[int64_t(i) * source_channels + 3];
     }
     return true;
 }
