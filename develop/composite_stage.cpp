@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "develop/composite_lanes.h"
 #include "develop/composite_pixel.h"
 #include "develop/round_even.h"
 #include "imageprocess/copy_blend.h"
+#include "imageprocess/cpu_features.h"
 #include "imageprocess/startup.h"
 
 namespace ImageProcess {
@@ -103,6 +105,150 @@ std::vector<float> SharpenFactors(int limit, const DEVELOP_PARAMS& p) {
     return factors;
 }
 
+// The pipeline's result written with the total weight W (alpha blended the
+// same way from the input), then the overlay.
+template <class Sample>
+inline void WriteWeighted(Sample* out, const int rgb[3], const Sample* in, int channels, unsigned int total) {
+    const int64_t w = total, keep = 65535 - w;
+    for (int i = 0; i < 3; ++i)
+        out[2 - i] =
+            static_cast<Sample>(total == 65535 ? rgb[i] : (out[2 - i] * keep + rgb[i] * w + 32767) / 65535);
+    if (channels == 4) out[3] = static_cast<Sample>((out[3] * keep + in[3] * w + 32767) / 65535);
+}
+
+template <class Sample>
+inline void DrawOverlay(Sample* out, unsigned int overlay) {
+    if (overlay <= 1) return;
+    const int64_t n = 3 * int64_t(overlay) / 5;
+    for (int i = 0; i < 3; ++i)
+        out[2 - i] = static_cast<Sample>((n * Depth<Sample>::kOverlay[i] + out[2 - i] * (65535 - n)) / 65535);
+}
+
+// The rows of one band: what stays the same for all its pixels.
+template <class Sample>
+struct CompositeBand {
+    using D = Depth<Sample>;
+    const COMPOSITE_CONTEXT& c;
+    const DEVELOP_PARAMS& p;
+    int width, height, channels, stride;
+    unsigned char* pixels;
+    int input_width, input_height, input_stride;
+    const unsigned char* input_pixels;
+    int offset_x, offset_y;
+    const Sample* blurred;
+    int blurred_stride;
+    bool masked = false;
+    std::vector<float> sharpen_factors;
+
+    const Sample* InputAt(int ix, int iy) const {
+        return reinterpret_cast<const Sample*>(RowAddress(input_pixels, input_stride, input_height, iy)) +
+               int64_t(ix) * channels;
+    }
+    const Sample* BlurredAt(int x, int y) const {
+        return reinterpret_cast<const Sample*>(reinterpret_cast<const unsigned char*>(blurred) +
+                                               int64_t(y) * blurred_stride) +
+               int64_t(x) * channels;
+    }
+    bool Sharpens(const REGION_PARAMS& b) const { return b.sharpen > 0.0f && blurred; }
+
+    // Output pixel (x, y) at input position (ix, iy), one step after the other.
+    void Pixel(Sample* out, int x, int y, int ix, int iy, const CompositeBlend& blend) const {
+        const int sx = c.origin_x + ix, sy = c.origin_y + iy;
+        const REGION_PARAMS& b = blend.record;
+        if (blend.total) {
+            const Sample* in = InputAt(ix, iy);
+            int rgb[3] = {in[2], in[1], in[0]};
+            if (b.sharpen < 0.0f) {
+                const int index = DiscKernelIndex(b.sharpen, p.scale);
+                if (const DISC_KERNEL* kernel = index >= 0 ? GetDiscKernel(index) : nullptr) {
+                    int64_t sum[3] = {}, weights = 0;
+                    for (int ky = 0; ky < kernel->height; ++ky) {
+                        const int yy = iy + ky - kernel->half_height;
+                        if (yy < 0 || yy >= input_height) continue;
+                        for (int kx = 0; kx < kernel->width; ++kx) {
+                            const int xx = ix + kx - kernel->half_width;
+                            const int w = kernel->weights[ky * kernel->width + kx];
+                            if (xx < 0 || xx >= input_width || w <= 0) continue;
+                            const Sample* q = InputAt(xx, yy);
+                            for (int i = 0; i < 3; ++i) sum[i] += int64_t(w) * q[2 - i];
+                            weights += w;
+                        }
+                    }
+                    for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(sum[i] / weights);
+                }
+            } else if (Sharpens(b)) {
+                const Sample* q = BlurredAt(x, y);
+                const int d = std::clamp(Luma601(rgb[0], rgb[1], rgb[2]) - Luma601(q[2], q[1], q[0]),
+                                         -D::kSharpenLimit, int(D::kSharpenLimit));
+                const int step = RoundToInt(d * sharpen_factors[std::abs(d)] * b.sharpen_gain);
+                for (int& v : rgb) v = std::clamp(v + step, 0, int(D::kFull));
+            }
+            D::Pipeline(rgb, sx, sy, p, b);
+            WriteWeighted(out, rgb, in, channels, blend.total);
+        }
+        DrawOverlay(out, blend.overlay);
+    }
+};
+
+// The pixels the lane kernel takes (unsharp mask and vibrance, nothing else)
+// go through it in chunks: their channels, blur luminance and blended values
+// are gathered into lane arrays, the results written back with the total
+// weight and the overlay. Every other pixel takes the per-pixel path.
+template <class Sample>
+void CompositeRowOnLanes(const CompositeBand<Sample>& band, CompositeLanesFunction* lanes,
+                         const COMPOSITE_LANES& settings, int y, int x0, int x1, CompositeBlend& blend) {
+    constexpr int kChunk = 256;
+    alignas(64) int32_t r[kChunk], g[kChunk], b[kChunk], luma[kChunk], vibrance[kChunk], at[kChunk];
+    alignas(64) float gain[kChunk];
+    unsigned int total[kChunk], overlay[kChunk];
+    const COMPOSITE_LANE_PIXELS arrays{r, g, b, luma, gain, vibrance};
+    const int channels = band.channels, iy = y + band.offset_y;
+    Sample* out_row = reinterpret_cast<Sample*>(RowAddress(band.pixels, band.stride, band.height, y));
+    const Sample* in_row = band.InputAt(0, iy);
+    const bool vibrance_only = band.masked || CompositeIsVibranceOnly(band.p, blend.record);
+    for (int start = x0; start < x1;) {
+        int n = 0;
+        for (; start < x1 && n < kChunk; ++start) {
+            const int ix = start + band.offset_x;
+            if (band.masked) BlendComposite(band.c, band.c.origin_x + ix, band.c.origin_y + iy, blend);
+            const REGION_PARAMS& rec = blend.record;
+            if (!blend.total || rec.sharpen < 0.0f ||
+                !(band.masked ? CompositeIsVibranceOnly(band.p, rec) : vibrance_only)) {
+                band.Pixel(out_row + int64_t(start) * channels, start, y, ix, iy, blend);
+                continue;
+            }
+            const Sample* in = in_row + int64_t(ix) * channels;
+            r[n] = in[2];
+            g[n] = in[1];
+            b[n] = in[0];
+            const bool sharpens = band.Sharpens(rec);
+            gain[n] = sharpens ? rec.sharpen_gain : 0.0f;
+            if (sharpens) {
+                const Sample* q = band.BlurredAt(start, y);
+                luma[n] = Luma601(q[2], q[1], q[0]);
+            } else {
+                luma[n] = 0;
+            }
+            vibrance[n] = rec.vibrance;
+            total[n] = blend.total;
+            overlay[n] = blend.overlay;
+            at[n++] = start;
+        }
+        if (!n) continue;
+        for (int i = n; i % kCompositeLaneGroup; ++i) {
+            r[i] = g[i] = b[i] = luma[i] = vibrance[i] = 0;
+            gain[i] = 0.0f;
+        }
+        lanes(settings, n, arrays);
+        for (int i = 0; i < n; ++i) {
+            Sample* out = out_row + int64_t(at[i]) * channels;
+            const int rgb[3] = {r[i], g[i], b[i]};
+            WriteWeighted(out, rgb, in_row + int64_t(at[i] + band.offset_x) * channels, channels, total[i]);
+            DrawOverlay(out, overlay[i]);
+        }
+    }
+}
+
 template <class Sample>
 bool CompositeRows(const IntRect* rect, int width, int height, int channels, int stride,
                    unsigned char* pixels, int input_width, int input_height, int input_stride,
@@ -110,71 +256,35 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
                    ProgressCallback progress) {
     using D = Depth<Sample>;
     const DEVELOP_PARAMS& p = *c.params;
-    const Sample* blurred = static_cast<const Sample*>(p.blurred_pixels);
-    const int blurred_stride = CreatedImageStride(width, channels, sizeof(Sample));
-    bool masked = false;
-    for (int k = 0; k < c.count; ++k) masked |= c.records[k].mask != nullptr;
+    CompositeBand<Sample> band{c, p, width, height, channels, stride, pixels, input_width, input_height,
+                               input_stride, input_pixels, offset_x, offset_y,
+                               static_cast<const Sample*>(p.blurred_pixels),
+                               CreatedImageStride(width, channels, sizeof(Sample)), false, {}};
+    for (int k = 0; k < c.count; ++k) band.masked |= c.records[k].mask != nullptr;
     CompositeBlend blend;
-    if (!masked) BlendComposite(c, 0, 0, blend);
-    const std::vector<float> sharpen_factors = blurred ? SharpenFactors(D::kSharpenLimit, p) : std::vector<float>();
-    auto input_at = [&](int ix, int iy) {
-        return reinterpret_cast<const Sample*>(RowAddress(input_pixels, input_stride, input_height, iy)) +
-               int64_t(ix) * channels;
-    };
+    if (!band.masked) BlendComposite(c, 0, 0, blend);
+    if (band.blurred) band.sharpen_factors = SharpenFactors(D::kSharpenLimit, p);
+    CompositeLanesFunction* lanes = c.count > 0 ? PickCompositeLanes() : nullptr;
+    COMPOSITE_LANES settings;
+    settings.sharpen_limit = band.blurred ? D::kSharpenLimit : 0;
+    settings.sharpen_threshold = p.sharpen_threshold;
+    settings.sharpen_base = p.sharpen_base;
+    settings.full = D::kFull;
+    settings.eight = sizeof(Sample) == 1;
+    const int x0 = std::max(rect->left, -offset_x), x1 = std::min(rect->right, input_width - offset_x);
     const int rows = rect->bottom - rect->top;
     for (int y = rect->top; y < rect->bottom; ++y) {
-        Sample* out_row = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y));
         const int iy = y + offset_y;
-        for (int x = rect->left; x < rect->right && c.count > 0; ++x) {
-            const int ix = x + offset_x;
-            if (ix < 0 || iy < 0 || ix >= input_width || iy >= input_height) continue;
-            const int sx = c.origin_x + ix, sy = c.origin_y + iy;
-            if (masked) BlendComposite(c, sx, sy, blend);
-            Sample* out = out_row + int64_t(x) * channels;
-            const REGION_PARAMS& b = blend.record;
-            const unsigned int total = blend.total;
-            if (total) {
-                const Sample* in = input_at(ix, iy);
-                int rgb[3] = {in[2], in[1], in[0]};
-                if (b.sharpen < 0.0f) {
-                    const int index = DiscKernelIndex(b.sharpen, p.scale);
-                    if (const DISC_KERNEL* kernel = index >= 0 ? GetDiscKernel(index) : nullptr) {
-                        int64_t sum[3] = {}, weights = 0;
-                        for (int ky = 0; ky < kernel->height; ++ky) {
-                            const int yy = iy + ky - kernel->half_height;
-                            if (yy < 0 || yy >= input_height) continue;
-                            for (int kx = 0; kx < kernel->width; ++kx) {
-                                const int xx = ix + kx - kernel->half_width;
-                                const int w = kernel->weights[ky * kernel->width + kx];
-                                if (xx < 0 || xx >= input_width || w <= 0) continue;
-                                const Sample* q = input_at(xx, yy);
-                                for (int i = 0; i < 3; ++i) sum[i] += int64_t(w) * q[2 - i];
-                                weights += w;
-                            }
-                        }
-                        for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(sum[i] / weights);
-                    }
-                } else if (b.sharpen > 0.0f && blurred) {
-                    const Sample* q =
-                        reinterpret_cast<const Sample*>(reinterpret_cast<const unsigned char*>(blurred) +
-                                                        int64_t(y) * blurred_stride) +
-                        int64_t(x) * channels;
-                    const int d = std::clamp(Luma601(rgb[0], rgb[1], rgb[2]) - Luma601(q[2], q[1], q[0]),
-                                             -D::kSharpenLimit, int(D::kSharpenLimit));
-                    const int step = RoundToInt(d * sharpen_factors[std::abs(d)] * b.sharpen_gain);
-                    for (int& v : rgb) v = std::clamp(v + step, 0, int(D::kFull));
+        if (c.count > 0 && iy >= 0 && iy < input_height) {
+            if (lanes) {
+                CompositeRowOnLanes(band, lanes, settings, y, x0, x1, blend);
+            } else {
+                Sample* out_row = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y));
+                for (int x = x0; x < x1; ++x) {
+                    const int ix = x + offset_x;
+                    if (band.masked) BlendComposite(c, c.origin_x + ix, c.origin_y + iy, blend);
+                    band.Pixel(out_row + int64_t(x) * channels, x, y, ix, iy, blend);
                 }
-                D::Pipeline(rgb, sx, sy, p, b);
-                const int64_t w = total, keep = 65535 - w;
-                for (int i = 0; i < 3; ++i)
-                    out[2 - i] = static_cast<Sample>(
-                        total == 65535 ? rgb[i] : (out[2 - i] * keep + rgb[i] * w + 32767) / 65535);
-                if (channels == 4) out[3] = static_cast<Sample>((out[3] * keep + in[3] * w + 32767) / 65535);
-            }
-            if (blend.overlay > 1) {
-                const int64_t n = 3 * int64_t(blend.overlay) / 5;
-                for (int i = 0; i < 3; ++i)
-                    out[2 - i] = static_cast<Sample>((n * D::kOverlay[i] + out[2 - i] * (65535 - n)) / 65535);
             }
         }
         if (progress) progress(y - rect->top + 1, rows);
@@ -200,6 +310,12 @@ bool CompositeDevelop(int width, int height, int channels, int stride, void* pix
 }
 
 }  // namespace
+
+CompositeLanesFunction* PickCompositeLanes() {
+    if (HasCpuFeature(CPU_FEATURE_AVX512)) return CompositeLanesAvx512;
+    if (HasCpuFeature(CPU_FEATURE_AVX2)) return CompositeLanesAvx2;
+    return nullptr;
+}
 
 bool CompositeRows16(int, const IntRect* rect, int width, int height, int channels, int, int stride,
                      unsigned char* pixels, int input_width, int input_height, int, int, int input_stride,
