@@ -190,59 +190,110 @@ struct CompositeBand {
     }
 };
 
-// The pixels the lane kernel takes (unsharp mask and vibrance, nothing else)
-// go through it in chunks: their channels, blur luminance and blended values
-// are gathered into lane arrays, the results written back with the total
-// weight and the overlay. Every other pixel takes the per-pixel path.
+// The lanes of one chunk of pixels.
+struct LaneChunk {
+    static constexpr int kSize = 256;
+    alignas(64) int32_t r[kSize], g[kSize], b[kSize], luma[kSize], vibrance[kSize];
+    alignas(64) float gain[kSize];
+    COMPOSITE_LANE_PIXELS Arrays() { return {r, g, b, luma, gain, vibrance}; }
+    // Whole groups hold defined values.
+    void Pad(int n) {
+        for (int i = n; i % kCompositeLaneGroup; ++i) {
+            r[i] = g[i] = b[i] = luma[i] = vibrance[i] = 0;
+            gain[i] = 0.0f;
+        }
+    }
+};
+
+// Without masks every pixel of the row has the same blend, and it asks for
+// nothing beyond the lanes' steps: the row goes through them whole.
+template <class Sample, int kChannels>
+void UniformRowOnLanes(const CompositeBand<Sample>& band, CompositeLanesFunction* lanes,
+                       const COMPOSITE_LANES& settings, int y, int x0, int x1, const CompositeBlend& blend) {
+    LaneChunk chunk;
+    const bool sharpens = band.Sharpens(blend.record);
+    std::fill_n(chunk.gain, LaneChunk::kSize, sharpens ? blend.record.sharpen_gain : 0.0f);
+    std::fill_n(chunk.vibrance, LaneChunk::kSize, blend.record.vibrance);
+    const COMPOSITE_LANE_PIXELS arrays = chunk.Arrays();
+    const bool plain = blend.total == 65535 && blend.overlay <= 1;
+    const int iy = y + band.offset_y;
+    Sample* out_row = reinterpret_cast<Sample*>(RowAddress(band.pixels, band.stride, band.height, y));
+    for (int start = x0; start < x1; start += LaneChunk::kSize) {
+        const int n = std::min(LaneChunk::kSize, x1 - start);
+        const Sample* in = band.InputAt(start + band.offset_x, iy);
+        for (int i = 0; i < n; ++i) {
+            chunk.r[i] = in[i * kChannels + 2];
+            chunk.g[i] = in[i * kChannels + 1];
+            chunk.b[i] = in[i * kChannels];
+        }
+        if (sharpens) {
+            const Sample* q = band.BlurredAt(start, y);
+            for (int i = 0; i < n; ++i)
+                chunk.luma[i] = Luma601(q[i * kChannels + 2], q[i * kChannels + 1], q[i * kChannels]);
+        }
+        chunk.Pad(n);
+        lanes(settings, n, arrays);
+        Sample* out = out_row + int64_t(start) * kChannels;
+        if (plain) {
+            for (int i = 0; i < n; ++i) {
+                out[i * kChannels] = static_cast<Sample>(chunk.b[i]);
+                out[i * kChannels + 1] = static_cast<Sample>(chunk.g[i]);
+                out[i * kChannels + 2] = static_cast<Sample>(chunk.r[i]);
+                if (kChannels == 4) out[i * kChannels + 3] = in[i * kChannels + 3];
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const int rgb[3] = {chunk.r[i], chunk.g[i], chunk.b[i]};
+                WriteWeighted(out + i * kChannels, rgb, in + i * kChannels, kChannels, blend.total);
+                DrawOverlay(out + i * kChannels, blend.overlay);
+            }
+        }
+    }
+}
+
+// With masks the blend changes from pixel to pixel: the pixels the lanes take
+// (unsharp mask and vibrance, nothing else) are gathered into chunks, their
+// results written back with their total weight and overlay; every other pixel
+// takes the per-pixel path.
 template <class Sample>
-void CompositeRowOnLanes(const CompositeBand<Sample>& band, CompositeLanesFunction* lanes,
-                         const COMPOSITE_LANES& settings, int y, int x0, int x1, CompositeBlend& blend) {
-    constexpr int kChunk = 256;
-    alignas(64) int32_t r[kChunk], g[kChunk], b[kChunk], luma[kChunk], vibrance[kChunk], at[kChunk];
-    alignas(64) float gain[kChunk];
-    unsigned int total[kChunk], overlay[kChunk];
-    const COMPOSITE_LANE_PIXELS arrays{r, g, b, luma, gain, vibrance};
+void MaskedRowOnLanes(const CompositeBand<Sample>& band, CompositeLanesFunction* lanes,
+                      const COMPOSITE_LANES& settings, int y, int x0, int x1, CompositeBlend& blend) {
+    LaneChunk chunk;
+    int at[LaneChunk::kSize];
+    unsigned int total[LaneChunk::kSize], overlay[LaneChunk::kSize];
+    const COMPOSITE_LANE_PIXELS arrays = chunk.Arrays();
     const int channels = band.channels, iy = y + band.offset_y;
     Sample* out_row = reinterpret_cast<Sample*>(RowAddress(band.pixels, band.stride, band.height, y));
     const Sample* in_row = band.InputAt(0, iy);
-    const bool vibrance_only = band.masked || CompositeIsVibranceOnly(band.p, blend.record);
     for (int start = x0; start < x1;) {
         int n = 0;
-        for (; start < x1 && n < kChunk; ++start) {
+        for (; start < x1 && n < LaneChunk::kSize; ++start) {
             const int ix = start + band.offset_x;
-            if (band.masked) BlendComposite(band.c, band.c.origin_x + ix, band.c.origin_y + iy, blend);
+            BlendComposite(band.c, band.c.origin_x + ix, band.c.origin_y + iy, blend);
             const REGION_PARAMS& rec = blend.record;
-            if (!blend.total || rec.sharpen < 0.0f ||
-                !(band.masked ? CompositeIsVibranceOnly(band.p, rec) : vibrance_only)) {
+            if (!blend.total || rec.sharpen < 0.0f || !CompositeIsVibranceOnly(band.p, rec)) {
                 band.Pixel(out_row + int64_t(start) * channels, start, y, ix, iy, blend);
                 continue;
             }
             const Sample* in = in_row + int64_t(ix) * channels;
-            r[n] = in[2];
-            g[n] = in[1];
-            b[n] = in[0];
+            chunk.r[n] = in[2];
+            chunk.g[n] = in[1];
+            chunk.b[n] = in[0];
             const bool sharpens = band.Sharpens(rec);
-            gain[n] = sharpens ? rec.sharpen_gain : 0.0f;
-            if (sharpens) {
-                const Sample* q = band.BlurredAt(start, y);
-                luma[n] = Luma601(q[2], q[1], q[0]);
-            } else {
-                luma[n] = 0;
-            }
-            vibrance[n] = rec.vibrance;
+            chunk.gain[n] = sharpens ? rec.sharpen_gain : 0.0f;
+            const Sample* q = sharpens ? band.BlurredAt(start, y) : nullptr;
+            chunk.luma[n] = q ? Luma601(q[2], q[1], q[0]) : 0;
+            chunk.vibrance[n] = rec.vibrance;
             total[n] = blend.total;
             overlay[n] = blend.overlay;
             at[n++] = start;
         }
         if (!n) continue;
-        for (int i = n; i % kCompositeLaneGroup; ++i) {
-            r[i] = g[i] = b[i] = luma[i] = vibrance[i] = 0;
-            gain[i] = 0.0f;
-        }
+        chunk.Pad(n);
         lanes(settings, n, arrays);
         for (int i = 0; i < n; ++i) {
             Sample* out = out_row + int64_t(at[i]) * channels;
-            const int rgb[3] = {r[i], g[i], b[i]};
+            const int rgb[3] = {chunk.r[i], chunk.g[i], chunk.b[i]};
             WriteWeighted(out, rgb, in_row + int64_t(at[i] + band.offset_x) * channels, channels, total[i]);
             DrawOverlay(out, overlay[i]);
         }
@@ -271,15 +322,20 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
     settings.sharpen_base = p.sharpen_base;
     settings.full = D::kFull;
     settings.eight = sizeof(Sample) == 1;
+    const bool uniform_lanes = lanes && !band.masked && blend.total && blend.record.sharpen >= 0.0f &&
+                               CompositeIsVibranceOnly(p, blend.record);
     const int x0 = std::max(rect->left, -offset_x), x1 = std::min(rect->right, input_width - offset_x);
     const int rows = rect->bottom - rect->top;
     for (int y = rect->top; y < rect->bottom; ++y) {
         const int iy = y + offset_y;
         if (c.count > 0 && iy >= 0 && iy < input_height) {
-            if (lanes) {
-                CompositeRowOnLanes(band, lanes, settings, y, x0, x1, blend);
+            Sample* out_row = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y));
+            if (lanes && band.masked) {
+                MaskedRowOnLanes(band, lanes, settings, y, x0, x1, blend);
+            } else if (uniform_lanes) {
+                (channels == 3 ? UniformRowOnLanes<Sample, 3> : UniformRowOnLanes<Sample, 4>)(
+                    band, lanes, settings, y, x0, x1, blend);
             } else {
-                Sample* out_row = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y));
                 for (int x = x0; x < x1; ++x) {
                     const int ix = x + offset_x;
                     if (band.masked) BlendComposite(c, c.origin_x + ix, c.origin_y + iy, blend);
