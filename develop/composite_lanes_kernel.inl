@@ -34,6 +34,8 @@ struct LaneTypes<8> {
     static H Low(I v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
     static H High(I v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
     static I Join(H a, H b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
+    static D ToDouble(H v) { return D(_mm256_cvtepi32_pd(__m128i(v))); }
+    static H Truncate(D v) { return H(_mm256_cvttpd_epi32(__m256d(v))); }
     static I Round(F v) { return I(_mm256_cvtps_epi32(__m256(v))); }
     static U Gather(const uint32_t* table, I index) {
         return U(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), __m256i(index), 4));
@@ -55,6 +57,8 @@ struct LaneTypes<16> {
     }
     // The full-mask forms: the plain ones start from an undefined register,
     // which the compiler reports as uninitialised.
+    static D ToDouble(H v) { return D(_mm512_maskz_cvtepi32_pd(0xFF, __m256i(v))); }
+    static H Truncate(D v) { return H(_mm512_maskz_cvttpd_epi32(0xFF, __m512d(v))); }
     static I Round(F v) { return I(_mm512_maskz_cvtps_epi32(0xFFFF, __m512(v))); }
     static U Gather(const uint32_t* table, I index) {
         return U(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, __m512i(index), table, 4));
@@ -87,8 +91,7 @@ struct CompositeLaneKernel {
     // floor((a x m + c) / b) for non-negative a, c, b > 0 and a x m + c < 2^53.
     static I DivMulAdd(I a, double m, I c, I b) {
         auto half = [&](typename L::H ah, typename L::H ch, typename L::H bh) {
-            const D num = __builtin_convertvector(ah, D) * m + __builtin_convertvector(ch, D);
-            return __builtin_convertvector(num / __builtin_convertvector(bh, D), typename L::H);
+            return L::Truncate((L::ToDouble(ah) * m + L::ToDouble(ch)) / L::ToDouble(bh));
         };
         return L::Join(half(L::Low(a), L::Low(c), L::Low(b)), half(L::High(a), L::High(c), L::High(b)));
     }
