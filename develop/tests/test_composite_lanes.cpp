@@ -126,37 +126,37 @@ private:
     std::mt19937 random_;
 };
 
+// What an input holds.
+enum class Content {
+    kRandom,      // the colours above; the blur a few levels to far off
+    kLumaSweep,   // every luminance difference from the blur up to past the limit, on greys and colours
+    kColourCube,  // a lattice through the whole colour cube
+};
+
 // One composite run: the block's switches, the records and where the output
 // lies on the input.
 struct Scene {
     std::string name;
-    int width = 300, height = 5;     // output (several lane chunks wide)
-    int input_width = 0, input_height = 0;  // 0: the output's
-    int offset_x = 0, offset_y = 0;  // input position of output pixel (0, 0)
-    float threshold = 0.5f;          // sharpening threshold (0..1)
-    bool blurred = true;
-    bool curves = false;             // a step the lanes do not take, on every pixel
     std::vector<REGION_PARAMS> records;
-    // Masks for the records that have one: value = mask(x, y, record).
-    int (*mask)(PixelSource&, int record) = nullptr;
+    Content content = Content::kRandom;
+    int width = 300, height = 5;            // output (several lane chunks wide)
+    int input_width = 0, input_height = 0;  // 0: the output's
+    int offset_x = 0, offset_y = 0;         // input position of output pixel (0, 0)
+    float threshold = 0.5f;                 // sharpening threshold (0..1)
+    bool blurred = true;
+    bool curves = false;  // a step the lanes do not take, on every pixel
+    bool masked = false;  // every record gets a mask of random weights
 };
 
-REGION_PARAMS Global(float sharpen, int vibrance) {
+REGION_PARAMS Record(float sharpen, int vibrance, bool global = true) {
     REGION_PARAMS r;
-    r.invert = 1;  // no mask, inverted: weight 65535 everywhere
+    r.invert = global;  // without a mask, inverted: weight 65535 everywhere
     r.sharpen = sharpen;
     r.vibrance = vibrance;
     return r;
 }
 
-REGION_PARAMS Masked(float sharpen, int vibrance) {
-    REGION_PARAMS r;
-    r.sharpen = sharpen;
-    r.vibrance = vibrance;
-    return r;
-}
-
-int AnyWeight(PixelSource& source, int) {
+int AnyWeight(PixelSource& source) {
     switch (source.Int(0, 4)) {
         case 0:
             return 0;
@@ -177,81 +177,126 @@ std::vector<Scene> Scenes() {
         for (int vibrance : {0, 1, -1, 13107, -20000, 65535, -65535, 90000})
             for (float threshold : {0.0f, 0.5f, 1.0f}) {
                 Scene s;
-                s.name = "global sharpen " + std::to_string(sharpen) + " vibrance " + std::to_string(vibrance) +
+                s.name = "sharpen " + std::to_string(sharpen) + " vibrance " + std::to_string(vibrance) +
                          " threshold " + std::to_string(threshold);
                 s.threshold = threshold;
-                s.records = {Global(sharpen, vibrance)};
+                s.records = {Record(sharpen, vibrance)};
                 scenes.push_back(s);
             }
-    {
+    for (float sharpen : {0.001f, 0.37f, 1.0f})
+        for (float threshold : {0.0f, 0.3f, 1.0f}) {
+            Scene s;
+            s.name = "luminance sweep, sharpen " + std::to_string(sharpen) + " threshold " + std::to_string(threshold);
+            s.content = Content::kLumaSweep;
+            s.threshold = threshold;
+            s.records = {Record(sharpen, 0)};
+            scenes.push_back(s);
+        }
+    for (int vibrance : {65535, -65535, 13107, -1}) {
         Scene s;
-        s.name = "no sharpening blur";
-        s.blurred = false;
-        s.records = {Global(0.6f, 30000)};
+        s.name = "colour cube, vibrance " + std::to_string(vibrance);
+        s.content = Content::kColourCube;
+        s.records = {Record(0.0f, vibrance)};
         scenes.push_back(s);
     }
-    {
-        Scene s;
-        s.name = "output partly outside the input";
-        s.width = 37;
-        s.height = 9;
-        s.input_width = 30;
-        s.input_height = 6;
-        s.offset_x = -5;
-        s.offset_y = -2;
-        s.records = {Global(0.3f, -40000)};
-        scenes.push_back(s);
-    }
-    {
-        Scene s;
-        s.name = "curves keep every pixel on the per-pixel path";
-        s.curves = true;
-        s.records = {Global(0.3f, 40000)};
-        scenes.push_back(s);
-    }
-    {
-        Scene s;
-        s.name = "negative sharpening (disc blur)";
-        s.width = 40;
-        s.records = {Global(-0.05f, 20000)};
-        scenes.push_back(s);
-    }
+
+    Scene s;
+    s.name = "no sharpening blur";
+    s.blurred = false;
+    s.records = {Record(0.6f, 30000)};
+    scenes.push_back(s);
+
+    s = Scene();
+    s.name = "output partly outside the input";
+    s.width = 37;
+    s.height = 9;
+    s.input_width = 30;
+    s.input_height = 6;
+    s.offset_x = -5;
+    s.offset_y = -2;
+    s.records = {Record(0.3f, -40000)};
+    scenes.push_back(s);
+
+    s = Scene();
+    s.name = "curves keep every pixel on the per-pixel path";
+    s.curves = true;
+    s.records = {Record(0.3f, 40000)};
+    scenes.push_back(s);
+
+    s = Scene();
+    s.name = "negative sharpening (disc blur)";
+    s.width = 40;
+    s.records = {Record(-0.05f, 20000)};
+    scenes.push_back(s);
+
     // Masks: partial and saturating weights, vibrance and sharpening of both
-    // signs mixed per pixel, pixels without weight, an overlay, and records
-    // whose tint or disc blur keeps some pixels on the per-pixel path.
-    {
-        Scene s;
-        s.name = "two masks, partial weights";
-        s.records = {Masked(0.8f, 65535), Masked(0.2f, -65535)};
-        s.mask = AnyWeight;
-        scenes.push_back(s);
-    }
-    {
-        Scene s;
-        s.name = "masks with an overlay";
-        s.records = {Masked(0.5f, 30000), Masked(0.0f, 0)};
-        s.records[1].overlay = 1;
-        s.mask = AnyWeight;
-        scenes.push_back(s);
-    }
-    {
-        Scene s;
-        s.name = "masks with a tint and a disc blur";
-        s.records = {Masked(0.4f, -30000), Masked(-0.3f, 10000), Masked(0.1f, 50000)};
-        s.records[2].color_hue = 200;
-        s.records[2].color_opacity = 60;
-        s.mask = AnyWeight;
-        scenes.push_back(s);
-    }
-    {
-        Scene s;
-        s.name = "an inverted mask";
-        s.records = {Masked(0.7f, 45000)};
-        s.records[0].invert = 1;
-        s.mask = AnyWeight;
-        scenes.push_back(s);
-    }
+    // signs mixed per pixel, pixels without weight, an overlay, an inverted
+    // mask, and records whose tint or disc blur keeps some pixels on the
+    // per-pixel path.
+    s = Scene();
+    s.masked = true;
+    s.name = "two masks, partial weights";
+    s.records = {Record(0.8f, 65535, false), Record(0.2f, -65535, false)};
+    scenes.push_back(s);
+
+    s.name = "masks with an overlay and an inverted mask";
+    s.records = {Record(0.5f, 30000, false), Record(0.0f, 0, false), Record(0.7f, 45000, true)};
+    s.records[1].overlay = 1;
+    scenes.push_back(s);
+
+    s.name = "masks with a tint and a disc blur";
+    s.records = {Record(0.4f, -30000, false), Record(-0.3f, 10000, false), Record(0.1f, 50000, false)};
+    s.records[2].color_hue = 200;
+    s.records[2].color_opacity = 60;
+    scenes.push_back(s);
     return scenes;
+}
+
+// The input and its sharpening blur for a scene.
+void MakeContent(const Scene& scene, PixelSource& source, CImageDataInfo& input, CImageDataInfo& blurred) {
+    const int full = input.bytes_per_channel == 2 ? 65535 : 255;
+    auto set_pixel = [](CImageDataInfo& image, int x, int y, const int rgb[3], int alpha) {
+        const int values[4] = {rgb[2], rgb[1], rgb[0], alpha};
+        for (int c = 0; c < image.channels; ++c) PixelSource::Set(image, x, y, c, values[c]);
+    };
+    switch (scene.content) {
+        case Content::kRandom:
+            source.Fill(input);
+            source.Blur(input, blurred, scene.offset_x, scene.offset_y);
+            break;
+        case Content::kLumaSweep: {
+            // Column x: the blur's luminance differs by d = x - w / 2; row 0
+            // grey (whose luminance is its value), row 1 coloured.
+            const int mid = full / 2;
+            for (int x = 0; x < input.width; ++x) {
+                const int d = x - input.width / 2;
+                int grey[3] = {mid, mid, mid}, grey_blur[3] = {mid - d, mid - d, mid - d};
+                set_pixel(input, x, 0, grey, full);
+                set_pixel(blurred, x, 0, grey_blur, full);
+                int colour[3], colour_blur[3];
+                source.Colour(full, colour);
+                for (int i = 0; i < 3; ++i) colour_blur[i] = std::clamp(colour[i] - d, 0, full);
+                set_pixel(input, x, 1, colour, full);
+                set_pixel(blurred, x, 1, colour_blur, full);
+            }
+            break;
+        }
+        case Content::kColourCube: {
+            // Every fifth 8-bit level per channel; 16-bit levels a little off
+            // the widened 8-bit ones.
+            int i = 0;
+            for (int r = 0; r <= 255; r += 5)
+                for (int g = 0; g <= 255; g += 5)
+                    for (int b = 0; b <= 255; b += 5, ++i) {
+                        int rgb[3] = {r, g, b};
+                        if (full == 65535)
+                            for (int& v : rgb) v = std::clamp(v * 257 + source.Int(-128, 128), 0, 65535);
+                        set_pixel(input, i % input.width, i / input.width, rgb, source.Int(0, full));
+                    }
+            source.Blur(input, blurred, 0, 0);
+            break;
+        }
+    }
 }
 
 struct Format {
@@ -265,23 +310,30 @@ TEST(CompositeLanes, EveryPathGivesThePerPixelBits) {
             SCOPED_TRACE(scene.name + ", " + std::to_string(format.channels) + " channels, " +
                          std::to_string(8 * format.bytes) + "-bit");
             PixelSource source(++seed);
-            CImageDataInfo input(scene.input_width ? scene.input_width : scene.width,
-                                 scene.input_height ? scene.input_height : scene.height, format.channels,
+            int width = scene.width, height = scene.height;
+            if (scene.content == Content::kLumaSweep) {
+                width = 2 * (format.bytes == 2 ? 8191 : 31) + 101;
+                height = 2;
+            } else if (scene.content == Content::kColourCube) {
+                width = 52 * 52;
+                height = 52;
+            }
+            CImageDataInfo input(scene.input_width ? scene.input_width : width,
+                                 scene.input_height ? scene.input_height : height, format.channels,
                                  format.bytes, IMAGE_STORAGE_BUFFER);
-            CImageDataInfo before(scene.width, scene.height, format.channels, format.bytes, IMAGE_STORAGE_BUFFER);
-            CImageDataInfo blurred(scene.width, scene.height, format.channels, format.bytes, IMAGE_STORAGE_BUFFER);
-            source.Fill(input);
+            CImageDataInfo before(width, height, format.channels, format.bytes, IMAGE_STORAGE_BUFFER);
+            CImageDataInfo blurred(width, height, format.channels, format.bytes, IMAGE_STORAGE_BUFFER);
             source.Fill(before);
-            source.Blur(input, blurred, scene.offset_x, scene.offset_y);
+            MakeContent(scene, source, input, blurred);
 
             std::vector<CSelectedRegion> masks(scene.records.size());
             std::vector<REGION_PARAMS> records = scene.records;
-            if (scene.mask)
+            if (scene.masked)
                 for (size_t k = 0; k < records.size(); ++k) {
                     ASSERT_TRUE(masks[k].Create(0, 0, input.width, input.height));
                     for (int y = 0; y < input.height; ++y)
                         for (int x = 0; x < input.width; ++x)
-                            develop_test::Pixel16(masks[k].mask, x, y)[0] = uint16_t(scene.mask(source, int(k)));
+                            develop_test::Pixel16(masks[k].mask, x, y)[0] = uint16_t(AnyWeight(source));
                     records[k].mask = &masks[k];
                 }
 
@@ -297,8 +349,7 @@ TEST(CompositeLanes, EveryPathGivesThePerPixelBits) {
             std::vector<std::vector<uint8_t>> outputs;
             for (const Path& path : kPaths) {
                 if (!Available(path)) continue;
-                CImageDataInfo output(scene.width, scene.height, format.channels, format.bytes,
-                                      IMAGE_STORAGE_BUFFER);
+                CImageDataInfo output(width, height, format.channels, format.bytes, IMAGE_STORAGE_BUFFER);
                 std::memcpy(output.GetPixels(), before.GetPixels(), size_t(output.stride) * output.height);
                 std::vector<REGION_PARAMS> run = records;
                 SetCpuFeatureOverride(path.features);
