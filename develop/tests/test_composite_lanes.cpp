@@ -200,55 +200,37 @@ std::vector<Scene> Scenes() {
         scenes.push_back(s);
     }
 
-    Scene s;
-    s.name = "no sharpening blur";
-    s.blurred = false;
-    s.records = {Record(0.6f, 30000)};
-    scenes.push_back(s);
-
-    s = Scene();
-    s.name = "output partly outside the input";
-    s.width = 37;
-    s.height = 9;
-    s.input_width = 30;
-    s.input_height = 6;
-    s.offset_x = -5;
-    s.offset_y = -2;
-    s.records = {Record(0.3f, -40000)};
-    scenes.push_back(s);
-
-    s = Scene();
-    s.name = "curves keep every pixel on the per-pixel path";
-    s.curves = true;
-    s.records = {Record(0.3f, 40000)};
-    scenes.push_back(s);
-
-    s = Scene();
-    s.name = "negative sharpening (disc blur)";
-    s.width = 40;
-    s.records = {Record(-0.05f, 20000)};
-    scenes.push_back(s);
+    auto add = [&](std::string name, std::vector<REGION_PARAMS> records) -> Scene& {
+        scenes.emplace_back();
+        scenes.back().name = std::move(name);
+        scenes.back().records = std::move(records);
+        return scenes.back();
+    };
+    add("no sharpening blur", {Record(0.6f, 30000)}).blurred = false;
+    Scene& outside = add("output partly outside the input", {Record(0.3f, -40000)});
+    outside.width = 37;
+    outside.height = 9;
+    outside.input_width = 30;
+    outside.input_height = 6;
+    outside.offset_x = -5;
+    outside.offset_y = -2;
+    add("curves keep every pixel on the per-pixel path", {Record(0.3f, 40000)}).curves = true;
+    add("negative sharpening (disc blur)", {Record(-0.05f, 20000)}).width = 40;
 
     // Masks: partial and saturating weights, vibrance and sharpening of both
     // signs mixed per pixel, pixels without weight, an overlay, an inverted
     // mask, and records whose tint or disc blur keeps some pixels on the
     // per-pixel path.
-    s = Scene();
-    s.masked = true;
-    s.name = "two masks, partial weights";
-    s.records = {Record(0.8f, 65535, false), Record(0.2f, -65535, false)};
-    scenes.push_back(s);
-
-    s.name = "masks with an overlay and an inverted mask";
-    s.records = {Record(0.5f, 30000, false), Record(0.0f, 0, false), Record(0.7f, 45000, true)};
-    s.records[1].overlay = 1;
-    scenes.push_back(s);
-
-    s.name = "masks with a tint and a disc blur";
-    s.records = {Record(0.4f, -30000, false), Record(-0.3f, 10000, false), Record(0.1f, 50000, false)};
-    s.records[2].color_hue = 200;
-    s.records[2].color_opacity = 60;
-    scenes.push_back(s);
+    add("two masks, partial weights", {Record(0.8f, 65535, false), Record(0.2f, -65535, false)}).masked = true;
+    Scene& overlay = add("masks with an overlay and an inverted mask",
+                         {Record(0.5f, 30000, false), Record(0.0f, 0, false), Record(0.7f, 45000, true)});
+    overlay.masked = true;
+    overlay.records[1].overlay = 1;
+    Scene& tint = add("masks with a tint and a disc blur",
+                      {Record(0.4f, -30000, false), Record(-0.3f, 10000, false), Record(0.1f, 50000, false)});
+    tint.masked = true;
+    tint.records[2].color_hue = 200;
+    tint.records[2].color_opacity = 60;
     return scenes;
 }
 
