@@ -37,8 +37,15 @@ struct LaneTypes<8> {
     static D ToDouble(H v) { return D(_mm256_cvtepi32_pd(__m128i(v))); }
     static H Truncate(D v) { return H(_mm256_cvttpd_epi32(__m256d(v))); }
     static I Round(F v) { return I(_mm256_cvtps_epi32(__m256(v))); }
-    static U Gather(const uint32_t* table, I index) {
-        return U(_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), __m256i(index), 4));
+    // table[index] and table[index + 1] of every lane, as one 64-bit load each.
+    static void GatherPair(const uint32_t* table, I index, U& first, U& second) {
+        const long long* base = reinterpret_cast<const long long*>(table);
+        const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256i low = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(base, __m128i(Low(index)), 4), order);
+        const __m256i high =
+            _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(base, __m128i(High(index)), 4), order);
+        first = U(_mm256_permute2x128_si256(low, high, 0x20));
+        second = U(_mm256_permute2x128_si256(low, high, 0x31));
     }
     static bool Any(I mask) { return !_mm256_testz_si256(__m256i(mask), __m256i(mask)); }
 };
@@ -60,8 +67,15 @@ struct LaneTypes<16> {
     static D ToDouble(H v) { return D(_mm512_maskz_cvtepi32_pd(0xFF, __m256i(v))); }
     static H Truncate(D v) { return H(_mm512_maskz_cvttpd_epi32(0xFF, __m512d(v))); }
     static I Round(F v) { return I(_mm512_maskz_cvtps_epi32(0xFFFF, __m512(v))); }
-    static U Gather(const uint32_t* table, I index) {
-        return U(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, __m512i(index), table, 4));
+    static void GatherPair(const uint32_t* table, I index, U& first, U& second) {
+        const __m512i low =
+            _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, __m256i(Low(index)), table, 4);
+        const __m512i high =
+            _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, __m256i(High(index)), table, 4);
+        const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+        first = U(_mm512_permutex2var_epi32(low, even, high));
+        second = U(_mm512_permutex2var_epi32(low, odd, high));
     }
     static bool Any(I mask) { return _mm512_test_epi32_mask(__m512i(mask), __m512i(mask)) != 0; }
 };
@@ -117,9 +131,9 @@ struct CompositeLaneKernel {
     }
     // `index`: the upper left corner's cell in the packed grids.
     static void Lookup(const uint32_t* grids, I index, const Corners& k, U& saturation, U& value) {
-        const U a = L::Gather(grids, index), b = L::Gather(grids, index + 1),
-                c = L::Gather(grids, index + kPackedVibranceSide),
-                d = L::Gather(grids, index + kPackedVibranceSide + 1);
+        U a, b, c, d;
+        L::GatherPair(grids, index, a, b);
+        L::GatherPair(grids, index + kPackedVibranceSide, c, d);
         const U sat = k.w00 * (a & 0xFFFF) + k.w01 * (b & 0xFFFF) + k.w10 * (c & 0xFFFF) + k.w11 * (d & 0xFFFF);
         const U val = k.w00 * (a >> 16) + k.w01 * (b >> 16) + k.w10 * (c >> 16) + k.w11 * (d >> 16);
         saturation = (sat + 32768) >> 16;
