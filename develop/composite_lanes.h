@@ -30,7 +30,8 @@ struct COMPOSITE_LANE_PIXELS {
 };
 constexpr int kCompositeLaneGroup = 16;
 
-using CompositeLanesFunction = void(const COMPOSITE_LANES& settings, int count, const COMPOSITE_LANE_PIXELS& pixels);
+using CompositeLanesFunction = void(const COMPOSITE_LANES& settings, int count,
+                                    const COMPOSITE_LANE_PIXELS& pixels);
 CompositeLanesFunction CompositeLanesAvx2, CompositeLanesAvx512;
 // AVX-512, else AVX2, else null (the per-pixel path).
 CompositeLanesFunction* PickCompositeLanes();

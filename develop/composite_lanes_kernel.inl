@@ -4,10 +4,10 @@
 //
 // Integer steps keep the per-pixel path's arithmetic: products of two 16-bit
 // values fit 32 unsigned bits here, division by 65535 is exact through
-// Div65535, and divisions by a per-pixel divisor go through doubles (for
-// integers 0 <= a < 2^53 and b > 0 the correctly rounded a / b truncates to the
-// integer quotient). The sharpening factor repeats the float operations of its
-// scalar table in the same order, and the build forbids fused multiply-adds.
+// Div65535, and divisions by a per-pixel divisor through DivFloor (a float
+// quotient put right by its remainder). The sharpening factor repeats the float
+// operations of its scalar table in the same order, and the build forbids fused
+// multiply-adds.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <immintrin.h>
@@ -30,18 +30,15 @@ struct LaneTypes<8> {
     typedef uint32_t U __attribute__((vector_size(32)));
     typedef float F __attribute__((vector_size(32)));
     typedef int32_t H __attribute__((vector_size(16)));  // half of the lanes
-    typedef double D __attribute__((vector_size(32)));   // half of the lanes in doubles
     static H Low(I v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
     static H High(I v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
-    static I Join(H a, H b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
-    static D ToDouble(H v) { return D(_mm256_cvtepi32_pd(__m128i(v))); }
-    static H Truncate(D v) { return H(_mm256_cvttpd_epi32(__m256d(v))); }
     static I Round(F v) { return I(_mm256_cvtps_epi32(__m256(v))); }
     // table[index] and table[index + 1] of every lane, as one 64-bit load each.
     static void GatherPair(const uint32_t* table, I index, U& first, U& second) {
         const long long* base = reinterpret_cast<const long long*>(table);
         const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        const __m256i low = _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(base, __m128i(Low(index)), 4), order);
+        const __m256i low =
+            _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(base, __m128i(Low(index)), 4), order);
         const __m256i high =
             _mm256_permutevar8x32_epi32(_mm256_i32gather_epi64(base, __m128i(High(index)), 4), order);
         first = U(_mm256_permute2x128_si256(low, high, 0x20));
@@ -56,16 +53,10 @@ struct LaneTypes<16> {
     typedef uint32_t U __attribute__((vector_size(64)));
     typedef float F __attribute__((vector_size(64)));
     typedef int32_t H __attribute__((vector_size(32)));
-    typedef double D __attribute__((vector_size(64)));
     static H Low(I v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7); }
     static H High(I v) { return __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15); }
-    static I Join(H a, H b) {
-        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    }
     // The full-mask forms: the plain ones start from an undefined register,
     // which the compiler reports as uninitialised.
-    static D ToDouble(H v) { return D(_mm512_maskz_cvtepi32_pd(0xFF, __m256i(v))); }
-    static H Truncate(D v) { return H(_mm512_maskz_cvttpd_epi32(0xFF, __m512d(v))); }
     static I Round(F v) { return I(_mm512_maskz_cvtps_epi32(0xFFFF, __m512(v))); }
     static void GatherPair(const uint32_t* table, I index, U& first, U& second) {
         const __m512i low =
@@ -86,7 +77,6 @@ struct CompositeLaneKernel {
     using I = typename L::I;
     using U = typename L::U;
     using F = typename L::F;
-    using D = typename L::D;
 
     static I Load(const int32_t* p) {
         I v;
@@ -102,13 +92,16 @@ struct CompositeLaneKernel {
     // is a + floor((a + b) / 65535), and a + b stays below 131070).
     static U Div65535(U x) { return (x + (x >> 16) + 1) >> 16; }
 
-    // floor((a x m + c) / b) for non-negative a, c, b > 0 and a x m + c < 2^53.
-    static I DivMulAdd(I a, double m, I c, I b) {
-        auto half = [&](typename L::H ah, typename L::H ch, typename L::H bh) {
-            return L::Truncate((L::ToDouble(ah) * m + L::ToDouble(ch)) / L::ToDouble(bh));
-        };
-        return L::Join(half(L::Low(a), L::Low(c), L::Low(b)), half(L::High(a), L::High(c), L::High(b)));
+    // floor(n / b) for 0 <= n < 2^32 (given modulo 2^32 in `n`, as a float in
+    // `nf`), b > 0 and a quotient below 2^16: the float quotient is within 0.02
+    // of the true one, so its truncation is off by one at most, which the
+    // remainder (exact modulo 2^32, and small) puts right.
+    static I DivFloor(U n, F nf, I b) {
+        const I q = __builtin_convertvector(nf / __builtin_convertvector(b, F), I);
+        const I rest = I(n - U(q) * U(b));
+        return q - (rest >= b) + (rest < 0);
     }
+    static F Float(I v) { return __builtin_convertvector(v, F); }
 
     // Bilinear lookup of a packed grid: saturation and value of the target.
     struct Corners {
@@ -134,7 +127,8 @@ struct CompositeLaneKernel {
         U a, b, c, d;
         L::GatherPair(grids, index, a, b);
         L::GatherPair(grids, index + kPackedVibranceSide, c, d);
-        const U sat = k.w00 * (a & 0xFFFF) + k.w01 * (b & 0xFFFF) + k.w10 * (c & 0xFFFF) + k.w11 * (d & 0xFFFF);
+        const U sat =
+            k.w00 * (a & 0xFFFF) + k.w01 * (b & 0xFFFF) + k.w10 * (c & 0xFFFF) + k.w11 * (d & 0xFFFF);
         const U val = k.w00 * (a >> 16) + k.w01 * (b >> 16) + k.w10 * (c >> 16) + k.w11 * (d >> 16);
         saturation = (sat + 32768) >> 16;
         value = (val + 32768) >> 16;
@@ -150,9 +144,12 @@ struct CompositeLaneKernel {
         const I base = on_r ? I{} : on_g ? I{} + 21845 : I{} + 43691;
         const I up = x >= y;
         const I dd = grey ? I{} + 1 : d;
-        const I q = DivMulAdd(up ? x - y : y - x, 65535.0, 3 * dd, 6 * dd);
+        const I diff = up ? x - y : y - x;
+        const I q = DivFloor(U(diff) * 65535 + U(3 * dd), Float(diff) * 65535.0f + Float(3 * dd), 6 * dd);
         const I hue = grey ? I{} : ((up ? base + q : (on_r ? I{} + 65536 : base) - q) & 0xFFFF);
-        U s = U(grey ? I{} : DivMulAdd(d, 65535.0, max >> 1, grey ? I{} + 1 : max));
+        const I sq =
+            DivFloor(U(d) * 65535 + U(max >> 1), Float(d) * 65535.0f + Float(max >> 1), grey ? I{} + 1 : max);
+        U s = U(grey ? I{} : sq);
         U v = U(max);
 
         // Negative amounts take grid C, positive ones grid B, blended with
@@ -161,15 +158,20 @@ struct CompositeLaneKernel {
         const Corners k = GridCorners(s, v);
         const I negative = amount < 0;
         U ts, tv;
-        Lookup(grids, k.index + (negative ? I{} + 2 * kPackedVibranceCells : I{} + kPackedVibranceCells), k, ts, tv);
+        const I grid = negative ? I{} + 2 * kPackedVibranceCells : I{} + kPackedVibranceCells;
+        Lookup(grids, k.index + grid, k, ts, tv);
         const I share = hue <= 5461 ? I{} : hue <= 9102 ? hue - 5462 : hue <= 54613 ? I{} + 1 : 65536 - hue;
-        const I span = hue <= 5461 ? I{} + 1 : hue <= 9102 ? I{} + 3640 : hue <= 54613 ? I{} + 1 : I{} + 10922;
+        const I span =
+            hue <= 5461 ? I{} + 1 : hue <= 9102 ? I{} + 3640 : hue <= 54613 ? I{} + 1 : I{} + 10922;
         const I mixed = ~negative & (share != span);
         if (L::Any(mixed)) {
             U as, av;
             Lookup(grids, k.index, k, as, av);
-            const I ms = DivMulAdd(I(as) * (span - share) + I(ts) * share, 1.0, I{}, span);
-            const I mv = DivMulAdd(I(av) * (span - share) + I(tv) * share, 1.0, I{}, span);
+            const I rest = span - share;
+            const I ms = DivFloor(U(I(as) * rest + I(ts) * share),
+                                  Float(I(as)) * Float(rest) + Float(I(ts)) * Float(share), span);
+            const I mv = DivFloor(U(I(av) * rest + I(tv) * share),
+                                  Float(I(av)) * Float(rest) + Float(I(tv)) * Float(share), span);
             ts = mixed ? U(ms) : ts;
             tv = mixed ? U(mv) : tv;
         }

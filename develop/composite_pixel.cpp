@@ -233,7 +233,9 @@ void Curves(int c[3], const DEVELOP_PARAMS& p) {
 }
 
 // Which steps act at a block and blended record.
-bool DehazeActs(const DEVELOP_PARAMS& p, const REGION_PARAMS& b) { return p.haze_factor && p.haze_offset && b.dehaze; }
+bool DehazeActs(const DEVELOP_PARAMS& p, const REGION_PARAMS& b) {
+    return p.haze_factor && p.haze_offset && b.dehaze;
+}
 bool HslActs(const DEVELOP_PARAMS& p) { return p.hsl_hue_enabled || p.hsl_sat_enabled || p.hsl_lum_enabled; }
 bool TintActs(const REGION_PARAMS& b) { return b.color_offset[0] || b.color_offset[1] || b.color_offset[2]; }
 bool PaintVignetteActs(const DEVELOP_PARAMS& p) { return p.vignette_mode == 1 && p.vignette_amount != 0.0f; }

@@ -186,7 +186,8 @@ std::vector<Scene> Scenes() {
     for (float sharpen : {0.001f, 0.37f, 1.0f})
         for (float threshold : {0.0f, 0.3f, 1.0f}) {
             Scene s;
-            s.name = "luminance sweep, sharpen " + std::to_string(sharpen) + " threshold " + std::to_string(threshold);
+            s.name = "luminance sweep, sharpen " + std::to_string(sharpen) + " threshold " +
+                     std::to_string(threshold);
             s.content = Content::kLumaSweep;
             s.threshold = threshold;
             s.records = {Record(sharpen, 0)};
@@ -221,7 +222,8 @@ std::vector<Scene> Scenes() {
     // signs mixed per pixel, pixels without weight, an overlay, an inverted
     // mask, and records whose tint or disc blur keeps some pixels on the
     // per-pixel path.
-    add("two masks, partial weights", {Record(0.8f, 65535, false), Record(0.2f, -65535, false)}).masked = true;
+    Scene& two = add("two masks, partial weights", {Record(0.8f, 65535, false), Record(0.2f, -65535, false)});
+    two.masked = true;
     Scene& overlay = add("masks with an overlay and an inverted mask",
                          {Record(0.5f, 30000, false), Record(0.0f, 0, false), Record(0.7f, 45000, true)});
     overlay.masked = true;
@@ -342,7 +344,8 @@ TEST(CompositeLanes, EveryPathGivesThePerPixelBits) {
                                             scene.offset_x, scene.offset_y, nullptr);
                 ClearCpuFeatureOverride();
                 ASSERT_TRUE(done) << path.name;
-                outputs.emplace_back(output.GetPixels(), output.GetPixels() + size_t(output.stride) * output.height);
+                const uint8_t* bytes = output.GetPixels();
+                outputs.emplace_back(bytes, bytes + size_t(output.stride) * output.height);
                 if (outputs.size() == 1) {
                     // The reference must have done something, or the comparison
                     // proves nothing.
