@@ -30,10 +30,27 @@ struct COMPOSITE_LANE_PIXELS {
 };
 constexpr int kCompositeLaneGroup = 16;
 
-using CompositeLanesFunction = void(const COMPOSITE_LANES& settings, int count,
-                                    const COMPOSITE_LANE_PIXELS& pixels);
-CompositeLanesFunction CompositeLanesAvx2, CompositeLanesAvx512;
+// A run of neighbouring pixels of one row that share their blend, at full
+// weight: read from the input (and the blur), written to the output (alpha
+// copied from the input).
+struct COMPOSITE_LANE_RUN {
+    const void* input = nullptr;    // the first pixel's samples
+    const void* blurred = nullptr;  // the first pixel's blur samples; null: no unsharp mask
+    void* output = nullptr;
+    int count = 0;
+    int channels = 3;  // 3 or 4
+    float sharpen_gain = 0.0f;
+    int vibrance = 0;
+};
+
+// The kernels of one instruction set: `pixels` changes lane arrays in place,
+// `run` reads and writes a run's samples.
+struct COMPOSITE_LANE_KERNELS {
+    void (*pixels)(const COMPOSITE_LANES& settings, int count, const COMPOSITE_LANE_PIXELS& pixels);
+    void (*run)(const COMPOSITE_LANES& settings, const COMPOSITE_LANE_RUN& run);
+};
+extern const COMPOSITE_LANE_KERNELS kCompositeLanesAvx2, kCompositeLanesAvx512;
 // AVX-512, else AVX2, else null (the per-pixel path).
-CompositeLanesFunction* PickCompositeLanes();
+const COMPOSITE_LANE_KERNELS* PickCompositeLanes();
 
 }  // namespace ImageProcess

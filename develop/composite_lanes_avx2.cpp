@@ -6,8 +6,7 @@
 
 namespace ImageProcess {
 
-void CompositeLanesAvx2(const COMPOSITE_LANES& settings, int count, const COMPOSITE_LANE_PIXELS& pixels) {
-    CompositeLaneKernel<8>::Run(settings, count, pixels);
-}
+const COMPOSITE_LANE_KERNELS kCompositeLanesAvx2 = {CompositeLaneKernel<8>::Run,
+                                                    CompositeLaneKernel<8>::RunRow};
 
 }  // namespace ImageProcess

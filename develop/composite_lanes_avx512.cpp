@@ -6,8 +6,7 @@
 
 namespace ImageProcess {
 
-void CompositeLanesAvx512(const COMPOSITE_LANES& settings, int count, const COMPOSITE_LANE_PIXELS& pixels) {
-    CompositeLaneKernel<16>::Run(settings, count, pixels);
-}
+const COMPOSITE_LANE_KERNELS kCompositeLanesAvx512 = {CompositeLaneKernel<16>::Run,
+                                                      CompositeLaneKernel<16>::RunRow};
 
 }  // namespace ImageProcess

@@ -12,6 +12,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -70,6 +71,37 @@ struct LaneTypes<16> {
     }
     static bool Any(I mask) { return _mm512_test_epi32_mask(__m512i(mask), __m512i(mask)) != 0; }
 };
+
+// Channels and blur luminance of a run into lane arrays, and results back into
+// samples: plain loops the compiler vectorises for the instruction set.
+#pragma GCC push_options
+#pragma GCC optimize("vect-cost-model=dynamic")
+template <class Sample, int kChannels>
+void UnpackRun(const Sample* __restrict in, const Sample* __restrict blurred, int n, int32_t* __restrict r,
+               int32_t* __restrict g, int32_t* __restrict b, int32_t* __restrict luma) {
+    for (int i = 0; i < n; ++i) {
+        r[i] = in[i * kChannels + 2];
+        g[i] = in[i * kChannels + 1];
+        b[i] = in[i * kChannels];
+    }
+    if (blurred)
+        for (int i = 0; i < n; ++i)
+            luma[i] = (9798 * blurred[i * kChannels + 2] + 19235 * blurred[i * kChannels + 1] +
+                       3735 * blurred[i * kChannels] + 16384) >>
+                      15;
+}
+
+template <class Sample, int kChannels>
+void PackRun(const int32_t* __restrict r, const int32_t* __restrict g, const int32_t* __restrict b,
+             const Sample* __restrict in, Sample* __restrict out, int n) {
+    for (int i = 0; i < n; ++i) {
+        out[i * kChannels] = static_cast<Sample>(b[i]);
+        out[i * kChannels + 1] = static_cast<Sample>(g[i]);
+        out[i * kChannels + 2] = static_cast<Sample>(r[i]);
+        if (kChannels == 4) out[i * kChannels + 3] = in[i * kChannels + 3];
+    }
+}
+#pragma GCC pop_options
 
 template <int N>
 struct CompositeLaneKernel {
@@ -229,6 +261,34 @@ struct CompositeLaneKernel {
             Store(p.g + i, g);
             Store(p.b + i, b);
         }
+    }
+
+    template <class Sample, int kChannels>
+    static void RunSamples(const COMPOSITE_LANES& k, const COMPOSITE_LANE_RUN& run) {
+        constexpr int kChunk = 256;
+        alignas(64) int32_t r[kChunk], g[kChunk], b[kChunk], luma[kChunk], vibrance[kChunk];
+        alignas(64) float gain[kChunk];
+        const Sample* blurred = k.sharpen_limit ? static_cast<const Sample*>(run.blurred) : nullptr;
+        std::fill_n(gain, kChunk, blurred ? run.sharpen_gain : 0.0f);
+        std::fill_n(vibrance, kChunk, run.vibrance);
+        std::fill_n(luma, kChunk, 0);
+        const COMPOSITE_LANE_PIXELS arrays{r, g, b, luma, gain, vibrance};
+        const Sample* in = static_cast<const Sample*>(run.input);
+        Sample* out = static_cast<Sample*>(run.output);
+        for (int start = 0; start < run.count; start += kChunk) {
+            const int n = std::min(kChunk, run.count - start);
+            const int64_t at = int64_t(start) * kChannels;
+            UnpackRun<Sample, kChannels>(in + at, blurred ? blurred + at : nullptr, n, r, g, b, luma);
+            for (int i = n; i % N; ++i) r[i] = g[i] = b[i] = luma[i] = 0;
+            Run(k, n, arrays);
+            PackRun<Sample, kChannels>(r, g, b, in + at, out + at, n);
+        }
+    }
+    static void RunRow(const COMPOSITE_LANES& k, const COMPOSITE_LANE_RUN& run) {
+        if (k.eight)
+            (run.channels == 4 ? RunSamples<uint8_t, 4> : RunSamples<uint8_t, 3>)(k, run);
+        else
+            (run.channels == 4 ? RunSamples<uint16_t, 4> : RunSamples<uint16_t, 3>)(k, run);
     }
 };
 

@@ -205,58 +205,12 @@ struct LaneChunk {
     }
 };
 
-// Without masks every pixel of the row has the same blend, and it asks for
-// nothing beyond the lanes' steps: the row goes through them whole.
-template <class Sample, int kChannels>
-void UniformRowOnLanes(const CompositeBand<Sample>& band, CompositeLanesFunction* lanes,
-                       const COMPOSITE_LANES& settings, int y, int x0, int x1, const CompositeBlend& blend) {
-    LaneChunk chunk;
-    const bool sharpens = band.Sharpens(blend.record);
-    std::fill_n(chunk.gain, LaneChunk::kSize, sharpens ? blend.record.sharpen_gain : 0.0f);
-    std::fill_n(chunk.vibrance, LaneChunk::kSize, blend.record.vibrance);
-    const COMPOSITE_LANE_PIXELS arrays = chunk.Arrays();
-    const bool plain = blend.total == 65535 && blend.overlay <= 1;
-    const int iy = y + band.offset_y;
-    Sample* out_row = reinterpret_cast<Sample*>(RowAddress(band.pixels, band.stride, band.height, y));
-    for (int start = x0; start < x1; start += LaneChunk::kSize) {
-        const int n = std::min(LaneChunk::kSize, x1 - start);
-        const Sample* in = band.InputAt(start + band.offset_x, iy);
-        for (int i = 0; i < n; ++i) {
-            chunk.r[i] = in[i * kChannels + 2];
-            chunk.g[i] = in[i * kChannels + 1];
-            chunk.b[i] = in[i * kChannels];
-        }
-        if (sharpens) {
-            const Sample* q = band.BlurredAt(start, y);
-            for (int i = 0; i < n; ++i)
-                chunk.luma[i] = Luma601(q[i * kChannels + 2], q[i * kChannels + 1], q[i * kChannels]);
-        }
-        chunk.Pad(n);
-        lanes(settings, n, arrays);
-        Sample* out = out_row + int64_t(start) * kChannels;
-        if (plain) {
-            for (int i = 0; i < n; ++i) {
-                out[i * kChannels] = static_cast<Sample>(chunk.b[i]);
-                out[i * kChannels + 1] = static_cast<Sample>(chunk.g[i]);
-                out[i * kChannels + 2] = static_cast<Sample>(chunk.r[i]);
-                if (kChannels == 4) out[i * kChannels + 3] = in[i * kChannels + 3];
-            }
-        } else {
-            for (int i = 0; i < n; ++i) {
-                const int rgb[3] = {chunk.r[i], chunk.g[i], chunk.b[i]};
-                WriteWeighted(out + i * kChannels, rgb, in + i * kChannels, kChannels, blend.total);
-                DrawOverlay(out + i * kChannels, blend.overlay);
-            }
-        }
-    }
-}
-
 // With masks the blend changes from pixel to pixel: the pixels the lanes take
 // (unsharp mask and vibrance, nothing else) are gathered into chunks, their
 // results written back with their total weight and overlay; every other pixel
 // takes the per-pixel path.
 template <class Sample>
-void MaskedRowOnLanes(const CompositeBand<Sample>& band, CompositeLanesFunction* lanes,
+void MaskedRowOnLanes(const CompositeBand<Sample>& band, const COMPOSITE_LANE_KERNELS& lanes,
                       const COMPOSITE_LANES& settings, int y, int x0, int x1, CompositeBlend& blend) {
     LaneChunk chunk;
     int at[LaneChunk::kSize];
@@ -290,7 +244,7 @@ void MaskedRowOnLanes(const CompositeBand<Sample>& band, CompositeLanesFunction*
         }
         if (!n) continue;
         chunk.Pad(n);
-        lanes(settings, n, arrays);
+        lanes.pixels(settings, n, arrays);
         for (int i = 0; i < n; ++i) {
             Sample* out = out_row + int64_t(at[i]) * channels;
             const int rgb[3] = {chunk.r[i], chunk.g[i], chunk.b[i]};
@@ -314,16 +268,23 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
     for (int k = 0; k < c.count; ++k) band.masked |= c.records[k].mask != nullptr;
     CompositeBlend blend;
     if (!band.masked) BlendComposite(c, 0, 0, blend);
-    if (band.blurred) band.sharpen_factors = SharpenFactors(D::kSharpenLimit, p);
-    CompositeLanesFunction* lanes = c.count > 0 ? PickCompositeLanes() : nullptr;
+    const COMPOSITE_LANE_KERNELS* lanes = c.count > 0 ? PickCompositeLanes() : nullptr;
     COMPOSITE_LANES settings;
     settings.sharpen_limit = band.blurred ? D::kSharpenLimit : 0;
     settings.sharpen_threshold = p.sharpen_threshold;
     settings.sharpen_base = p.sharpen_base;
     settings.full = D::kFull;
     settings.eight = sizeof(Sample) == 1;
-    const bool uniform_lanes = lanes && !band.masked && blend.total && blend.record.sharpen >= 0.0f &&
-                               CompositeIsVibranceOnly(p, blend.record);
+    // Without masks every pixel has the same blend, at full weight or none,
+    // and no overlay: when it asks for nothing beyond the lanes' steps, rows
+    // go through them whole.
+    const bool uniform_lanes = lanes && !band.masked && blend.total == 65535 && blend.overlay <= 1 &&
+                               blend.record.sharpen >= 0.0f && CompositeIsVibranceOnly(p, blend.record);
+    if (band.blurred && !uniform_lanes) band.sharpen_factors = SharpenFactors(D::kSharpenLimit, p);
+    COMPOSITE_LANE_RUN run;
+    run.channels = channels;
+    run.sharpen_gain = blend.record.sharpen_gain;
+    run.vibrance = blend.record.vibrance;
     const int x0 = std::max(rect->left, -offset_x), x1 = std::min(rect->right, input_width - offset_x);
     const int rows = rect->bottom - rect->top;
     for (int y = rect->top; y < rect->bottom; ++y) {
@@ -331,10 +292,15 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
         if (c.count > 0 && iy >= 0 && iy < input_height) {
             Sample* out_row = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y));
             if (lanes && band.masked) {
-                MaskedRowOnLanes(band, lanes, settings, y, x0, x1, blend);
+                MaskedRowOnLanes(band, *lanes, settings, y, x0, x1, blend);
             } else if (uniform_lanes) {
-                (channels == 3 ? UniformRowOnLanes<Sample, 3> : UniformRowOnLanes<Sample, 4>)(
-                    band, lanes, settings, y, x0, x1, blend);
+                if (x0 < x1) {
+                    run.input = band.InputAt(x0 + offset_x, iy);
+                    run.blurred = band.Sharpens(blend.record) ? band.BlurredAt(x0, y) : nullptr;
+                    run.output = out_row + int64_t(x0) * channels;
+                    run.count = x1 - x0;
+                    lanes->run(settings, run);
+                }
             } else {
                 for (int x = x0; x < x1; ++x) {
                     const int ix = x + offset_x;
@@ -367,9 +333,9 @@ bool CompositeDevelop(int width, int height, int channels, int stride, void* pix
 
 }  // namespace
 
-CompositeLanesFunction* PickCompositeLanes() {
-    if (HasCpuFeature(CPU_FEATURE_AVX512)) return CompositeLanesAvx512;
-    if (HasCpuFeature(CPU_FEATURE_AVX2)) return CompositeLanesAvx2;
+const COMPOSITE_LANE_KERNELS* PickCompositeLanes() {
+    if (HasCpuFeature(CPU_FEATURE_AVX512)) return &kCompositeLanesAvx512;
+    if (HasCpuFeature(CPU_FEATURE_AVX2)) return &kCompositeLanesAvx2;
     return nullptr;
 }
 

@@ -23,13 +23,13 @@ using namespace ImageProcess;
 struct Path {
     const char* name;
     unsigned features;
-    CompositeLanesFunction* kernel;
+    const COMPOSITE_LANE_KERNELS* kernels;
 };
 const Path kPaths[] = {
     {"per-pixel", 0u, nullptr},
-    {"avx2", CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, CompositeLanesAvx2},
+    {"avx2", CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2, &kCompositeLanesAvx2},
     {"avx-512", CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2 | CPU_FEATURE_AVX512,
-     CompositeLanesAvx512},
+     &kCompositeLanesAvx512},
 };
 
 bool Available(const Path& path) { return (GetProbedCpuFeatures() & path.features) == path.features; }
@@ -41,7 +41,7 @@ TEST(CompositeLanes, PickFollowsTheProcessorFeatures) {
             continue;
         }
         SetCpuFeatureOverride(path.features);
-        EXPECT_EQ(PickCompositeLanes(), path.kernel) << path.name;
+        EXPECT_EQ(PickCompositeLanes(), path.kernels) << path.name;
         ClearCpuFeatureOverride();
     }
 }
