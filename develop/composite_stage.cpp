@@ -1,6 +1,8 @@
 // Composite rows and the defringe blend: per-pixel record blending, disc blur
 // or luminance unsharp mask, the colour pipeline, the total-weight blend and
-// the mask overlay.
+// the mask overlay. Pixels that need nothing beyond the unsharp mask and
+// vibrance go through the lane kernels (composite_lanes.h) where the processor
+// has them; the per-pixel steps here stay the reference for their bits.
 #include "develop/composite_stage.h"
 
 #include <algorithm>
