@@ -232,24 +232,40 @@ void Curves(int c[3], const DEVELOP_PARAMS& p) {
         for (int i = 0; i < 3; ++i) c[i] = CurveLookup(p.curve_lut[0], c[i]);
 }
 
+// Which steps act at a block and blended record.
+bool DehazeActs(const DEVELOP_PARAMS& p, const REGION_PARAMS& b) {
+    return p.haze_factor && p.haze_offset && b.dehaze;
+}
+bool HslActs(const DEVELOP_PARAMS& p) { return p.hsl_hue_enabled || p.hsl_sat_enabled || p.hsl_lum_enabled; }
+bool TintActs(const REGION_PARAMS& b) { return b.color_offset[0] || b.color_offset[1] || b.color_offset[2]; }
+bool PaintVignetteActs(const DEVELOP_PARAMS& p) { return p.vignette_mode == 1 && p.vignette_amount != 0.0f; }
+bool CurvesAct(const DEVELOP_PARAMS& p) {
+    return p.curve_enabled[0] || p.curve_enabled[1] || p.curve_enabled[2] || p.curve_enabled[3];
+}
+
 void Composite(int c[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PARAMS& b, bool eight) {
     const Tables& t = GetTables();
-    if (p.haze_factor && p.haze_offset && b.dehaze) Dehaze(c, x, y, p, b.dehaze);
+    if (DehazeActs(p, b)) Dehaze(c, x, y, p, b.dehaze);
     if (p.bw_enabled)
         BlackAndWhite(c, p, t);
-    else if (b.vibrance || p.hsl_hue_enabled || p.hsl_sat_enabled || p.hsl_lum_enabled)
+    else if (b.vibrance || HslActs(p))
         ColourRows(c, p, b, t);
-    if (b.color_offset[0] || b.color_offset[1] || b.color_offset[2]) Tint(c, b.color_offset);
+    if (TintActs(b)) Tint(c, b.color_offset);
     if (p.split_highlight_sat > 0)
         SplitToneRange(c, p.split_highlight_weight, p.split_highlight_rest, p.split_highlight_offset, true,
                        eight, t);
     if (p.split_shadow_sat > 0)
         SplitToneRange(c, p.split_shadow_weight, p.split_shadow_rest, p.split_shadow_offset, false, eight, t);
-    if (p.vignette_mode == 1 && p.vignette_amount != 0.0f) PaintVignette(c, x, y, p, t);
-    Curves(c, p);
+    if (PaintVignetteActs(p)) PaintVignette(c, x, y, p, t);
+    if (CurvesAct(p)) Curves(c, p);
 }
 
 }  // namespace
+
+bool CompositeIsVibranceOnly(const DEVELOP_PARAMS& p, const REGION_PARAMS& b) {
+    return !DehazeActs(p, b) && !p.bw_enabled && !HslActs(p) && !TintActs(b) && p.split_highlight_sat <= 0 &&
+           p.split_shadow_sat <= 0 && !PaintVignetteActs(p) && !CurvesAct(p);
+}
 
 int HslRangeValue(int hue, int weight, const int values[8]) {
     const RangePosition r = RangeAt(hue);

@@ -17,6 +17,9 @@ constexpr int kHslRangeCentres[8] = {0, 6372, 10012, 16384, 30037, 40960, 50972,
 // normalised (NormalizeDevelopParams16 / 8).
 void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended);
 void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended);
+// True when the pipeline at these settings changes a pixel by vibrance alone
+// (nothing at all when the blended vibrance is 0).
+bool CompositeIsVibranceOnly(const DEVELOP_PARAMS& params, const REGION_PARAMS& blended);
 
 // The value of the colour ranges at a hue: the two ranges around it mixed by
 // the hue's place between their centres, scaled by weight / 65535 (65535: full).

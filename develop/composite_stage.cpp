@@ -1,6 +1,8 @@
 // Composite rows and the defringe blend: per-pixel record blending, disc blur
 // or luminance unsharp mask, the colour pipeline, the total-weight blend and
-// the mask overlay.
+// the mask overlay. Pixels that need nothing beyond the unsharp mask and
+// vibrance go through the lane kernels (composite_lanes.h) where the processor
+// has them; the per-pixel steps here stay the reference for their bits.
 #include "develop/composite_stage.h"
 
 #include <algorithm>
@@ -9,9 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "develop/composite_lanes.h"
 #include "develop/composite_pixel.h"
 #include "develop/round_even.h"
 #include "imageprocess/copy_blend.h"
+#include "imageprocess/cpu_features.h"
 #include "imageprocess/startup.h"
 
 namespace ImageProcess {
@@ -103,6 +107,155 @@ std::vector<float> SharpenFactors(int limit, const DEVELOP_PARAMS& p) {
     return factors;
 }
 
+// The pipeline's result written with the total weight W (alpha blended the
+// same way from the input), then the overlay.
+template <class Sample>
+inline void WriteWeighted(Sample* out, const int rgb[3], const Sample* in, int channels, unsigned int total) {
+    const int64_t w = total, keep = 65535 - w;
+    for (int i = 0; i < 3; ++i)
+        out[2 - i] =
+            static_cast<Sample>(total == 65535 ? rgb[i] : (out[2 - i] * keep + rgb[i] * w + 32767) / 65535);
+    if (channels == 4) out[3] = static_cast<Sample>((out[3] * keep + in[3] * w + 32767) / 65535);
+}
+
+template <class Sample>
+inline void DrawOverlay(Sample* out, unsigned int overlay) {
+    if (overlay <= 1) return;
+    const int64_t n = 3 * int64_t(overlay) / 5;
+    for (int i = 0; i < 3; ++i)
+        out[2 - i] = static_cast<Sample>((n * Depth<Sample>::kOverlay[i] + out[2 - i] * (65535 - n)) / 65535);
+}
+
+// The rows of one band: what stays the same for all its pixels.
+template <class Sample>
+struct CompositeBand {
+    using D = Depth<Sample>;
+    const COMPOSITE_CONTEXT& c;
+    const DEVELOP_PARAMS& p;
+    int width, height, channels, stride;
+    unsigned char* pixels;
+    int input_width, input_height, input_stride;
+    const unsigned char* input_pixels;
+    int offset_x, offset_y;
+    const Sample* blurred;
+    int blurred_stride;
+    bool masked = false;
+    std::vector<float> sharpen_factors;
+
+    const Sample* InputAt(int ix, int iy) const {
+        return reinterpret_cast<const Sample*>(RowAddress(input_pixels, input_stride, input_height, iy)) +
+               int64_t(ix) * channels;
+    }
+    const Sample* BlurredAt(int x, int y) const {
+        return reinterpret_cast<const Sample*>(reinterpret_cast<const unsigned char*>(blurred) +
+                                               int64_t(y) * blurred_stride) +
+               int64_t(x) * channels;
+    }
+    bool Sharpens(const REGION_PARAMS& b) const { return b.sharpen > 0.0f && blurred; }
+
+    // Output pixel (x, y) at input position (ix, iy), one step after the other.
+    void Pixel(Sample* out, int x, int y, int ix, int iy, const CompositeBlend& blend) const {
+        const int sx = c.origin_x + ix, sy = c.origin_y + iy;
+        const REGION_PARAMS& b = blend.record;
+        if (blend.total) {
+            const Sample* in = InputAt(ix, iy);
+            int rgb[3] = {in[2], in[1], in[0]};
+            if (b.sharpen < 0.0f) {
+                const int index = DiscKernelIndex(b.sharpen, p.scale);
+                if (const DISC_KERNEL* kernel = index >= 0 ? GetDiscKernel(index) : nullptr) {
+                    int64_t sum[3] = {}, weights = 0;
+                    for (int ky = 0; ky < kernel->height; ++ky) {
+                        const int yy = iy + ky - kernel->half_height;
+                        if (yy < 0 || yy >= input_height) continue;
+                        for (int kx = 0; kx < kernel->width; ++kx) {
+                            const int xx = ix + kx - kernel->half_width;
+                            const int w = kernel->weights[ky * kernel->width + kx];
+                            if (xx < 0 || xx >= input_width || w <= 0) continue;
+                            const Sample* q = InputAt(xx, yy);
+                            for (int i = 0; i < 3; ++i) sum[i] += int64_t(w) * q[2 - i];
+                            weights += w;
+                        }
+                    }
+                    for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(sum[i] / weights);
+                }
+            } else if (Sharpens(b)) {
+                const Sample* q = BlurredAt(x, y);
+                const int d = std::clamp(Luma601(rgb[0], rgb[1], rgb[2]) - Luma601(q[2], q[1], q[0]),
+                                         -D::kSharpenLimit, int(D::kSharpenLimit));
+                const int step = RoundToInt(d * sharpen_factors[std::abs(d)] * b.sharpen_gain);
+                for (int& v : rgb) v = std::clamp(v + step, 0, int(D::kFull));
+            }
+            D::Pipeline(rgb, sx, sy, p, b);
+            WriteWeighted(out, rgb, in, channels, blend.total);
+        }
+        DrawOverlay(out, blend.overlay);
+    }
+};
+
+// The lanes of one chunk of pixels.
+struct LaneChunk {
+    static constexpr int kSize = 256;
+    alignas(64) int32_t r[kSize], g[kSize], b[kSize], luma[kSize], vibrance[kSize];
+    alignas(64) float gain[kSize];
+    COMPOSITE_LANE_PIXELS Arrays() { return {r, g, b, luma, gain, vibrance}; }
+    // Whole groups hold defined values.
+    void Pad(int n) {
+        for (int i = n; i % kCompositeLaneGroup; ++i) {
+            r[i] = g[i] = b[i] = luma[i] = vibrance[i] = 0;
+            gain[i] = 0.0f;
+        }
+    }
+};
+
+// With masks the blend changes from pixel to pixel: the pixels the lanes take
+// (unsharp mask and vibrance, nothing else) are gathered into chunks, their
+// results written back with their total weight and overlay; every other pixel
+// takes the per-pixel path.
+template <class Sample>
+void MaskedRowOnLanes(const CompositeBand<Sample>& band, const COMPOSITE_LANE_KERNELS& lanes,
+                      const COMPOSITE_LANES& settings, int y, int x0, int x1, CompositeBlend& blend) {
+    LaneChunk chunk;
+    int at[LaneChunk::kSize];
+    unsigned int total[LaneChunk::kSize], overlay[LaneChunk::kSize];
+    const COMPOSITE_LANE_PIXELS arrays = chunk.Arrays();
+    const int channels = band.channels, iy = y + band.offset_y;
+    Sample* out_row = reinterpret_cast<Sample*>(RowAddress(band.pixels, band.stride, band.height, y));
+    const Sample* in_row = band.InputAt(0, iy);
+    for (int start = x0; start < x1;) {
+        int n = 0;
+        for (; start < x1 && n < LaneChunk::kSize; ++start) {
+            const int ix = start + band.offset_x;
+            BlendComposite(band.c, band.c.origin_x + ix, band.c.origin_y + iy, blend);
+            const REGION_PARAMS& rec = blend.record;
+            if (!blend.total || rec.sharpen < 0.0f || !CompositeIsVibranceOnly(band.p, rec)) {
+                band.Pixel(out_row + int64_t(start) * channels, start, y, ix, iy, blend);
+                continue;
+            }
+            const Sample* in = in_row + int64_t(ix) * channels;
+            chunk.r[n] = in[2];
+            chunk.g[n] = in[1];
+            chunk.b[n] = in[0];
+            const bool sharpens = band.Sharpens(rec);
+            chunk.gain[n] = sharpens ? rec.sharpen_gain : 0.0f;
+            const Sample* q = sharpens ? band.BlurredAt(start, y) : nullptr;
+            chunk.luma[n] = q ? Luma601(q[2], q[1], q[0]) : 0;
+            chunk.vibrance[n] = rec.vibrance;
+            total[n] = blend.total;
+            overlay[n] = blend.overlay;
+            at[n++] = start;
+        }
+        if (!n) continue;
+        chunk.Pad(n);
+        lanes.pixels(settings, n, arrays);
+        for (int i = 0; i < n; ++i) {
+            Sample* out = out_row + int64_t(at[i]) * channels;
+            const int rgb[3] = {chunk.r[i], chunk.g[i], chunk.b[i]};
+            WriteWeighted(out, rgb, in_row + int64_t(at[i] + band.offset_x) * channels, channels, total[i]);
+            DrawOverlay(out, overlay[i]);
+        }
+    }
+}
+
 template <class Sample>
 bool CompositeRows(const IntRect* rect, int width, int height, int channels, int stride,
                    unsigned char* pixels, int input_width, int input_height, int input_stride,
@@ -110,71 +263,52 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
                    ProgressCallback progress) {
     using D = Depth<Sample>;
     const DEVELOP_PARAMS& p = *c.params;
-    const Sample* blurred = static_cast<const Sample*>(p.blurred_pixels);
-    const int blurred_stride = CreatedImageStride(width, channels, sizeof(Sample));
-    bool masked = false;
-    for (int k = 0; k < c.count; ++k) masked |= c.records[k].mask != nullptr;
+    CompositeBand<Sample> band{c, p, width, height, channels, stride, pixels, input_width, input_height,
+                               input_stride, input_pixels, offset_x, offset_y,
+                               static_cast<const Sample*>(p.blurred_pixels),
+                               CreatedImageStride(width, channels, sizeof(Sample)), false, {}};
+    for (int k = 0; k < c.count; ++k) band.masked |= c.records[k].mask != nullptr;
     CompositeBlend blend;
-    if (!masked) BlendComposite(c, 0, 0, blend);
-    const std::vector<float> sharpen_factors = blurred ? SharpenFactors(D::kSharpenLimit, p) : std::vector<float>();
-    auto input_at = [&](int ix, int iy) {
-        return reinterpret_cast<const Sample*>(RowAddress(input_pixels, input_stride, input_height, iy)) +
-               int64_t(ix) * channels;
-    };
+    if (!band.masked) BlendComposite(c, 0, 0, blend);
+    const COMPOSITE_LANE_KERNELS* lanes = c.count > 0 ? PickCompositeLanes() : nullptr;
+    COMPOSITE_LANES settings;
+    settings.sharpen_limit = band.blurred ? D::kSharpenLimit : 0;
+    settings.sharpen_threshold = p.sharpen_threshold;
+    settings.sharpen_base = p.sharpen_base;
+    settings.full = D::kFull;
+    settings.eight = sizeof(Sample) == 1;
+    // Without masks every pixel has the same blend, at full weight or none,
+    // and no overlay: when it asks for nothing beyond the lanes' steps, rows
+    // go through them whole.
+    const bool uniform_lanes = lanes && !band.masked && blend.total == 65535 && blend.overlay <= 1 &&
+                               blend.record.sharpen >= 0.0f && CompositeIsVibranceOnly(p, blend.record);
+    if (band.blurred && !uniform_lanes) band.sharpen_factors = SharpenFactors(D::kSharpenLimit, p);
+    COMPOSITE_LANE_RUN run;
+    run.channels = channels;
+    run.sharpen_gain = blend.record.sharpen_gain;
+    run.vibrance = blend.record.vibrance;
+    const int x0 = std::max(rect->left, -offset_x), x1 = std::min(rect->right, input_width - offset_x);
     const int rows = rect->bottom - rect->top;
     for (int y = rect->top; y < rect->bottom; ++y) {
-        Sample* out_row = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y));
         const int iy = y + offset_y;
-        for (int x = rect->left; x < rect->right && c.count > 0; ++x) {
-            const int ix = x + offset_x;
-            if (ix < 0 || iy < 0 || ix >= input_width || iy >= input_height) continue;
-            const int sx = c.origin_x + ix, sy = c.origin_y + iy;
-            if (masked) BlendComposite(c, sx, sy, blend);
-            Sample* out = out_row + int64_t(x) * channels;
-            const REGION_PARAMS& b = blend.record;
-            const unsigned int total = blend.total;
-            if (total) {
-                const Sample* in = input_at(ix, iy);
-                int rgb[3] = {in[2], in[1], in[0]};
-                if (b.sharpen < 0.0f) {
-                    const int index = DiscKernelIndex(b.sharpen, p.scale);
-                    if (const DISC_KERNEL* kernel = index >= 0 ? GetDiscKernel(index) : nullptr) {
-                        int64_t sum[3] = {}, weights = 0;
-                        for (int ky = 0; ky < kernel->height; ++ky) {
-                            const int yy = iy + ky - kernel->half_height;
-                            if (yy < 0 || yy >= input_height) continue;
-                            for (int kx = 0; kx < kernel->width; ++kx) {
-                                const int xx = ix + kx - kernel->half_width;
-                                const int w = kernel->weights[ky * kernel->width + kx];
-                                if (xx < 0 || xx >= input_width || w <= 0) continue;
-                                const Sample* q = input_at(xx, yy);
-                                for (int i = 0; i < 3; ++i) sum[i] += int64_t(w) * q[2 - i];
-                                weights += w;
-                            }
-                        }
-                        for (int i = 0; i < 3; ++i) rgb[i] = static_cast<int>(sum[i] / weights);
-                    }
-                } else if (b.sharpen > 0.0f && blurred) {
-                    const Sample* q =
-                        reinterpret_cast<const Sample*>(reinterpret_cast<const unsigned char*>(blurred) +
-                                                        int64_t(y) * blurred_stride) +
-                        int64_t(x) * channels;
-                    const int d = std::clamp(Luma601(rgb[0], rgb[1], rgb[2]) - Luma601(q[2], q[1], q[0]),
-                                             -D::kSharpenLimit, int(D::kSharpenLimit));
-                    const int step = RoundToInt(d * sharpen_factors[std::abs(d)] * b.sharpen_gain);
-                    for (int& v : rgb) v = std::clamp(v + step, 0, int(D::kFull));
+        if (c.count > 0 && iy >= 0 && iy < input_height) {
+            Sample* out_row = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y));
+            if (lanes && band.masked) {
+                MaskedRowOnLanes(band, *lanes, settings, y, x0, x1, blend);
+            } else if (uniform_lanes) {
+                if (x0 < x1) {
+                    run.input = band.InputAt(x0 + offset_x, iy);
+                    run.blurred = band.Sharpens(blend.record) ? band.BlurredAt(x0, y) : nullptr;
+                    run.output = out_row + int64_t(x0) * channels;
+                    run.count = x1 - x0;
+                    lanes->run(settings, run);
                 }
-                D::Pipeline(rgb, sx, sy, p, b);
-                const int64_t w = total, keep = 65535 - w;
-                for (int i = 0; i < 3; ++i)
-                    out[2 - i] = static_cast<Sample>(
-                        total == 65535 ? rgb[i] : (out[2 - i] * keep + rgb[i] * w + 32767) / 65535);
-                if (channels == 4) out[3] = static_cast<Sample>((out[3] * keep + in[3] * w + 32767) / 65535);
-            }
-            if (blend.overlay > 1) {
-                const int64_t n = 3 * int64_t(blend.overlay) / 5;
-                for (int i = 0; i < 3; ++i)
-                    out[2 - i] = static_cast<Sample>((n * D::kOverlay[i] + out[2 - i] * (65535 - n)) / 65535);
+            } else {
+                for (int x = x0; x < x1; ++x) {
+                    const int ix = x + offset_x;
+                    if (band.masked) BlendComposite(c, c.origin_x + ix, c.origin_y + iy, blend);
+                    band.Pixel(out_row + int64_t(x) * channels, x, y, ix, iy, blend);
+                }
             }
         }
         if (progress) progress(y - rect->top + 1, rows);
@@ -200,6 +334,12 @@ bool CompositeDevelop(int width, int height, int channels, int stride, void* pix
 }
 
 }  // namespace
+
+const COMPOSITE_LANE_KERNELS* PickCompositeLanes() {
+    if (HasCpuFeature(CPU_FEATURE_AVX512)) return &kCompositeLanesAvx512;
+    if (HasCpuFeature(CPU_FEATURE_AVX2)) return &kCompositeLanesAvx2;
+    return nullptr;
+}
 
 bool CompositeRows16(int, const IntRect* rect, int width, int height, int channels, int, int stride,
                      unsigned char* pixels, int input_width, int input_height, int, int, int input_stride,

@@ -79,16 +79,29 @@ void BuildGrid(int which, Grid& grid) {
 
 struct Grids {
     Grid grid[3];
+    uint32_t packed[3][kPackedVibranceCells];
     Grids() {
-        for (int k = 0; k < 3; ++k) BuildGrid(k, grid[k]);
+        for (int k = 0; k < 3; ++k) {
+            BuildGrid(k, grid[k]);
+            for (int row = 0; row < kPackedVibranceSide; ++row)
+                for (int column = 0; column < kPackedVibranceSide; ++column) {
+                    const VIBRANCE_CELL& cell = grid[k][std::min(row, 16)][std::min(column, 16)];
+                    packed[k][row * kPackedVibranceSide + column] =
+                        uint32_t(cell.value) << 16 | uint32_t(cell.saturation);
+                }
+        }
     }
 };
 
+const Grids& AllGrids() {
+    static const Grids grids;
+    return grids;
+}
+
 }  // namespace
 
-const VIBRANCE_CELL (&GetVibranceGrid(int which))[17][17] {
-    static const Grids grids;
-    return grids.grid[std::clamp(which, 0, 2)];
-}
+const VIBRANCE_CELL (&GetVibranceGrid(int which))[17][17] { return AllGrids().grid[std::clamp(which, 0, 2)]; }
+
+const uint32_t* GetPackedVibranceGrids() { return AllGrids().packed[0]; }
 
 }  // namespace ImageProcess

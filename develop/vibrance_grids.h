@@ -19,4 +19,12 @@ struct VIBRANCE_CELL {
 // Grid `which`, cells [value index][saturation index]; built on first use.
 const VIBRANCE_CELL (&GetVibranceGrid(int which))[17][17];
 
+// The grids A, B and C for lane lookups, one after another: each 18 x 18
+// cells [value index][saturation index] holding (value << 16) | saturation,
+// index 17 repeating index 16 (the mirror of a lookup's right or lower
+// neighbour at the last cell).
+constexpr int kPackedVibranceSide = 18;
+constexpr int kPackedVibranceCells = kPackedVibranceSide * kPackedVibranceSide;
+const uint32_t* GetPackedVibranceGrids();
+
 }  // namespace ImageProcess
