@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <string>
 
@@ -94,6 +95,9 @@ void Develop(benchmark::State& state, int width, int height) {
     // The picture and the output are resident before the first render; what the
     // renders add on top of that is their working memory.
     long before = 0, peak = 0;
+    // Free memory malloc keeps would otherwise count as resident before the
+    // renders, which could then seem to need only what they add beyond it.
+    malloc_trim(0);
     ResidentMemory(before, peak);
     ResetPeakMemory();
     double cpu_start = 0;

@@ -213,14 +213,13 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     };
 
     // Memory: the luminance plane lives only for its four blurs (the last in its
-    // place), the blurs
-    // only until they are packed into one four-channel image, which the mix
-    // turns into the output in place; at most eight planes exist at once. Fresh
-    // pages cost the kernel's zeroing, so the blurs of each group share one
-    // intermediate, and the edge planes take over the blurs' pages.
+    // place), the blurs only until they are packed into one four-channel image,
+    // which the mix turns into the output in place; at most eight planes exist
+    // at once. The edge planes take over the blurs' pages, and every blur spans
+    // whole columns, so it needs no intermediate.
     CImageDataInfo packed, blurs[4];
     {
-        CImageDataInfo plane, scratch;
+        CImageDataInfo plane;
         if (!ImageProcess::CreateScratchImage(plane, width, height, 1, 2) ||
             !ImageProcess::ParallelRowsPair(ImageProcess::LuminancePlaneRows, true, plane, source,
                                             extent.left, extent.top, nullptr, nullptr, 0, 0, nullptr))
@@ -229,7 +228,7 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
         // The last blur is made in place, in the plane's own pages.
         for (int k = 0; k < 4; ++k) {
             if ((k < 3 && !ImageProcess::CreateScratchImage(blurs[k], width, height, 1, 2)) ||
-                !ImageProcess::GaussianBlur(plane, k < 3 ? blurs[k] : plane, 0, 0, radii[k], nullptr, &scratch))
+                !ImageProcess::GaussianBlur(plane, k < 3 ? blurs[k] : plane, 0, 0, radii[k], nullptr))
                 return false;
             report(2 + k);
         }
@@ -240,16 +239,15 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
         !ImageProcess::ParallelRows(PackRows, true, packed, &pack, nullptr, nullptr))
         return false;
     blurs[3].Empty();
-    CImageDataInfo edges[3], scratch;
+    CImageDataInfo edges[3];
     for (int k = 0; k < 3; ++k) edges[k].Swap(blurs[k]);
     report(6);
     // Each edge plane blurred (in place) at its own scale; the mix reads the
     // requested rectangle of it.
     for (int k = 0; k < 3; ++k) {
-        if (!ImageProcess::GaussianBlur(edges[k], edges[k], 0, 0, radii[k], nullptr, &scratch)) return false;
+        if (!ImageProcess::GaussianBlur(edges[k], edges[k], 0, 0, radii[k], nullptr)) return false;
         report(7 + k);
     }
-    scratch.Empty();
     const ImageProcess::DataTables* data = ImageProcess::GetDataTables();
     MixContext mix{&source,
                    data ? data->Get<uint16_t>(ImageProcess::DATA_SLOT_LUMINANCE_ENCODE) : nullptr,

@@ -14,12 +14,16 @@
 #include "imageprocess/cpu_features.h"
 #include "imageprocess/page_advice.h"
 #include "imageprocess/blur_kernels.inl"
+#include "imageprocess/blur_direct_kernels.inl"
 
 namespace ImageProcess {
 
 LV_GAUSSIAN_LINES(GaussianLines8Reference, uint8_t, ScalarLanes<4>)
 LV_GAUSSIAN_LINES(GaussianLines16Reference, uint16_t, ScalarLanes<4>)
 LV_GAUSSIAN_LINES(GaussianLinesFloatReference, float, ScalarLanes<4>)
+LV_GAUSSIAN_DIRECT(GaussianDirect8Reference, uint8_t, ScalarLanes<4>)
+LV_GAUSSIAN_DIRECT(GaussianDirect16Reference, uint16_t, ScalarLanes<4>)
+LV_GAUSSIAN_DIRECT(GaussianDirectFloatReference, float, ScalarLanes<4>)
 
 namespace {
 
@@ -30,6 +34,15 @@ RowBandCallback PickLineFilter(int bytes_per_channel) {
                                                GaussianLinesFloat};
     static constexpr RowBandCallback kReference[] = {
         GaussianLines8Reference, GaussianLines16Reference, GaussianLinesFloatReference};
+    return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE41, kReference);
+}
+
+RowBandCallback PickDirectFilter(int bytes_per_channel) {
+    static constexpr RowBandCallback kAvx[] = {GaussianDirect8Avx, GaussianDirect16Avx,
+                                               GaussianDirectFloatAvx};
+    static constexpr RowBandCallback kSse[] = {GaussianDirect8, GaussianDirect16, GaussianDirectFloat};
+    static constexpr RowBandCallback kReference[] = {
+        GaussianDirect8Reference, GaussianDirect16Reference, GaussianDirectFloatReference};
     return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE41, kReference);
 }
 
@@ -88,7 +101,7 @@ GaussianCoefficients GaussianCoefficientsFromSigma(double sigma) {
 
 bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& source, int x,
                            int y, float radius, ProgressCallback progress,
-                           CImageDataInfo* scratch) {
+                           bool through_intermediate) {
     if (!source.IsValid(true) || !destination.IsValid(true) || !SameFormat(source, destination))
         return false;
     if (!(radius >= 0.0f) || radius > float(kMaxRadius)) return false;
@@ -113,22 +126,6 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
     ClipToSource(extent, rect.left, int64_t(rect.top) - m, rect.right, int64_t(rect.bottom) + m,
                  source.width, source.height);
     const int lines = extent.bottom - extent.top, columns = rect.right - rect.left;
-    CImageDataInfo own;
-    CImageDataInfo& intermediate = scratch ? *scratch : own;
-    if (intermediate.width != lines || intermediate.height != columns ||
-        !SameFormat(intermediate, source) || !intermediate.GetPixels()) {
-        intermediate.Empty();
-        if (!intermediate.Create(lines, columns, source.channels, source.bytes_per_channel))
-            return false;
-        // Each group of lines visits every row of the transposed image.
-        PreferLargePages(intermediate.GetPixels(), size_t(intermediate.stride) * intermediate.height);
-    }
-    if (!ParallelRows(filter, false, intermediate, &pass1, nullptr, nullptr)) return false;
-    if (progress) progress(1, 2);
-
-    RecursiveGaussianContext pass2 = pass1;
-    pass2.source = &intermediate;
-    pass2.rect = IntRect{rect.top - extent.top, 0, 0, 0};
     // Only the part of the destination over the source is written.
     unsigned char* target = destination.GetPixels() +
                             int64_t(rect.top - y) * destination.stride +
@@ -137,16 +134,37 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
     static constexpr RowsExecutor* kExecutors[] = {ParallelRows8, ParallelRows16,
                                                    ParallelRowsFloat};
     const int kind = source.bytes_per_channel == 4 ? 2 : source.bytes_per_channel == 2 ? 1 : 0;
-    return kExecutors[kind](filter, false, rect.right - rect.left, rect.bottom - rect.top,
-                            destination.channels, destination.stride, target, &pass2, nullptr,
-                            nullptr);
+    const auto run = [&](RowBandCallback callback, bool rows, void* user_data) {
+        return kExecutors[kind](callback, rows, columns, rect.bottom - rect.top, destination.channels,
+                                destination.stride, target, user_data, nullptr, nullptr);
+    };
+    // A rectangle over whole source columns is blurred in the destination
+    // itself: the intermediate would be a third image of the result's size.
+    if (!through_intermediate && extent.top == rect.top && extent.bottom == rect.bottom) {
+        const RowBandCallback direct = PickDirectFilter(source.bytes_per_channel);
+        DirectGaussianPass row_pass{&pass1, 0}, column_pass{&pass1, 1};
+        if (!run(direct, true, &row_pass)) return false;
+        if (progress) progress(1, 2);
+        return run(direct, false, &column_pass);
+    }
+    CImageDataInfo intermediate;
+    if (!intermediate.Create(lines, columns, source.channels, source.bytes_per_channel)) return false;
+    // Each group of lines visits every row of the transposed image.
+    PreferLargePages(intermediate.GetPixels(), size_t(intermediate.stride) * intermediate.height);
+    if (!ParallelRows(filter, false, intermediate, &pass1, nullptr, nullptr)) return false;
+    if (progress) progress(1, 2);
+
+    RecursiveGaussianContext pass2 = pass1;
+    pass2.source = &intermediate;
+    pass2.rect = IntRect{rect.top - extent.top, 0, 0, 0};
+    return run(filter, false, &pass2);
 }
 
 bool GaussianBlur(const CImageDataInfo& source, CImageDataInfo& destination, int x, int y,
-                  double radius, ProgressCallback progress, CImageDataInfo* scratch) {
+                  double radius, ProgressCallback progress) {
     if (source.channels == 1 || source.channels == 3 || source.channels == 4)
         return RecursiveGaussianBlur(destination, source, x, y, static_cast<float>(radius),
-                                     progress, scratch);
+                                     progress);
     return ChannelPackGaussianBlur(source, destination, x, y, radius, progress);
 }
 

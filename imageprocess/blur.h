@@ -1,8 +1,10 @@
 // The imaging library's one Gaussian blur: the Young-van Vliet recursive filter
 // (a third-order causal then anti-causal recursion along every line), first along
 // the rows, then along the columns, so that the cost per pixel does not depend on
-// the radius. Images with 1, 3 or 4 channels take the transposing main path; any
-// other channel count takes the channel-pack path (blur_pack.cpp). Both run on the
+// the radius. Images with 1, 3 or 4 channels take the main path (in the
+// destination itself over whole columns, else through a transposed
+// intermediate); any other channel count takes the channel-pack path
+// (blur_pack.cpp). Both run on the
 // row-band executor and pick their line filters by the processor's features
 // (AVX, else SSE4.1, else the scalar reference); every path gives the same bits.
 #pragma once
@@ -45,17 +47,16 @@ struct RecursiveGaussianContext {
 // match, the radius is negative or not finite, or memory runs out. Where the
 // rectangle reaches outside the source only the part inside is written. Source
 // and destination may be one image (x = y = 0).
-// `scratch`, when given, holds the main path's transposed intermediate image
-// between calls: a caller blurring several planes of one size reuses its pages
-// instead of having fresh ones zeroed for every blur. It is (re)made when its
-// size or format does not fit; its contents are never read before written.
 bool GaussianBlur(const CImageDataInfo& source, CImageDataInfo& destination, int x, int y,
-                  double radius, ProgressCallback progress, CImageDataInfo* scratch = nullptr);
+                  double radius, ProgressCallback progress);
 
 // The main path (1, 3 or 4 channels), destination first; GaussianBlur calls it.
+// A rectangle over whole source columns is blurred in the destination itself,
+// any other through a transposed intermediate; `through_intermediate` takes the
+// second way for every rectangle (tests compare the two).
 bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& source, int x,
                            int y, float radius, ProgressCallback progress,
-                           CImageDataInfo* scratch = nullptr);
+                           bool through_intermediate = false);
 
 // The line filters of the main path: band callbacks of ParallelRows whose user
 // data is a RecursiveGaussianContext. Each reads a group of source lines, filters
@@ -66,6 +67,16 @@ RowBandFunction GaussianLines8, GaussianLines16, GaussianLinesFloat;           /
 RowBandFunction GaussianLines8Avx, GaussianLines16Avx, GaussianLinesFloatAvx;  // AVX
 RowBandFunction GaussianLines8Reference, GaussianLines16Reference,
     GaussianLinesFloatReference;  // scalar, any processor
+// The same two passes without the intermediate, for a rectangle that spans
+// whole source columns: the row pass writes the target's rows from the
+// source's, the column pass works in place. User data: a DirectGaussianPass.
+struct DirectGaussianPass {
+    const RecursiveGaussianContext* context = nullptr;
+    int pass = 0;  // 0: rows, 1: columns
+};
+RowBandFunction GaussianDirect8, GaussianDirect16, GaussianDirectFloat;           // SSE4.1
+RowBandFunction GaussianDirect8Avx, GaussianDirect16Avx, GaussianDirectFloatAvx;  // AVX
+RowBandFunction GaussianDirect8Reference, GaussianDirect16Reference, GaussianDirectFloatReference;
 
 // The rectangle (left, top, right, bottom) cut to a source of width x height, the
 // sides worked out in 64 bits so that offsets near the int limits cannot wrap.

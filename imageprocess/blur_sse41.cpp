@@ -7,10 +7,14 @@
 
 #pragma GCC target("sse4.1")
 #include "imageprocess/blur_kernels.inl"
+#include "imageprocess/blur_direct_kernels.inl"
 
 namespace ImageProcess {
 using SseLanes = VectorLanes<8, 2>;
 LV_GAUSSIAN_LINES(GaussianLines8, uint8_t, SseLanes)
 LV_GAUSSIAN_LINES(GaussianLines16, uint16_t, SseLanes)
 LV_GAUSSIAN_LINES(GaussianLinesFloat, float, SseLanes)
+LV_GAUSSIAN_DIRECT(GaussianDirect8, uint8_t, SseLanes)
+LV_GAUSSIAN_DIRECT(GaussianDirect16, uint16_t, SseLanes)
+LV_GAUSSIAN_DIRECT(GaussianDirectFloat, float, SseLanes)
 }  // namespace ImageProcess

@@ -199,42 +199,40 @@ TEST_F(BlurTest, PlacementInPlaceAndPartialOverlap) {
             }
 }
 
-// A scratch intermediate kept between blurs, holding whatever the previous
-// blur left (or made for another size or format), gives the bits of a blur
-// without one, across the kernel paths.
-TEST_F(BlurTest, AReusedScratchGivesTheSameBits) {
+// Over whole source columns the blur works in the destination itself; through
+// the transposed intermediate it must give the same bits on every kernel path:
+// depths, channel counts, widths and heights that leave partial groups, a
+// rectangle further right, and the source itself as the destination.
+TEST_F(BlurTest, BlurInTheDestinationEqualsTheTransposingPasses) {
     struct Case {
-        int w, h, channels, bytes, x, y;
+        int w, h, channels, bytes, x, out_w;
         double radius;
     };
     const Case kCases[] = {
-        {64, 48, 1, 2, 0, 0, 9.0}, {64, 48, 1, 2, 0, 0, 1.5}, {64, 48, 3, 2, -5, 7, 4.0},
-        {37, 29, 4, 1, 3, 0, 2.0}, {37, 29, 1, 4, 0, 0, 12.0},
+        {67, 45, 1, 2, 0, 67, 37.0}, {67, 45, 1, 2, 5, 50, 1.0},  {70, 33, 3, 2, 0, 70, 1.0},
+        {70, 33, 3, 2, 9, 61, 6.0},  {41, 29, 4, 1, 0, 41, 3.0},  {41, 29, 3, 1, -4, 30, 0.5},
+        {53, 19, 1, 4, 0, 53, 12.0}, {38, 51, 3, 4, 2, 36, 2.5},  {17, 100, 1, 1, 0, 17, 150.0},
     };
     for (const Path& path : kPaths) {
         if (!PathAvailable(path)) continue;
         SetCpuFeatureOverride(path.features);
-        CImageDataInfo scratch;
-        for (int round = 0; round < 2; ++round)
-            for (const Case& c : kCases) {
-                SCOPED_TRACE(std::string(path.name) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
-                             " r" + std::to_string(c.radius));
-                std::unique_ptr<CImageDataInfo> source(NewPainted(c.w, c.h, c.channels, c.bytes));
-                CImageDataInfo fresh(c.w, c.h, c.channels, c.bytes, IMAGE_STORAGE_BUFFER);
-                CImageDataInfo reused(c.w, c.h, c.channels, c.bytes, IMAGE_STORAGE_BUFFER);
-                for (CImageDataInfo* out : {&fresh, &reused})  // parts off the source stay as they are
-                    std::memset(out->GetPixels(), 0x3C, size_t(out->stride) * out->height);
-                ASSERT_TRUE(GaussianBlur(*source, fresh, c.x, c.y, c.radius, nullptr));
-                if (scratch.GetPixels())
-                    std::memset(scratch.GetPixels(), 0xA7, size_t(scratch.stride) * scratch.height);
-                ASSERT_TRUE(GaussianBlur(*source, reused, c.x, c.y, c.radius, nullptr, &scratch));
-                EXPECT_TRUE(SamePixels(fresh, reused));
-                if (c.x == 0 && c.y == 0) {  // in place, with the same scratch
-                    ASSERT_TRUE(GaussianBlur(*source, *source, 0, 0, c.radius, nullptr, &scratch));
-                    EXPECT_TRUE(SamePixels(fresh, *source));
-                }
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(path.name) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + "x" +
+                         std::to_string(c.channels) + " depth " + std::to_string(c.bytes) + " at " +
+                         std::to_string(c.x) + " r" + std::to_string(c.radius));
+            std::unique_ptr<CImageDataInfo> source(NewPainted(c.w, c.h, c.channels, c.bytes));
+            CImageDataInfo direct(c.out_w, c.h, c.channels, c.bytes, IMAGE_STORAGE_BUFFER);
+            CImageDataInfo transposed(c.out_w, c.h, c.channels, c.bytes, IMAGE_STORAGE_BUFFER);
+            for (CImageDataInfo* out : {&direct, &transposed})
+                std::memset(out->GetPixels(), 0x5A, size_t(out->stride) * out->height);
+            ASSERT_TRUE(GaussianBlur(*source, direct, c.x, 0, c.radius, nullptr));
+            ASSERT_TRUE(RecursiveGaussianBlur(transposed, *source, c.x, 0, float(c.radius), nullptr, true));
+            EXPECT_TRUE(SamePixels(direct, transposed));
+            if (c.x == 0 && c.out_w == c.w) {
+                ASSERT_TRUE(GaussianBlur(*source, *source, 0, 0, c.radius, nullptr));
+                EXPECT_TRUE(SamePixels(*source, transposed));
             }
-        ClearCpuFeatureOverride();
+        }
     }
 }
 
