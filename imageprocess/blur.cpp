@@ -21,9 +21,9 @@ namespace ImageProcess {
 LV_GAUSSIAN_LINES(GaussianLines8Reference, uint8_t, ScalarLanes<4>)
 LV_GAUSSIAN_LINES(GaussianLines16Reference, uint16_t, ScalarLanes<4>)
 LV_GAUSSIAN_LINES(GaussianLinesFloatReference, float, ScalarLanes<4>)
-LV_GAUSSIAN_DIRECT(GaussianDirect8Reference, uint8_t, ScalarLanes<4>)
-LV_GAUSSIAN_DIRECT(GaussianDirect16Reference, uint16_t, ScalarLanes<4>)
-LV_GAUSSIAN_DIRECT(GaussianDirectFloatReference, float, ScalarLanes<4>)
+LV_GAUSSIAN_DIRECT(GaussianDirect8Reference, uint8_t, ScalarLanes<4>, ScalarLanes<4>)
+LV_GAUSSIAN_DIRECT(GaussianDirect16Reference, uint16_t, ScalarLanes<4>, ScalarLanes<4>)
+LV_GAUSSIAN_DIRECT(GaussianDirectFloatReference, float, ScalarLanes<4>, ScalarLanes<4>)
 
 namespace {
 
@@ -43,6 +43,10 @@ RowBandCallback PickDirectFilter(int bytes_per_channel) {
     static constexpr RowBandCallback kSse[] = {GaussianDirect8, GaussianDirect16, GaussianDirectFloat};
     static constexpr RowBandCallback kReference[] = {
         GaussianDirect8Reference, GaussianDirect16Reference, GaussianDirectFloatReference};
+    static constexpr RowBandCallback kAvx512[] = {GaussianDirect8Avx512, GaussianDirect16Avx512,
+                                                  GaussianDirectFloatAvx512};
+    if (HasCpuFeature(CPU_FEATURE_AVX512))
+        return kAvx512[bytes_per_channel == 4 ? 2 : bytes_per_channel == 2 ? 1 : 0];
     return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE41, kReference);
 }
 

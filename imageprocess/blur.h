@@ -76,6 +76,7 @@ struct DirectGaussianPass {
 };
 RowBandFunction GaussianDirect8, GaussianDirect16, GaussianDirectFloat;           // SSE4.1
 RowBandFunction GaussianDirect8Avx, GaussianDirect16Avx, GaussianDirectFloatAvx;  // AVX
+RowBandFunction GaussianDirect8Avx512, GaussianDirect16Avx512, GaussianDirectFloatAvx512;  // AVX-512
 RowBandFunction GaussianDirect8Reference, GaussianDirect16Reference, GaussianDirectFloatReference;
 
 // The rectangle (left, top, right, bottom) cut to a source of width x height, the

@@ -14,7 +14,7 @@ using AvxLanes = VectorLanes<16, 4>;
 LV_GAUSSIAN_LINES(GaussianLines8Avx, uint8_t, AvxLanes)
 LV_GAUSSIAN_LINES(GaussianLines16Avx, uint16_t, AvxLanes)
 LV_GAUSSIAN_LINES(GaussianLinesFloatAvx, float, AvxLanes)
-LV_GAUSSIAN_DIRECT(GaussianDirect8Avx, uint8_t, AvxLanes)
-LV_GAUSSIAN_DIRECT(GaussianDirect16Avx, uint16_t, AvxLanes)
-LV_GAUSSIAN_DIRECT(GaussianDirectFloatAvx, float, AvxLanes)
+LV_GAUSSIAN_DIRECT(GaussianDirect8Avx, uint8_t, AvxLanes, AvxLanes)
+LV_GAUSSIAN_DIRECT(GaussianDirect16Avx, uint16_t, AvxLanes, AvxLanes)
+LV_GAUSSIAN_DIRECT(GaussianDirectFloatAvx, float, AvxLanes, AvxLanes)
 }  // namespace ImageProcess

@@ -71,10 +71,8 @@ bool FilterColumnsDirect(const IntRect& band, int height, int channels, int stri
         const int n = end - s0 < S ? end - s0 : S;
         Sample* const column = first_row + s0;
         if (n == S) {
-            const Sample* lines[S];
-            for (int j = 0; j < S; ++j) lines[j] = column + j;
             const auto load = [&](int k) __attribute__((always_inline)) {
-                return Lanes::template LoadLines<1>(lines, int64_t(k) * step);
+                return Lanes::LoadRun(column + int64_t(k) * step);
             };
             const auto emit = [&](int k, const V& y) __attribute__((always_inline)) {
                 Lanes::template StoreSamples<1>(column + int64_t(k) * step, OutputValues<Sample, Lanes>(y));
@@ -96,12 +94,15 @@ bool FilterColumnsDirect(const IntRect& band, int height, int channels, int stri
     return true;
 }
 
-template <class Sample, class Lanes>
+// The column pass reads whole runs of a row, so it may take wider lanes than
+// the row pass, which gathers one sample from each of its lines.
+template <class Sample, class Lanes, class ColumnLanes>
 bool GaussianDirectT(const IntRect* band, int width, int height, int channels, int stride,
                      unsigned char* pixels, void* user_data) {
     const auto& pass = *static_cast<const DirectGaussianPass*>(user_data);
     const RecursiveGaussianContext& ctx = *pass.context;
-    if (pass.pass == 1) return FilterColumnsDirect<Sample, Lanes>(*band, height, channels, stride, pixels, ctx);
+    if (pass.pass == 1)
+        return FilterColumnsDirect<Sample, ColumnLanes>(*band, height, channels, stride, pixels, ctx);
     switch (channels) {
         case 1: return FilterRowsDirect<Sample, Lanes, 1>(*band, height, stride, pixels, ctx, width);
         case 3: return FilterRowsDirect<Sample, Lanes, 3>(*band, height, stride, pixels, ctx, width);
@@ -113,10 +114,10 @@ bool GaussianDirectT(const IntRect* band, int width, int height, int channels, i
 }  // namespace
 }  // namespace ImageProcess
 
-#define LV_GAUSSIAN_DIRECT(NAME, SAMPLE, LANES)                                                    \
+#define LV_GAUSSIAN_DIRECT(NAME, SAMPLE, LANES, COLUMN_LANES)                                     \
     bool NAME(int, const IntRect* band, int width, int height, int channels, int, int stride,      \
               unsigned char* pixels, void* user_data, const CSelectedRegion*, int, int,            \
               ProgressCallback) {                                                                  \
-        return GaussianDirectT<SAMPLE, LANES>(band, width, height, channels, stride, pixels,       \
-                                              user_data);                                          \
+        return GaussianDirectT<SAMPLE, LANES, COLUMN_LANES>(band, width, height, channels, stride, \
+                                                            pixels, user_data);                    \
     }

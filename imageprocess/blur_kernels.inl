@@ -68,6 +68,13 @@ struct ScalarLanes {
                 v.lane[j * kPer + ch] = static_cast<double>(lines[j][at * Channels + ch]);
         return v;
     }
+    // S consecutive samples, one per lane.
+    template <class Sample>
+    [[gnu::always_inline]] static V LoadRun(const Sample* in) {
+        V v;
+        for (int i = 0; i < S; ++i) v.lane[i] = static_cast<double>(in[i]);
+        return v;
+    }
     // The lanes of LoadLines' layout, converted to the sample type, as the
     // group's pixels one after the other.
     template <int Channels, class Sample>
@@ -135,6 +142,21 @@ struct VectorLanes {
                 const int lane = g * N + q, ch = lane % kPer;
                 if (ch < Channels) n[q] = lines[lane / kPer][at * Channels + ch];
             }
+            if constexpr (kIsFloat<Sample>)
+                v.r[g] = __builtin_convertvector(n, R);
+            else
+                v.r[g] = __builtin_convertvector(
+                    __builtin_convertvector(n, typename VectorOf<int32_t, N>::type), R);
+        }
+        return v;
+    }
+    // S consecutive samples, one per lane: one plain load per register.
+    template <class Sample>
+    [[gnu::always_inline]] static V LoadRun(const Sample* in) {
+        V v;
+        _Pragma("GCC unroll 8") for (int g = 0; g < kRegisters; ++g) {
+            typename VectorOf<Sample, N>::type n;
+            __builtin_memcpy(&n, in + g * N, sizeof(n));
             if constexpr (kIsFloat<Sample>)
                 v.r[g] = __builtin_convertvector(n, R);
             else

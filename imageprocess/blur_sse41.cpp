@@ -14,7 +14,7 @@ using SseLanes = VectorLanes<8, 2>;
 LV_GAUSSIAN_LINES(GaussianLines8, uint8_t, SseLanes)
 LV_GAUSSIAN_LINES(GaussianLines16, uint16_t, SseLanes)
 LV_GAUSSIAN_LINES(GaussianLinesFloat, float, SseLanes)
-LV_GAUSSIAN_DIRECT(GaussianDirect8, uint8_t, SseLanes)
-LV_GAUSSIAN_DIRECT(GaussianDirect16, uint16_t, SseLanes)
-LV_GAUSSIAN_DIRECT(GaussianDirectFloat, float, SseLanes)
+LV_GAUSSIAN_DIRECT(GaussianDirect8, uint8_t, SseLanes, SseLanes)
+LV_GAUSSIAN_DIRECT(GaussianDirect16, uint16_t, SseLanes, SseLanes)
+LV_GAUSSIAN_DIRECT(GaussianDirectFloat, float, SseLanes, SseLanes)
 }  // namespace ImageProcess

@@ -26,6 +26,7 @@ const Path kPaths[] = {
     {"scalar", 0},
     {"sse4.1", CPU_FEATURE_SSE2 | CPU_FEATURE_SSE41},
     {"avx", CPU_FEATURE_SSE2 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX},
+    {"avx-512", CPU_FEATURE_SSE2 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX512},
 };
 
 bool PathAvailable(const Path& p) { return (GetProbedCpuFeatures() & p.features) == p.features; }
