@@ -4,7 +4,8 @@
 // the radius. Images with 1, 3 or 4 channels take the transposing main path; any
 // other channel count takes the channel-pack path (blur_pack.cpp). Both run on the
 // row-band executor and pick their line filters by the processor's features
-// (AVX, else SSE4.1, else the scalar reference); every path gives the same bits.
+// (AVX-512 on the main path for 16-bit samples, AVX, else SSE4.1, else the scalar
+// reference); every path gives the same bits.
 #pragma once
 
 #include <cstdint>
@@ -64,8 +65,13 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
 using RowBandFunction = std::remove_pointer_t<RowBandCallback>;
 RowBandFunction GaussianLines8, GaussianLines16, GaussianLinesFloat;           // SSE4.1
 RowBandFunction GaussianLines8Avx, GaussianLines16Avx, GaussianLinesFloatAvx;  // AVX
+RowBandFunction GaussianLines16Avx512;  // AVX-512, 16-bit only
 RowBandFunction GaussianLines8Reference, GaussianLines16Reference,
     GaussianLinesFloatReference;  // scalar, any processor
+
+// The main path's line filter for this processor: AVX-512 for 16-bit samples,
+// else as PickBlurKernel chooses.
+RowBandCallback PickGaussianLineFilter(int bytes_per_channel);
 
 // The rectangle (left, top, right, bottom) cut to a source of width x height, the
 // sides worked out in 64 bits so that offsets near the int limits cannot wrap.

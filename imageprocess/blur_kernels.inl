@@ -27,6 +27,8 @@ constexpr bool kIsFloat = static_cast<Sample>(0.5) != static_cast<Sample>(0);
 template <int S>
 struct ScalarLanes {
     static constexpr int kCount = S;
+    template <class Sample, int Channels>
+    static constexpr bool kStages = false;
     struct V {
         double lane[S];
         double& operator[](int i) { return lane[i]; }
@@ -92,6 +94,8 @@ struct VectorOf {
 template <int S, int N>
 struct VectorLanes {
     static constexpr int kCount = S;
+    template <class Sample, int Channels>
+    static constexpr bool kStages = false;
     static constexpr int kRegisters = S / N;
     typedef double R __attribute__((vector_size(N * sizeof(double))));
     struct V {
@@ -280,38 +284,40 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
     for (int b0 = band.left; b0 < end; b0 += kBlockLines) {
         const int block = end - b0 < kBlockLines ? end - b0 : kBlockLines;
         for (int g0 = 0; g0 < block; g0 += kLinesPerGroup) {
+            // A group short of lines repeats its last one: the spare lanes cost
+            // a little work, and the strip has room for their results, which
+            // the copy below leaves out.
             const int n = block - g0 < kLinesPerGroup ? block - g0 : kLinesPerGroup;
             const Sample* lines[kLinesPerGroup];
-            for (int j = 0; j < n; ++j)
-                lines[j] = reinterpret_cast<const Sample*>(
-                    RowOf(source_pixels, source.stride, source.height, b0 + g0 + base + j));
-            if (n == kLinesPerGroup) {
+            for (int j = 0; j < kLinesPerGroup; ++j)
+                lines[j] = reinterpret_cast<const Sample*>(RowOf(
+                    source_pixels, source.stride, source.height, b0 + g0 + base + (j < n ? j : n - 1)));
+            const auto emit = [&](int k, const V& y) __attribute__((always_inline)) {
+                Lanes::template StoreSamples<Channels>(
+                    strip + (size_t(k - F) * kBlockLines + g0) * Channels,
+                    OutputValues<Sample, Lanes>(y));
+            };
+            if constexpr (Lanes::template kStages<Sample, Channels>) {
+                // The loads run forward (the seeds included), so the lines are
+                // turned into lanes a chunk of positions at a time.
+                alignas(64) Sample chunk[Lanes::kStagedPositions * Lanes::kCount];
+                int64_t first = INT64_MIN / 2;
+                const auto load = [&](int k) __attribute__((always_inline)) {
+                    if (uint64_t(k - first) >= uint64_t(Lanes::kStagedPositions)) {
+                        first = k;
+                        Lanes::template StageLines<Channels>(
+                            lines, k, L - k < Lanes::kStagedPositions ? L - k : Lanes::kStagedPositions,
+                            chunk);
+                    }
+                    return Lanes::LoadStaged(chunk + (k - first) * Lanes::kCount);
+                };
+                Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
+            } else {
                 const auto load = [&](int k) __attribute__((always_inline)) {
                     return Lanes::template LoadLines<Channels>(lines, k);
                 };
-                const auto emit = [&](int k, const V& y) __attribute__((always_inline)) {
-                    Lanes::template StoreSamples<Channels>(
-                        strip + (size_t(k - F) * kBlockLines + g0) * Channels,
-                        OutputValues<Sample, Lanes>(y));
-                };
                 Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
-                continue;
             }
-            const auto load = [&](int k) {
-                V x = Lanes::Zero();
-                for (int j = 0; j < n; ++j)
-                    for (int ch = 0; ch < Channels; ++ch)
-                        Lanes::Set(x, j * kLanesPerLine + ch, static_cast<double>(lines[j][k * Channels + ch]));
-                return x;
-            };
-            const auto emit = [&](int k, const V& y) {
-                const V v = OutputValues<Sample, Lanes>(y);
-                Sample* out = strip + (size_t(k - F) * kBlockLines + g0) * Channels;
-                for (int j = 0; j < n; ++j)
-                    for (int ch = 0; ch < Channels; ++ch)
-                        out[j * Channels + ch] = static_cast<Sample>(v[j * kLanesPerLine + ch]);
-            };
-            Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
         }
         const size_t run = size_t(block) * kPixelBytes;
         constexpr size_t kWholeRun = size_t(kBlockLines) * kPixelBytes;
