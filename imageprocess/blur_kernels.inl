@@ -35,6 +35,7 @@ struct ScalarLanes {
         double operator[](int i) const { return lane[i]; }
     };
     static void Set(V& v, int i, double x) { v.lane[i] = x; }
+    [[gnu::always_inline]] static void Put(V* at, const V& v) { *at = v; }
     [[gnu::always_inline]] static V Zero() {
         V v;
         for (int i = 0; i < S; ++i) v.lane[i] = 0.0;
@@ -103,6 +104,10 @@ struct VectorLanes {
         double operator[](int i) const { return r[i / N][i % N]; }
     };
     static void Set(V& v, int i, double x) { v.r[i / N][i % N] = x; }
+    // Register by register: a copy of the whole value went through the stack.
+    [[gnu::always_inline]] static void Put(V* at, const V& v) {
+        _Pragma("GCC unroll 8") for (int g = 0; g < kRegisters; ++g) at->r[g] = v.r[g];
+    }
     [[gnu::always_inline]] static V Zero() {
         V v;
         _Pragma("GCC unroll 8") for (int g = 0; g < kRegisters; ++g) v.r[g] = R{};
@@ -211,14 +216,14 @@ template <class Lanes, class Load, class Emit>
     V w3 = load(P < 0 ? 0 : P);
     V w2 = load(P + 1 < 0 ? 0 : P + 1);
     V w1 = load(P + 2 < 0 ? 0 : P + 2);
-    w[0] = w3;
-    w[1] = w2;
-    w[2] = w1;
+    Lanes::Put(w, w3);
+    Lanes::Put(w + 1, w2);
+    Lanes::Put(w + 2, w1);
     const int real_end = E < L ? E : L;
     int k = P + 3;
     for (; k < real_end; ++k) {
         const V v = Lanes::Step(c, w1, load(k), w2, w3);
-        w[k - P] = v;
+        Lanes::Put(w + (k - P), v);
         w3 = w2;
         w2 = w1;
         w1 = v;
@@ -227,7 +232,7 @@ template <class Lanes, class Load, class Emit>
         const V last = load(L - 1);
         for (; k < E; ++k) {
             const V v = Lanes::Step(c, w1, last, w2, w3);
-            w[k - P] = v;
+            Lanes::Put(w + (k - P), v);
             w3 = w2;
             w2 = w1;
             w1 = v;
