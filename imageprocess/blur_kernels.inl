@@ -260,8 +260,8 @@ template <class Sample, class Lanes>
 // Main path: the target's columns are lines of the context's source; a group of
 // neighbouring columns is filtered at once, one lane per line (one channel) or
 // four lanes per line (three or four channels). The results of a block of groups
-// are gathered in a strip of the block's width and then written row by row, so
-// that each target row takes one contiguous run instead of a few bytes per group.
+// are gathered in a strip of the block's width and written row by row, so that
+// each target row takes one contiguous run instead of a few bytes per group.
 template <class Sample, class Lanes, int Channels>
 bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned char* pixels,
                            const RecursiveGaussianContext& ctx) {
@@ -291,16 +291,35 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
         for (int g0 = 0; g0 < block; g0 += kLinesPerGroup) {
             // A group short of lines repeats its last one: the spare lanes cost
             // a little work, and the strip has room for their results, which
-            // the copy below leaves out.
+            // are never copied out.
             const int n = block - g0 < kLinesPerGroup ? block - g0 : kLinesPerGroup;
             const Sample* lines[kLinesPerGroup];
             for (int j = 0; j < kLinesPerGroup; ++j)
                 lines[j] = reinterpret_cast<const Sample*>(RowOf(
                     source_pixels, source.stride, source.height, b0 + g0 + base + (j < n ? j : n - 1)));
+            // The block's last group completes each strip row as it goes and
+            // writes it out at once, its own part straight to the target when
+            // the block is whole: the stores then overlap the filtering.
+            const bool last = g0 + kLinesPerGroup >= block, whole = block == kBlockLines;
             const auto emit = [&](int k, const V& y) __attribute__((always_inline)) {
-                Lanes::template StoreSamples<Channels>(
-                    strip + (size_t(k - F) * kBlockLines + g0) * Channels,
-                    OutputValues<Sample, Lanes>(y));
+                Sample* const row = strip + size_t(k - F) * kBlockLines * Channels;
+                if (!last) {
+                    Lanes::template StoreSamples<Channels>(row + g0 * Channels,
+                                                           OutputValues<Sample, Lanes>(y));
+                    return;
+                }
+                unsigned char* const to =
+                    RowOf(pixels, stride, height, k - F) + int64_t(b0) * kPixelBytes;
+                if (whole) {
+                    constexpr int kHead = kBlockLines - kLinesPerGroup;
+                    if constexpr (kHead > 0) __builtin_memcpy(to, row, size_t(kHead) * kPixelBytes);
+                    Lanes::template StoreSamples<Channels>(
+                        reinterpret_cast<Sample*>(to) + kHead * Channels, OutputValues<Sample, Lanes>(y));
+                } else {
+                    Lanes::template StoreSamples<Channels>(row + g0 * Channels,
+                                                           OutputValues<Sample, Lanes>(y));
+                    __builtin_memcpy(to, row, size_t(block) * kPixelBytes);
+                }
             };
             if constexpr (Lanes::template kStages<Sample, Channels>) {
                 // The loads run forward (the seeds included), so the lines are
@@ -323,18 +342,6 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
                 };
                 Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
             }
-        }
-        const size_t run = size_t(block) * kPixelBytes;
-        constexpr size_t kWholeRun = size_t(kBlockLines) * kPixelBytes;
-        for (int r = height - 1; r >= 0; --r) {
-            unsigned char* to = RowOf(pixels, stride, height, r) + int64_t(b0) * kPixelBytes;
-            const Sample* from = strip + size_t(r) * kBlockLines * Channels;
-            // A whole block's run has a constant size, which the compiler copies
-            // with a few vector moves rather than a string instruction.
-            if (run == kWholeRun)
-                __builtin_memcpy(to, from, kWholeRun);
-            else
-                __builtin_memcpy(to, from, run);
         }
     }
     return true;
