@@ -257,6 +257,18 @@ template <class Sample, class Lanes>
         return Lanes::ClampRound(v, kSampleMax<Sample>);
 }
 
+// Copies a short run in fixed-size moves; a string instruction would take
+// longer to start than to copy.
+[[gnu::always_inline]] inline void CopyRun(unsigned char* to, const void* from, size_t bytes) {
+    const unsigned char* in = static_cast<const unsigned char*>(from);
+    size_t at = 0;
+    for (; at + 64 <= bytes; at += 64) __builtin_memcpy(to + at, in + at, 64);
+    _Pragma("GCC unroll 8") for (size_t piece = 32; piece >= 1; piece /= 2) if (bytes & piece) {
+        __builtin_memcpy(to + at, in + at, piece);
+        at += piece;
+    }
+}
+
 // Main path: the target's columns are lines of the context's source; a group of
 // neighbouring columns is filtered at once, one lane per line (one channel) or
 // four lanes per line (three or four channels). The results of a block of groups
@@ -273,6 +285,7 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
     constexpr int kGroupsPerBlock =
         (128 + kLinesPerGroup * kPixelBytes - 1) / (kLinesPerGroup * kPixelBytes);
     constexpr int kBlockLines = kGroupsPerBlock * kLinesPerGroup;
+    constexpr int kWriteAhead = 32;
     const CImageDataInfo& source = *ctx.source;
     const int L = source.width, m = ctx.margin, F = ctx.rect.left, G = F + height;
     const int P = F - m - 3 > -3 ? F - m - 3 : -3;
@@ -310,6 +323,15 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
                 }
                 unsigned char* const to =
                     RowOf(pixels, stride, height, k - F) + int64_t(b0) * kPixelBytes;
+                // The rows run downwards, each in another part of the target:
+                // ask for the lines a few rows ahead.
+                if (k - F >= kWriteAhead) {
+                    unsigned char* const ahead = RowOf(pixels, stride, height, k - F - kWriteAhead) +
+                                                 int64_t(b0) * kPixelBytes;
+                    _Pragma("GCC unroll 4") for (int at = 0; at < kBlockLines * kPixelBytes; at += 64)
+                        __builtin_prefetch(ahead + at, 1);
+                    __builtin_prefetch(ahead + kBlockLines * kPixelBytes - 1, 1);
+                }
                 if (whole) {
                     constexpr int kHead = kBlockLines - kLinesPerGroup;
                     if constexpr (kHead > 0) __builtin_memcpy(to, row, size_t(kHead) * kPixelBytes);
@@ -318,7 +340,7 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
                 } else {
                     Lanes::template StoreSamples<Channels>(row + g0 * Channels,
                                                            OutputValues<Sample, Lanes>(y));
-                    __builtin_memcpy(to, row, size_t(block) * kPixelBytes);
+                    CopyRun(to, row, size_t(block) * kPixelBytes);
                 }
             };
             if constexpr (Lanes::template kStages<Sample, Channels>) {
