@@ -128,26 +128,52 @@ struct Avx512Lanes : VectorLanes<32, 8> {
         return v;
     }
 
-    // Rounded values (whole numbers within the sample range, so every
-    // conversion is exact) back to samples, packed as LoadLines lays them out.
+    // As the plain lanes clamp: max and min differ from the comparisons only
+    // for NaN, which a blur of samples never makes, and for -0, which rounds
+    // to the same zero.
+    [[gnu::always_inline]] static V ClampRound(const V& v, double high) {
+        const __m512d top = _mm512_set1_pd(high), magic = _mm512_set1_pd(kRoundMagic);
+        V out;
+#pragma GCC unroll 4
+        for (int g = 0; g < kRegisters; ++g) {
+            const __m512d x = _mm512_min_pd(_mm512_max_pd(__m512d(v.r[g]), _mm512_setzero_pd()), top);
+            out.r[g] = R(_mm512_sub_pd(_mm512_add_pd(x, magic), magic));
+        }
+        return out;
+    }
+
+    // Rounded values back to samples, packed as LoadLines lays them out. A
+    // whole number below 2^16 plus 1.5 x 2^52 holds itself in the low 16 bits
+    // of the sum, so the samples are picked out with two-register permutes.
     template <int Channels, class Sample>
     [[gnu::always_inline]] static void StoreSamples(Sample* out, const V& v) {
         if constexpr (kStages<Sample, Channels>) {
-            const __m512i low = _mm512_inserti64x4(
-                _mm512_castsi256_si512(_mm512_cvtpd_epi32(__m512d(v.r[0]))),
-                _mm512_cvtpd_epi32(__m512d(v.r[1])), 1);
-            const __m512i high = _mm512_inserti64x4(
-                _mm512_castsi256_si512(_mm512_cvtpd_epi32(__m512d(v.r[2]))),
-                _mm512_cvtpd_epi32(__m512d(v.r[3])), 1);
-            const __m512i s = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(low)),
-                                                 _mm512_cvtepi32_epi16(high), 1);
+            const __m512d magic = _mm512_set1_pd(kRoundMagic);
+            __m512i q[kRegisters];
+#pragma GCC unroll 4
+            for (int g = 0; g < kRegisters; ++g)
+                q[g] = _mm512_castpd_si512(_mm512_add_pd(__m512d(v.r[g]), magic));
             if constexpr (Channels == 3) {
-                const __m512i pack = _mm512_set_epi16(
-                    0, 0, 0, 0, 0, 0, 0, 0, 30, 29, 28, 26, 25, 24, 22, 21, 20, 18, 17, 16, 14, 13,
-                    12, 10, 9, 8, 6, 5, 4, 2, 1, 0);
-                _mm512_mask_storeu_epi16(out, 0x00FFFFFFu, _mm512_permutexvar_epi16(pack, s));
+                // Sample 3 j + c of a register pair is lane 4 j + c; the
+                // pairs' twelve samples are then put side by side.
+                const __m512i pick = _mm512_set_epi16(
+                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 56, 52, 48, 40, 36,
+                    32, 24, 20, 16, 8, 4, 0);
+                const __m512i join = _mm512_set_epi16(
+                    0, 0, 0, 0, 0, 0, 0, 0, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 11, 10,
+                    9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+                const __m512i low = _mm512_permutex2var_epi16(q[0], pick, q[1]);
+                const __m512i high = _mm512_permutex2var_epi16(q[2], pick, q[3]);
+                _mm512_mask_storeu_epi16(out, 0x00FFFFFFu, _mm512_permutex2var_epi16(low, join, high));
             } else {
-                _mm512_storeu_si512(out, s);
+                // One or four channels fill every lane: lane i < 16 of a
+                // register pair is its word 4 i.
+                const __m512i pick = _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                      60, 56, 52, 48, 44, 40, 36, 32, 28, 24, 20,
+                                                      16, 12, 8, 4, 0);
+                const __m512i low = _mm512_permutex2var_epi16(q[0], pick, q[1]);
+                const __m512i high = _mm512_permutex2var_epi16(q[2], pick, q[3]);
+                _mm512_storeu_si512(out, _mm512_inserti64x4(low, _mm512_castsi512_si256(high), 1));
             }
         } else {
             Base::StoreSamples<Channels>(out, v);
