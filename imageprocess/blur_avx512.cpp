@@ -37,32 +37,46 @@ struct Avx512Lanes : VectorLanes<32, 8> {
     [[gnu::always_inline]] static void StageLines(const uint16_t* const* lines, int64_t k,
                                                   int count, uint16_t* chunk) {
         // The group reads many lines side by side, more than the hardware
-        // prefetcher follows.
-        #pragma GCC unroll 8
-        for (int j = 0; j < kCount / (Channels == 1 ? 1 : 4); ++j)
-            _mm_prefetch(reinterpret_cast<const char*>(lines[j] + k * Channels) + kPrefetchBytes,
-                         _MM_HINT_T0);
+        // prefetcher follows. One line of one channel fills a cache line in
+        // four chunks: one request in four chunks covers it.
+        if (Channels != 1 || (k & 31) < kStagedPositions) {
+#pragma GCC unroll 8
+            for (int j = 0; j < kCount / (Channels == 1 ? 1 : 4); ++j)
+                _mm_prefetch(reinterpret_cast<const char*>(lines[j] + k * Channels) + kPrefetchBytes,
+                             _MM_HINT_T0);
+        }
         __m512i p[8];
         if constexpr (Channels == 1) {
             // Register q holds lines q, q + 8, q + 16, q + 24, one per 128-bit
             // lane; an 8 x 8 transpose within the lanes then leaves position i
             // of lines 0..31, in order, in p[i].
-            const __mmask8 mask = __mmask8((1u << count) - 1);
             __m512i r[8];
-            #pragma GCC unroll 8
-            for (int q = 0; q < 8; ++q) {
-                __m512i v = _mm512_castsi128_si512(_mm_maskz_loadu_epi16(mask, lines[q] + k));
-                v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi16(mask, lines[q + 8] + k), 1);
-                v = _mm512_inserti32x4(v, _mm_maskz_loadu_epi16(mask, lines[q + 16] + k), 2);
-                r[q] = _mm512_inserti32x4(v, _mm_maskz_loadu_epi16(mask, lines[q + 24] + k), 3);
+            const auto gather = [&](auto load) __attribute__((always_inline)) {
+#pragma GCC unroll 8
+                for (int q = 0; q < 8; ++q) {
+                    __m512i v = _mm512_castsi128_si512(load(lines[q] + k));
+                    v = _mm512_inserti32x4(v, load(lines[q + 8] + k), 1);
+                    v = _mm512_inserti32x4(v, load(lines[q + 16] + k), 2);
+                    r[q] = _mm512_inserti32x4(v, load(lines[q + 24] + k), 3);
+                }
+            };
+            if (count == kStagedPositions) {
+                gather([](const uint16_t* at) __attribute__((always_inline)) {
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                });
+            } else {
+                const __mmask8 mask = __mmask8((1u << count) - 1);
+                gather([mask](const uint16_t* at) __attribute__((always_inline)) {
+                    return _mm_maskz_loadu_epi16(mask, at);
+                });
             }
             __m512i t[8], u[8];
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (int i = 0; i < 4; ++i) {
                 t[2 * i] = _mm512_unpacklo_epi16(r[2 * i], r[2 * i + 1]);
                 t[2 * i + 1] = _mm512_unpackhi_epi16(r[2 * i], r[2 * i + 1]);
             }
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (int h = 0; h < 2; ++h) {
                 const __m512i* a = t + 4 * h;
                 u[4 * h + 0] = _mm512_unpacklo_epi32(a[0], a[2]);
@@ -70,7 +84,7 @@ struct Avx512Lanes : VectorLanes<32, 8> {
                 u[4 * h + 2] = _mm512_unpacklo_epi32(a[1], a[3]);
                 u[4 * h + 3] = _mm512_unpackhi_epi32(a[1], a[3]);
             }
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (int i = 0; i < 4; ++i) {
                 p[2 * i] = _mm512_unpacklo_epi64(u[i], u[i + 4]);
                 p[2 * i + 1] = _mm512_unpackhi_epi64(u[i], u[i + 4]);
@@ -80,7 +94,7 @@ struct Avx512Lanes : VectorLanes<32, 8> {
             // and a zero; then an 8 x 8 transpose of those quarters.
             const __mmask32 mask = __mmask32((uint64_t(1) << (Channels * count)) - 1);
             __m512i x[8];
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (int j = 0; j < 8; ++j) {
                 const __m512i v = _mm512_maskz_loadu_epi16(mask, lines[j] + k * Channels);
                 if constexpr (Channels == 3) {
@@ -93,14 +107,14 @@ struct Avx512Lanes : VectorLanes<32, 8> {
                 }
             }
             __m512i a[8];
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (int i = 0; i < 4; ++i) {
                 a[2 * i] = _mm512_unpacklo_epi64(x[2 * i], x[2 * i + 1]);
                 a[2 * i + 1] = _mm512_unpackhi_epi64(x[2 * i], x[2 * i + 1]);
             }
             // a[0 + o], a[2 + o], a[4 + o], a[6 + o] hold positions o, o + 2,
             // o + 4, o + 6 in their 128-bit lanes 0..3.
-            #pragma GCC unroll 8
+#pragma GCC unroll 8
             for (int o = 0; o < 2; ++o) {
                 const __m512i b0 = _mm512_shuffle_i64x2(a[o], a[2 + o], 0x88);
                 const __m512i b1 = _mm512_shuffle_i64x2(a[4 + o], a[6 + o], 0x88);
@@ -112,7 +126,7 @@ struct Avx512Lanes : VectorLanes<32, 8> {
                 p[o + 6] = _mm512_shuffle_i64x2(c0, c1, 0xDD);
             }
         }
-        #pragma GCC unroll 8
+#pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) _mm512_store_si512(chunk + 32 * i, p[i]);
     }
 
