@@ -1,7 +1,8 @@
 // The line filters of both Gaussian blur paths, written once over a lane vector
 // of S doubles. blur.cpp and blur_pack.cpp instantiate them with plain per-lane
 // loops (the reference); blur_sse41.cpp and blur_avx.cpp with GCC vectors under
-// their instruction-set pragma. Each includes this file after every header it
+// their instruction-set pragma; blur_avx512.cpp with GCC vectors whose loads and
+// stores it writes itself. Each includes this file after every header it
 // needs: everything here has internal linkage and calls no library template, so
 // each file's copy is compiled for its own instruction set and never shared.
 // Every path performs the same double operations in the same order (the build
@@ -27,6 +28,10 @@ constexpr bool kIsFloat = static_cast<Sample>(0.5) != static_cast<Sample>(0);
 template <int S>
 struct ScalarLanes {
     static constexpr int kCount = S;
+    // Lanes that stage their loads (blur_avx512.cpp) turn up to kStagedPositions
+    // positions of a group's lines into lanes at once (StageLines) and then
+    // read one position at a time (LoadStaged); the others load a position
+    // straight from the lines (LoadLines).
     template <class Sample, int Channels>
     static constexpr bool kStages = false;
     struct V {
