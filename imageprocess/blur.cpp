@@ -25,9 +25,8 @@ LV_GAUSSIAN_DIRECT(GaussianDirect8Reference, uint8_t, ScalarLanes<4>, ScalarLane
 LV_GAUSSIAN_DIRECT(GaussianDirect16Reference, uint16_t, ScalarLanes<4>, ScalarLanes<4>)
 LV_GAUSSIAN_DIRECT(GaussianDirectFloatReference, float, ScalarLanes<4>, ScalarLanes<4>)
 
-namespace {
-
-RowBandCallback PickLineFilter(int bytes_per_channel) {
+RowBandCallback PickGaussianLineFilter(int bytes_per_channel) {
+    if (bytes_per_channel == 2 && HasCpuFeature(CPU_FEATURE_AVX512)) return GaussianLines16Avx512;
     static constexpr RowBandCallback kAvx[] = {GaussianLines8Avx, GaussianLines16Avx,
                                                GaussianLinesFloatAvx};
     static constexpr RowBandCallback kSse[] = {GaussianLines8, GaussianLines16,
@@ -36,6 +35,8 @@ RowBandCallback PickLineFilter(int bytes_per_channel) {
         GaussianLines8Reference, GaussianLines16Reference, GaussianLinesFloatReference};
     return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE41, kReference);
 }
+
+namespace {
 
 RowBandCallback PickDirectFilter(int bytes_per_channel) {
     static constexpr RowBandCallback kAvx[] = {GaussianDirect8Avx, GaussianDirect16Avx,
@@ -109,7 +110,7 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
     if (!source.IsValid(true) || !destination.IsValid(true) || !SameFormat(source, destination))
         return false;
     if (!(radius >= 0.0f) || radius > float(kMaxRadius)) return false;
-    const RowBandCallback filter = PickLineFilter(source.bytes_per_channel);
+    const RowBandCallback filter = PickGaussianLineFilter(source.bytes_per_channel);
     IntRect rect;
     if (!ClipToSource(rect, x, y, int64_t(x) + destination.width, int64_t(y) + destination.height,
                       source.width, source.height))

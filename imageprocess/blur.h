@@ -6,7 +6,8 @@
 // intermediate); any other channel count takes the channel-pack path
 // (blur_pack.cpp). Both run on the
 // row-band executor and pick their line filters by the processor's features
-// (AVX, else SSE4.1, else the scalar reference); every path gives the same bits.
+// (AVX-512 on the main path for 16-bit samples, AVX, else SSE4.1, else the scalar
+// reference); every path gives the same bits.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +66,7 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
 using RowBandFunction = std::remove_pointer_t<RowBandCallback>;
 RowBandFunction GaussianLines8, GaussianLines16, GaussianLinesFloat;           // SSE4.1
 RowBandFunction GaussianLines8Avx, GaussianLines16Avx, GaussianLinesFloatAvx;  // AVX
+RowBandFunction GaussianLines16Avx512;  // AVX-512, 16-bit only
 RowBandFunction GaussianLines8Reference, GaussianLines16Reference,
     GaussianLinesFloatReference;  // scalar, any processor
 // The same two passes without the intermediate, for a rectangle that spans
@@ -78,6 +80,10 @@ RowBandFunction GaussianDirect8, GaussianDirect16, GaussianDirectFloat;         
 RowBandFunction GaussianDirect8Avx, GaussianDirect16Avx, GaussianDirectFloatAvx;  // AVX
 RowBandFunction GaussianDirect8Avx512, GaussianDirect16Avx512, GaussianDirectFloatAvx512;  // AVX-512
 RowBandFunction GaussianDirect8Reference, GaussianDirect16Reference, GaussianDirectFloatReference;
+
+// The main path's line filter for this processor: AVX-512 for 16-bit samples,
+// else as PickBlurKernel chooses.
+RowBandCallback PickGaussianLineFilter(int bytes_per_channel);
 
 // The rectangle (left, top, right, bottom) cut to a source of width x height, the
 // sides worked out in 64 bits so that offsets near the int limits cannot wrap.

@@ -1,7 +1,8 @@
 // The line filters of both Gaussian blur paths, written once over a lane vector
 // of S doubles. blur.cpp and blur_pack.cpp instantiate them with plain per-lane
 // loops (the reference); blur_sse41.cpp and blur_avx.cpp with GCC vectors under
-// their instruction-set pragma. Each includes this file after every header it
+// their instruction-set pragma; blur_avx512.cpp with GCC vectors whose loads and
+// stores it writes itself. Each includes this file after every header it
 // needs: everything here has internal linkage and calls no library template, so
 // each file's copy is compiled for its own instruction set and never shared.
 // Every path performs the same double operations in the same order (the build
@@ -27,12 +28,19 @@ constexpr bool kIsFloat = static_cast<Sample>(0.5) != static_cast<Sample>(0);
 template <int S>
 struct ScalarLanes {
     static constexpr int kCount = S;
+    // Lanes that stage their loads (blur_avx512.cpp) turn up to kStagedPositions
+    // positions of a group's lines into lanes at once (StageLines) and then
+    // read one position at a time (LoadStaged); the others load a position
+    // straight from the lines (LoadLines).
+    template <class Sample, int Channels>
+    static constexpr bool kStages = false;
     struct V {
         double lane[S];
         double& operator[](int i) { return lane[i]; }
         double operator[](int i) const { return lane[i]; }
     };
     static void Set(V& v, int i, double x) { v.lane[i] = x; }
+    [[gnu::always_inline]] static void Put(V* at, const V& v) { *at = v; }
     [[gnu::always_inline]] static V Zero() {
         V v;
         for (int i = 0; i < S; ++i) v.lane[i] = 0.0;
@@ -99,6 +107,8 @@ struct VectorOf {
 template <int S, int N>
 struct VectorLanes {
     static constexpr int kCount = S;
+    template <class Sample, int Channels>
+    static constexpr bool kStages = false;
     static constexpr int kRegisters = S / N;
     typedef double R __attribute__((vector_size(N * sizeof(double))));
     struct V {
@@ -106,6 +116,10 @@ struct VectorLanes {
         double operator[](int i) const { return r[i / N][i % N]; }
     };
     static void Set(V& v, int i, double x) { v.r[i / N][i % N] = x; }
+    // Register by register: a copy of the whole value went through the stack.
+    [[gnu::always_inline]] static void Put(V* at, const V& v) {
+        _Pragma("GCC unroll 8") for (int g = 0; g < kRegisters; ++g) at->r[g] = v.r[g];
+    }
     [[gnu::always_inline]] static V Zero() {
         V v;
         _Pragma("GCC unroll 8") for (int g = 0; g < kRegisters; ++g) v.r[g] = R{};
@@ -229,14 +243,14 @@ template <class Lanes, class Load, class Emit>
     V w3 = load(P < 0 ? 0 : P);
     V w2 = load(P + 1 < 0 ? 0 : P + 1);
     V w1 = load(P + 2 < 0 ? 0 : P + 2);
-    w[0] = w3;
-    w[1] = w2;
-    w[2] = w1;
+    Lanes::Put(w, w3);
+    Lanes::Put(w + 1, w2);
+    Lanes::Put(w + 2, w1);
     const int real_end = E < L ? E : L;
     int k = P + 3;
     for (; k < real_end; ++k) {
         const V v = Lanes::Step(c, w1, load(k), w2, w3);
-        w[k - P] = v;
+        Lanes::Put(w + (k - P), v);
         w3 = w2;
         w2 = w1;
         w1 = v;
@@ -245,7 +259,7 @@ template <class Lanes, class Load, class Emit>
         const V last = load(L - 1);
         for (; k < E; ++k) {
             const V v = Lanes::Step(c, w1, last, w2, w3);
-            w[k - P] = v;
+            Lanes::Put(w + (k - P), v);
             w3 = w2;
             w2 = w1;
             w1 = v;
@@ -270,11 +284,23 @@ template <class Sample, class Lanes>
         return Lanes::ClampRound(v, kSampleMax<Sample>);
 }
 
+// Copies a short run in fixed-size moves; a string instruction would take
+// longer to start than to copy.
+[[gnu::always_inline]] inline void CopyRun(unsigned char* to, const void* from, size_t bytes) {
+    const unsigned char* in = static_cast<const unsigned char*>(from);
+    size_t at = 0;
+    for (; at + 64 <= bytes; at += 64) __builtin_memcpy(to + at, in + at, 64);
+    _Pragma("GCC unroll 8") for (size_t piece = 32; piece >= 1; piece /= 2) if (bytes & piece) {
+        __builtin_memcpy(to + at, in + at, piece);
+        at += piece;
+    }
+}
+
 // Main path: the target's columns are lines of the context's source; a group of
 // neighbouring columns is filtered at once, one lane per line (one channel) or
 // four lanes per line (three or four channels). The results of a block of groups
-// are gathered in a strip of the block's width and then written row by row, so
-// that each target row takes one contiguous run instead of a few bytes per group.
+// are gathered in a strip of the block's width and written row by row, so that
+// each target row takes one contiguous run instead of a few bytes per group.
 template <class Sample, class Lanes, int Channels>
 bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned char* pixels,
                            const RecursiveGaussianContext& ctx) {
@@ -286,6 +312,7 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
     constexpr int kGroupsPerBlock =
         (128 + kLinesPerGroup * kPixelBytes - 1) / (kLinesPerGroup * kPixelBytes);
     constexpr int kBlockLines = kGroupsPerBlock * kLinesPerGroup;
+    constexpr int kWriteAhead = 32;
     const CImageDataInfo& source = *ctx.source;
     const int L = source.width, m = ctx.margin, F = ctx.rect.left, G = F + height;
     const int P = F - m - 3 > -3 ? F - m - 3 : -3;
@@ -302,50 +329,68 @@ bool FilterLinesTransposed(const IntRect& band, int height, int stride, unsigned
     for (int b0 = band.left; b0 < end; b0 += kBlockLines) {
         const int block = end - b0 < kBlockLines ? end - b0 : kBlockLines;
         for (int g0 = 0; g0 < block; g0 += kLinesPerGroup) {
+            // A group short of lines repeats its last one: the spare lanes cost
+            // a little work, and the strip has room for their results, which
+            // are never copied out.
             const int n = block - g0 < kLinesPerGroup ? block - g0 : kLinesPerGroup;
             const Sample* lines[kLinesPerGroup];
-            for (int j = 0; j < n; ++j)
-                lines[j] = reinterpret_cast<const Sample*>(
-                    RowOf(source_pixels, source.stride, source.height, b0 + g0 + base + j));
-            if (n == kLinesPerGroup) {
+            for (int j = 0; j < kLinesPerGroup; ++j)
+                lines[j] = reinterpret_cast<const Sample*>(RowOf(
+                    source_pixels, source.stride, source.height, b0 + g0 + base + (j < n ? j : n - 1)));
+            // The block's last group completes each strip row as it goes and
+            // writes it out at once, its own part straight to the target when
+            // the block is whole: the stores then overlap the filtering.
+            const bool last = g0 + kLinesPerGroup >= block, whole = block == kBlockLines;
+            const auto emit = [&](int k, const V& y) __attribute__((always_inline)) {
+                Sample* const row = strip + size_t(k - F) * kBlockLines * Channels;
+                if (!last) {
+                    Lanes::template StoreSamples<Channels>(row + g0 * Channels,
+                                                           OutputValues<Sample, Lanes>(y));
+                    return;
+                }
+                unsigned char* const to =
+                    RowOf(pixels, stride, height, k - F) + int64_t(b0) * kPixelBytes;
+                // The rows run downwards, each in another part of the target:
+                // ask for the lines a few rows ahead.
+                if (k - F >= kWriteAhead) {
+                    unsigned char* const ahead = RowOf(pixels, stride, height, k - F - kWriteAhead) +
+                                                 int64_t(b0) * kPixelBytes;
+                    _Pragma("GCC unroll 4") for (int at = 0; at < kBlockLines * kPixelBytes; at += 64)
+                        __builtin_prefetch(ahead + at, 1);
+                    __builtin_prefetch(ahead + kBlockLines * kPixelBytes - 1, 1);
+                }
+                if (whole) {
+                    constexpr int kHead = kBlockLines - kLinesPerGroup;
+                    if constexpr (kHead > 0) __builtin_memcpy(to, row, size_t(kHead) * kPixelBytes);
+                    Lanes::template StoreSamples<Channels>(
+                        reinterpret_cast<Sample*>(to) + kHead * Channels, OutputValues<Sample, Lanes>(y));
+                } else {
+                    Lanes::template StoreSamples<Channels>(row + g0 * Channels,
+                                                           OutputValues<Sample, Lanes>(y));
+                    CopyRun(to, row, size_t(block) * kPixelBytes);
+                }
+            };
+            if constexpr (Lanes::template kStages<Sample, Channels>) {
+                // The loads run forward (the seeds included), so the lines are
+                // turned into lanes a chunk of positions at a time.
+                alignas(64) Sample chunk[Lanes::kStagedPositions * Lanes::kCount];
+                int64_t first = INT64_MIN / 2;
+                const auto load = [&](int k) __attribute__((always_inline)) {
+                    if (uint64_t(k - first) >= uint64_t(Lanes::kStagedPositions)) {
+                        first = k;
+                        Lanes::template StageLines<Channels>(
+                            lines, k, L - k < Lanes::kStagedPositions ? L - k : Lanes::kStagedPositions,
+                            chunk);
+                    }
+                    return Lanes::LoadStaged(chunk + (k - first) * Lanes::kCount);
+                };
+                Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
+            } else {
                 const auto load = [&](int k) __attribute__((always_inline)) {
                     return Lanes::template LoadLines<Channels>(lines, k);
                 };
-                const auto emit = [&](int k, const V& y) __attribute__((always_inline)) {
-                    Lanes::template StoreSamples<Channels>(
-                        strip + (size_t(k - F) * kBlockLines + g0) * Channels,
-                        OutputValues<Sample, Lanes>(y));
-                };
                 Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
-                continue;
             }
-            const auto load = [&](int k) {
-                V x = Lanes::Zero();
-                for (int j = 0; j < n; ++j)
-                    for (int ch = 0; ch < Channels; ++ch)
-                        Lanes::Set(x, j * kLanesPerLine + ch, static_cast<double>(lines[j][k * Channels + ch]));
-                return x;
-            };
-            const auto emit = [&](int k, const V& y) {
-                const V v = OutputValues<Sample, Lanes>(y);
-                Sample* out = strip + (size_t(k - F) * kBlockLines + g0) * Channels;
-                for (int j = 0; j < n; ++j)
-                    for (int ch = 0; ch < Channels; ++ch)
-                        out[j * Channels + ch] = static_cast<Sample>(v[j * kLanesPerLine + ch]);
-            };
-            Recurse<Lanes>(w, P, F, G, L, E, ctx.coefficients, load, emit);
-        }
-        const size_t run = size_t(block) * kPixelBytes;
-        constexpr size_t kWholeRun = size_t(kBlockLines) * kPixelBytes;
-        for (int r = height - 1; r >= 0; --r) {
-            unsigned char* to = RowOf(pixels, stride, height, r) + int64_t(b0) * kPixelBytes;
-            const Sample* from = strip + size_t(r) * kBlockLines * Channels;
-            // A whole block's run has a constant size, which the compiler copies
-            // with a few vector moves rather than a string instruction.
-            if (run == kWholeRun)
-                __builtin_memcpy(to, from, kWholeRun);
-            else
-                __builtin_memcpy(to, from, run);
         }
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ const Path kPaths[] = {
     {"scalar", 0},
     {"sse4.1", CPU_FEATURE_SSE2 | CPU_FEATURE_SSE41},
     {"avx", CPU_FEATURE_SSE2 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX},
-    {"avx-512", CPU_FEATURE_SSE2 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX512},
+    {"avx512", CPU_FEATURE_SSE2 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX512},
 };
 
 bool PathAvailable(const Path& p) { return (GetProbedCpuFeatures() & p.features) == p.features; }
@@ -47,46 +48,65 @@ CImageDataInfo* NewPainted(int w, int h, int channels, int bytes) {
 }
 
 TEST_F(BlurTest, TheOverrideChoosesTheKernelPath) {
-    // Which kernel serves each forced feature set (so the comparison below
-    // really runs three different paths).
-    static constexpr RowBandCallback kAvx[] = {GaussianLines8Avx, GaussianLines16Avx,
-                                               GaussianLinesFloatAvx};
-    static constexpr RowBandCallback kSse[] = {GaussianLines8, GaussianLines16,
-                                               GaussianLinesFloat};
-    static constexpr RowBandCallback kReference[] = {
-        GaussianLines8Reference, GaussianLines16Reference, GaussianLinesFloatReference};
-    const RowBandCallback (*expected[])[3] = {&kReference, &kSse, &kAvx};
-    for (int p = 0; p < 3; ++p) {
+    // Which line filter serves each forced feature set (so the comparisons
+    // below really run different paths); AVX-512 serves 16-bit samples only.
+    const RowBandCallback expected[][3] = {
+        {GaussianLines8Reference, GaussianLines16Reference, GaussianLinesFloatReference},
+        {GaussianLines8, GaussianLines16, GaussianLinesFloat},
+        {GaussianLines8Avx, GaussianLines16Avx, GaussianLinesFloatAvx},
+        {GaussianLines8Avx, GaussianLines16Avx512, GaussianLinesFloatAvx},
+    };
+    static_assert(std::size(expected) == std::size(kPaths));
+    for (size_t p = 0; p < std::size(kPaths); ++p) {
         if (!PathAvailable(kPaths[p])) continue;
         SetCpuFeatureOverride(kPaths[p].features);
         for (int bytes : {1, 2, 4})
-            EXPECT_EQ(PickBlurKernel(bytes, kAvx, kSse, CPU_FEATURE_SSE41, kReference),
-                      (*expected[p])[bytes == 4 ? 2 : bytes - 1])
+            EXPECT_EQ(PickGaussianLineFilter(bytes), expected[p][bytes == 4 ? 2 : bytes - 1])
                 << kPaths[p].name << " " << bytes;
     }
 }
 
+// Hard edges between black and full scale, where the filter's ringing meets
+// the clamps at both ends of the range.
+CImageDataInfo* NewExtremes(int w, int h, int channels, int bytes) {
+    auto* image = new CImageDataInfo(w, h, channels, bytes, IMAGE_STORAGE_BUFFER);
+    const double full = FullScale(bytes);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c)
+                SetSample(*image, x, y, c, ((x / 3 + y / 2 + c) % 3 == 0) ? full : 0.0);
+    return image;
+}
+
 TEST_F(BlurTest, EveryKernelPathGivesTheSameBits) {
+    // Sizes: groups of lines and chunks of positions left partial, lines
+    // shorter than one chunk, single rows and columns.
+    const struct {
+        int w, h;
+    } sizes[] = {{83, 61}, {7, 5}, {1, 37}, {45, 2}};
     const double radii[] = {0.0, 1.5, 4.0, 10.0, 37.0, 150.0};
-    for (int bytes : {1, 2, 4})
-        for (int channels : {1, 3, 4})
-            for (double radius : radii) {
-                std::unique_ptr<CImageDataInfo> source(NewPainted(83, 61, channels, bytes));
-                std::unique_ptr<CImageDataInfo> first;
-                for (const Path& path : kPaths) {
-                    if (!PathAvailable(path)) continue;
-                    SetCpuFeatureOverride(path.features);
-                    auto out = std::make_unique<CImageDataInfo>(83, 61, channels, bytes,
-                                                                IMAGE_STORAGE_BUFFER);
-                    ASSERT_TRUE(GaussianBlur(*source, *out, 0, 0, radius, nullptr));
-                    if (!first)
-                        first = std::move(out);
-                    else
-                        EXPECT_TRUE(SamePixels(*first, *out))
-                            << path.name << " bytes " << bytes << " channels " << channels
-                            << " radius " << radius;
-                }
-            }
+    for (auto picture : {NewPainted, NewExtremes})
+        for (const auto& size : sizes)
+            for (int bytes : {1, 2, 4})
+                for (int channels : {1, 3, 4})
+                    for (double radius : radii) {
+                        std::unique_ptr<CImageDataInfo> source(
+                            picture(size.w, size.h, channels, bytes));
+                        std::unique_ptr<CImageDataInfo> first;
+                        for (const Path& path : kPaths) {
+                            if (!PathAvailable(path)) continue;
+                            SetCpuFeatureOverride(path.features);
+                            auto out = std::make_unique<CImageDataInfo>(
+                                size.w, size.h, channels, bytes, IMAGE_STORAGE_BUFFER);
+                            ASSERT_TRUE(GaussianBlur(*source, *out, 0, 0, radius, nullptr));
+                            if (!first)
+                                first = std::move(out);
+                            else
+                                EXPECT_TRUE(SamePixels(*first, *out))
+                                    << path.name << " " << size.w << "x" << size.h << " bytes "
+                                    << bytes << " channels " << channels << " radius " << radius;
+                        }
+                    }
 }
 
 TEST_F(BlurTest, MatchesADoublePrecisionGaussian) {
