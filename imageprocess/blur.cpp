@@ -26,14 +26,14 @@ LV_GAUSSIAN_DIRECT(GaussianDirect16Reference, uint16_t, ScalarLanes<4>, ScalarLa
 LV_GAUSSIAN_DIRECT(GaussianDirectFloatReference, float, ScalarLanes<4>, ScalarLanes<4>)
 
 RowBandCallback PickGaussianLineFilter(int bytes_per_channel) {
-    if (bytes_per_channel == 2 && HasCpuFeature(CPU_FEATURE_AVX512)) return GaussianLines16Avx512;
+    static constexpr RowBandCallback kAvx512[] = {nullptr, GaussianLines16Avx512, nullptr};
     static constexpr RowBandCallback kAvx[] = {GaussianLines8Avx, GaussianLines16Avx,
                                                GaussianLinesFloatAvx};
     static constexpr RowBandCallback kSse[] = {GaussianLines8, GaussianLines16,
                                                GaussianLinesFloat};
     static constexpr RowBandCallback kReference[] = {
         GaussianLines8Reference, GaussianLines16Reference, GaussianLinesFloatReference};
-    return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE41, kReference);
+    return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE41, kReference, &kAvx512);
 }
 
 namespace {
@@ -46,9 +46,7 @@ RowBandCallback PickDirectFilter(int bytes_per_channel) {
         GaussianDirect8Reference, GaussianDirect16Reference, GaussianDirectFloatReference};
     static constexpr RowBandCallback kAvx512[] = {GaussianDirect8Avx512, GaussianDirect16Avx512,
                                                   GaussianDirectFloatAvx512};
-    if (HasCpuFeature(CPU_FEATURE_AVX512))
-        return kAvx512[bytes_per_channel == 4 ? 2 : bytes_per_channel == 2 ? 1 : 0];
-    return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE41, kReference);
+    return PickBlurKernel(bytes_per_channel, kAvx, kSse, CPU_FEATURE_SSE41, kReference, &kAvx512);
 }
 
 bool SameFormat(const CImageDataInfo& a, const CImageDataInfo& b) {
@@ -73,18 +71,20 @@ bool ClipToSource(IntRect& out, int64_t left, int64_t top, int64_t right, int64_
 
 template <class Kernel>
 Kernel PickBlurKernel(int bytes_per_channel, const Kernel (&avx)[3], const Kernel (&sse)[3],
-                      unsigned sse_feature, const Kernel (&reference)[3]) {
+                      unsigned sse_feature, const Kernel (&reference)[3], const Kernel (*avx512)[3]) {
     const int kind = bytes_per_channel == 4 ? 2 : bytes_per_channel == 2 ? 1 : 0;
+    if (avx512 && (*avx512)[kind] && HasCpuFeature(CPU_FEATURE_AVX512)) return (*avx512)[kind];
     if (HasCpuFeature(CPU_FEATURE_AVX)) return avx[kind];
     if (HasCpuFeature(sse_feature)) return sse[kind];
     return reference[kind];
 }
 template RowBandCallback PickBlurKernel(int, const RowBandCallback (&)[3],
                                        const RowBandCallback (&)[3], unsigned,
-                                       const RowBandCallback (&)[3]);
+                                       const RowBandCallback (&)[3], const RowBandCallback (*)[3]);
 template RowBandPairCallback PickBlurKernel(int, const RowBandPairCallback (&)[3],
                                            const RowBandPairCallback (&)[3], unsigned,
-                                           const RowBandPairCallback (&)[3]);
+                                           const RowBandPairCallback (&)[3],
+                                           const RowBandPairCallback (*)[3]);
 
 GaussianCoefficients GaussianCoefficientsFromSigma(double sigma) {
     double q;
@@ -110,7 +110,6 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
     if (!source.IsValid(true) || !destination.IsValid(true) || !SameFormat(source, destination))
         return false;
     if (!(radius >= 0.0f) || radius > float(kMaxRadius)) return false;
-    const RowBandCallback filter = PickGaussianLineFilter(source.bytes_per_channel);
     IntRect rect;
     if (!ClipToSource(rect, x, y, int64_t(x) + destination.width, int64_t(y) + destination.height,
                       source.width, source.height))
@@ -152,6 +151,7 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
         if (progress) progress(1, 2);
         return run(direct, false, &column_pass);
     }
+    const RowBandCallback filter = PickGaussianLineFilter(source.bytes_per_channel);
     CImageDataInfo intermediate;
     if (!intermediate.Create(lines, columns, source.channels, source.bytes_per_channel)) return false;
     // Each group of lines visits every row of the transposed image.

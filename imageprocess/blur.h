@@ -81,8 +81,8 @@ RowBandFunction GaussianDirect8Avx, GaussianDirect16Avx, GaussianDirectFloatAvx;
 RowBandFunction GaussianDirect8Avx512, GaussianDirect16Avx512, GaussianDirectFloatAvx512;  // AVX-512
 RowBandFunction GaussianDirect8Reference, GaussianDirect16Reference, GaussianDirectFloatReference;
 
-// The main path's line filter for this processor: AVX-512 for 16-bit samples,
-// else as PickBlurKernel chooses.
+// The main path's line filter for this processor (AVX-512 only for 16-bit
+// samples).
 RowBandCallback PickGaussianLineFilter(int bytes_per_channel);
 
 // The rectangle (left, top, right, bottom) cut to a source of width x height, the
@@ -92,10 +92,12 @@ bool ClipToSource(IntRect& out, int64_t left, int64_t top, int64_t right, int64_
                   int width, int height);
 
 // The kernel of a set of three (8-bit, 16-bit, float; by bytes per channel: 4
-// float, 2 16-bit, anything else 8-bit) for this processor: AVX, else the SSE
+// float, 2 16-bit, anything else 8-bit) for this processor: the AVX-512 one
+// where a set is given and holds one for the depth, else AVX, else the SSE
 // level `sse_feature`, else the scalar reference.
 template <class Kernel>
 Kernel PickBlurKernel(int bytes_per_channel, const Kernel (&avx)[3], const Kernel (&sse)[3],
-                      unsigned sse_feature, const Kernel (&reference)[3]);
+                      unsigned sse_feature, const Kernel (&reference)[3],
+                      const Kernel (*avx512)[3] = nullptr);
 
 }  // namespace ImageProcess
