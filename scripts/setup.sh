@@ -21,7 +21,9 @@ PACKAGES=(
   # user interface
   qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu fonts-liberation2
   # screenshots of the window layer under a virtual X server
-  xvfb xauth x11-xserver-utils
+  xvfb xauth x11-xserver-utils xdotool
+  # faster rebuilds (the sanitized tree of CI, fresh clones)
+  ccache
 )
 
 PACKAGES+=("$@")
