@@ -229,17 +229,14 @@ TEST(TextFormatTest, FillsOnlyMatchingConversions) {
     };
     for (const Case& c : texts) EXPECT_EQ(FormatText(c.format, {name}), c.expected) << c.format;
 
-    struct Mixed {
-        std::wstring format;
-        std::wstring expected;
-    } mixed[] = {
+    const Case mixed[] = {
         {L"%d of %d: %s (%.1f%%)", L"3 of 12: photo.jpg (25.0%)"},
         {L"%05d|%-4d|%+d|%x|%X|%o|%lld|%hhu", L"00003|12  |%+d|%x|%X|%o|%lld|%hhu"},
         {L"%s %s %s %s", L"%s %s photo.jpg %s"},
         {L"%f %e %g", L"%f %e %g"},
         {L"%99d", std::wstring(98, L' ') + L"3"},
     };
-    for (const Mixed& c : mixed) EXPECT_EQ(FormatText(c.format, {3, 12, name, 0.25 * 100}), c.expected) << c.format;
+    for (const Case& c : mixed) EXPECT_EQ(FormatText(c.format, {3, 12, name, 0.25 * 100}), c.expected) << c.format;
 
     EXPECT_EQ(FormatText(L"%+d %x %X %o %c %i", {7, 255, 255, 8, L'\u00e9', -4}), L"+7 ff FF 10 \u00e9 -4");
     EXPECT_EQ(FormatText(L"%d %u", {uint64_t{18446744073709551615u}, -1}), L"18446744073709551615 18446744073709551615");

@@ -17,6 +17,7 @@
 #include "tests/support/child_test.h"
 #include "utils/number_text.h"
 #include "utils/tests/temp_folder.h"
+#include "utils/tests/xml_number_round_trip.h"
 
 namespace {
 
@@ -606,32 +607,9 @@ void ExpectNumberReader() {
     EXPECT_EQ(n, 255);
 }
 
-// What the writer writes, the reader reads back to the same bits, through a saved document
-// (values of at most twelve significant digits, which "%.12g" keeps).
-void ExpectRoundTrip() {
-    const double values[] = {0.1, 0.333333333333, -2.5, 123456789012.0, 1e-5, 0, 6.02214076e23, -1e-300};
-    TiXmlElement root("numbers");
-    for (double v : values) {
-        TiXmlElement* e = new TiXmlElement("n");
-        SetDoubleAttribute(e, "v", v);
-        root.LinkEndChild(e);
-    }
-    const std::string text = PrintXmlDocument(&root);
-    ElementPtr loaded(LoadXmlFromText(text.data(), text.size()));
-    ASSERT_TRUE(loaded);
-    const TiXmlElement* e = loaded->FirstChildElement("n");
-    for (double v : values) {
-        ASSERT_TRUE(e);
-        double read = 77;
-        EXPECT_TRUE(ReadDouble(e->Attribute("v"), read)) << e->Attribute("v");
-        EXPECT_EQ(read, v) << e->Attribute("v");
-        e = e->NextSiblingElement("n");
-    }
-}
-
 TEST(XmlNumberTest, ReaderTakesWholeFiniteNumbersInRange) {
     ExpectNumberReader();
-    ExpectRoundTrip();
+    ExpectXmlNumbersRoundTrip();
 }
 
 // scripts/setup.sh generates this locale; without it the test would prove nothing.
@@ -642,7 +620,7 @@ TEST(XmlLocaleTest, NumbersIgnoreACommaDecimalCLocale) {
     EXPECT_STREQ(probe, "0,5");  // the locale is really in effect
     ExpectCLocaleNumbers();
     ExpectNumberReader();
-    ExpectRoundTrip();
+    ExpectXmlNumbersRoundTrip();
     setlocale(LC_NUMERIC, "C");
 }
 

@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
-#include <memory>
 
 #include "platform/window/ui_loop.h"
 #include "ui/framework/system_texts.h"
 #include "utils/number_text.h"
-#include "utils/tests/temp_folder.h"
+#include "utils/tests/xml_number_round_trip.h"
 #include "utils/text_format.h"
-#include "utils/xml_file.h"
 
 namespace {
 
@@ -27,28 +25,9 @@ std::string Printed(double value) {
     return text;
 }
 
-// Writer, reader, formatter and an XML file written and read back.
+// Writer, reader, formatter and an XML document written and read back.
 void ExpectPointNumbers() {
-    TiXmlElement root("numbers");
-    const double values[] = {0.5, -1234.25, 1e-5, 0.333333333333};
-    for (double v : values) {
-        TiXmlElement* e = new TiXmlElement("n");
-        SetDoubleAttribute(e, "v", v);
-        root.LinkEndChild(e);
-    }
-    EXPECT_STREQ(root.FirstChildElement("n")->Attribute("v"), "0.5");
-    TempFolder dir;
-    ASSERT_TRUE(SaveXmlToFile(&root, dir.WidePath("numbers.xml").c_str()));
-    std::unique_ptr<TiXmlElement> loaded(LoadXmlFromFile(dir.WidePath("numbers.xml").c_str()));
-    ASSERT_TRUE(loaded);
-    const TiXmlElement* e = loaded->FirstChildElement("n");
-    for (double v : values) {
-        ASSERT_TRUE(e);
-        double read = 0;
-        EXPECT_TRUE(ReadDouble(e->Attribute("v"), read)) << e->Attribute("v");
-        EXPECT_EQ(read, v);
-        e = e->NextSiblingElement("n");
-    }
+    ExpectXmlNumbersRoundTrip();
     double value = 7;
     EXPECT_FALSE(ReadDouble("0,5", value));
     EXPECT_EQ(value, 7);
