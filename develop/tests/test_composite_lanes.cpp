@@ -32,14 +32,11 @@ const Path kPaths[] = {
      &kCompositeLanesAvx512},
 };
 
-bool Available(const Path& path) { return (GetProbedCpuFeatures() & path.features) == path.features; }
+bool Available(const Path& path) { return test_support::HasInstructionSet(path.features, path.name); }
 
 TEST(CompositeLanes, PickFollowsTheProcessorFeatures) {
     for (const Path& path : kPaths) {
-        if (!Available(path)) {
-            std::printf("skipping %s: not on this processor\n", path.name);
-            continue;
-        }
+        if (!Available(path)) continue;
         SetCpuFeatureOverride(path.features);
         EXPECT_EQ(PickCompositeLanes(), path.kernels) << path.name;
         ClearCpuFeatureOverride();

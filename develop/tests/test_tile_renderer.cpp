@@ -258,15 +258,22 @@ TEST(RenderDevelopTile, EveryInstructionSetRendersTheSameBits) {
     global.exposure = 0.4f, global.contrast = 0.3f, global.highlights = -0.5f, global.shadows = 0.4f;
     global.whites = 0.2f, global.blacks = -0.2f, global.clarity = 0.4f, global.texture = 0.3f;
     global.temperature = 0.2f, global.saturation = 0.2f, global.vibrance = 20000, global.sharpen = 0.5f;
-    const unsigned sets[] = {0u, CPU_FEATURE_SSE41, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX};
+    const struct {
+        const char* name;
+        unsigned features;
+    } sets[] = {{"scalar", 0u},
+                {"sse4.1", CPU_FEATURE_SSE41},
+                {"avx", CPU_FEATURE_SSE41 | CPU_FEATURE_AVX},
+                {"avx2", CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2},
+                {"avx-512", CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2 | CPU_FEATURE_AVX512}};
     CImageDataInfo reference;
-    for (unsigned set : sets) {
-        if ((GetProbedCpuFeatures() & set) != set) continue;
+    for (const auto& [name, set] : sets) {
+        if (!test_support::HasInstructionSet(set, name)) continue;
         SetCpuFeatureOverride(set);
         CImageDataInfo target(80, 60, 3, 2, IMAGE_STORAGE_BUFFER);
         const bool ok = RenderDevelopTile(source, target, 0, 0, &params, &global, 1, nullptr, nullptr);
         ClearCpuFeatureOverride();
-        ASSERT_TRUE(ok) << set;
+        ASSERT_TRUE(ok) << name;
         if (!reference.IsValid(true)) {
             reference.CopyFrom(target);
             continue;
@@ -275,7 +282,7 @@ TEST(RenderDevelopTile, EveryInstructionSetRendersTheSameBits) {
             ASSERT_EQ(std::memcmp(target.GetPixels() + y * target.stride,
                                   reference.GetPixels() + y * reference.stride, 80 * 6),
                       0)
-                << "features " << set << " row " << y;
+                << name << " row " << y;
     }
 }
 
