@@ -785,6 +785,9 @@ bool SetOrientationTag(const std::string& path, uint16_t value) {
         if (!image.get()) return false;
         image->readMetadata();
         image->exifData()["Exif.Image.Orientation"] = value;
+        Exiv2::XmpData& xmp = image->xmpData();
+        if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
+            xmp["Xmp.tiff.Orientation"] = std::to_string(value);
         image->writeMetadata();
         return true;
     } catch (const std::exception&) {

@@ -108,19 +108,23 @@ HRESULT WriteFrameMetadata(const std::string& path, const MetadataWrite& metadat
 // Result of the in-place orientation change.
 enum class OrientationPatch {
     Patched,      // the value was rewritten in place
-    NoTag,        // the file is sound but holds no Orientation tag to patch
+    NoTag,        // the file is sound but holds no Orientation tag to patch, or an
+                  // XMP orientation in a form this change does not patch
     NotReadable,  // the file cannot be opened for reading and writing
     BadFile,      // not a JPEG or TIFF this reader understands, or damaged
     WriteFailed,  // the write or the flush failed (the file may be unchanged)
 };
 
 // Rewrites the 2-byte Orientation value of IFD0 in a JPEG (APP1 "Exif") or
-// TIFF file in place, and flushes it; nothing else of the file changes.
+// TIFF file in place, and the one-digit tiff:Orientation of its XMP packet
+// where it has one, and flushes it; nothing else of the file changes. `value`
+// is 1-8.
 OrientationPatch PatchOrientationInPlace(const std::string& path, uint16_t value);
 
 // Sets the Orientation tag of a JPEG or TIFF file through exiv2, adding an EXIF
-// block where there is none; the compressed image data are copied unchanged.
-// For a working copy: exiv2 rewrites the file. False on any failure.
+// block where there is none, and XMP's orientation where the file has one; the
+// compressed image data are copied unchanged. For a working copy: exiv2
+// rewrites the file. False on any failure.
 bool SetOrientationTag(const std::string& path, uint16_t value);
 
 }  // namespace platform::imaging
