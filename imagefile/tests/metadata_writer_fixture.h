@@ -83,8 +83,24 @@ public:
         return *this;
     }
 
+    // Shifts the capture time by `minutes`.
+    Edits& ShiftTime(int minutes) {
+        auto* item = static_cast<MetadataModifyCapTime*>(items[MODIFY_CAPTIME]);
+        item->change.flags = CAPTIME_CHANGE_TIME;
+        item->change.setTime = false;
+        item->change.shift = minutes;
+        item->enabled = true;
+        return *this;
+    }
+
     MetadataModifyItems items{};
 };
+
+// Runs exiftool with the arguments; true when it answered.
+inline bool RunTool(std::vector<const char*> args) {
+    std::string answer;
+    return ExecuteExifTool(static_cast<int>(args.size()), args.data(), &answer);
+}
 
 class MetadataWriter : public ::testing::Test {
 protected:

@@ -33,16 +33,12 @@ struct stat Stat(const std::string& path) {
     return st;
 }
 
-bool Run(std::vector<const char*> args) {
-    std::string answer;
-    return ExecuteExifTool(static_cast<int>(args.size()), args.data(), &answer);
-}
-
 // A photo as cameras, agencies and other programs leave it: IPTC in the Latin-1 of old
-// software (no character-set mark), dates and times, ratings, lens data, language
-// alternatives, people, rights, EXIF and GPS.
+// software (no character-set mark) with values longer than IPTC allows, dates and times,
+// ratings, lens data, language alternatives, people, rights, EXIF and GPS.
 bool AddManyTags(const std::string& path) {
-    return Run({"-overwrite_original", "-charset", "iptc=Latin", "-IPTC:DateCreated=2019:05:06",
+    return RunTool({"-overwrite_original", "-m", "-charset", "iptc=Latin", "-IPTC:Category=Category",
+                "-IPTC:ObjectCycle#=Afternoon", "-IPTC:DateCreated=2019:05:06",
                 "-IPTC:TimeCreated=07:08:09+01:00", "-IPTC:SpecialInstructions=Gr\xc3\xb6\xc3\x9f" "e",
                 "-IPTC:Keywords=alpha", "-IPTC:Keywords=beta", "-IPTC:By-line=Ann", "-IPTC:City=Rome",
                 "-IPTC:ObjectName=Old title", "-IPTC:Headline=Old headline", "-IPTC:Credit=Agency",
@@ -87,6 +83,7 @@ TEST_F(MetadataWriter, OnlyTheEditedFieldsChange) {
         ASSERT_GT(before.size(), 30u);
         const rapidjson::Document old_tags = ReadBack(path);
         ASSERT_EQ(Tag(old_tags, "IPTC:SpecialInstructions"), "Gr\xc3\xb6\xc3\x9f" "e");
+        ASSERT_EQ(Tag(old_tags, "IPTC:Category"), "Category");
 
         Edits edits;
         edits.Text(MODIFY_HEADLINE, L"New headline").Text(MODIFY_TITLE, L"New title").Text(MODIFY_KEYWORDS, L"gamma");
