@@ -141,10 +141,14 @@ int CreateRecorded(replace_journal::Entry& entry, Record record, const std::stri
     return -1;
 }
 
-// Deletes a working file and the tool's file beside it.
-void DeleteWorkingFile(const std::string& path, const std::string& companion) {
-    DeleteFile(path);
-    if (!companion.empty()) DeleteFile(path + companion);
+// Deletes a working file, the tool's file beside it and their record; `path` is emptied.
+void DeleteRecorded(std::string& path, const std::string& companion, replace_journal::Entry& entry) {
+    if (!path.empty()) {
+        DeleteFile(path);
+        if (!companion.empty()) DeleteFile(path + companion);
+        path.clear();
+    }
+    entry.Remove();
 }
 
 }  // namespace
@@ -302,13 +306,7 @@ bool FileReplacement::Commit() {
     return done;
 }
 
-void FileReplacement::Discard() {
-    if (!working_.empty()) {
-        DeleteWorkingFile(working_, companion_);
-        working_.clear();
-    }
-    working_entry_.Remove();
-}
+void FileReplacement::Discard() { DeleteRecorded(working_, companion_, working_entry_); }
 
 ScratchFile::~ScratchFile() { Remove(); }
 
@@ -333,13 +331,7 @@ bool ScratchFile::Create(const std::string& folder, const std::string& extension
     return true;
 }
 
-void ScratchFile::Remove() {
-    if (!path_.empty()) {
-        DeleteWorkingFile(path_, companion_);
-        path_.clear();
-    }
-    entry_.Remove();
-}
+void ScratchFile::Remove() { DeleteRecorded(path_, companion_, entry_); }
 
 std::string ScratchFile::Release() {
     if (!companion_.empty() && !path_.empty()) DeleteFile(path_ + companion_);

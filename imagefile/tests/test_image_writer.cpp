@@ -298,10 +298,7 @@ TEST_F(ImageWriterTest, ATagCopyThatFailsFailsTheSave) {
 TEST_F(ImageWriterTest, XmpOrientationFollowsTheSavedPixels) {
     CImageDataInfo image;
     MakePattern(image, 16, 8, 3, 1);
-    METADATA_SET turned;
-    turned.ifd0 = std::make_unique<METADATA_ITEMS<unsigned short>>();
-    turned.ifd0->items[274].vt = VT_UI2;
-    turned.ifd0->items[274].uiVal = 6;
+    const METADATA_SET turned = fixture::OrientedMetadata(6);
     for (const bool xmp_orientation : {true, false}) {
         SCOPED_TRACE(xmp_orientation ? "XMP with an orientation" : "XMP without one");
         ASSERT_EQ(fixture::Save(image, dir.WidePath("source.jpg"), SAVE_OPTIONS(), turned), 0);

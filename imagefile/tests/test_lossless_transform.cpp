@@ -31,12 +31,7 @@ protected:
     void Write(const std::string& name, const GUID& container, int o) {
         CImageDataInfo image;
         MakePattern(image, 16, 8, 3, 1);
-        METADATA_SET set;
-        if (o) {
-            set.ifd0 = std::make_unique<METADATA_ITEMS<unsigned short>>();
-            set.ifd0->items[274].vt = VT_UI2;
-            set.ifd0->items[274].uiVal = static_cast<uint16_t>(o);
-        }
+        const METADATA_SET set = o ? fixture::OrientedMetadata(o) : METADATA_SET();
         SAVE_OPTIONS opt;
         opt.container = container;
         opt.removeAll = o == 0;

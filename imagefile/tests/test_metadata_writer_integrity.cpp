@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "imagefile/tests/metadata_writer_fixture.h"
@@ -181,35 +177,14 @@ TEST_F(MetadataWriter, AUserWhoMayNotWriteTheFolderStillEditsItsPhoto) {
 }
 
 TEST_F(MetadataWriter, AWriteKilledMidWayIsCleanedUpAtTheNextStart) {
-    // A tool that starts writing its own file beside the working copy, then hangs until
-    // its input closes.
     ExifTool::Shutdown();
-    const std::string tool =
-        MakeFakeTool("printf partial > \"${last}_exiftool_tmp\"; while read -r rest; do :; done; exit");
     const std::string path = MakeImage("photo.jpg");
     const std::string original = ReadFile(path);
-
-    test_support::WaitForOtherThreadsToEnd();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("LUMIVUE_EXIFTOOL", tool.c_str(), 1);
+    ASSERT_TRUE(KillWhileToolWrites([&] {
         Edits edits;
         edits.Text(MODIFY_TITLE, L"Never written");
         Write(path, edits);
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    bool writing = false;
-    for (int wait = 0; wait < 1000 && !writing; ++wait) {
-        for (const std::string& name : Listing())
-            writing = writing || name.find("_exiftool_tmp") != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(writing);
+    }));
     EXPECT_EQ(Listing().size(), 3u);  // the photo, the working copy and the tool's file
 
     const ReplacementRecovery counts = RecoverReplacements(journal_, temp_);

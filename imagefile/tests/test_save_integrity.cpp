@@ -2,15 +2,11 @@
 // file, for a new name) and, once the next start has run, nothing of the save's working
 // files beside the photo or in our temporary folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "imagefile/image_writer.h"
@@ -104,33 +100,14 @@ TEST_F(SaveIntegrity, ASaveKilledAtAnyStageIsCleanedUpAtTheNextStart) {
 
 // ExifTool rewrites the working file by a file of its own beside it: both go.
 TEST_F(SaveIntegrity, ASaveKilledWhileExifToolCopiesTagsIsCleanedUpAtTheNextStart) {
-    const std::string tool =
-        MakeFakeTool("printf partial > \"${last}_exiftool_tmp\"; while read -r rest; do :; done; exit");
     const std::string source = MakeImage("source.jpg");
     CImageDataInfo image;
     MakePicture(image);
     METADATA_SET metadata;
     metadata.xmp = std::make_unique<METADATA_XMP_ITEM>();  // XMP to copy
-
-    test_support::WaitForOtherThreadsToEnd();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("LUMIVUE_EXIFTOOL", tool.c_str(), 1);
+    ASSERT_TRUE(KillWhileToolWrites([&] {
         SaveImageFile(image, metadata, SAVE_OPTIONS(), Wide(dir_ + "/photo.jpg").c_str(), Wide(source).c_str());
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    bool copying = false;
-    for (int wait = 0; wait < 1000 && !copying; ++wait) {
-        for (const std::string& name : Listing())
-            copying = copying || name.find("_exiftool_tmp") != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(copying);
+    }));
 
     EXPECT_EQ(RecoverReplacements(journal_, temp_).removed, 2);
     EXPECT_EQ(Listing(), std::vector<std::string>{"source.jpg"});

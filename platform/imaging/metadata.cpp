@@ -146,6 +146,19 @@ T Read(const uint8_t* p) {
     return v;
 }
 
+// Numbers of kind `t` read from little-endian bytes: one into `scalar`, several
+// into `list` as VT_VECTOR | t.
+template <class T>
+void PutNumbers(PROPVARIANT* v, VARTYPE t, const uint8_t* p, size_t count, T& scalar, std::vector<T>& list) {
+    if (count == 1) {
+        v->vt = t;
+        scalar = Read<T>(p);
+        return;
+    }
+    v->vt = VT_VECTOR | t;
+    for (size_t i = 0; i < count; ++i) list.push_back(Read<T>(p + sizeof(T) * i));
+}
+
 // The value of one EXIF entry as the system holds it; false for kinds it has
 // no form for.
 bool ToPropVariant(uint16_t tag, Exiv2::TypeId type, const uint8_t* p, size_t bytes, size_t count,
@@ -166,7 +179,6 @@ bool ToPropVariant(uint16_t tag, Exiv2::TypeId type, const uint8_t* p, size_t by
         v->pwszVal = FromUcs2(p, bytes, false);
         return true;
     }
-    const bool one = count == 1;
     switch (type) {
         case Exiv2::asciiString:
             v->vt = VT_LPSTR;
@@ -177,74 +189,28 @@ bool ToPropVariant(uint16_t tag, Exiv2::TypeId type, const uint8_t* p, size_t by
             v->caub.assign(p, p + bytes);
             return true;
         case Exiv2::unsignedByte:
-        case Exiv2::signedByte: {
-            const VARTYPE t = type == Exiv2::unsignedByte ? VT_UI1 : VT_I1;
-            if (one) {
-                v->vt = t;
-                v->bVal = p[0];
-            } else {
-                v->vt = VT_VECTOR | t;
-                v->caub.assign(p, p + count);
-            }
+        case Exiv2::signedByte:
+            PutNumbers(v, type == Exiv2::unsignedByte ? VT_UI1 : VT_I1, p, count, v->bVal, v->caub);
             return true;
-        }
         case Exiv2::unsignedShort:
-        case Exiv2::signedShort: {
-            const VARTYPE t = type == Exiv2::unsignedShort ? VT_UI2 : VT_I2;
-            if (one) {
-                v->vt = t;
-                v->uiVal = Read<uint16_t>(p);
-            } else {
-                v->vt = VT_VECTOR | t;
-                for (size_t i = 0; i < count; ++i) v->caui.push_back(Read<uint16_t>(p + 2 * i));
-            }
+        case Exiv2::signedShort:
+            PutNumbers(v, type == Exiv2::unsignedShort ? VT_UI2 : VT_I2, p, count, v->uiVal, v->caui);
             return true;
-        }
         case Exiv2::unsignedLong:
         case Exiv2::signedLong:
-        case Exiv2::tiffIfd: {
-            const VARTYPE t = type == Exiv2::signedLong ? VT_I4 : VT_UI4;
-            if (one) {
-                v->vt = t;
-                v->ulVal = Read<uint32_t>(p);
-            } else {
-                v->vt = VT_VECTOR | t;
-                for (size_t i = 0; i < count; ++i) v->caul.push_back(Read<uint32_t>(p + 4 * i));
-            }
+        case Exiv2::tiffIfd:
+            PutNumbers(v, type == Exiv2::signedLong ? VT_I4 : VT_UI4, p, count, v->ulVal, v->caul);
             return true;
-        }
         case Exiv2::unsignedRational:
-        case Exiv2::signedRational: {
-            const VARTYPE t = type == Exiv2::unsignedRational ? VT_UI8 : VT_I8;
-            const auto rational = [&](size_t i) {
-                return uint64_t(Read<uint32_t>(p + 8 * i)) | (uint64_t(Read<uint32_t>(p + 8 * i + 4)) << 32);
-            };
-            if (one) {
-                v->vt = t;
-                v->uhVal = rational(0);
-            } else {
-                v->vt = VT_VECTOR | t;
-                for (size_t i = 0; i < count; ++i) v->cauh.push_back(rational(i));
-            }
+        case Exiv2::signedRational:
+            // Numerator then denominator, little-endian: the numerator lands in the low half.
+            PutNumbers(v, type == Exiv2::unsignedRational ? VT_UI8 : VT_I8, p, count, v->uhVal, v->cauh);
             return true;
-        }
         case Exiv2::tiffFloat:
-            if (one) {
-                v->vt = VT_R4;
-                v->fltVal = Read<float>(p);
-            } else {
-                v->vt = VT_VECTOR | VT_R4;
-                for (size_t i = 0; i < count; ++i) v->caflt.push_back(Read<float>(p + 4 * i));
-            }
+            PutNumbers(v, VT_R4, p, count, v->fltVal, v->caflt);
             return true;
         case Exiv2::tiffDouble:
-            if (one) {
-                v->vt = VT_R8;
-                v->dblVal = Read<double>(p);
-            } else {
-                v->vt = VT_VECTOR | VT_R8;
-                for (size_t i = 0; i < count; ++i) v->cadbl.push_back(Read<double>(p + 8 * i));
-            }
+            PutNumbers(v, VT_R8, p, count, v->dblVal, v->cadbl);
             return true;
         default:
             return false;

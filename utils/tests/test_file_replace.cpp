@@ -339,14 +339,11 @@ TEST_F(FileReplace, AWriterOfAllTheContentStartsFromAnEmptyWorkingFile) {
         Write(replacement.WorkingPath(), "new");
         ASSERT_TRUE(replacement.Commit());
         EXPECT_EQ(ReadFile(photo), "new");
-        if (hard_link) {
-            EXPECT_EQ(ReadFile(photos_ + "/link.jpg"), "new");
-            ExpectNothingLeft({"link.jpg", "photo.jpg"});
-            unlink((photos_ + "/link.jpg").c_str());
-        } else {
-            ExpectNothingLeft({"photo.jpg"});
-        }
+        EXPECT_EQ(Stat(photo).st_nlink, hard_link ? 2u : 1u);
+        ExpectNothingLeft(hard_link ? std::vector<std::string>{"link.jpg", "photo.jpg"}
+                                    : std::vector<std::string>{"photo.jpg"});
         unlink(photo.c_str());
+        unlink((photos_ + "/link.jpg").c_str());
     }
 }
 

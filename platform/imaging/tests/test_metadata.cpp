@@ -41,38 +41,16 @@ PROPVARIANT Wide(const std::wstring& s) {
     p.pwszVal = s;
     return p;
 }
-PROPVARIANT Rationals(std::vector<uint64_t> v) {
+// A value of kind `vt` held in `member`.
+template <class T>
+PROPVARIANT Value(VARTYPE vt, T PROPVARIANT::*member, T content) {
     PROPVARIANT p;
-    p.vt = VT_VECTOR | VT_UI8;
-    p.cauh = std::move(v);
+    p.vt = vt;
+    p.*member = std::move(content);
     return p;
 }
+PROPVARIANT Rationals(std::vector<uint64_t> v) { return Value(VT_VECTOR | VT_UI8, &PROPVARIANT::cauh, std::move(v)); }
 uint64_t R(uint32_t num, uint32_t den) { return num | (uint64_t(den) << 32); }
-
-PROPVARIANT Floats(std::vector<float> v) {
-    PROPVARIANT p;
-    p.vt = VT_VECTOR | VT_R4;
-    p.caflt = std::move(v);
-    return p;
-}
-PROPVARIANT Doubles(std::vector<double> v) {
-    PROPVARIANT p;
-    p.vt = VT_VECTOR | VT_R8;
-    p.cadbl = std::move(v);
-    return p;
-}
-PROPVARIANT Blob(const std::string& bytes) {
-    PROPVARIANT p;
-    p.vt = VT_BLOB;
-    p.caub.assign(bytes.begin(), bytes.end());
-    return p;
-}
-PROPVARIANT NarrowList(std::vector<std::string> v) {
-    PROPVARIANT p;
-    p.vt = VT_VECTOR | VT_LPSTR;
-    p.calpstr = std::move(v);
-    return p;
-}
 
 const PROPVARIANT* FindIptc(const img::FrameMetadata& m, const std::string& name) {
     for (const auto& [n, v] : m.iptc)
@@ -86,8 +64,8 @@ img::MetadataWrite SomeMetadata() {
     m.ifd0.items = {{271, Narrow("Maker")},
                     {274, Ushort(6)},
                     {315, Narrow("Zoë Ångström")},
-                    {50000, Floats({1.5f, -2.25f, 3.0f})},
-                    {50001, Doubles({0.1, 1e300})}};
+                    {50000, Value(VT_VECTOR | VT_R4, &PROPVARIANT::caflt, {1.5f, -2.25f, 3.0f})},
+                    {50001, Value(VT_VECTOR | VT_R8, &PROPVARIANT::cadbl, {0.1, 1e300})}};
     m.exif.items = {{33434, Rationals({R(1, 250)})}, {37510, Wide(L"Überraschung ☀")}};
     m.exif.items[0].second.vt = VT_UI8;
     m.exif.items[0].second.uhVal = R(1, 250);
@@ -95,12 +73,13 @@ img::MetadataWrite SomeMetadata() {
     m.gps.items = {{1, Narrow("N")}, {2, Rationals({R(48, 1), R(51, 1), R(2400, 100)})}};
     // IPTC as the writer's callers give it, and datasets outside the name table (an
     // envelope number, a program's preferences, a repeated catalogue set) as their bytes.
-    m.iptc = {{"Keywords", NarrowList({"Berg", "Schnee", "Zürich"})},
+    const std::string format("\0\x01", 2);
+    m.iptc = {{"Keywords", Value(VT_VECTOR | VT_LPSTR, &PROPVARIANT::calpstr, {"Berg", "Schnee", "Zürich"})},
               {"City", Wide(L"Genève")},
               {"Record Version", Ushort(4)},
-              {"1:20", Blob(std::string("\0\x01", 2))},
+              {"1:20", Value(VT_BLOB, &PROPVARIANT::caub, std::vector<uint8_t>(format.begin(), format.end()))},
               {"2:221", Narrow("0:1:0:-00001")},
-              {"2:255", NarrowList({"Set A", "Set B"})}};
+              {"2:255", Value(VT_VECTOR | VT_LPSTR, &PROPVARIANT::calpstr, {"Set A", "Set B"})}};
     return m;
 }
 
