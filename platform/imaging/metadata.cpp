@@ -680,8 +680,9 @@ void SetIptc(Exiv2::IptcData& data, const std::vector<std::pair<std::string, PRO
         return a.record != b.record ? a.record < b.record : a.tag < b.tag;
     });
     bool non_ascii = false;
-    for (const auto& [record, tag, value] : datasets) {
-        const PROPVARIANT& v = *value;
+    for (const Dataset& dataset : datasets) {
+        const uint16_t record = dataset.record, tag = dataset.tag;
+        const PROPVARIANT& v = *dataset.value;
         const Exiv2::IptcKey key(tag, record);
         if (v.vt == VT_UI2) {
             Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::unsignedShort);

@@ -181,8 +181,10 @@ OrientationPatch PatchOrientationInPlace(const std::string& path, uint16_t value
     if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return OrientationPatch::BadFile;
     uint64_t pos = 2;
     bool exif_seen = false;
+    // Segments after the EXIF block that this walk cannot follow end it with what it found.
+    const auto walk_ended = [&] { return places.exif ? Patch(fd.get(), places, value) : OrientationPatch::BadFile; };
     while (pos + 4 <= n) {
-        if (d[pos] != 0xFF) return OrientationPatch::BadFile;
+        if (d[pos] != 0xFF) return walk_ended();
         const uint8_t marker = d[pos + 1];
         if (marker == 0xFF) {  // fill byte
             ++pos;
@@ -194,7 +196,7 @@ OrientationPatch PatchOrientationInPlace(const std::string& path, uint16_t value
             continue;
         }
         const uint16_t length = detail::Be16(d + pos + 2);
-        if (length < 2 || pos + 2 + length > n) return OrientationPatch::BadFile;
+        if (length < 2 || pos + 2 + length > n) return walk_ended();
         const uint64_t body = pos + 4;
         const uint64_t body_size = length - 2u;
         if (marker == 0xE1 && !exif_seen && body_size >= 6 && std::memcmp(d + body, "Exif\0\0", 6) == 0) {
@@ -208,7 +210,7 @@ OrientationPatch PatchOrientationInPlace(const std::string& path, uint16_t value
         }
         pos += 2 + uint64_t(length);
     }
-    return OrientationPatch::BadFile;
+    return walk_ended();
 }
 
 }  // namespace platform::imaging

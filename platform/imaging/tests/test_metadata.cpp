@@ -2,6 +2,7 @@
 // thumbnail, and the in-place orientation change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -198,6 +199,20 @@ TEST(Metadata, OrientationPatchedInPlace) {
         ASSERT_TRUE(img::ReadFrameMetadata(after.data(), after.size(), &read));
         EXPECT_EQ(read.ifd0->Find(274)->uiVal, 8);
     }
+    // A JPEG cut short after its EXIF block is still patched where the value lies.
+    const std::string path = dir.File("o.jpg");
+    std::vector<uint8_t> bytes = Bytes(path);
+    const std::string exif("Exif\0\0", 6);
+    const auto at = std::search(bytes.begin(), bytes.end(), exif.begin(), exif.end()) - bytes.begin();
+    ASSERT_LT(static_cast<size_t>(at), bytes.size());
+    bytes.resize(static_cast<size_t>(at) - 2 + ((bytes[at - 2] << 8) | bytes[at - 1]) + 10);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                  static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(img::PatchOrientationInPlace(path, 3), img::OrientationPatch::Patched);
+    const std::vector<uint8_t> cut = Bytes(path);
+    size_t changed = 0;
+    for (size_t i = 0; i < cut.size(); ++i) changed += cut[i] != bytes[i];
+    EXPECT_EQ(changed, 1u);
 }
 
 TEST(Metadata, OrientationPatchNeedsTheTag) {
