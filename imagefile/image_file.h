@@ -73,6 +73,10 @@ struct IMAGE_FILE_DATA {
     FILETIME lastWriteTime;
     uint32_t hdr;  // the HEIF transfer characteristic is PQ or HLG
     bool raw;
+    // Some or all of the file's metadata could not be read (a block the metadata
+    // reader cannot parse, ExifTool missing or silent): the record holds what could be
+    // read, and a save from it cannot keep the rest.
+    bool metadataIncomplete;
     double wbMultipliers[4];  // raw files
     double camToXyz[12];      // raw files, four rows of three
     CImageDataInfo preview;   // raw files: the embedded preview, fitted into 256 x 256
@@ -98,7 +102,8 @@ struct IMAGE_FILE_DATA {
                                  int channelOrder, CImageDataInfo* alpha);
     // Fills profile, resolution, metadata and display texts from a decoded frame;
     // `bitmap` (may be null) gives the resolution. False when the container or pixel
-    // format is not set, there is no frame, or the metadata cannot be read.
+    // format is not set or there is no frame. Metadata that cannot be read leaves the
+    // lists empty and sets metadataIncomplete.
     static bool ReadFrameInfo(IMAGE_FILE_DATA& record, const platform::imaging::BitmapFrameDecode* frame,
                               const platform::imaging::BitmapSource* bitmap);
     // The file's record without decoding its pixels (raw files: LibRaw's sizes and the
