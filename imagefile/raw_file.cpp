@@ -47,6 +47,8 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
             image.Empty();
             return code;
         }
+    } else {
+        record.metadataIncomplete = true;
     }
     record.containerFormat = GUID_ContainerFormatRaw;
     record.pixelFormat = image.channels == 4 ? platform::imaging::GUID_WICPixelFormat64bppRGBA
