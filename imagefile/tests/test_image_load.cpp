@@ -1,10 +1,15 @@
 // Loading files into the image buffer and the record: every container and pixel
 // layout, the eight EXIF orientations, the record's profile, resolution and
-// metadata rules, the 8-bit load into a colour profile and the raw bridge's
-// TIFF writer.
+// metadata rules, the 8-bit load into a colour profile (grey profiles too) and
+// the raw bridge's TIFF writer.
 #include <gtest/gtest.h>
+#include <lcms2.h>
+#include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "imagefile/file_formats.h"
@@ -12,6 +17,7 @@
 #include "imagefile/metadata_read.h"
 #include "imagefile/tests/image_file_fixture.h"
 #include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_profile.h"
 #include "platform/imaging/codec.h"
 #include "platform/imaging/metadata.h"
 
@@ -378,6 +384,78 @@ TEST_F(ImageLoadTest, EightBitLoadIntoAProfile) {
     ASSERT_EQ(LoadImageToBuffer(filled, dir.WidePath("hole.png").c_str(), nullptr), 0);
     ASSERT_EQ(filled.channels, 4);
     EXPECT_EQ(Pixel(filled, 1, 0), (std::vector<uint16_t>{0x30, 0x20, 0x10, 0}));
+}
+
+// A 16 x 16 grey PNG of the 256 levels, level v at (v % 16, v / 16), whose embedded
+// profile is `icc`.
+bool WriteGreyRampPng(const std::string& path, const std::vector<uint8_t>& icc) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    bool ok = false;
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, 16, 16, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_iCCP(png, info, "grey", PNG_COMPRESSION_TYPE_BASE, icc.data(), static_cast<png_uint_32>(icc.size()));
+        png_write_info(png, info);
+        std::vector<png_byte> row(16);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) row[x] = static_cast<png_byte>(y * 16 + x);
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0 && ok;
+}
+
+// The profile of linear grey (gamma 1.0), as lcms2 makes it.
+std::vector<uint8_t> LinearGreyProfile() {
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    std::vector<uint8_t> bytes = ImageProcess::ColorProfile::SaveProfileToBytes(grey);
+    cmsCloseProfile(grey);
+    cmsFreeToneCurve(linear);
+    return bytes;
+}
+
+TEST_F(ImageLoadTest, GreyProfileIsConvertedOrRefused) {
+    const std::vector<uint8_t> icc = LinearGreyProfile();
+    ASSERT_FALSE(icc.empty());
+    ASSERT_TRUE(WriteGreyRampPng(dir.Path("linear.png"), icc));
+    const ImageProcess::ColorProfile::Profile& srgb = ImageProcess::ColorProfile::GetBuiltinProfile(0);
+    CImageDataInfo image;
+    ASSERT_EQ(LoadImageToBuffer(image, dir.WidePath("linear.png").c_str(), &srgb), 0);
+    ASSERT_EQ(image.channels, 3);
+
+    // Every level against lcms2's own grey transform, exact in floating point.
+    cmsHPROFILE grey = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    cmsHTRANSFORM lcms = cmsCreateTransform(grey, TYPE_GRAY_DBL, srgb.Handle(), TYPE_RGB_DBL,
+                                            INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_NE(lcms, nullptr);
+    for (int v = 0; v < 256; ++v) {
+        const double level = v / 255.0;
+        double rgb[3];
+        cmsDoTransform(lcms, &level, rgb, 1);
+        const std::vector<uint16_t> p = Pixel(image, v % 16, v / 16);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], std::nearbyint(rgb[2 - c] * 255), 1) << "level " << v;
+    }
+    cmsDeleteTransform(lcms);
+    cmsCloseProfile(grey);
+
+    // No transform reaches a grey target from colour pixels: reported, not copied.
+    ImageProcess::ColorProfile::Profile grey_target;
+    ASSERT_TRUE(grey_target.OpenFromMemory(icc.data(), static_cast<uint32_t>(icc.size())));
+    CImageDataInfo colour;
+    MakePattern(colour, 6, 6, 3, 1);
+    SAVE_OPTIONS o;
+    o.container = GUID_ContainerFormatPng;
+    ASSERT_EQ(fixture::Save(colour, dir.WidePath("colour.png"), o), 0);
+    EXPECT_EQ(LoadImageToBuffer(image, dir.WidePath("colour.png").c_str(), &grey_target), ERR_COMPONENT_NOT_CREATED);
+    EXPECT_FALSE(image.IsValid(true));
 }
 
 TEST_F(ImageLoadTest, RawBridgeTiffKeepsSamplesAsTheyStand) {
