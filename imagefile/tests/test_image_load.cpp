@@ -1,13 +1,14 @@
 // Loading files into the image buffer and the record: every container and pixel
 // layout, the eight EXIF orientations, the record's profile, resolution and
-// metadata rules, the 8-bit load into a colour profile (grey profiles too) and
-// the raw bridge's TIFF writer.
+// metadata rules, the 8-bit load into a colour profile (grey profiles too), CIE
+// L*a*b* TIFFs and the raw bridge's TIFF writer.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -456,6 +457,73 @@ TEST_F(ImageLoadTest, GreyProfileIsConvertedOrRefused) {
     ASSERT_EQ(fixture::Save(colour, dir.WidePath("colour.png"), o), 0);
     EXPECT_EQ(LoadImageToBuffer(image, dir.WidePath("colour.png").c_str(), &grey_target), ERR_COMPONENT_NOT_CREATED);
     EXPECT_FALSE(image.IsValid(true));
+}
+
+// A TIFF of CIE L*a*b* pixels (L* unsigned, a* and b* signed) of 8 or 16 bits.
+bool WriteLabTiff(const std::string& path, const std::vector<std::array<double, 3>>& lab, int bits) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    const int width = static_cast<int>(lab.size());
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+    std::vector<uint8_t> row(size_t(width) * 3 * bits / 8);
+    for (int x = 0; x < width; ++x) {
+        if (bits == 8) {
+            row[x * 3] = static_cast<uint8_t>(std::nearbyint(lab[x][0] * 255 / 100));
+            for (int c = 1; c < 3; ++c) row[x * 3 + c] = static_cast<uint8_t>(static_cast<int8_t>(lab[x][c]));
+        } else {
+            const uint16_t l = static_cast<uint16_t>(std::nearbyint(lab[x][0] * 65535 / 100));
+            const int16_t a = static_cast<int16_t>(lab[x][1] * 256), b = static_cast<int16_t>(lab[x][2] * 256);
+            std::memcpy(&row[x * 6], &l, 2);
+            std::memcpy(&row[x * 6 + 2], &a, 2);
+            std::memcpy(&row[x * 6 + 4], &b, 2);
+        }
+    }
+    const bool ok = TIFFWriteScanline(tif, row.data(), 0, 0) >= 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+TEST_F(ImageLoadTest, CieLabTiffShowsItsColours) {
+    // Grey, the sRGB primaries' neighbours, a skin tone, white, black; values that
+    // each depth holds exactly.
+    const std::vector<std::array<double, 3>> patches = {
+        {50, 0, 0}, {54.9, 80, 67}, {87.8, -86, 83}, {32.2, 79, -108}, {66.7, 18, 20}, {100, 0, 0}, {0, 0, 0}};
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM lcms = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_NE(lcms, nullptr);
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        ASSERT_TRUE(WriteLabTiff(dir.Path("lab.tif"), patches, bits));
+        Loaded l;
+        Load(dir.WidePath("lab.tif"), l);
+        ASSERT_EQ(l.code, 0);
+        EXPECT_EQ(l.image.bytes_per_channel, bits / 8);
+        EXPECT_STREQ(l.record.colorProfile.Name(), "sRGB IEC61966-2.1");
+        const double top = bits == 8 ? 255 : 65535;
+        for (size_t x = 0; x < patches.size(); ++x) {
+            // The patch as the file holds it, through lcms2.
+            cmsCIELab value;
+            value.L = bits == 8 ? std::nearbyint(patches[x][0] * 255 / 100) * 100 / 255
+                                : std::nearbyint(patches[x][0] * 65535 / 100) * 100 / 65535;
+            value.a = patches[x][1];
+            value.b = patches[x][2];
+            double rgb[3];
+            cmsDoTransform(lcms, &value, rgb, 1);
+            const std::vector<uint16_t> p = Pixel(l.image, static_cast<int>(x), 0);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(p[c], std::nearbyint(std::clamp(rgb[2 - c], 0.0, 1.0) * top), bits == 8 ? 1 : 2)
+                    << "patch " << x << " channel " << c;
+        }
+    }
+    cmsDeleteTransform(lcms);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
 }
 
 TEST_F(ImageLoadTest, RawBridgeTiffKeepsSamplesAsTheyStand) {
