@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,8 @@ TEST_F(HeifFileTest, LoadsWithProfileSizeAndMetadata) {
 }
 
 // The pixels and what libheif tells of them do not wait for ExifTool, which only adds
-// the tags: without it a file loads with its size, profile and HDR flag, and its record
-// says the metadata is incomplete.
+// the tags: without it a file loads with its size and profile, and its record says the
+// metadata is incomplete (information: ProfilesAndHdr).
 TEST_F(HeifFileTest, LoadsWithoutExifTool) {
     const decoder_test::NoExifTool no_tool;
     const std::wstring path = Wide(Path("icc10.heic"));
@@ -105,19 +106,6 @@ TEST_F(HeifFileTest, LoadsWithoutExifTool) {
     ASSERT_TRUE(GetFileLastWriteTime(written, path.c_str()));
     EXPECT_EQ(record.lastWriteTime.dwLowDateTime, written.dwLowDateTime);
 
-    struct Case {
-        const char* file;
-        const char* profile;
-        uint32_t hdr;
-    } cases[] = {{"pq.heic", "ITU-R BT.2020-2/2100-0 PQ", 1}, {"plain.heic", "sRGB IEC61966-2.1", 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        IMAGE_FILE_DATA info;
-        ASSERT_EQ(IMAGE_FILE_DATA::ReadHeifInfo(info, Wide(Path(c.file)).c_str()), ERR_NONE);
-        EXPECT_STREQ(info.colorProfile.Name(), c.profile);
-        EXPECT_EQ(info.hdr, c.hdr);
-        EXPECT_TRUE(info.metadataIncomplete);
-    }
     IMAGE_FILE_DATA preview_record;
     CImageDataInfo preview;
     const int32_t max[2] = {256, 256};
@@ -138,13 +126,19 @@ TEST_F(HeifFileTest, ProfilesAndHdr) {
         {"plain.heic", "sRGB IEC61966-2.1", 0},  // no usable description: sRGB
         {"thumb.heic", "ITU-R BT.709-5", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        IMAGE_FILE_DATA info;
-        ASSERT_EQ(IMAGE_FILE_DATA::ReadHeifInfo(info, Wide(Path(c.file)).c_str()), ERR_NONE);
-        EXPECT_STREQ(info.colorProfile.Name(), c.profile);
-        EXPECT_EQ(info.hdr, c.hdr);
-        EXPECT_EQ(info.containerFormat, GUID_ContainerFormatHeif);
+    // The same with ExifTool and without it, which only adds the tags.
+    for (bool tool : {true, false}) {
+        std::optional<decoder_test::NoExifTool> no_tool;
+        if (!tool) no_tool.emplace();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (tool ? "" : " without ExifTool"));
+            IMAGE_FILE_DATA info;
+            ASSERT_EQ(IMAGE_FILE_DATA::ReadHeifInfo(info, Wide(Path(c.file)).c_str()), ERR_NONE);
+            EXPECT_STREQ(info.colorProfile.Name(), c.profile);
+            EXPECT_EQ(info.hdr, c.hdr);
+            EXPECT_EQ(info.containerFormat, GUID_ContainerFormatHeif);
+            EXPECT_EQ(info.metadataIncomplete, !tool);
+        }
     }
 }
 
