@@ -107,7 +107,8 @@ struct IMAGE_FILE_DATA {
     static bool ReadFrameInfo(IMAGE_FILE_DATA& record, const platform::imaging::BitmapFrameDecode* frame,
                               const platform::imaging::BitmapSource* bitmap);
     // The file's record without decoding its pixels (raw files: LibRaw's sizes and the
-    // tags ExifTool copies into a one-pixel TIFF).
+    // tags ExifTool copies into a one-pixel TIFF; without ExifTool's answer no tags, and
+    // metadataIncomplete set).
     static ERR_CODE ReadImageInfo(IMAGE_FILE_DATA& record, const wchar_t* path);
     // A 3-channel 8-bit preview no larger than maxSize (width, height), by file kind.
     // maxSize is left as given.
@@ -149,7 +150,8 @@ struct IMAGE_FILE_DATA {
     // the raw GUID, the raw file's path and time and tags, the Linear CameraRGB profile,
     // the raw flag and arrays, and the embedded preview fitted into 256 x 256 (emptied,
     // with its profile, when the file has none that can be read). 4 for a name that is
-    // not a raw name or a file LibRaw cannot decode; 2 for a file that cannot be read.
+    // not a raw name or a file LibRaw cannot decode or reports damaged; 2 for a file
+    // that cannot be read.
     static ERR_CODE LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path);
     // LoadRawFile, then developed with the default raw look (the raw conversion and its
     // tone curve, sRGB-encoded): 16 bits per channel, blue first. 4 when either fails.
@@ -158,8 +160,10 @@ struct IMAGE_FILE_DATA {
     // HEIF and HEIC files through libheif (heif_file.cpp). Each resets the record; the
     // metadata comes through the codecs, or, when they cannot read the file, through a
     // one-pixel TIFF into which ExifTool copies the file's tags (which throws "no temp
-    // folder" without the library's temporary folder). Codes as HeifDecodeImageHandle
-    // and BuildHeifColorProfile, and 2, 7 and -1 from the metadata steps.
+    // folder" without the library's temporary folder); without ExifTool's answer the
+    // record holds what libheif gives and metadataIncomplete is set. Codes as
+    // HeifDecodeImageHandle and BuildHeifColorProfile, and 2 and -1 from the metadata
+    // steps.
     // The primary image, turned as the file says, 3 channels of 8 or 16 bits. `second`,
     // when given, is emptied and stays empty (HEIF alpha is not read).
     static ERR_CODE LoadHeifImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path,

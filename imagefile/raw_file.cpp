@@ -34,7 +34,7 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
         return ERR_COMPONENT_NOT_CREATED;
     }
     // The raw file's tags but those that describe the pixels. Without them (no ExifTool,
-    // a file it cannot read) the image still loads, with no metadata.
+    // a file it cannot read) the image still loads, with no metadata, and says so.
     static const char* const kTagArguments[] = {"-all",           "--Orientation",     "--ImageWidth",
                                                 "--ImageHeight",  "--ExifImageWidth", "--ExifImageHeight",
                                                 "--ColorSpace"};
