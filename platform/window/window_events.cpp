@@ -208,16 +208,9 @@ bool WindowEvents::WidgetEvent(QWidget* widget, WidgetHost* host, QEvent* e) {
         }
         return true;
     }
-    case QEvent::Timer: {
-        const int qt_id = static_cast<QTimerEvent*>(e)->timerId();
-        for (const Timer& t : s.timers) {
-            if (t.qt_id != qt_id) continue;
-            MSG msg{wnd->m_hWnd, WM_TIMER, static_cast<WPARAM>(t.id), 0, MessageTime(), LastCursorPos()};
-            DispatchQueued(msg);
-            return true;
-        }
+    case QEvent::Timer:
+        if (FireQtTimer(wnd, static_cast<QTimerEvent*>(e)->timerId())) return true;
         return host->BaseEvent(e);
-    }
     case QEvent::Resize:
     case QEvent::Move:
         if (!s.TopLevel()) ReportGeometry(wnd);

@@ -1,5 +1,5 @@
 // CWnd: creation and destruction, the window tree, styles, geometry, visibility,
-// text and font, enabling, painting and timers.
+// text and font, enabling and painting.
 #include "platform/window/wnd.h"
 
 #include <QApplication>
@@ -234,9 +234,7 @@ void CWnd::DestroyTree() {
     WndState& s = *state_;
     s.destroying = true;
     WindowEvents::Forget(this);
-    for (const auto& t : s.timers)
-        if (s.client) s.client->killTimer(t.qt_id);
-    s.timers.clear();
+    platform::window::StopTimers(m_hWnd);
     WindowEvents::Deliver(this, WM_DESTROY, 0, 0);
     const std::vector<CWnd*> children = s.children;
     for (CWnd* child : children)
@@ -656,26 +654,6 @@ void CWnd::EndPaint(const PAINTSTRUCT*) {
     s.paint_dc.reset();
     if (s.paint_painter && s.paint_painter->isActive()) s.paint_painter->end();
     s.paint_painter.reset();
-}
-
-// ---- timers ----
-
-UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) {
-    if (!m_hWnd) return 0;
-    KillTimer(id);
-    const int qt_id = state_->client->startTimer(std::max<UINT>(elapse, 10), Qt::CoarseTimer);
-    if (qt_id == 0) return 0;
-    state_->timers.push_back({id, qt_id});
-    return id;
-}
-
-BOOL CWnd::KillTimer(UINT_PTR id) {
-    if (!m_hWnd) return FALSE;
-    auto it = std::find_if(state_->timers.begin(), state_->timers.end(), [id](const auto& t) { return t.id == id; });
-    if (it == state_->timers.end()) return FALSE;
-    state_->client->killTimer(it->qt_id);
-    state_->timers.erase(it);
-    return TRUE;
 }
 
 void CWnd::DragAcceptFiles(BOOL accept) {

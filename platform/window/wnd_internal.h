@@ -72,11 +72,6 @@ protected:
     bool event(QEvent* e) override { return WindowEvents::WidgetEvent(this, this, e); }
 };
 
-struct Timer {
-    UINT_PTR id;
-    int qt_id;
-};
-
 struct WndState {
     CWnd* self = nullptr;
     QPointer<QWidget> client;  // the window's client area
@@ -100,7 +95,6 @@ struct WndState {
     RECT reported_rect{};  // as last reported by WM_WINDOWPOSCHANGED
     QSize reported_client;
     UINT dpi_x = 96, dpi_y = 96;  // top-level windows
-    std::vector<Timer> timers;
     bool track_leave = false;
     bool accept_files = false;
     // Painting.
@@ -145,6 +139,11 @@ void DropQueuedMessages(HWND hwnd);
 HWND RegisterWindowHandle(CWnd* wnd);
 void UnregisterWindowHandle(HWND hwnd);
 CWnd* LookupWindow(HWND hwnd);
+
+// Timers (timers.cpp): a destroyed window's timers stop; a Qt timer of the window's
+// widget that is one of its timers sends WM_TIMER (true).
+void StopTimers(HWND hwnd);
+bool FireQtTimer(CWnd* wnd, int qt_id);
 
 // Class registry (wnd.cpp).
 void LookupWndClass(const wchar_t* name, UINT* class_style, HCURSOR* cursor);

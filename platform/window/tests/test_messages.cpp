@@ -147,26 +147,80 @@ TEST(Messages, TenDeferredRepaintsGiveOnePaint) {
     w.DestroyWindow();
 }
 
-TEST(Messages, TimersFireWithTheirIdsUntilKilled) {
-    Recorder w("W");
+// Timers run on the manual clock: their periods pass without waiting for them.
+struct Timers : ::testing::Test {
+    ManualTimerClock clock;
+    Recorder w{"W"};
     std::vector<UINT_PTR> fired;
-    w.on[WM_TIMER] = [&](WPARAM id, LPARAM) { fired.push_back(id); };
-    ASSERT_TRUE(w.CreateTop({0, 0, 10, 10}, WS_POPUP));
-    EXPECT_EQ(w.SetTimer(7, 20), 7u);
-    EXPECT_EQ(w.SetTimer(1234, 35), 1234u);
-    QTest::qWait(120);
-    EXPECT_NE(std::count(fired.begin(), fired.end(), 7u), 0);
-    EXPECT_NE(std::count(fired.begin(), fired.end(), 1234u), 0);
+    void SetUp() override {
+        w.on[WM_TIMER] = [this](WPARAM id, LPARAM) { fired.push_back(id); };
+        ASSERT_TRUE(w.CreateTop({0, 0, 10, 10}, WS_POPUP));
+    }
+    size_t Count(UINT_PTR id) const { return static_cast<size_t>(std::count(fired.begin(), fired.end(), id)); }
+};
+
+TEST_F(Timers, FireWithTheirIdsEveryPeriodUntilKilled) {
+    EXPECT_EQ(w.SetTimer(7, 200), 7u);
+    EXPECT_EQ(w.SetTimer(1234, 350), 1234u);
+    clock.Advance(199);
+    EXPECT_TRUE(fired.empty());
+    clock.Advance(501);  // 700 ms: 7 at 200, 400, 600; 1234 at 350, 700
+    EXPECT_EQ(fired, (std::vector<UINT_PTR>{7, 1234, 7, 7, 1234}));
     EXPECT_TRUE(w.KillTimer(7));
     EXPECT_FALSE(w.KillTimer(7));
     fired.clear();
-    QTest::qWait(100);
-    EXPECT_EQ(std::count(fired.begin(), fired.end(), 7u), 0);
-    EXPECT_NE(std::count(fired.begin(), fired.end(), 1234u), 0);
-    w.DestroyWindow();
+    clock.Advance(1000);  // 1234 at 1050, 1400
+    EXPECT_EQ(Count(7), 0u);
+    EXPECT_EQ(Count(1234), 2u);
+    w.DestroyWindow();  // its timers go with it
     fired.clear();
-    QTest::qWait(80);
+    clock.Advance(1000);
     EXPECT_TRUE(fired.empty());
+}
+
+TEST_F(Timers, SettingARunningTimerRestartsIt) {
+    w.SetTimer(1, 300);
+    clock.Advance(200);
+    w.SetTimer(1, 300);  // due 300 ms from now, and only once a period
+    clock.Advance(299);
+    EXPECT_EQ(Count(1), 0u);
+    clock.Advance(1);
+    EXPECT_EQ(Count(1), 1u);
+    clock.Advance(600);
+    EXPECT_EQ(Count(1), 3u);
+    // A new period applies from now on.
+    w.SetTimer(1, 100);
+    clock.Advance(300);
+    EXPECT_EQ(Count(1), 6u);
+}
+
+TEST_F(Timers, AHandlerThatStopsTimersStopsThemAtOnce) {
+    w.on[WM_TIMER] = [this](WPARAM id, LPARAM) {
+        fired.push_back(id);
+        w.KillTimer(2);
+        w.KillTimer(1);
+    };
+    w.SetTimer(1, 100);
+    w.SetTimer(2, 100);
+    clock.Advance(1000);
+    EXPECT_EQ(fired, std::vector<UINT_PTR>{1});
+}
+
+TEST(TimerClock, TimersSwitchBetweenTheRealAndTheManualClock) {
+    Recorder w("W");
+    int fired = 0;
+    w.on[WM_TIMER] = [&](WPARAM, LPARAM) { ++fired; };
+    ASSERT_TRUE(w.CreateTop({0, 0, 10, 10}, WS_POPUP));
+    w.SetTimer(3, 10);
+    platform::window::UseManualTimerClock(true);
+    QTest::qWait(40);  // the real clock no longer runs it
+    EXPECT_EQ(fired, 0);
+    platform::window::AdvanceTimerClock(10);
+    EXPECT_EQ(fired, 1);
+    platform::window::UseManualTimerClock(false);
+    for (int i = 0; i < 500 && fired < 2; ++i) QTest::qWait(10);
+    EXPECT_GE(fired, 2);
+    w.DestroyWindow();
 }
 
 TEST(Messages, OtherThreadsSendAndPostToTheUiThread) {
