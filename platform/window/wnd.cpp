@@ -180,6 +180,10 @@ BOOL CWnd::CreateEx(DWORD ex_style, const wchar_t* class_name, const wchar_t* wi
                      s.text.c_str(),
                      class_name,
                      ex_style};
+    // A handler may destroy the window, and with it an object that deletes itself: after
+    // each message only the handle tells whether this object is still there.
+    const HWND hwnd = m_hWnd;
+    const auto alive = [hwnd, this] { return platform::window::LookupWindow(hwnd) == this; };
     s.creating = true;
     if (!child) {
         MINMAXINFO info{};
@@ -189,16 +193,16 @@ BOOL CWnd::CreateEx(DWORD ex_style, const wchar_t* class_name, const wchar_t* wi
     }
     if (!WindowEvents::Deliver(this, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
         WindowEvents::Deliver(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-        if (m_hWnd) DestroyWindow();
+        if (alive()) DestroyWindow();
         return FALSE;
     }
-    if (!m_hWnd) return FALSE;
+    if (!alive()) return FALSE;
     s.creating = false;
     if (style & WS_DISABLED) s.client->setEnabled(false);
     WindowEvents::ReportCreation(this);
-    if (!m_hWnd) return FALSE;
+    if (!alive()) return FALSE;
     if (style & WS_VISIBLE) ShowWindow((style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
-    return m_hWnd != nullptr;
+    return alive();
 }
 
 // ---- destruction ----
@@ -223,7 +227,9 @@ BOOL CWnd::DestroyWindow() {
     if (parent && parent->state_) std::erase(parent->state_->children, this);
     if (frame) {
         frame->hide();
-        frame->setParent(nullptr);
+        // Qt is still painting the window (a paint handler destroyed it): it must find the
+        // widgets where they were.
+        if (!platform::window::PaintInProgress()) frame->setParent(nullptr);
         frame->deleteLater();
     }
     return TRUE;
@@ -243,6 +249,10 @@ void CWnd::DestroyTree() {
     if (auto* host = dynamic_cast<WidgetHost*>(s.client.data())) host->owner = nullptr;
     if (auto* host = dynamic_cast<WidgetHost*>(s.frame.data())) host->owner = nullptr;
     std::erase(TopLevelWindows(), this);
+    // A paint in progress ends with the window; the handler's DC stays and draws nothing.
+    if (s.paint_dc) s.paint_dc->DetachPainter();
+    if (s.paint_painter && s.paint_painter->isActive()) s.paint_painter->end();
+    s.painting = false;
     platform::window::UnregisterWindowHandle(m_hWnd);
     platform::window::DropQueuedMessages(m_hWnd);
     m_hWnd = nullptr;
@@ -471,6 +481,7 @@ BOOL CWnd::ShowWindow(int command) {
     if (show != was) WindowEvents::Deliver(this, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     if (!m_hWnd) return was;
     s.style = show ? (s.style | WS_VISIBLE) : (s.style & ~WS_VISIBLE);
+    if (show && !was) s.validated = QRegion();  // a window that appears is painted whole
     if (!s.TopLevel()) {
         s.client->setVisible(show);
         return was;
@@ -600,19 +611,23 @@ void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
     if (!m_hWnd) return;
     const QRect r = rect ? ToQRect(*rect) : state_->client->rect();
     state_->invalid += r;
+    state_->validated -= r;
     if (erase) state_->erase = true;
     state_->client->update(r);
 }
 
 void CWnd::ValidateRect(const RECT* rect) {
     if (!m_hWnd) return;
-    if (rect) state_->invalid -= ToQRect(*rect);
-    else state_->invalid = QRegion();
+    WndState& s = *state_;
+    const QRegion r = rect ? QRegion(ToQRect(*rect)) : QRegion(s.client->rect());
+    // Qt cannot take back a paint it was asked for: when it comes, it paints none of this.
+    s.validated += s.invalid & r;
+    s.invalid -= r;
 }
 
 BOOL CWnd::GetUpdateRect(RECT* rect, BOOL) {
     if (!m_hWnd) return FALSE;
-    const QRect r = state_->painting ? state_->paint_rect : state_->invalid.boundingRect();
+    const QRect r = (state_->painting ? state_->paint_region : state_->invalid).boundingRect();
     if (rect) *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return r.isEmpty() ? FALSE : TRUE;
 }
@@ -631,13 +646,13 @@ CDC* CWnd::BeginPaint(PAINTSTRUCT* paint) {
             s.paint_painter.reset();
             return nullptr;
         }
-        s.paint_painter->setClipRect(s.paint_rect);
+        s.paint_painter->setClipRegion(s.paint_region);
         s.paint_dc = std::make_unique<CDC>();
         s.paint_dc->AttachPainter(s.paint_painter.get());
     }
     paint->hdc = s.paint_dc.get();
-    paint->rcPaint = RECT{s.paint_rect.left(), s.paint_rect.top(), s.paint_rect.left() + s.paint_rect.width(),
-                          s.paint_rect.top() + s.paint_rect.height()};
+    const QRect area = s.paint_region.boundingRect();
+    paint->rcPaint = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
     paint->fErase = FALSE;
     if (s.erase) {
         s.erase = false;

@@ -99,9 +99,10 @@ struct WndState {
     bool accept_files = false;
     // Painting.
     QRegion invalid;
+    QRegion validated;  // since the last paint: what Qt may still ask for needs no painting
     bool erase = true;  // the first paint erases, as after every resize
     bool painting = false;
-    QRect paint_rect;
+    QRegion paint_region;
     std::unique_ptr<QPainter> paint_painter;
     std::unique_ptr<CDC> paint_dc;
 
@@ -125,6 +126,8 @@ struct CurrentMessage {
 const CurrentMessage* CurrentMessageOf(const CWnd* wnd);
 // The Qt event the window's current message of that number came from; null when none.
 QEvent* CurrentQtEvent(const CWnd* wnd, UINT message);
+// Whether Qt is painting a window of this thread (a WM_PAINT is being handled).
+bool PaintInProgress();
 
 // The UI thread's message queue and loop (ui_loop.cpp).
 bool IsUiThread();

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <set>
 #include <thread>
 
+#include "platform/paint/gdi.h"
 #include "platform/thread/message_queue.h"
 #include "platform/window/tests/window_test_util.h"
 #include "platform/window/wnd_internal.h"
@@ -13,6 +16,109 @@
 namespace {
 
 using namespace wtest;
+
+// A window that deletes itself once destroyed, as modeless dialogs do, and destroys
+// itself in its handler of one message. Its memory is poisoned, not freed, when it goes:
+// whatever reads it afterwards fails in every build, not only under the sanitizer.
+class SelfDeleting : public CWnd {
+public:
+    UINT destroy_on = 0;
+    static void operator delete(void* p, std::size_t size) {
+        std::memset(p, 0xA5, size);
+        static auto* kept = new std::vector<void*>;  // reachable to the end: no leak
+        kept->push_back(p);
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != destroy_on) return CWnd::WindowProc(message, wParam, lParam);
+        DestroyWindow();
+        return 0;  // nothing of this object is left
+    }
+    void PostNcDestroy() override { delete this; }
+};
+
+TEST(Messages, AWindowThatDeletesItselfInItsHandlerIsNotReadAfterwards) {
+    struct Case {
+        const char* name;
+        UINT destroy_on;
+        std::function<void(CWnd& self, CWnd& other)> input;
+    } cases[] = {
+        {"a key that makes characters", WM_KEYDOWN,
+         [](CWnd& self, CWnd&) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "ab");
+             QApplication::sendEvent(self.GetWidget(), &key);
+         }},
+        {"a press asking for the cursor", WM_SETCURSOR, [](CWnd& self, CWnd&) { Press(self.GetWidget(), {3, 3}); }},
+        {"a paint", WM_PAINT,
+         [](CWnd& self, CWnd&) {
+             self.InvalidateRect(nullptr, FALSE);
+             self.UpdateWindow();
+         }},
+        {"losing the focus", WM_KILLFOCUS,
+         [](CWnd& self, CWnd& other) {
+             self.SetFocus();
+             other.SetFocus();
+         }},
+        {"a resize", WM_SIZE, [](CWnd& self, CWnd&) { self.GetWidget()->resize(30, 30); }},
+        {"its creation", WM_CREATE,
+         [](CWnd& self, CWnd& other) {
+             EXPECT_FALSE(self.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, {0, 0, 5, 5},
+                                        other.GetParent(), 3));
+         }},
+    };
+    for (const Case& c : cases) {
+        Recorder top("top"), other("other");
+        ASSERT_TRUE(top.CreateTop({0, 0, 100, 100}));
+        ASSERT_TRUE(other.CreateChild(&top, {50, 50, 60, 60}, 2));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
+        auto* self = new SelfDeleting;
+        ASSERT_TRUE(self->CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, {0, 0, 20, 20}, &top, 1));
+        // Every handle a message names afterwards is one that was given out.
+        const std::set<HWND> known = {top.m_hWnd, other.m_hWnd, self->m_hWnd, nullptr};
+        if (c.destroy_on == WM_CREATE) {
+            self->DestroyWindow();  // and is gone: a new one that destroys itself being made
+            self = new SelfDeleting;
+        }
+        self->destroy_on = c.destroy_on;
+        std::vector<HWND> named;
+        platform::window::SetPreTranslateHook([&](MSG* m) {
+            named.push_back(m->hwnd);
+            return FALSE;
+        });
+        other.on[WM_SETFOCUS] = [&](WPARAM wp, LPARAM) { named.push_back(reinterpret_cast<HWND>(wp)); };
+        c.input(*self, other);
+        Pump();
+        platform::window::SetPreTranslateHook(nullptr);
+        for (HWND h : named) EXPECT_TRUE(known.count(h)) << c.name;
+        EXPECT_EQ(top.GetChildren(), std::vector<CWnd*>{&other}) << c.name;
+        top.DestroyWindow();
+    }
+}
+
+// A paint handler that destroys its window after it began to paint: the paint ends with
+// the window, the DC it holds draws nothing, and the object makes a new window.
+TEST(Messages, AWindowDestroyedWhilePaintingEndsItsPaint) {
+    Recorder top("top"), w("W");
+    ASSERT_TRUE(top.CreateTop({0, 0, 50, 50}));
+    ASSERT_TRUE(w.CreateChild(&top, {0, 0, 20, 20}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
+    w.on[WM_PAINT] = [&](WPARAM, LPARAM) {
+        PAINTSTRUCT ps{};
+        CDC* dc = w.BeginPaint(&ps);
+        w.DestroyWindow();
+        dc->FillSolidRect(RECT{0, 0, 20, 20}, RGB(255, 0, 0));
+        w.EndPaint(&ps);
+    };
+    w.answer[WM_PAINT] = 0;
+    w.Invalidate(FALSE);
+    w.UpdateWindow();
+    EXPECT_EQ(w.m_hWnd, nullptr);
+    Pump();  // the widget goes
+    w.on.clear();
+    ASSERT_TRUE(w.CreateChild(&top, {0, 0, 20, 20}));
+    top.DestroyWindow();
+}
 
 TEST(Messages, CreationAndDestructionOrder) {
     Log().clear();
@@ -220,6 +326,118 @@ TEST(TimerClock, TimersSwitchBetweenTheRealAndTheManualClock) {
     platform::window::UseManualTimerClock(false);
     for (int i = 0; i < 500 && fired < 2; ++i) QTest::qWait(10);
     EXPECT_GE(fired, 2);
+    w.DestroyWindow();
+}
+
+// A handler's painting fails with an exception: that paint ends, the program and the
+// window go on; the current-message chain holds no frame of the failed paint.
+TEST(Painting, AFailedPaintEndsThatPaintOnly) {
+    Recorder w("W"), helper("H");
+    bool fail = false;
+    int paints = 0;
+    w.on[WM_PAINT] = [&](WPARAM, LPARAM) {
+        ++paints;
+        PAINTSTRUCT ps{};
+        CDC* dc = w.BeginPaint(&ps);
+        RECT all{0, 0, 40, 40};
+        dc->FillSolidRect(all, RGB(0, 0, 255));
+        if (fail) helper.SendMessage(WM_USER + 9);  // fails one level down
+        w.EndPaint(&ps);
+    };
+    w.answer[WM_PAINT] = 0;
+    helper.on[WM_USER + 9] = [](WPARAM, LPARAM) { throw static_cast<HRESULT>(0x88990001u); };
+    ASSERT_TRUE(helper.CreateTop({0, 0, 10, 10}, WS_POPUP));
+    ASSERT_TRUE(w.CreateTop({0, 0, 40, 40}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.GetFrameWidget()));
+    Pump();
+    fail = true;
+    paints = 0;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        w.InvalidateRect(nullptr, FALSE);
+        EXPECT_NO_THROW(w.UpdateWindow());
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(paints, 2);
+    EXPECT_EQ(platform::window::CurrentMessageOf(&w), nullptr);
+    EXPECT_EQ(platform::window::CurrentMessageOf(&helper), nullptr);
+    // Told once, with the failure.
+    EXPECT_NE(told.find("0x88990001"), std::string::npos) << told;
+    EXPECT_EQ(told.find("paint"), told.rfind("paint")) << told;
+    // The next paint draws.
+    fail = false;
+    w.Invalidate(FALSE);
+    w.UpdateWindow();
+    EXPECT_EQ(paints, 3);
+    EXPECT_EQ(w.GetWidget()->grab().toImage().pixelColor(20, 20), QColor(0, 0, 255));
+    helper.DestroyWindow();
+    w.DestroyWindow();
+}
+
+// The area waiting to be painted: validation takes a paint back, invalidation while
+// painting asks for another.
+TEST(Painting, ValidatedAreasAreNotPaintedAndInvalidationsWhilePaintingWait) {
+    Recorder w("W");
+    std::vector<std::string> painted;
+    std::function<void()> while_painting;
+    w.on[WM_PAINT] = [&](WPARAM, LPARAM) {
+        RECT r{};
+        w.GetUpdateRect(&r);
+        painted.push_back(std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+                          std::to_string(r.bottom));
+        if (while_painting) std::exchange(while_painting, nullptr)();
+    };
+    ASSERT_TRUE(w.CreateTop({0, 0, 40, 40}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.GetFrameWidget()));
+    Pump();
+    const RECT left{0, 0, 20, 40}, corner{5, 5, 10, 10};
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> paints;
+    } cases[] = {
+        {"validated whole before the paint came",
+         [&] {
+             w.Invalidate(FALSE);
+             w.ValidateRect(nullptr);
+         },
+         {}},
+        {"validated in part",
+         [&] {
+             w.Invalidate(FALSE);
+             w.ValidateRect(&left);
+         },
+         {"20,0-40,40"}},
+        {"invalidated again after validating",
+         [&] {
+             w.InvalidateRect(&left, FALSE);
+             w.ValidateRect(nullptr);
+             w.InvalidateRect(&corner, FALSE);
+         },
+         {"5,5-10,10"}},
+        {"invalidated while painting",
+         [&] {
+             while_painting = [&] {
+                 w.InvalidateRect(&corner, FALSE);
+                 RECT waiting{};
+                 EXPECT_TRUE(w.GetUpdateRect(&waiting));  // while painting: the paint's area
+             };
+             w.Invalidate(FALSE);
+             w.UpdateWindow();
+             RECT waiting{};
+             EXPECT_TRUE(w.GetUpdateRect(&waiting));
+             EXPECT_TRUE(EqualRect(waiting, corner));
+         },
+         {"0,0-40,40", "5,5-10,10"}},
+    };
+    for (const Case& c : cases) {
+        painted.clear();
+        c.act();
+        Pump();
+        EXPECT_EQ(painted, c.paints) << c.name;
+        RECT waiting{};
+        EXPECT_FALSE(w.GetUpdateRect(&waiting)) << c.name;
+    }
     w.DestroyWindow();
 }
 
