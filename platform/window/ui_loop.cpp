@@ -32,7 +32,17 @@ struct SentCall {
 struct Queued {
     MSG msg;
     std::shared_ptr<SentCall> sent;  // null for posted messages
+    // Posted by another thread: the pointer position is the UI thread's to read, so the
+    // message takes it when it comes out of the queue.
+    bool cursor_pending = false;
 };
+
+// A message as it comes out of the queue.
+MSG Unqueued(const Queued& q) {
+    MSG msg = q.msg;
+    if (q.cursor_pending) msg.pt = LastCursorPos();
+    return msg;
+}
 
 struct Loop {
     std::mutex mutex;
@@ -129,7 +139,8 @@ void Drain() {
             l.queue.push_front(q);
             break;
         }
-        if (LookupWindow(q.msg.hwnd)) WindowEvents::DispatchQueued(q.msg);
+        MSG msg = Unqueued(q);
+        if (LookupWindow(msg.hwnd)) WindowEvents::DispatchQueued(msg);
     }
     std::lock_guard<std::mutex> hold(l.mutex);
     if (!l.queue.empty()) Wake();
@@ -236,10 +247,12 @@ using namespace platform::window;
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!LookupWindow(hwnd)) return FALSE;
+    const bool ui = IsUiThread();
+    const MSG msg{hwnd, message, wParam, lParam, MessageTime(), ui ? LastCursorPos() : POINT{}};
     Loop& l = TheLoop();
     {
         std::lock_guard<std::mutex> hold(l.mutex);
-        l.queue.push_back({MSG{hwnd, message, wParam, lParam, MessageTime(), LastCursorPos()}, nullptr});
+        l.queue.push_back({msg, nullptr, !ui});
     }
     Wake();
     return TRUE;
@@ -255,7 +268,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Loop& l = TheLoop();
     {
         std::lock_guard<std::mutex> hold(l.mutex);
-        l.queue.push_back({MSG{hwnd, message, wParam, lParam, MessageTime(), LastCursorPos()}, call});
+        l.queue.push_back({MSG{hwnd, message, wParam, lParam, MessageTime(), POINT{}}, call, true});
     }
     Wake();
     std::unique_lock<std::mutex> wait(call->mutex);
@@ -269,7 +282,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
         std::lock_guard<std::mutex> hold(l.mutex);
         for (auto it = l.queue.begin(); it != l.queue.end(); ++it) {
             if (it->sent || !Matches(it->msg, hwnd, first, last)) continue;
-            if (msg) *msg = it->msg;
+            if (msg) *msg = Unqueued(*it);
             if (remove & PM_REMOVE) l.queue.erase(it);
             return TRUE;
         }

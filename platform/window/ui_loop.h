@@ -53,7 +53,8 @@ private:
 
 // Appends a message to the UI thread's queue for the window; from any thread.
 // FALSE when the window does not exist. Messages come out in posting order; one
-// whose window is gone by then is dropped.
+// whose window is gone by then is dropped. Its pointer position (MSG::pt) is the one
+// when it was posted, or for a message from another thread when it comes out.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the window's WindowProc; from another thread, waits until the UI thread has
 // done so. 0 when the window does not exist.

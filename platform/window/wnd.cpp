@@ -263,12 +263,13 @@ void CWnd::DestroyTree() {
 
 // ---- messages ----
 
+// Other threads reach the window through the handle table, never through m_hWnd.
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::SendMessage(m_hWnd, message, wParam, lParam);
+    return ::SendMessage(platform::window::HandleOf(this), message, wParam, lParam);
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::PostMessage(m_hWnd, message, wParam, lParam);
+    return ::PostMessage(platform::window::HandleOf(this), message, wParam, lParam);
 }
 
 LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -142,6 +142,8 @@ void DropQueuedMessages(HWND hwnd);
 HWND RegisterWindowHandle(CWnd* wnd);
 void UnregisterWindowHandle(HWND hwnd);
 CWnd* LookupWindow(HWND hwnd);
+// The handle of a window object, from any thread (m_hWnd is the UI thread's to read).
+HWND HandleOf(const CWnd* wnd);
 
 // Timers (timers.cpp): a destroyed window's timers stop; a Qt timer of the window's
 // widget that is one of its timers sends WM_TIMER (true).

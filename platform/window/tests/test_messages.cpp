@@ -3,6 +3,7 @@
 // other threads.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <atomic>
 #include <cstring>
 #include <set>
@@ -465,6 +466,51 @@ TEST(Messages, OtherThreadsSendAndPostToTheUiThread) {
     EXPECT_TRUE(on_ui.load());
     EXPECT_EQ(thread_messages, std::vector<UINT>{WM_USER + 30});
     w.DestroyWindow();
+}
+
+// A worker posts to a window through its object and its handle while the UI thread moves
+// the pointer and destroys and re-creates the window: the worker reads nothing the UI
+// thread writes (a thread-sanitizer run shows it), and a message takes the pointer
+// position when it comes out of the queue.
+TEST(Messages, WorkersPostWhileTheUiThreadChangesWhatTheyPostTo) {
+    Recorder w("W"), pad("pad");
+    ASSERT_TRUE(pad.CreateTop({300, 300, 400, 400}));
+    ASSERT_TRUE(w.CreateTop({0, 0, 10, 10}, WS_POPUP));
+    std::atomic<HWND> hwnd{w.m_hWnd};
+    std::atomic<bool> stop{false};
+    int got = 0, wrong_point = 0;
+    platform::window::SetPreTranslateHook([&](MSG* m) {
+        if (m->message != WM_USER + 40) return FALSE;
+        ++got;
+        const POINT now = GetCursorPos();
+        if (m->pt.x != now.x || m->pt.y != now.y) ++wrong_point;
+        return TRUE;
+    });
+    std::thread worker([&] {
+        while (!stop) {
+            w.PostMessage(WM_USER + 40);
+            PostMessage(hwnd.load(), WM_USER + 40, 0, 0);
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 50 || (got < 100 && i < 100000); ++i) {
+        Move(pad.GetWidget(), {i % 100, 10});
+        QCursor::setPos(pad.GetWidget()->mapToGlobal(QPoint(i % 100, 10)));
+        if (i % 10 == 9) {
+            w.DestroyWindow();
+            ASSERT_TRUE(w.CreateTop({0, 0, 10, 10}, WS_POPUP));
+            hwnd = w.m_hWnd;
+        }
+        platform::window::PumpMessages();
+    }
+    stop = true;
+    worker.join();
+    Pump();
+    platform::window::SetPreTranslateHook(nullptr);
+    EXPECT_GE(got, 100);
+    EXPECT_EQ(wrong_point, 0);
+    w.DestroyWindow();
+    pad.DestroyWindow();
 }
 
 }  // namespace
