@@ -229,10 +229,17 @@ ModalLoop::~ModalLoop() { delete loop_; }
 int ModalLoop::Run() {
     if (running_) return result_;
     running_ = true;
-    if (!exit_requested_) loop_->exec(QEventLoop::DialogExec);
+    if (!exit_requested_) {
+        // The loop that was handling messages waits for this one: the messages it had not
+        // reached yet are this loop's to handle.
+        Wake();
+        loop_->exec(QEventLoop::DialogExec);
+    }
     running_ = false;
+    // Not ended by Exit: the application quits (WM_QUIT).
+    const int result = exit_requested_ ? result_ : -1;
     exit_requested_ = false;
-    return result_;
+    return result;
 }
 
 void ModalLoop::Exit(int result) {

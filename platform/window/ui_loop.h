@@ -28,12 +28,14 @@ void SetThreadMessageHandler(std::function<void(const MSG&)> handler);
 // application's accelerators); TRUE eats the message.
 void SetPreTranslateHook(std::function<BOOL(MSG*)> hook);
 
-// The application's main window: the owner of dialogs that name none, the window
-// the file dialogs belong to.
+// The application's main window: the owner of dialogs that name none while no modal
+// dialog runs (DialogOwner).
 void SetMainWindow(CWnd* wnd);
 CWnd* GetMainWindow();
 
-// A nested loop (modal dialogs, popups): Run returns Exit's result.
+// A nested loop (modal dialogs, popups): Run returns Exit's result, or -1 when the
+// application quits first (WM_QUIT, which ends every loop). Messages already queued
+// when it starts are handled in it.
 class ModalLoop {
 public:
     ModalLoop();

@@ -79,6 +79,19 @@ void WndState::LayoutFrame() {
     client->setGeometry(0, top, frame->width(), std::max(0, frame->height() - top));
 }
 
+void WndState::ApplyEnabled() {
+    const bool enabled = !(style & WS_DISABLED);
+    if (!TopLevel() || !frame) {
+        client->setEnabled(enabled);
+        return;
+    }
+    // The frame widget itself stays enabled: it is the Qt parent of the windows it owns,
+    // which stay usable (a modal dialog's owner is disabled). Its own parts, the menu bar
+    // and the client area, take no input.
+    for (QWidget* part : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!part->isWindow()) part->setEnabled(enabled);
+}
+
 // A top-level window's rectangle is the area this process draws (menu bar and client
 // area); the window manager's decoration around it is not part of it.
 RECT WndState::CurrentRect() const {
@@ -198,7 +211,7 @@ BOOL CWnd::CreateEx(DWORD ex_style, const wchar_t* class_name, const wchar_t* wi
     }
     if (!alive()) return FALSE;
     s.creating = false;
-    if (style & WS_DISABLED) s.client->setEnabled(false);
+    if (style & WS_DISABLED) s.ApplyEnabled();
     WindowEvents::ReportCreation(this);
     if (!alive()) return FALSE;
     if (style & WS_VISIBLE) ShowWindow((style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
@@ -594,10 +607,8 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     if (!enable) WindowEvents::Deliver(this, WM_CANCELMODE, 0, 0);
     if (!m_hWnd) return was_disabled;
     state_->style = enable ? (state_->style & ~WS_DISABLED) : (state_->style | WS_DISABLED);
-    // Qt keeps each widget's own state apart from its ancestors', as Windows does. A
-    // top-level window's frame stays enabled: it is the Qt parent of the windows it
-    // owns, which Windows leaves enabled (a modal dialog's owner is disabled).
-    state_->client->setEnabled(enable != 0);
+    // Qt keeps each widget's own state apart from its ancestors', as Windows does.
+    state_->ApplyEnabled();
     WindowEvents::Deliver(this, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return was_disabled;
 }

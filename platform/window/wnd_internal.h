@@ -108,6 +108,9 @@ struct WndState {
 
     // Lays out a top-level frame: the menu bar on top, the client area below.
     void LayoutFrame();
+    // Gives the widgets the window's WS_DISABLED: a top-level window's client area and
+    // menu bar, a child window's widget.
+    void ApplyEnabled();
     // The window rectangle (parent client or screen coordinates) and client size.
     RECT CurrentRect() const;
     bool TopLevel() const { return (style & WS_CHILD) == 0; }

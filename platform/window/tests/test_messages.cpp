@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QTimer>
 #include <atomic>
 #include <cstring>
 #include <set>
@@ -327,6 +328,28 @@ TEST(TimerClock, TimersSwitchBetweenTheRealAndTheManualClock) {
     platform::window::UseManualTimerClock(false);
     for (int i = 0; i < 500 && fired < 2; ++i) QTest::qWait(10);
     EXPECT_GE(fired, 2);
+    w.DestroyWindow();
+}
+
+// A handler that opens a modal loop (a dialog) while messages wait in the queue.
+TEST(Messages, ANestedLoopHandlesTheMessagesAlreadyQueued) {
+    Recorder w("W");
+    w.watch = {WM_USER + 1, WM_USER + 2};
+    ASSERT_TRUE(w.CreateTop({0, 0, 10, 10}, WS_POPUP));
+    platform::window::ModalLoop loop;
+    QTimer give_up;  // should the message never come
+    give_up.setSingleShot(true);
+    QObject::connect(&give_up, &QTimer::timeout, [&] { loop.Exit(-5); });
+    w.on[WM_USER + 1] = [&](WPARAM, LPARAM) {
+        give_up.start(5000);
+        Log().push_back("loop ended " + std::to_string(loop.Run()));
+    };
+    w.on[WM_USER + 2] = [&](WPARAM, LPARAM) { loop.Exit(2); };
+    Log().clear();
+    w.PostMessage(WM_USER + 1);
+    w.PostMessage(WM_USER + 2);
+    Pump();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"W USER+1", "W USER+2", "loop ended 2"}));
     w.DestroyWindow();
 }
 
