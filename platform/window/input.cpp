@@ -444,7 +444,9 @@ BOOL CWnd::SetForegroundWindow() {
 }
 
 void CWnd::BringWindowToTop() {
-    if (m_hWnd) GetFrameWidget()->raise();
+    if (!m_hWnd) return;
+    if (state_->TopLevel()) GetFrameWidget()->raise();
+    else state_->PlaceInZOrder(nullptr);
 }
 
 CWnd* CWnd::GetNextDlgTabItem(CWnd* control, BOOL previous) const {

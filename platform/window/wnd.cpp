@@ -92,6 +92,16 @@ void WndState::ApplyEnabled() {
         if (!part->isWindow()) part->setEnabled(enabled);
 }
 
+void WndState::PlaceInZOrder(CWnd* above) {
+    if (!parent || above == self) return;
+    std::vector<CWnd*>& siblings = parent->state_->children;
+    if (above && std::find(siblings.begin(), siblings.end(), above) == siblings.end()) return;
+    std::erase(siblings, self);
+    siblings.insert(above ? std::find(siblings.begin(), siblings.end(), above) + 1 : siblings.begin(), self);
+    if (above) client->stackUnder(above->state_->client);
+    else client->raise();
+}
+
 // A top-level window's rectangle is the area this process draws (menu bar and client
 // area); the window manager's decoration around it is not part of it.
 RECT WndState::CurrentRect() const {
@@ -155,7 +165,11 @@ BOOL CWnd::CreateEx(DWORD ex_style, const wchar_t* class_name, const wchar_t* wi
         s.client = CreateNativeWidget(parent->GetWidget());
         s.frame = s.client;
         s.client->setGeometry(ToQRect(rect));
-        parent->state_->children.push_back(this);
+        // A new child goes below its siblings (Qt would put it on top).
+        std::vector<CWnd*>& siblings = parent->state_->children;
+        CWnd* lowest = siblings.empty() ? nullptr : siblings.back();
+        siblings.push_back(this);
+        s.PlaceInZOrder(lowest);
     } else {
         s.owner = parent && parent->m_hWnd ? parent->GetTopLevelParent() : nullptr;
         auto* frame = new HostedWidget<QWidget>(s.owner ? s.owner->GetFrameWidget() : nullptr);
@@ -355,7 +369,8 @@ CWnd* CWnd::SetParent(CWnd* parent) {
     if (!m_hWnd || !state_->parent || !parent || !parent->m_hWnd) return nullptr;
     CWnd* old = state_->parent;
     std::erase(old->state_->children, this);
-    parent->state_->children.push_back(this);
+    // It comes in on top of its new siblings, as Qt puts it.
+    parent->state_->children.insert(parent->state_->children.begin(), this);
     state_->parent = parent;
     const QRect g = state_->client->geometry();
     const bool visible = (state_->style & WS_VISIBLE) != 0;
@@ -470,7 +485,8 @@ BOOL CWnd::SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, 
         if (!(pos.flags & SWP_NOZORDER) && !pos.hwndInsertAfter) s.frame->raise();
     } else {
         s.client->setGeometry(nx, ny, ncx, ncy);
-        if (!(pos.flags & SWP_NOZORDER) && !pos.hwndInsertAfter) s.client->raise();
+        CWnd* above = FromHandle(pos.hwndInsertAfter);
+        if (!(pos.flags & SWP_NOZORDER) && (above || !pos.hwndInsertAfter)) s.PlaceInZOrder(above);
     }
     s.applying_geometry = false;
     WindowEvents::ReportGeometry(this);

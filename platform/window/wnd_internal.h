@@ -111,6 +111,9 @@ struct WndState {
     // Gives the widgets the window's WS_DISABLED: a top-level window's client area and
     // menu bar, a child window's widget.
     void ApplyEnabled();
+    // Moves a child window in its parent's z-order to just below a sibling, or to the
+    // top (null); Qt draws and hit-tests the widgets in the same order.
+    void PlaceInZOrder(CWnd* above);
     // The window rectangle (parent client or screen coordinates) and client size.
     RECT CurrentRect() const;
     bool TopLevel() const { return (style & WS_CHILD) == 0; }

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "platform/paint/gdi.h"
 #include "platform/window/drop_files.h"
 #include "platform/window/native_path.h"
 #include "platform/window/tests/window_test_util.h"
@@ -64,6 +65,71 @@ TEST_F(Tree, FocusMovesWithKillFocusBeforeSetFocus) {
     child.DestroyWindow();
     EXPECT_EQ(CWnd::GetFocus(), nullptr);
     EXPECT_EQ(Log(), std::vector<std::string>{"C KILLFOCUS none"});
+}
+
+// Three overlapping children A (0..60), B (20..80), C (40..100), each painting its colour.
+struct Stack : ::testing::Test {
+    Recorder top{"top"}, a{"A"}, b{"B"}, c{"C"};
+    void SetUp() override {
+        ASSERT_TRUE(top.CreateTop({100, 100, 300, 300}));
+        const std::pair<Recorder*, QColor> colours[] = {{&a, Qt::red}, {&b, Qt::green}, {&c, Qt::blue}};
+        int at = 0, id = 1;
+        for (const auto& [w, colour] : colours) {
+            ASSERT_TRUE(w->CreateChild(&top, {at, at, at + 60, at + 60}, id++));
+            at += 20;
+            w->on[WM_PAINT] = [w, colour = colour](WPARAM, LPARAM) {
+                PAINTSTRUCT ps{};
+                CDC* dc = w->BeginPaint(&ps);
+                RECT all{0, 0, 60, 60};
+                dc->FillSolidRect(all, RGB(colour.red(), colour.green(), colour.blue()));
+                w->EndPaint(&ps);
+            };
+            w->answer[WM_PAINT] = 0;
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
+    }
+    void TearDown() override { top.DestroyWindow(); }
+    // The window hit at a point of the top window's client area, and the one drawn there.
+    std::string Hit(QPoint p) {
+        const QPoint g = top.GetWidget()->mapToGlobal(p);
+        CWnd* w = WindowFromPoint({g.x(), g.y()});
+        return w == &a ? "A" : w == &b ? "B" : w == &c ? "C" : "?";
+    }
+    std::string Drawn(QPoint p) {
+        const QColor colour = top.GetWidget()->grab().toImage().pixelColor(p);
+        return colour == Qt::red ? "A" : colour == Qt::green ? "B" : colour == Qt::blue ? "C" : "?";
+    }
+};
+
+TEST_F(Stack, TheFirstChildIsOnTopAndSetWindowPosReordersThem) {
+    constexpr UINT kOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<CWnd*> order;  // top first
+        std::string at_30, at_50, at_70;
+    } cases[] = {
+        {"as created", [] {}, {&a, &b, &c}, "A", "A", "B"},
+        {"C to the top", [this] { c.SetWindowPos(nullptr, 0, 0, 0, 0, kOrderOnly); }, {&c, &a, &b}, "A", "C", "C"},
+        {"B just below C", [this] { b.SetWindowPos(&c, 0, 0, 0, 0, kOrderOnly); }, {&c, &b, &a}, "B", "C", "C"},
+        {"A brought to the top", [this] { a.BringWindowToTop(); }, {&a, &c, &b}, "A", "A", "C"},
+        {"SWP_NOZORDER keeps the order", [this] { b.SetWindowPos(nullptr, 0, 0, 0, 0, kOrderOnly | SWP_NOZORDER); },
+         {&a, &c, &b}, "A", "A", "C"},
+        {"a window that is no sibling changes nothing", [this] { b.SetWindowPos(&top, 0, 0, 0, 0, kOrderOnly); },
+         {&a, &c, &b}, "A", "A", "C"},
+    };
+    for (const Case& k : cases) {
+        k.act();
+        EXPECT_EQ(top.GetChildren(), k.order) << k.name;
+        EXPECT_EQ(top.GetWindow(GW_CHILD), k.order[0]) << k.name;
+        EXPECT_EQ(k.order[0]->GetWindow(GW_HWNDNEXT), k.order[1]) << k.name;
+        EXPECT_EQ((std::vector<std::string>{Hit({30, 30}), Hit({50, 50}), Hit({70, 70})}),
+                  (std::vector<std::string>{k.at_30, k.at_50, k.at_70}))
+            << k.name;
+        EXPECT_EQ((std::vector<std::string>{Drawn({30, 30}), Drawn({50, 50}), Drawn({70, 70})}),
+                  (std::vector<std::string>{k.at_30, k.at_50, k.at_70}))
+            << k.name;
+    }
 }
 
 TEST(TabOrder, FollowsCreationOrderIntoControlParentsAndWraps) {
