@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QTimerEvent>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -202,6 +203,29 @@ void WindowEvents::ReportGeometry(CWnd* wnd) {
                    r.top + static_cast<LONG>(std::lrint((r.bottom - r.top) * fy))};
     Deliver(wnd, WM_DPICHANGED, MAKEWPARAM(static_cast<WORD>(dx), static_cast<WORD>(dy)),
             reinterpret_cast<LPARAM>(&suggested));
+    // Track sizes are given in pixels of the DPI.
+    if (LookupWindow(hwnd) == wnd) UpdateTrackSizes(wnd);
+}
+
+void WindowEvents::UpdateTrackSizes(CWnd* wnd) {
+    WndState& s = *wnd->state_;
+    if (!s.TopLevel()) return;
+    MINMAXINFO info{};
+    info.ptMaxTrackSize = {0x7FFFFFFF, 0x7FFFFFFF};
+    info.ptMinTrackSize = {1, 1};
+    const HWND hwnd = wnd->m_hWnd;
+    Deliver(wnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    // Only a window the user can size keeps them, as on the platform.
+    const bool sizable = (s.style & WS_THICKFRAME) || !(s.style & (WS_POPUP | WS_CHILD));
+    if (LookupWindow(hwnd) != wnd || !sizable || !s.frame) return;
+    const auto qt_size = [](POINT p) {
+        return QSize(std::clamp<LONG>(p.x, 0, QWIDGETSIZE_MAX), std::clamp<LONG>(p.y, 0, QWIDGETSIZE_MAX));
+    };
+    // Qt keeps the frame within them on every resize, and the window manager too.
+    const QSize minimum = qt_size(info.ptMinTrackSize);
+    s.frame->setMinimumSize(minimum);
+    s.frame->setMaximumSize(qt_size(info.ptMaxTrackSize).expandedTo(minimum));
+    s.LayoutFrame();
 }
 
 void WindowEvents::ReportCreation(CWnd* wnd) {

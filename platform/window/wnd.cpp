@@ -212,12 +212,7 @@ BOOL CWnd::CreateEx(DWORD ex_style, const wchar_t* class_name, const wchar_t* wi
     const HWND hwnd = m_hWnd;
     const auto alive = [hwnd, this] { return platform::window::LookupWindow(hwnd) == this; };
     s.creating = true;
-    if (!child) {
-        MINMAXINFO info{};
-        info.ptMaxTrackSize = {0x7FFFFFFF, 0x7FFFFFFF};
-        info.ptMinTrackSize = {1, 1};
-        WindowEvents::Deliver(this, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    }
+    WindowEvents::UpdateTrackSizes(this);
     if (!WindowEvents::Deliver(this, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
         WindowEvents::Deliver(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         if (alive()) DestroyWindow();

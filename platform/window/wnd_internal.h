@@ -54,6 +54,10 @@ public:
     static void ReportGeometry(CWnd* wnd);
     // WM_SIZE and WM_MOVE right after WM_CREATE.
     static void ReportCreation(CWnd* wnd);
+    // Asks a top-level window for its track sizes (WM_GETMINMAXINFO); a window the user
+    // can size (WS_THICKFRAME, or neither WS_POPUP nor WS_CHILD) keeps every later size
+    // within them.
+    static void UpdateTrackSizes(CWnd* wnd);
     // The window of a widget (walking up from an inner widget of a Qt control); null
     // for widgets of no window.
     static CWnd* OwnerOf(QObject* object);

@@ -8,6 +8,7 @@
 
 #include "platform/paint/gdi.h"
 #include "platform/window/drop_files.h"
+#include "platform/window/monitors.h"
 #include "platform/window/native_path.h"
 #include "platform/window/tests/window_test_util.h"
 
@@ -130,6 +131,54 @@ TEST_F(Stack, TheFirstChildIsOnTopAndSetWindowPosReordersThem) {
                   (std::vector<std::string>{k.at_30, k.at_50, k.at_70}))
             << k.name;
     }
+}
+
+// A window the user can size keeps its track sizes (WM_GETMINMAXINFO, here 200 x 100
+// to 400 x 300 pixels at 96 DPI) through every resize, at the DPI of its monitor.
+TEST(TrackSizes, BoundEveryResizeAndFollowTheDpi) {
+    platform::window::SetSimulatedMonitors({{{0, 0, 1000, 800}, {0, 0, 1000, 760}, 96, L"low", {}, true},
+                                            {{1000, 0, 3000, 1600}, {1000, 0, 3000, 1560}, 192, L"high", {}, false}});
+    Recorder sizable("S"), popup("P");
+    for (Recorder* w : {&sizable, &popup})
+        w->on[WM_GETMINMAXINFO] = [w](WPARAM, LPARAM lp) {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+            const int scale = static_cast<int>(w->GetDpiForWindow() / 96);
+            info->ptMinTrackSize = {200 * scale, 100 * scale};
+            info->ptMaxTrackSize = {400 * scale, 300 * scale};
+        };
+    ASSERT_TRUE(sizable.CreateEx(0, nullptr, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 150, 140}, nullptr, 0));
+    ASSERT_TRUE(popup.CreateTop({100, 100, 150, 140}));
+    const auto size = [](CWnd& w) {
+        RECT r{};
+        w.GetWindowRect(&r);
+        return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string sizable, popup;
+    } cases[] = {
+        {"created smaller", [] {}, "200x100", "50x40"},
+        {"moved smaller",
+         [&] {
+             sizable.MoveWindow(100, 100, 50, 50);
+             popup.MoveWindow(100, 100, 50, 50);
+         },
+         "200x100", "50x50"},
+        {"moved larger", [&] { sizable.MoveWindow(100, 100, 900, 900); }, "400x300", "50x50"},
+        {"moved within", [&] { sizable.MoveWindow(100, 100, 300, 200); }, "300x200", "50x50"},
+        {"sized by the user", [&] { sizable.GetFrameWidget()->resize(10, 10); }, "200x100", "50x50"},
+        {"moved to a monitor of twice the DPI", [&] { sizable.MoveWindow(1100, 100, 300, 200); }, "400x200", "50x50"},
+        {"sized there", [&] { sizable.MoveWindow(1100, 100, 900, 900); }, "800x600", "50x50"},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(size(sizable), c.sizable) << c.name;
+        EXPECT_EQ(size(popup), c.popup) << c.name;
+    }
+    sizable.DestroyWindow();
+    popup.DestroyWindow();
+    platform::window::SetSimulatedMonitors({});
 }
 
 TEST(TabOrder, FollowsCreationOrderIntoControlParentsAndWraps) {
