@@ -1,6 +1,7 @@
-// Message delivery: creation and destruction order, re-entrant SendMessage, posted
-// messages (order, windows that are gone, coalesced repaints), timers, messages from
-// other threads.
+// Message delivery: every standard message to its handler, creation and destruction
+// order, windows destroyed by their own handlers, re-entrant SendMessage, posted
+// messages (order, windows that are gone, coalesced repaints, nested loops), painting
+// (failures, validation), timers, messages from other threads.
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -12,12 +13,181 @@
 
 #include "platform/paint/gdi.h"
 #include "platform/thread/message_queue.h"
+#include "platform/window/menu.h"
 #include "platform/window/tests/window_test_util.h"
 #include "platform/window/wnd_internal.h"
 
 namespace {
 
 using namespace wtest;
+
+// A window whose every handler notes its name and what it was given, and runs no default.
+class Handlers : public CWnd {
+public:
+    std::vector<std::string> log;
+    CWnd* other = nullptr;
+
+protected:
+    void Note(const std::string& s) { log.push_back(s); }
+    std::string Name(const CWnd* w) const { return w == other ? "other" : (w ? "?" : "none"); }
+    static std::string Pt(CPoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+    static std::string N(long long v) { return std::to_string(v); }
+    void Button(const char* name, UINT flags, CPoint p) { Note(std::string(name) + " " + N(flags) + " " + Pt(p)); }
+    void Key(const char* name, UINT key, UINT repeat, UINT flags) {
+        Note(std::string(name) + " " + N(key) + " " + N(repeat) + " " + N(flags));
+    }
+
+    BOOL OnNcCreate(CREATESTRUCTW*) override { return Note("NcCreate"), TRUE; }
+    int OnCreate(CREATESTRUCTW*) override { return Note("Create"), 0; }
+    void OnDestroy() override { Note("Destroy"); }
+    void OnNcDestroy() override { Note("NcDestroy"); }
+    void OnPaint() override { Note("Paint"); }
+    BOOL OnEraseBkgnd(CDC*) override { return Note("EraseBkgnd"), TRUE; }
+    void OnSize(UINT type, int cx, int cy) override { Note("Size " + N(type) + " " + N(cx) + "x" + N(cy)); }
+    void OnMove(int x, int y) override { Note("Move " + Pt({x, y})); }
+    void OnWindowPosChanging(WINDOWPOS* pos) override { Note("WindowPosChanging " + N(pos->cx)); }
+    void OnWindowPosChanged(WINDOWPOS* pos) override { Note("WindowPosChanged " + N(pos->cx)); }
+    void OnGetMinMaxInfo(MINMAXINFO* info) override { Note("GetMinMaxInfo " + N(info->ptMinTrackSize.x)); }
+    void OnShowWindow(BOOL show, UINT status) override { Note("ShowWindow " + N(show) + " " + N(status)); }
+    void OnEnable(BOOL enable) override { Note("Enable " + N(enable)); }
+    void OnClose() override { Note("Close"); }
+    void OnActivate(UINT state, CWnd* w, BOOL minimized) override {
+        Note("Activate " + N(state) + " " + Name(w) + " " + N(minimized));
+    }
+    void OnActivateApp(BOOL active, DWORD thread) override { Note("ActivateApp " + N(active) + " " + N(thread)); }
+    void OnSetFocus(CWnd* w) override { Note("SetFocus " + Name(w)); }
+    void OnKillFocus(CWnd* w) override { Note("KillFocus " + Name(w)); }
+    void OnMouseMove(UINT f, CPoint p) override { Button("MouseMove", f, p); }
+    void OnLButtonDown(UINT f, CPoint p) override { Button("LButtonDown", f, p); }
+    void OnLButtonUp(UINT f, CPoint p) override { Button("LButtonUp", f, p); }
+    void OnLButtonDblClk(UINT f, CPoint p) override { Button("LButtonDblClk", f, p); }
+    void OnRButtonDown(UINT f, CPoint p) override { Button("RButtonDown", f, p); }
+    void OnRButtonUp(UINT f, CPoint p) override { Button("RButtonUp", f, p); }
+    void OnRButtonDblClk(UINT f, CPoint p) override { Button("RButtonDblClk", f, p); }
+    void OnMButtonDown(UINT f, CPoint p) override { Button("MButtonDown", f, p); }
+    void OnMButtonUp(UINT f, CPoint p) override { Button("MButtonUp", f, p); }
+    void OnMButtonDblClk(UINT f, CPoint p) override { Button("MButtonDblClk", f, p); }
+    BOOL OnMouseWheel(UINT f, short delta, CPoint p) override {
+        return Note("MouseWheel " + N(f) + " " + N(delta) + " " + Pt(p)), TRUE;
+    }
+    void OnMouseHWheel(UINT f, short delta, CPoint p) override {
+        Note("MouseHWheel " + N(f) + " " + N(delta) + " " + Pt(p));
+    }
+    void OnMouseLeave() override { Note("MouseLeave"); }
+    BOOL OnSetCursor(CWnd* w, UINT hit, UINT message) override {
+        return Note("SetCursor " + Name(w) + " " + N(hit) + " " + N(message)), TRUE;
+    }
+    void OnCaptureChanged(CWnd* w) override { Note("CaptureChanged " + Name(w)); }
+    void OnKeyDown(UINT k, UINT r, UINT f) override { Key("KeyDown", k, r, f); }
+    void OnKeyUp(UINT k, UINT r, UINT f) override { Key("KeyUp", k, r, f); }
+    void OnChar(UINT k, UINT r, UINT f) override { Key("Char", k, r, f); }
+    void OnSysKeyDown(UINT k, UINT r, UINT f) override { Key("SysKeyDown", k, r, f); }
+    void OnSysKeyUp(UINT k, UINT r, UINT f) override { Key("SysKeyUp", k, r, f); }
+    UINT OnGetDlgCode() override { return Note("GetDlgCode"), 0; }
+    void OnTimer(UINT_PTR id) override { Note("Timer " + N(static_cast<long long>(id))); }
+    BOOL OnCommand(WPARAM wp, LPARAM) override { return Note("Command " + N(LOWORD(wp)) + " " + N(HIWORD(wp))), TRUE; }
+    BOOL OnNotify(WPARAM wp, LPARAM lp, LRESULT*) override {
+        return Note("Notify " + N(static_cast<long long>(wp)) + " " + N(reinterpret_cast<NMHDR*>(lp)->code)), TRUE;
+    }
+    void OnHScroll(UINT code, UINT pos, CWnd* bar) override { Note("HScroll " + N(code) + " " + N(pos) + " " + Name(bar)); }
+    void OnVScroll(UINT code, UINT pos, CWnd* bar) override { Note("VScroll " + N(code) + " " + N(pos) + " " + Name(bar)); }
+    HBRUSH OnCtlColor(CDC*, CWnd* w, UINT kind) override { return Note("CtlColor " + N(kind) + " " + Name(w)), nullptr; }
+    void OnDropFiles(HDROP) override { Note("DropFiles"); }
+    void OnContextMenu(CWnd* w, CPoint p) override { Note("ContextMenu " + Name(w) + " " + Pt(p)); }
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL system) override {
+        Note("InitMenuPopup " + std::string(popup ? "menu" : "none") + " " + N(index) + " " + N(system));
+    }
+    void OnSysCommand(UINT id, LPARAM) override { Note("SysCommand " + N(id)); }
+    void OnCancelMode() override { Note("CancelMode"); }
+};
+
+TEST(Messages, EveryStandardMessageReachesItsHandlerWithItsParameters) {
+    Handlers w;
+    Recorder other("other");
+    ASSERT_TRUE(other.CreateTop({0, 0, 10, 10}, WS_POPUP));
+    ASSERT_TRUE(w.CreateEx(0, nullptr, nullptr, WS_POPUP, {0, 0, 50, 50}, nullptr, 0));
+    w.other = &other;
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    CREATESTRUCTW cs{};
+    WINDOWPOS pos{w.m_hWnd, nullptr, 1, 2, 33, 44, 0};
+    MINMAXINFO info{};
+    info.ptMinTrackSize = {9, 9};
+    NMHDR hdr{nullptr, 5, 0x65};
+    CDC dc;
+    const auto ptr = [](const void* p) { return reinterpret_cast<LPARAM>(p); };
+    const WPARAM o = reinterpret_cast<WPARAM>(other.m_hWnd);
+    const LPARAM ol = static_cast<LPARAM>(o);
+    struct Case {
+        UINT message;
+        WPARAM wp;
+        LPARAM lp;
+        std::string handler;
+    } cases[] = {
+        {WM_NCCREATE, 0, ptr(&cs), "NcCreate"},
+        {WM_CREATE, 0, ptr(&cs), "Create"},
+        {WM_DESTROY, 0, 0, "Destroy"},
+        {WM_NCDESTROY, 0, 0, "NcDestroy"},
+        {WM_PAINT, 0, 0, "Paint"},
+        {WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0, "EraseBkgnd"},
+        {WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(30, 40), "Size 2 30x40"},
+        {WM_MOVE, 0, MakePointLParam(-5, 7), "Move -5,7"},
+        {WM_WINDOWPOSCHANGING, 0, ptr(&pos), "WindowPosChanging 33"},
+        {WM_WINDOWPOSCHANGED, 0, ptr(&pos), "WindowPosChanged 33"},
+        {WM_GETMINMAXINFO, 0, ptr(&info), "GetMinMaxInfo 9"},
+        {WM_SHOWWINDOW, TRUE, 3, "ShowWindow 1 3"},
+        {WM_ENABLE, FALSE, 0, "Enable 0"},
+        {WM_CLOSE, 0, 0, "Close"},
+        {WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 1), ol, "Activate 2 other 1"},
+        {WM_ACTIVATEAPP, TRUE, 77, "ActivateApp 1 77"},
+        {WM_SETFOCUS, o, 0, "SetFocus other"},
+        {WM_KILLFOCUS, 0, 0, "KillFocus none"},
+        {WM_MOUSEMOVE, MK_SHIFT, MakePointLParam(3, 4), "MouseMove 4 3,4"},
+        {WM_LBUTTONDOWN, MK_LBUTTON, MakePointLParam(5, 6), "LButtonDown 1 5,6"},
+        {WM_LBUTTONUP, 0, MakePointLParam(7, 8), "LButtonUp 0 7,8"},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, MakePointLParam(9, 10), "LButtonDblClk 1 9,10"},
+        {WM_RBUTTONDOWN, MK_RBUTTON, MakePointLParam(11, 12), "RButtonDown 2 11,12"},
+        {WM_RBUTTONUP, MK_CONTROL, MakePointLParam(13, -14), "RButtonUp 8 13,-14"},
+        {WM_RBUTTONDBLCLK, MK_RBUTTON, MakePointLParam(15, 16), "RButtonDblClk 2 15,16"},
+        {WM_MBUTTONDOWN, MK_MBUTTON, MakePointLParam(17, 18), "MButtonDown 16 17,18"},
+        {WM_MBUTTONUP, 0, MakePointLParam(19, 20), "MButtonUp 0 19,20"},
+        {WM_MBUTTONDBLCLK, MK_MBUTTON, MakePointLParam(21, 22), "MButtonDblClk 16 21,22"},
+        {WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-120)), MakePointLParam(100, 200),
+         "MouseWheel 8 -120 100,200"},
+        {WM_MOUSEHWHEEL, MAKEWPARAM(0, 240), MakePointLParam(-1, 2), "MouseHWheel 0 240 -1,2"},
+        {WM_MOUSELEAVE, 0, 0, "MouseLeave"},
+        {WM_SETCURSOR, o, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), "SetCursor other 1 512"},
+        {WM_CAPTURECHANGED, 0, ol, "CaptureChanged other"},
+        {WM_KEYDOWN, 'A', MAKELPARAM(3, 0x1E), "KeyDown 65 3 30"},
+        {WM_KEYUP, 'B', MAKELPARAM(1, 0xC030), "KeyUp 66 1 49200"},
+        {WM_CHAR, 'c', MAKELPARAM(2, 0x2E), "Char 99 2 46"},
+        {WM_SYSKEYDOWN, VK_F10, MAKELPARAM(1, 0x44), "SysKeyDown 121 1 68"},
+        {WM_SYSKEYUP, VK_MENU, MAKELPARAM(1, 0xE038), "SysKeyUp 18 1 57400"},
+        {WM_GETDLGCODE, 0, 0, "GetDlgCode"},
+        {WM_TIMER, 42, 0, "Timer 42"},
+        {WM_COMMAND, MAKEWPARAM(7, 1), 0, "Command 7 1"},
+        {WM_NOTIFY, 5, ptr(&hdr), "Notify 5 101"},
+        {WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 55), 0, "HScroll 4 55 none"},
+        {WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), ol, "VScroll 1 0 other"},
+        {WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(&dc), ol, "CtlColor 1 other"},
+        {WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(&dc), ol, "CtlColor 2 other"},
+        {WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(&dc), ol, "CtlColor 3 other"},
+        {WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(&dc), ol, "CtlColor 4 other"},
+        {WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(&dc), 0, "CtlColor 6 none"},
+        {WM_DROPFILES, 0x1234, 0, "DropFiles"},
+        {WM_CONTEXTMENU, o, MakePointLParam(300, 400), "ContextMenu other 300,400"},
+        {WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu.m_hMenu), MAKELPARAM(2, 1), "InitMenuPopup menu 2 1"},
+        {WM_SYSCOMMAND, SC_MINIMIZE, 0, "SysCommand 61472"},
+        {WM_CANCELMODE, 0, 0, "CancelMode"},
+    };
+    for (const Case& c : cases) {
+        w.log.clear();
+        w.SendMessage(c.message, c.wp, c.lp);
+        EXPECT_EQ(w.log, std::vector<std::string>{c.handler}) << MessageName(c.message);
+    }
+    w.DestroyWindow();
+    other.DestroyWindow();
+}
 
 // A window that deletes itself once destroyed, as modeless dialogs do, and destroys
 // itself in its handler of one message. Its memory is poisoned, not freed, when it goes:

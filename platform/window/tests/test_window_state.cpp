@@ -1,5 +1,6 @@
-// Window state: enabling (a child keeps its own state under a disabled parent), focus
-// and Tab order, visibility, geometry, dropped files and file-name bytes.
+// Window state: enabling (a child keeps its own state under a disabled parent), capture,
+// focus and Tab order, z-order, visibility, geometry and track sizes, dropped files and
+// file-name bytes.
 #include <gtest/gtest.h>
 
 #include <QDropEvent>
@@ -66,6 +67,36 @@ TEST_F(Tree, FocusMovesWithKillFocusBeforeSetFocus) {
     child.DestroyWindow();
     EXPECT_EQ(CWnd::GetFocus(), nullptr);
     EXPECT_EQ(Log(), std::vector<std::string>{"C KILLFOCUS none"});
+}
+
+TEST_F(Tree, CaptureGoesWhenItsWindowIsDisabledOrItsModeCancelled) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool released;
+    } cases[] = {
+        {"the window is disabled", [this] { child.EnableWindow(FALSE); }, true},
+        {"WM_CANCELMODE reaches it", [this] { child.SendMessage(WM_CANCELMODE); }, true},
+        {"WM_CANCELMODE reaches another window", [this] { parent.SendMessage(WM_CANCELMODE); }, false},
+        {"its handler of WM_CANCELMODE runs no default",
+         [this] {
+             child.answer[WM_CANCELMODE] = 0;
+             child.SendMessage(WM_CANCELMODE);
+         },
+         false},
+    };
+    child.watch = {WM_CAPTURECHANGED};
+    for (const Case& c : cases) {
+        child.SetCapture();
+        Log().clear();
+        c.act();
+        EXPECT_EQ(CWnd::GetCapture(), c.released ? nullptr : &child) << c.name;
+        EXPECT_EQ(Log(), c.released ? std::vector<std::string>{"C CAPTURECHANGED to none"} : std::vector<std::string>{})
+            << c.name;
+        CWnd::ReleaseCapture();
+        child.EnableWindow(TRUE);
+        child.answer.clear();
+    }
 }
 
 // Three overlapping children A (0..60), B (20..80), C (40..100), each painting its colour.
