@@ -65,13 +65,12 @@ void Wake() {
 
 void Drain();
 
+// Receives the wake-ups (its only events of a user type). It does not read the event: the
+// posting thread made it, and Qt's queue, which hands it over, is not instrumented for the
+// thread sanitizer.
 class Pump : public QObject {
 protected:
-    bool event(QEvent* e) override {
-        if (e->type() != kWake) return QObject::event(e);
-        Drain();
-        return true;
-    }
+    void customEvent(QEvent*) override { Drain(); }
 };
 
 class InputFilter : public QObject {
