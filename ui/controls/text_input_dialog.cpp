@@ -7,6 +7,7 @@
 #include "ui/framework/layout_helpers.h"
 #include "ui/framework/message_box.h"
 #include "utils/dictionary.h"
+#include "utils/text_functions.h"
 
 namespace LVCTRL {
 
@@ -42,6 +43,8 @@ CWnd* CTextInputDlg::Input() { return list.m_hWnd ? static_cast<CWnd*>(&list) : 
 void CTextInputDlg::ReadText() {
     // The list's edit part shows a chosen entry too, and only it holds what was typed after.
     text = Input()->GetWindowText();
+    // A name whose bytes are not UTF-8 shows with U+FFFD; untouched, it keeps its bytes.
+    if (text != initial_text && text == DisplayText(initial_text)) text = initial_text;
     if (!keep_as_typed && std::all_of(text.begin(), text.end(), [](wchar_t c) { return std::iswspace(c); }))
         text.clear();
 }

@@ -35,6 +35,9 @@ TEST(TextInputDialog, WhatOkGivesBack) {
         {"the untouched text, taken", L"Name", std::nullopt, L"\\/", 0, 0, IDOK, L"Name"},
         {"blanks kept as typed", L"", L"   ", L"", 1, 1, IDOK, L"   "},
         {"a name with a dot inside", L"", L"v1.2 warm", LVCTRL::kFileNameForbiddenChars, 0, 1, IDOK, L"v1.2 warm"},
+        // A file name of Latin-1 bytes shows "caf\uFFFD" and keeps its byte when untouched.
+        {"an untouched name that is not UTF-8", L"caf\xDCE9", std::nullopt, L"/", 0, 0, IDOK, L"caf\xDCE9"},
+        {"the same, as Cancel", L"caf\xDCE9", std::nullopt, L"/", 0, 1, IDCANCEL, L"caf\xDCE9"},
     };
     for (const Case& c : cases) {
         CTextInputDlg dialog;
