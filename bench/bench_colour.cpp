@@ -16,7 +16,6 @@
 //     processor time of the whole process per run, summed over its threads.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
-#include <time.h>
 #include <vips/vips.h>
 
 #include <chrono>
@@ -166,35 +165,25 @@ Bgr8& TheBgr8() {
     return images;
 }
 
-const TransformSet* SrgbToAdobe() {
-    return GetTransformSet(GetBuiltinProfile(BUILTIN_PROFILE_SRGB),
-                           GetBuiltinProfile(BUILTIN_PROFILE_ADOBERGB));
-}
-
-double ProcessSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-// bench::Run, adding the processor time of the timed runs as "cpu_ms".
+// bench::Run, adding the processor time per run as "cpu_ms" (the untimed
+// first run is one of those counted).
 template <class Job>
 void RunCounted(benchmark::State& state, Job job) {
     double seconds = 0;
     bench::Run(state, [&] {
-        const double start = ProcessSeconds();
+        const double start = bench::ProcessCpuSeconds();
         const bool ok = job();
-        seconds += ProcessSeconds() - start;
+        seconds += bench::ProcessCpuSeconds() - start;
         return ok;
     });
-    // The untimed first run is one of the runs counted.
     state.counters["cpu_ms"] = 1000 * seconds / double(state.iterations() + 1);
 }
 
 void BM_srgb_to_adobe_lumivue(benchmark::State& state) {
     bench::UseThreads(state);
     Bgr8& b = TheBgr8();
-    const TransformSet* set = SrgbToAdobe();
+    const TransformSet* set = GetTransformSet(GetBuiltinProfile(BUILTIN_PROFILE_SRGB),
+                                              GetBuiltinProfile(BUILTIN_PROFILE_ADOBERGB));
     RunCounted(state, [&] { return ConvertImage(b.target, b.source, 0, 0, set, nullptr); });
 }
 
