@@ -86,6 +86,92 @@ TEST_F(TwoWindows, ClicksAndDoubleClicks) {
     }
 }
 
+// The back and forward buttons are the extra buttons, not the left one; further
+// buttons have no messages.
+TEST_F(TwoWindows, BackAndForwardButtonsAreTheExtraButtons) {
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> input;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"back",
+         [](QWidget* w) {
+             Press(w, {5, 6}, Qt::BackButton);
+             Release(w, {5, 6}, Qt::BackButton);
+         },
+         {"A SETCURSOR XBUTTONDOWN", "A XBUTTONDOWN 5,6 mk32 x1", "A SETCURSOR XBUTTONUP", "A XBUTTONUP 5,6 mk0 x1"}},
+        {"forward",
+         [](QWidget* w) {
+             Press(w, {5, 6}, Qt::ForwardButton);
+             Release(w, {5, 6}, Qt::ForwardButton);
+         },
+         {"A SETCURSOR XBUTTONDOWN", "A XBUTTONDOWN 5,6 mk64 x2", "A SETCURSOR XBUTTONUP", "A XBUTTONUP 5,6 mk0 x2"}},
+        {"double back",
+         [](QWidget* w) {
+             Press(w, {5, 6}, Qt::BackButton);
+             Release(w, {5, 6}, Qt::BackButton);
+             Press(w, {5, 6}, Qt::BackButton, 100);
+             Release(w, {5, 6}, Qt::BackButton);
+         },
+         {"A SETCURSOR XBUTTONDOWN", "A XBUTTONDOWN 5,6 mk32 x1", "A SETCURSOR XBUTTONUP", "A XBUTTONUP 5,6 mk0 x1",
+          "A SETCURSOR XBUTTONDBLCLK", "A XBUTTONDBLCLK 5,6 mk32 x1", "A SETCURSOR XBUTTONUP",
+          "A XBUTTONUP 5,6 mk0 x1"}},
+        {"forward held during a left click",
+         [](QWidget* w) {
+             SendMouse(w, QEvent::MouseButtonPress, {5, 6}, Qt::ForwardButton, Qt::ForwardButton);
+             SendMouse(w, QEvent::MouseButtonPress, {5, 6}, Qt::LeftButton, Qt::ForwardButton | Qt::LeftButton);
+             SendMouse(w, QEvent::MouseButtonRelease, {5, 6}, Qt::LeftButton, Qt::ForwardButton, 10);
+             SendMouse(w, QEvent::MouseButtonRelease, {5, 6}, Qt::ForwardButton, Qt::NoButton, 10);
+         },
+         {"A SETCURSOR XBUTTONDOWN", "A XBUTTONDOWN 5,6 mk64 x2", "A SETCURSOR LBUTTONDOWN", "A LBUTTONDOWN 5,6 mk65",
+          "A SETCURSOR LBUTTONUP", "A LBUTTONUP 5,6 mk64", "A SETCURSOR XBUTTONUP", "A XBUTTONUP 5,6 mk0 x2"}},
+        {"a sixth button",
+         [](QWidget* w) {
+             Press(w, {5, 6}, Qt::ExtraButton3);
+             Release(w, {5, 6}, Qt::ExtraButton3);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        c.input(A());
+        EXPECT_EQ(Log(), c.messages) << c.name;
+    }
+}
+
+// The handlers get the button, the key state reports it while it is down, and a
+// handled extra-button message answers TRUE.
+class XButtons : public Recorder {
+public:
+    using Recorder::Recorder;
+    std::vector<std::string> calls;
+    short held_back = 0;
+
+protected:
+    void OnXButtonDown(UINT flags, UINT button, CPoint point) override {
+        held_back = GetKeyState(VK_XBUTTON1);
+        calls.push_back("down " + std::to_string(flags) + " " + std::to_string(button) + " " + std::to_string(point.x));
+    }
+    void OnXButtonUp(UINT flags, UINT button, CPoint) override {
+        calls.push_back("up " + std::to_string(flags) + " " + std::to_string(button));
+    }
+};
+
+TEST_F(TwoWindows, ExtraButtonHandlersGetTheButton) {
+    XButtons x("X");
+    ASSERT_TRUE(x.CreateChild(&top, {120, 0, 170, 50}, 3));
+    Press(x.GetWidget(), {7, 8}, Qt::BackButton);
+    EXPECT_NE(GetKeyState(VK_XBUTTON1) & 0x8000, 0);
+    EXPECT_EQ(GetKeyState(VK_XBUTTON2), 0);
+    EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
+    Release(x.GetWidget(), {7, 8}, Qt::BackButton);
+    EXPECT_EQ(GetKeyState(VK_XBUTTON1), 0);
+    EXPECT_NE(x.held_back & 0x8000, 0);
+    EXPECT_EQ(x.calls, (std::vector<std::string>{"down 32 1 7", "up 0 1"}));
+    EXPECT_EQ(x.SendMessage(WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON2), MakePointLParam(1, 1)), TRUE);
+    EXPECT_EQ(x.calls.back(), "up 0 2");
+}
+
 TEST_F(TwoWindows, WindowsWithoutDoubleClickClassGetTwoPresses) {
     Recorder plain("P");
     ASSERT_TRUE(plain.CreateEx(0, RegisterWndClass(0, LoadCursor(nullptr, IDC_ARROW)), nullptr,
