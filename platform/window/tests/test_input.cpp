@@ -5,6 +5,7 @@
 #include "platform/window/cursors.h"
 #include "platform/window/mouse_hook.h"
 #include "platform/window/tests/window_test_util.h"
+#include "platform/window/wheel_notches.h"
 #include "platform/window/wnd_internal.h"
 
 namespace {
@@ -272,6 +273,37 @@ TEST_F(TwoWindows, WheelInWheelUnitsAndUnhandledWheelsGoToTheParent) {
     Wheel(B(), {5, 5}, 120);
     EXPECT_EQ(Log(), (std::vector<std::string>{"A MOUSEWHEEL 120", "top MOUSEWHEEL 120", "A MOUSEWHEEL -240",
                                                "top MOUSEWHEEL -240", "B MOUSEWHEEL 120"}));
+}
+
+// Deltas in, whole notches out: a touchpad's small steps add up to the notches a
+// wheel gives, and turning back starts a notch afresh.
+TEST(WheelNotches, DeltasAddUpToWholeNotches) {
+    struct Case {
+        const char* name;
+        std::vector<int> deltas;
+        std::vector<int> notches;  // what each Add returns
+    } cases[] = {
+        {"a wheel notch each way", {120, -120, -120}, {1, -1, -1}},
+        {"several notches at once", {360, -240}, {3, -2}},
+        {"touchpad steps of 15", {15, 15, 15, 15, 15, 15, 15, 15, 15}, {0, 0, 0, 0, 0, 0, 0, 1, 0}},
+        {"touchpad steps down", {-15, -15, -15, -15, -15, -15, -15, -15}, {0, 0, 0, 0, 0, 0, 0, -1}},
+        {"the rest of a notch is kept", {130, 110, 0}, {1, 1, 0}},
+        {"turning back drops the gathered part", {100, -30, -90}, {0, 0, -1}},
+        {"turning back after a notch", {150, -100, -20, 100}, {1, 0, -1, 0}},
+        {"uneven steps", {50, 50, 50, 50, 50}, {0, 0, 1, 0, 1}},
+        {"nothing", {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        platform::window::WheelNotches wheel;
+        std::vector<int> got;
+        for (int d : c.deltas) got.push_back(wheel.Add(d));
+        EXPECT_EQ(got, c.notches) << c.name;
+    }
+    platform::window::WheelNotches wheel;
+    wheel.Add(100);
+    wheel.Reset();
+    EXPECT_EQ(wheel.Add(20), 0);
+    EXPECT_EQ(wheel.Add(100), 1);
 }
 
 TEST_F(TwoWindows, KeysGiveKeyDownCharAndKeyUp) {
