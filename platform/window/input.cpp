@@ -81,6 +81,7 @@ void HoverTo(CWnd* under) {
     if (in.hover == now) return;
     CWnd* left = LookupWindow(in.hover);
     in.hover = now;
+    PlaceCursorOverlay();
     if (!left || !left->m_hWnd || !WindowEvents::State(left).track_leave) return;
     WindowEvents::State(left).track_leave = false;
     MSG msg{left->m_hWnd, WM_MOUSELEAVE, 0, 0, MessageTime(), in.cursor};
@@ -307,6 +308,11 @@ bool FilterKey(QWidget* w, QKeyEvent* ke) {
 
 POINT LastCursorPos() { return In().cursor; }
 
+CWnd* PointerWindow() {
+    CWnd* capture = LookupWindow(In().capture);
+    return capture ? capture : LookupWindow(In().hover);
+}
+
 void ApplyClassCursor(CWnd* wnd) {
     if (wnd && wnd->m_hWnd) SetCursor(WindowEvents::State(wnd).class_cursor);
 }
@@ -318,7 +324,11 @@ bool WindowEvents::FilterInput(QObject* receiver, QEvent* e) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: return FilterMouse(w, static_cast<QMouseEvent*>(e));
+    case QEvent::MouseMove: {
+        const bool used = FilterMouse(w, static_cast<QMouseEvent*>(e));
+        PlaceCursorOverlay();  // a cursor drawn over the window follows the pointer
+        return used;
+    }
     case QEvent::Wheel: return FilterWheel(w, static_cast<QWheelEvent*>(e));
     case QEvent::KeyPress:
     case QEvent::KeyRelease: return FilterKey(w, static_cast<QKeyEvent*>(e));

@@ -2,6 +2,8 @@
 // tables of input sequences and the messages they give.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/window/cursors.h"
 #include "platform/window/mouse_hook.h"
 #include "platform/window/tests/window_test_util.h"
@@ -397,6 +399,74 @@ TEST_F(TwoWindows, CursorsComeFromSetCursorOrTheClass) {
     SetCursor(made);
     EXPECT_TRUE(DestroyCursor(made));
     EXPECT_EQ(GetCursor(), nullptr);
+}
+
+// A brush ring larger than a cursor can be (a large brush on a 1080p screen needs
+// ~540 pixels) is drawn over the window at the pointer and follows it; it goes when
+// the cursor changes or the pointer leaves, and the pointer is hidden meanwhile.
+TEST(CursorOverlay, ARingTooLargeForACursorIsDrawnAtThePointer) {
+    Recorder top("top"), view("view");
+    ASSERT_TRUE(top.CreateTop({0, 0, 800, 700}));
+    ASSERT_TRUE(view.CreateChild(&top, {0, 0, 800, 700}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
+    // A red ring of radius 260 about the centre of a 541-pixel square.
+    constexpr int kSide = 541, kCentre = 270, kRadius = 260;
+    std::vector<uint32_t> pixels(kSide * kSide, 0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            if (std::abs(std::hypot(x - kCentre, y - kCentre) - kRadius) <= 1.5) pixels[y * kSide + x] = 0xFFFF0000;
+    HCURSOR ring = CreateCursorFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), kSide, kSide, kSide * 4,
+                                          kCentre, kCentre);
+    ASSERT_NE(ring, nullptr);
+    auto use_ring = [&] {
+        view.on[WM_SETCURSOR] = [ring](WPARAM, LPARAM) { SetCursor(ring); };
+        view.answer[WM_SETCURSOR] = TRUE;
+    };
+    auto red = [&](const QImage& shot, QPoint p) { return shot.pixelColor(p) == QColor(255, 0, 0); };
+    auto shape = [] { return QGuiApplication::overrideCursor()->shape(); };
+
+    use_ring();
+    Move(view.GetWidget(), {300, 320});
+    QImage shot = top.GetFrameWidget()->grab().toImage();
+    EXPECT_TRUE(red(shot, {300 + kRadius, 320}));
+    EXPECT_TRUE(red(shot, {300, 320 - kRadius}));
+    EXPECT_FALSE(red(shot, {300, 320}));
+    EXPECT_EQ(GetCursor(), ring);
+    EXPECT_EQ(shape(), Qt::BlankCursor);
+    // The ring takes no input: the window under it still gets the pointer.
+    EXPECT_EQ(WindowFromPoint(POINT{300 + kRadius, 320}), &view);
+
+    Move(view.GetWidget(), {400, 350});
+    shot = top.GetFrameWidget()->grab().toImage();
+    EXPECT_TRUE(red(shot, {400 - kRadius, 350}));
+    EXPECT_FALSE(red(shot, {300 + kRadius, 320}));
+
+    // Another cursor: the ring goes and the pointer shows.
+    view.on.clear();
+    view.answer.clear();
+    Move(view.GetWidget(), {410, 350});
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(red(top.GetFrameWidget()->grab().toImage(), {410 - kRadius, 350}));
+
+    // The pointer leaves the window: the ring goes with it.
+    use_ring();
+    Move(view.GetWidget(), {420, 350});
+    EXPECT_TRUE(red(top.GetFrameWidget()->grab().toImage(), {420 - kRadius, 350}));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.GetWidget(), &leave);
+    EXPECT_FALSE(red(top.GetFrameWidget()->grab().toImage(), {420 - kRadius, 350}));
+
+    // Up to 256 pixels a cursor is the pointer's own shape.
+    std::vector<uint32_t> small(256 * 256, 0xFFFF0000);
+    HCURSOR square = CreateCursorFromPixels(reinterpret_cast<const uint8_t*>(small.data()), 256, 256, 256 * 4, 0, 0);
+    ASSERT_NE(square, nullptr);
+    SetCursor(square);
+    EXPECT_EQ(shape(), Qt::BitmapCursor);
+    EXPECT_FALSE(red(top.GetFrameWidget()->grab().toImage(), {420, 350}));
+    SetCursor(nullptr);
+    DestroyCursor(square);
+    DestroyCursor(ring);
+    top.DestroyWindow();
 }
 
 TEST_F(TwoWindows, TheLowLevelHookSeesEveryPointerMessage) {
