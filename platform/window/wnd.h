@@ -203,7 +203,8 @@ protected:
     virtual bool HasQtDefault() const { return false; }
     // Extra Qt window flags of a top-level window's frame (dialogs ask for Qt::Dialog).
     virtual int FrameFlags() const { return 0; }
-    // The window's style bits changed (ModifyStyle): a Qt control follows them.
+    // The window's style or extended style bits changed (ModifyStyle, ModifyStyleEx): a
+    // Qt control follows them.
     virtual void OnStyleChanged(DWORD /*old_style*/) {}
 
     // ---- handlers of the standard messages ----

@@ -94,6 +94,97 @@ TEST_F(Host, EditsReportChangesAndHonourTheirMessages) {
     EXPECT_EQ(edit.GetWindowText(), L"7");
 }
 
+// An edit has a border only when its style asks for one.
+TEST_F(Host, EditsDrawABorderOnlyWhenTheStyleAsks) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        DWORD ex_style;
+        bool border;
+    } cases[] = {
+        {"plain", 0, 0, false},
+        {"WS_BORDER", WS_BORDER, 0, true},
+        {"client edge", 0, WS_EX_CLIENTEDGE, true},
+        {"multi-line", ES_MULTILINE, 0, false},
+        {"multi-line with a border", ES_MULTILINE | WS_BORDER, 0, true},
+    };
+    const QColor back(10, 20, 30);
+    CBrush brush(RGB(10, 20, 30));
+    top.answer[WM_CTLCOLOREDIT] = reinterpret_cast<LRESULT>(&brush);
+    // Without a border the parent's colour reaches the edge.
+    auto corner = [](CEdit& edit) { return edit.GetWidget()->grab().toImage().pixelColor(0, 0); };
+    for (const Case& c : cases) {
+        CEdit edit;
+        ASSERT_TRUE(
+            edit.CreateEx(c.ex_style, nullptr, L"", WS_CHILD | WS_VISIBLE | c.style, {0, 0, 100, 40}, &top, 20));
+        EXPECT_EQ(corner(edit) != back, c.border) << c.name;
+        edit.DestroyWindow();
+    }
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE, {0, 0, 100, 24}, &top, 20));
+    edit.ModifyStyleEx(0, WS_EX_CLIENTEDGE);
+    EXPECT_NE(corner(edit), back);
+    edit.ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
+    EXPECT_EQ(corner(edit), back);
+}
+
+// Before it paints, an edit asks its parent for its colours: WM_CTLCOLOREDIT, or
+// WM_CTLCOLORSTATIC when it is read-only or disabled; the text takes the DC's text
+// colour and the background the returned brush.
+TEST_F(Host, EditsTakeTheirColoursFromTheParent) {
+    Recorder panel("panel");
+    ASSERT_TRUE(panel.CreateChild(&top, {0, 0, 300, 100}, 90));
+    CBrush brush(RGB(10, 20, 30));
+    const QColor back(10, 20, 30), text(250, 200, 0);
+    std::vector<UINT> asked;
+    for (UINT m : {WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC}) {
+        panel.on[m] = [&asked, m](WPARAM wp, LPARAM) {
+            asked.push_back(m);
+            reinterpret_cast<CDC*>(wp)->SetTextColor(RGB(250, 200, 0));
+        };
+        panel.answer[m] = reinterpret_cast<LRESULT>(&brush);
+    }
+    struct Case {
+        const char* name;
+        DWORD style;
+        bool disabled;
+        bool panel_disabled;
+        UINT asks;
+        bool parents_text;
+    } cases[] = {
+        {"editable", 0, false, false, WM_CTLCOLOREDIT, true},
+        {"read-only", ES_READONLY, false, false, WM_CTLCOLORSTATIC, true},
+        {"disabled: greyed text", 0, true, false, WM_CTLCOLORSTATIC, false},
+        {"inside a disabled window", 0, false, true, WM_CTLCOLOREDIT, true},
+        {"multi-line", ES_MULTILINE, false, false, WM_CTLCOLOREDIT, true},
+        {"multi-line read-only", ES_MULTILINE | ES_READONLY, false, false, WM_CTLCOLORSTATIC, true},
+    };
+    for (const Case& c : cases) {
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(WS_VISIBLE | c.style, {0, 0, 160, 40}, &panel, 21));
+        edit.SetWindowText(L"MMMM");
+        edit.EnableWindow(!c.disabled);
+        panel.EnableWindow(!c.panel_disabled);
+        asked.clear();
+        const QImage shot = edit.GetWidget()->grab().toImage();
+        ASSERT_FALSE(asked.empty()) << c.name;
+        EXPECT_EQ(asked.front(), c.asks) << c.name;
+        EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() - 4), back) << c.name;
+        int text_pixels = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) text_pixels += shot.pixelColor(x, y) == text;
+        EXPECT_EQ(text_pixels > 0, c.parents_text) << c.name;
+        panel.EnableWindow(TRUE);
+        edit.DestroyWindow();
+    }
+    // A parent that does not answer leaves the application's colours.
+    panel.answer.clear();
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE, {0, 0, 160, 40}, &panel, 22));
+    const QImage shot = edit.GetWidget()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() - 4), QApplication::palette().color(QPalette::Base));
+}
+
 TEST_F(Host, ComboBoxesReportTheUsersSelectionOnly) {
     CComboBox combo;
     ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, {0, 0, 100, 20}, &top, 30));
