@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOption>
 
 #include "platform/window/wnd_internal.h"
@@ -12,6 +13,8 @@ namespace {
 
 class ControlStyle : public QProxyStyle {
 public:
+    ControlStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         switch (metric) {
         case PM_IndicatorWidth:
@@ -40,6 +43,10 @@ private:
 
 }  // namespace
 
-void InstallControlStyle() { QApplication::setStyle(new ControlStyle); }
+void InstallControlStyle() {
+    auto* style = new ControlStyle;
+    QApplication::setStyle(style);
+    QApplication::setPalette(style->standardPalette());
+}
 
 }  // namespace platform::window

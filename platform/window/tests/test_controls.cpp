@@ -7,6 +7,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -19,6 +20,15 @@
 namespace {
 
 using namespace wtest;
+
+// The controls look the same on every desktop: Fusion with its own palette, also
+// when the desktop asks for another style (the suites run as under one that does).
+TEST(ControlStyle, FusionWhateverTheDesktopAsks) {
+    auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->baseStyle()->name().toLower().toStdString(), "fusion");
+    EXPECT_EQ(QApplication::palette(), proxy->baseStyle()->standardPalette());
+}
 
 // A parent that logs the notifications it gets as "COMMAND id code", "NOTIFY id code"
 // or "HSCROLL code pos".
