@@ -217,16 +217,20 @@ public:
     int GetPos() const;
     int SetPageSize(int size);
     int SetLineSize(int size);
+    // With TBS_AUTOTICKS a tick every `freq` positions from the first (1 until set);
+    // without, ticks at the first and last position only.
     void SetTicFreq(int freq);
 
 protected:
     QWidget* CreateNativeWidget(QWidget* parent) override;
     void OnNativeWidgetCreated() override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnStyleChanged(DWORD old_style) override;
 
 private:
     void Report(UINT code, int pos);
     int pending_ = -1;  // the TB_ code of the keyboard or page action being applied
+    int tick_freq_ = 1;
 };
 
 struct NMDATETIMECHANGE {

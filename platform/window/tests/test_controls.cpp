@@ -298,6 +298,68 @@ TEST_F(Host, TrackbarsReportUserMovesWithTheTrackbarCodes) {
                                                "HSCROLL 8 0"}));
 }
 
+// A trackbar's ticks follow its range and tick frequency, not its size: the first and
+// last position, and with TBS_AUTOTICKS one at every frequency step between.
+TEST_F(Host, TrackbarTicksFollowTheRange) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        int freq;  // 0: not set
+        int ticks;  // per side
+        int sides;
+    } cases[] = {
+        {"no ticks", TBS_NOTICKS, 0, 0, 0},
+        {"first and last", 0, 0, 2, 1},
+        {"frequency without automatic ticks", 0, 5, 2, 1},
+        {"every position", TBS_AUTOTICKS, 0, 11, 1},
+        {"every third, and the last", TBS_AUTOTICKS, 3, 5, 1},
+        {"every fifth, on top", TBS_AUTOTICKS | TBS_TOP, 5, 3, 1},
+        {"every fifth, both sides", TBS_AUTOTICKS | TBS_BOTH, 5, 3, 2},
+        {"vertical, every fifth", TBS_AUTOTICKS | TBS_VERT, 5, 3, 1},
+    };
+    // The most runs of tick-coloured pixels along any row (columns for a vertical
+    // trackbar), and the number of rows that have that many.
+    auto count = [](const QImage& shot, QColor tick, bool vertical, int* lines) {
+        const int n = vertical ? shot.width() : shot.height(), m = vertical ? shot.height() : shot.width();
+        int most = 0;
+        *lines = 0;
+        for (int i = 0; i < n; ++i) {
+            int runs = 0;
+            bool in = false;
+            for (int j = 0; j < m; ++j) {
+                const bool on = (vertical ? shot.pixelColor(i, j) : shot.pixelColor(j, i)) == tick;
+                runs += on && !in;
+                in = on;
+            }
+            if (runs > most) most = runs, *lines = 0;
+            if (runs == most && runs > 0) ++*lines;
+        }
+        return most;
+    };
+    for (const Case& c : cases) {
+        for (const int size : {200, 400}) {
+            const bool vertical = (c.style & TBS_VERT) != 0;
+            CSliderCtrl slider;
+            const RECT r = vertical ? RECT{0, 0, 40, size} : RECT{0, 0, size, 40};
+            ASSERT_TRUE(slider.Create(WS_VISIBLE | c.style, r, &top, 51));
+            slider.SetRange(0, 10);
+            if (c.freq) slider.SetTicFreq(c.freq);
+            const QImage shot = slider.GetWidget()->grab().toImage();
+            const QColor tick = slider.GetWidget()->palette().color(QPalette::WindowText);
+            int lines = 0;
+            EXPECT_EQ(count(shot, tick, vertical, &lines), c.ticks) << c.name << " at " << size;
+            // Ticks on both sides give twice the lines of one side.
+            if (c.ticks) {
+                int one_side = 0;
+                slider.ModifyStyle(TBS_BOTH, 0);
+                count(slider.GetWidget()->grab().toImage(), tick, vertical, &one_side);
+                EXPECT_EQ(lines, one_side * c.sides) << c.name << " at " << size;
+            }
+            slider.DestroyWindow();
+        }
+    }
+}
+
 TEST_F(Host, DatePickersRoundTripAndReportTheUsersChange) {
     CDateTimeCtrl picker;
     ASSERT_TRUE(picker.Create(WS_VISIBLE, {0, 0, 200, 30}, &top, 60));
