@@ -81,22 +81,8 @@ TEST_F(TwoWindows, ClicksAndDoubleClicks) {
          },
          {"A SETCURSOR RBUTTONDOWN", "A RBUTTONDOWN 7,8 mk2", "A SETCURSOR RBUTTONUP", "A RBUTTONUP 7,8 mk0",
           "A CONTEXTMENU"}},
-    };
-    for (const Case& c : cases) {
-        Log().clear();
-        c.input(A());
-        EXPECT_EQ(Log(), c.messages) << c.name;
-    }
-}
-
-// The back and forward buttons are the extra buttons, not the left one; further
-// buttons have no messages.
-TEST_F(TwoWindows, BackAndForwardButtonsAreTheExtraButtons) {
-    struct Case {
-        const char* name;
-        std::function<void(QWidget*)> input;
-        std::vector<std::string> messages;
-    } cases[] = {
+        // The back and forward buttons are the extra buttons, not the left one; further
+        // buttons have no messages.
         {"back",
          [](QWidget* w) {
              Press(w, {5, 6}, Qt::BackButton);
