@@ -181,8 +181,7 @@ void PlaceCursorOverlay() {
     }
     const POINT p = LastCursorPos();
     overlay->move(frame->mapFromGlobal(QPoint(p.x, p.y)) - c->hot);
-    // Above every window of the frame, also those made or raised since.
-    if (frame->children().constLast() != overlay) overlay->raise();
+    overlay->raise();  // above the frame's windows, also those made or raised since
     overlay->show();
 }
 
