@@ -1,10 +1,11 @@
 // BMP, our own reader and writer. Read: the OS/2 core header and the Windows
 // headers of 40 to 124 bytes; 1, 4 and 8 bits through a palette (also RLE4 and
-// RLE8), 16 bits (5-5-5, 5-6-5 or any bit fields) as 24bppBGR, 24 bits, 32
-// bits as 32bppBGR, or 32bppBGRA when the file gives an alpha mask; bottom-up
-// and top-down rows. Every size and offset is checked against the file before
-// use; pixels that RLE data leave out are index 0. Written: 24bppBGR, bottom-up,
-// with the resolution in pixels per metre.
+// RLE8), 24 bits, and 16 and 32 bits through their colour masks (5-5-5 and
+// 8-8-8 without any; bit fields of any width and place, with or without an
+// alpha mask) as 24bppBGR, 32bppBGR, or 32bppBGRA when the file gives an alpha
+// mask; bottom-up and top-down rows. Every size and offset is checked against
+// the file before use; pixels that RLE data leave out are index 0. Written:
+// 24bppBGR, bottom-up, with the resolution in pixels per metre.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -36,10 +37,15 @@ struct BmpHeader {
     uint64_t pixel_offset = 0;
     double dpi = 96.0;
     const PixelFormatInfo* info = nullptr;
+    bool direct = false;  // the stored bytes are the format's: rows copied as they are
     PalettePtr palette;
 };
 
-// One colour channel of a bit-field pixel, scaled to 8 bits.
+// The masks of the layer's 32-bit blue-first formats.
+constexpr uint32_t kRed8 = 0x00FF0000u, kGreen8 = 0x0000FF00u, kBlue8 = 0x000000FFu, kAlpha8 = 0xFF000000u;
+
+// One channel of a bit-field pixel, scaled to 8 bits: the lowest run of set
+// bits of its mask (a mask with gaps is taken up to its first gap).
 struct Field {
     uint32_t mask = 0;
     unsigned shift = 0;
@@ -52,8 +58,8 @@ struct Field {
     }
     uint8_t Get(uint32_t v) const {
         if (!mask || bits == 0) return 0;
-        const uint32_t x = (v & mask) >> shift;
         const uint32_t max = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        const uint32_t x = (v >> shift) & max;
         return static_cast<uint8_t>((static_cast<uint64_t>(x) * 255 + max / 2) / max);
     }
 };
@@ -129,13 +135,18 @@ HRESULT ParseHeader(const uint8_t* d, uint64_t size, BmpHeader* h) {
         h->info = FindPixelFormat(bpp == 1   ? GUID_WICPixelFormat1bppIndexed
                                   : bpp == 4 ? GUID_WICPixelFormat4bppIndexed
                                              : GUID_WICPixelFormat8bppIndexed);
-    } else if (bpp == 32 && h->masks[0] == 0xFF0000 && h->masks[1] == 0xFF00 && h->masks[2] == 0xFF) {
-        h->info = FindPixelFormat(h->masks[3] == 0xFF000000u ? GUID_WICPixelFormat32bppBGRA
-                                                             : GUID_WICPixelFormat32bppBGR);
-    } else if (bpp == 32 && h->masks[3] != 0) {
-        h->info = FindPixelFormat(GUID_WICPixelFormat32bppBGRA);
-    } else {
+        h->direct = true;
+    } else if (bpp == 24) {
         h->info = FindPixelFormat(GUID_WICPixelFormat24bppBGR);
+        h->direct = true;
+    } else {
+        const bool alpha = h->masks[3] != 0;
+        // 32-bit pixels laid out as the layer's formats are copied; any other
+        // masks are applied pixel by pixel.
+        h->direct = bpp == 32 && h->masks[0] == kRed8 && h->masks[1] == kGreen8 && h->masks[2] == kBlue8 &&
+                    (!alpha || h->masks[3] == kAlpha8);
+        h->info = FindPixelFormat(alpha ? GUID_WICPixelFormat32bppBGRA
+                                        : h->direct ? GUID_WICPixelFormat32bppBGR : GUID_WICPixelFormat24bppBGR);
     }
     return S_OK;
 }
@@ -175,12 +186,11 @@ HRESULT BmpFrame::DecodeRows(uint8_t* pixels, uint32_t stride) const {
     const BmpHeader& h = header_;
     const uint64_t row_size = (uint64_t(h.width) * h.bpp + 31) / 32 * 4;
     const Field r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
-    const bool direct = info_->bits_per_pixel == h.bpp;
     for (uint32_t y = 0; y < h.height; ++y) {
         const uint32_t file_row = h.top_down ? y : h.height - 1 - y;
         const uint8_t* src = stream_->Data() + h.pixel_offset + file_row * row_size;
         uint8_t* dst = pixels + uint64_t(y) * stride;
-        if (direct) {
+        if (h.direct) {
             std::memcpy(dst, src, RowBytes(h.width, h.bpp));
             continue;
         }

@@ -1,5 +1,7 @@
 // Decoders on the files a user's folders hold: FIFOs and devices under photo
-// names, files cut or rewritten while they are decoded.
+// names, files cut or rewritten while they are decoded, BMP colour masks of
+// every header version and width, and the bounds of the structure walks (each
+// fixture one byte short of what a check allows).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -175,6 +177,116 @@ TEST(InputFiles, FilesRewrittenWhileDecoded) {
     writer.join();
     if (seconds) std::printf("%d decoded, %d refused\n", decoded, refused);
     EXPECT_GT(decoded + refused, 0);
+}
+
+// BMP headers of every version, with their colour masks where the version
+// keeps them: `header` 40 puts the masks after it (three, or four for
+// BI_ALPHABITFIELDS), 52 and up holds red, green and blue, 56 and up alpha too.
+std::vector<uint8_t> MaskedBmp(uint32_t header, uint16_t bpp, uint32_t compression, const uint32_t (&masks)[4],
+                               int32_t width, const std::vector<uint8_t>& pixels) {
+    const uint32_t after = header == 40 ? (compression == 6 ? 16 : 12) : 0;
+    std::vector<uint8_t> f(14 + header + after, 0);
+    f[0] = 'B';
+    f[1] = 'M';
+    img::detail::PutLe32(&f[10], static_cast<uint32_t>(f.size()));
+    img::detail::PutLe32(&f[14], header);
+    img::detail::PutLe32(&f[18], static_cast<uint32_t>(width));
+    img::detail::PutLe32(&f[22], 1);
+    img::detail::PutLe16(&f[26], 1);
+    img::detail::PutLe16(&f[28], bpp);
+    img::detail::PutLe32(&f[30], compression);
+    const uint32_t kept = header == 40 ? after / 4 : header >= 56 ? 4 : 3;
+    for (uint32_t i = 0; i < kept; ++i) img::detail::PutLe32(&f[54 + 4 * i], masks[i]);
+    f.insert(f.end(), pixels.begin(), pixels.end());
+    img::detail::PutLe32(&f[2], static_cast<uint32_t>(f.size()));
+    return f;
+}
+
+TEST(BmpMasks, EveryMaskIsHonoured) {
+    enum : uint32_t { BITFIELDS = 3, ALPHABITFIELDS = 6 };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        GUID format;
+        std::vector<uint8_t> pixels;  // as decoded, blue first
+    };
+    const uint32_t rgba_high_first[4] = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu};
+    const uint32_t standard[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u};
+    const uint32_t no_alpha[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
+    const uint32_t red_low[4] = {0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0};
+    const uint32_t a1r5g5b5[4] = {0x7C00, 0x03E0, 0x001F, 0x8000};
+    const uint32_t a4r4g4b4[4] = {0x0F00, 0x00F0, 0x000F, 0xF000};
+    const uint32_t wide[4] = {0x3FF00000u, 0x000FFC00u, 0x000003FFu, 0xC0000000u};  // 10-10-10-2
+    const uint32_t gaps[4] = {0x000000F5u, 0, 0, 0};
+    const std::vector<uint8_t> issue_bytes = {0x40, 0x30, 0x20, 0x10};
+    const Case cases[] = {
+        // Red in the high byte, alpha in the low one: RGBA 10 20 30 40.
+        {"alpha bit fields after a 40-byte header", MaskedBmp(40, 32, ALPHABITFIELDS, rgba_high_first, 1, issue_bytes),
+         img::GUID_WICPixelFormat32bppBGRA, {0x30, 0x20, 0x10, 0x40}},
+        {"version 4 header", MaskedBmp(108, 32, BITFIELDS, rgba_high_first, 1, issue_bytes),
+         img::GUID_WICPixelFormat32bppBGRA, {0x30, 0x20, 0x10, 0x40}},
+        {"version 5 header", MaskedBmp(124, 32, BITFIELDS, rgba_high_first, 1, issue_bytes),
+         img::GUID_WICPixelFormat32bppBGRA, {0x30, 0x20, 0x10, 0x40}},
+        {"version 3 header", MaskedBmp(56, 32, BITFIELDS, rgba_high_first, 1, issue_bytes),
+         img::GUID_WICPixelFormat32bppBGRA, {0x30, 0x20, 0x10, 0x40}},
+        {"the layer's own BGRA", MaskedBmp(124, 32, BITFIELDS, standard, 1, {1, 2, 3, 4}),
+         img::GUID_WICPixelFormat32bppBGRA, {1, 2, 3, 4}},
+        {"the layer's own BGR", MaskedBmp(124, 32, BITFIELDS, no_alpha, 1, {1, 2, 3, 4}),
+         img::GUID_WICPixelFormat32bppBGR, {1, 2, 3, 4}},
+        {"red in the low byte", MaskedBmp(40, 32, BITFIELDS, red_low, 1, {10, 20, 30, 0}),
+         img::GUID_WICPixelFormat24bppBGR, {30, 20, 10}},
+        {"version 2 header, no alpha", MaskedBmp(52, 32, BITFIELDS, red_low, 1, {10, 20, 30, 99}),
+         img::GUID_WICPixelFormat24bppBGR, {30, 20, 10}},
+        // 0x801F: blue, opaque; 0x7C00: red, clear.
+        {"16-bit with one alpha bit", MaskedBmp(108, 16, BITFIELDS, a1r5g5b5, 2, {0x1F, 0x80, 0x00, 0x7C}),
+         img::GUID_WICPixelFormat32bppBGRA, {255, 0, 0, 255, 0, 0, 255, 0}},
+        // 0x8421: alpha 8, red 4, green 2, blue 1 of 15.
+        {"16-bit 4-4-4-4", MaskedBmp(40, 16, ALPHABITFIELDS, a4r4g4b4, 1, {0x21, 0x84, 0, 0}),
+         img::GUID_WICPixelFormat32bppBGRA, {17, 34, 68, 136}},
+        // Red 1023, green 512, blue 0 of 1023; alpha 2 of 3.
+        {"10-bit colour, 2-bit alpha", MaskedBmp(124, 32, BITFIELDS, wide, 1, {0x00, 0x00, 0xF8, 0xBF}),
+         img::GUID_WICPixelFormat32bppBGRA, {0, 128, 255, 170}},
+        {"a mask with gaps counts to its first gap", MaskedBmp(40, 32, BITFIELDS, gaps, 1, {0xFF, 0, 0, 0}),
+         img::GUID_WICPixelFormat24bppBGR, {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        auto frame = FrameOfBytes(img::GUID_ContainerFormatBmp, c.file);
+        ASSERT_TRUE(frame) << c.what;
+        EXPECT_TRUE(frame->Format() == c.format) << c.what;
+        std::shared_ptr<img::Bitmap> b;
+        ASSERT_EQ(frame->Decode(&b), S_OK) << c.what;
+        EXPECT_EQ(ReadAll(*b), c.pixels) << c.what;
+    }
+}
+
+// Pixel rows must all lie in the file: the last byte missing is refused.
+TEST(BmpBounds, RowsOneByteShort) {
+    using codec_test::Bmp;
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        uint16_t bpp;
+        std::vector<uint32_t> table;
+    } cases[] = {
+        {"24-bit", 3, 4, 24, {}},
+        {"24-bit top-down", 3, -4, 24, {}},
+        {"32-bit", 2, 3, 32, {}},
+        {"16-bit", 3, 2, 16, {}},
+        {"8-bit palette", 5, 3, 8, {0xFF000000u, 0xFFFFFFFFu}},
+        {"1-bit palette", 9, 2, 1, {0xFF000000u, 0xFFFFFFFFu}},
+    };
+    for (const Case& c : cases) {
+        const uint64_t row = (uint64_t(c.width) * c.bpp + 31) / 32 * 4;
+        const std::vector<uint8_t> rows(row * std::abs(c.height), 0x11);
+        const auto whole = Bmp(c.width, c.height, c.bpp, 0, c.table, rows);
+        auto frame = FrameOfBytes(img::GUID_ContainerFormatBmp, whole);
+        ASSERT_TRUE(frame) << c.what;
+        std::shared_ptr<img::Bitmap> b;
+        EXPECT_EQ(frame->Decode(&b), S_OK) << c.what;
+        frame = FrameOfBytes(img::GUID_ContainerFormatBmp, std::vector<uint8_t>(whole.begin(), whole.end() - 1));
+        ASSERT_TRUE(frame) << c.what;
+        EXPECT_EQ(frame->Decode(&b), img::WINCODEC_ERR_BADIMAGE) << c.what;
+    }
 }
 
 }  // namespace
