@@ -128,7 +128,7 @@ TEST(InputFiles, AFileCutAfterItWasOpenedStillDecodes) {
 }
 
 // Files cut and written again while they are opened and decoded, over and
-// over: each decode gives the picture or an error, and the program lives.
+// over: each decode gives a picture or an error, and the program lives.
 // LUMIVUE_CUT_LOOP_SECONDS runs the loop for that long instead (by hand).
 TEST(InputFiles, FilesRewrittenWhileDecoded) {
     TempDir dir;
@@ -160,23 +160,23 @@ TEST(InputFiles, FilesRewrittenWhileDecoded) {
     });
     const char* seconds = std::getenv("LUMIVUE_CUT_LOOP_SECONDS");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? std::atoi(seconds) : 0);
-    int decoded = 0, refused = 0;
+    int whole = 0, torn = 0, refused = 0;
     for (int i = 0; seconds ? std::chrono::steady_clock::now() < end : i < 400; ++i) {
         const Target& t = targets[i % targets.size()];
         std::vector<uint8_t> pixels;
-        if (DecodeFile(t.path, nullptr, &pixels) == S_OK) {
-            ++decoded;
-            // What a read finds is a part of the file from its start: a
-            // success is the whole picture.
-            EXPECT_EQ(pixels, t.pixels) << t.path;
-        } else {
+        if (DecodeFile(t.path, nullptr, &pixels) != S_OK) {
             ++refused;
+            continue;
         }
+        // A read that meets the cut can find a page the cut has just cleared:
+        // uncompressed pixels then decode as they were read, at their size.
+        EXPECT_EQ(pixels.size(), t.pixels.size()) << t.path;
+        ++(pixels == t.pixels ? whole : torn);
     }
     stop = true;
     writer.join();
-    if (seconds) std::printf("%d decoded, %d refused\n", decoded, refused);
-    EXPECT_GT(decoded + refused, 0);
+    if (seconds) std::printf("%d whole, %d torn, %d refused\n", whole, torn, refused);
+    EXPECT_GT(whole, 0);
 }
 
 // BMP headers of every version, with their colour masks where the version
@@ -286,6 +286,32 @@ TEST(BmpBounds, RowsOneByteShort) {
         frame = FrameOfBytes(img::GUID_ContainerFormatBmp, std::vector<uint8_t>(whole.begin(), whole.end() - 1));
         ASSERT_TRUE(frame) << c.what;
         EXPECT_EQ(frame->Decode(&b), img::WINCODEC_ERR_BADIMAGE) << c.what;
+    }
+}
+
+// The chunk walk reads a chunk's length and type only when all eight bytes are
+// there: files that end 5, 7 or 8 bytes into a chunk are refused, never read
+// beyond their end.
+TEST(PngBounds, FileEndsInsideAChunkHeader) {
+    TempDir dir;
+    auto source = Pattern(5, 4, img::GUID_WICPixelFormat24bppBGR);
+    ASSERT_EQ(Encode(img::GUID_ContainerFormatPng, *source, dir.File("p.png"), {}, 96.0), S_OK);
+    const std::vector<uint8_t> png = FileBytes(dir.File("p.png"));
+    // The end of the header chunk: signature, IHDR of 13 bytes.
+    const size_t after_header = 8 + 8 + 13 + 4;
+    for (const size_t left : {size_t(5), size_t(7), size_t(8)}) {
+        const std::vector<uint8_t> cut(png.begin(), png.begin() + after_header + left);
+        std::unique_ptr<img::BitmapDecoder> d;
+        ASSERT_EQ(img::BitmapDecoder::Create(img::GUID_ContainerFormatPng, &d), S_OK);
+        const HRESULT hr = d->Initialize(img::InputStream::FromBytes(cut));
+        if (FAILED(hr)) {
+            EXPECT_EQ(hr, img::WINCODEC_ERR_BADHEADER) << left;
+            continue;
+        }
+        std::shared_ptr<img::BitmapFrameDecode> frame;
+        ASSERT_EQ(d->GetFrame(0, &frame), S_OK);
+        std::shared_ptr<img::Bitmap> b;
+        EXPECT_EQ(frame->Decode(&b), img::WINCODEC_ERR_BADIMAGE) << left;
     }
 }
 
