@@ -1,7 +1,8 @@
 // Decoders on the files a user's folders hold: FIFOs and devices under photo
 // names, files cut or rewritten while they are decoded, BMP colour masks of
-// every header version and width, and the bounds of the structure walks (each
-// fixture one byte short of what a check allows).
+// every header version and width, TIFF pages of every sample layout, and the
+// bounds of the structure walks (each fixture one byte short of what a check
+// allows).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -313,6 +314,164 @@ TEST(PngBounds, FileEndsInsideAChunkHeader) {
         std::shared_ptr<img::Bitmap> b;
         EXPECT_EQ(frame->Decode(&b), img::WINCODEC_ERR_BADIMAGE) << left;
     }
+}
+
+// A TIFF page written with libtiff in one of the sample layouts: RGB or RGBA
+// samples of 8 or 16 bits, interleaved or in planes, in strips of 5 rows or in
+// tiles of 16 x 16 (both cut at the picture's edges).
+struct Layout {
+    uint16_t samples;
+    uint16_t bits;
+    bool planar;
+    bool tiled;
+    uint16_t compression;
+};
+
+uint16_t LayoutSample(uint32_t x, uint32_t y, uint32_t c, uint16_t bits) {
+    const uint32_t v = x * 37 + y * 101 + c * 59 + (x ^ y) * 3;
+    return bits == 8 ? static_cast<uint16_t>(v & 0xFF) : static_cast<uint16_t>((v * 263 + c * 17) & 0xFFFF);
+}
+
+bool WriteLayout(const std::string& path, const Layout& l, uint32_t width, uint32_t height) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, l.samples);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, l.bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, l.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, l.compression);
+    if (l.samples == 4) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    const uint32_t piece_w = l.tiled ? 16 : width, piece_h = l.tiled ? 16 : 5;
+    if (l.tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, piece_w);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, piece_h);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, piece_h);
+    }
+    const uint32_t per_pixel = l.planar ? 1 : l.samples, bytes = l.bits / 8;
+    std::vector<uint8_t> piece(size_t(piece_w) * piece_h * per_pixel * bytes);
+    bool ok = true;
+    for (uint32_t plane = 0; plane < (l.planar ? l.samples : 1u); ++plane)
+        for (uint32_t y0 = 0; y0 < height; y0 += piece_h)
+            for (uint32_t x0 = 0; x0 < width; x0 += piece_w) {
+                const uint32_t rows = l.tiled ? piece_h : std::min(piece_h, height - y0);
+                std::fill(piece.begin(), piece.end(), 0);
+                for (uint32_t j = 0; j < rows && y0 + j < height; ++j)
+                    for (uint32_t i = 0; i < piece_w && x0 + i < width; ++i)
+                        for (uint32_t k = 0; k < per_pixel; ++k) {
+                            const uint16_t v = LayoutSample(x0 + i, y0 + j, l.planar ? plane : k, l.bits);
+                            uint8_t* at = &piece[((size_t(j) * piece_w + i) * per_pixel + k) * bytes];
+                            if (bytes == 1) *at = static_cast<uint8_t>(v);
+                            else std::memcpy(at, &v, 2);
+                        }
+                const tmsize_t size = static_cast<tmsize_t>(size_t(piece_w) * rows * per_pixel * bytes);
+                const auto sample = static_cast<uint16_t>(plane);
+                ok = ok && (l.tiled ? TIFFWriteTile(tif, piece.data(), x0, y0, 0, sample)
+                                    : TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, y0, sample), piece.data(), size)) >= 0;
+            }
+    ok = ok && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return ok;
+}
+
+// The pixels the decoder gives for a layout: 8-bit colour blue first, 16-bit
+// red first, alpha last.
+std::vector<uint8_t> ExpectedPixels(const Layout& l, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> out;
+    static const uint32_t kBlueFirst[4] = {2, 1, 0, 3};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            for (uint32_t k = 0; k < l.samples; ++k) {
+                const uint16_t v = LayoutSample(x, y, l.bits == 8 ? kBlueFirst[k] : k, l.bits);
+                out.push_back(static_cast<uint8_t>(v));
+                if (l.bits == 16) out.push_back(static_cast<uint8_t>(v >> 8));
+            }
+    return out;
+}
+
+TEST(TiffLayouts, EverySampleLayoutDecodes) {
+    TempDir dir;
+    constexpr uint32_t kWidth = 37, kHeight = 23;
+    for (const uint16_t samples : {3, 4})
+        for (const uint16_t bits : {8, 16})
+            for (const bool planar : {false, true})
+                for (const bool tiled : {false, true}) {
+                    const Layout l{samples, bits, planar, tiled,
+                                   static_cast<uint16_t>(tiled == planar ? COMPRESSION_NONE : COMPRESSION_LZW)};
+                    const std::string what = std::to_string(samples) + " samples of " + std::to_string(bits) +
+                                             (planar ? " bits, planar" : " bits, interleaved") +
+                                             (tiled ? ", tiles" : ", strips");
+                    const std::string path = dir.File("layout.tif");
+                    ASSERT_TRUE(WriteLayout(path, l, kWidth, kHeight)) << what;
+                    auto frame = codec_test::OpenFrame(path);
+                    ASSERT_TRUE(frame) << what;
+                    const GUID expected = bits == 8 ? (samples == 3 ? img::GUID_WICPixelFormat24bppBGR
+                                                                    : img::GUID_WICPixelFormat32bppBGRA)
+                                                    : (samples == 3 ? img::GUID_WICPixelFormat48bppRGB
+                                                                    : img::GUID_WICPixelFormat64bppRGBA);
+                    EXPECT_TRUE(frame->Format() == expected) << what;
+                    std::shared_ptr<img::Bitmap> b;
+                    ASSERT_EQ(frame->Decode(&b), S_OK) << what;
+                    EXPECT_EQ(ReadAll(*b), ExpectedPixels(l, kWidth, kHeight)) << what;
+                }
+}
+
+// A planar page of 16-bit RGB whose three planes (one strip each) end the file,
+// written by hand so that the last byte of the last plane is the file's last.
+std::vector<uint8_t> PlanarTiffEndingInItsData(uint32_t width, uint32_t height) {
+    enum : uint16_t { SHORT = 3, LONG = 4 };
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    const uint32_t plane = width * height * 2;
+    const uint32_t entries = 10, ifd = 8, arrays = ifd + 2 + 12 * entries + 4;
+    const uint32_t bits_at = arrays, offsets_at = arrays + 8, counts_at = arrays + 20, data_at = arrays + 32;
+    const Entry list[entries] = {
+        {256, LONG, 1, width}, {257, LONG, 1, height}, {258, SHORT, 3, bits_at}, {259, SHORT, 1, 1},
+        {262, SHORT, 1, 2},    {273, LONG, 3, offsets_at}, {277, SHORT, 1, 3},  {278, LONG, 1, height},
+        {279, LONG, 3, counts_at}, {284, SHORT, 1, 2},
+    };
+    std::vector<uint8_t> f(data_at + 3 * plane, 0);
+    f[0] = f[1] = 'I';
+    img::detail::PutLe16(&f[2], 42);
+    img::detail::PutLe32(&f[4], ifd);
+    img::detail::PutLe16(&f[ifd], entries);
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint8_t* e = &f[ifd + 2 + 12 * i];
+        img::detail::PutLe16(e, list[i].tag);
+        img::detail::PutLe16(e + 2, list[i].type);
+        img::detail::PutLe32(e + 4, list[i].count);
+        if (list[i].type == SHORT && list[i].count == 1) img::detail::PutLe16(e + 8, list[i].value);
+        else img::detail::PutLe32(e + 8, list[i].value);
+    }
+    for (uint32_t k = 0; k < 3; ++k) {
+        img::detail::PutLe16(&f[bits_at + 2 * k], 16);
+        img::detail::PutLe32(&f[offsets_at + 4 * k], data_at + k * plane);
+        img::detail::PutLe32(&f[counts_at + 4 * k], plane);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                img::detail::PutLe16(&f[data_at + k * plane + (y * width + x) * 2], LayoutSample(x, y, k, 16));
+    }
+    return f;
+}
+
+// The file one byte short of its last plane: refused, never read beyond.
+TEST(TiffLayouts, PlanarDataOneByteShort) {
+    const std::vector<uint8_t> whole = PlanarTiffEndingInItsData(9, 7);
+    auto frame = FrameOfBytes(img::GUID_ContainerFormatTiff, whole);
+    ASSERT_TRUE(frame);
+    std::shared_ptr<img::Bitmap> b;
+    ASSERT_EQ(frame->Decode(&b), S_OK);
+    EXPECT_EQ(ReadAll(*b), ExpectedPixels({3, 16, true, false, COMPRESSION_NONE}, 9, 7));
+    frame = FrameOfBytes(img::GUID_ContainerFormatTiff, std::vector<uint8_t>(whole.begin(), whole.end() - 1));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Decode(&b), img::WINCODEC_ERR_BADIMAGE);
 }
 
 }  // namespace
