@@ -5,7 +5,8 @@
 // alpha mask) as 24bppBGR, 32bppBGR, or 32bppBGRA when the file gives an alpha
 // mask; bottom-up and top-down rows. Every size and offset is checked against
 // the file before use; pixels that RLE data leave out are index 0. Written:
-// 24bppBGR, bottom-up, with the resolution in pixels per metre.
+// 24bppBGR, or 32bppBGRA with a version 5 header and its alpha mask, bottom-up,
+// with the resolution in pixels per metre.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -272,49 +273,67 @@ public:
     HRESULT SetColorContext(const ColorContext&) override { return WINCODEC_ERR_UNSUPPORTEDOPERATION; }
 
 protected:
-    GUID NegotiateFormat(const GUID&) const override { return GUID_WICPixelFormat24bppBGR; }
+    GUID NegotiateFormat(const GUID& format) const override {
+        return format == GUID_WICPixelFormat32bppBGRA ? format : GUID_WICPixelFormat24bppBGR;
+    }
     HRESULT Begin() override;
     HRESULT WriteRows(uint32_t first, uint32_t lines, uint32_t stride,
                       const uint8_t* pixels) override;
     HRESULT Finish() override { return S_OK; }
 
 private:
+    uint32_t headers_ = 0;
     uint64_t row_size_ = 0;
     std::vector<uint8_t> row_;
 };
 
-constexpr uint32_t kHeaders = kFileHeader + 40;
+// The version 5 header that states the alpha mask of 32bppBGRA pixels.
+constexpr uint32_t kInfoHeader = 40, kV5Header = 124;
+constexpr uint32_t kColorSpaceSrgb = 0x73524742;  // 'sRGB'
+constexpr uint32_t kIntentImages = 4;
 
 HRESULT BmpEncoder::Begin() {
-    row_size_ = (uint64_t(width_) * 24 + 31) / 32 * 4;
-    const uint64_t file_size = kHeaders + row_size_ * height_;
+    const uint32_t bpp = info_->bits_per_pixel;
+    const bool alpha = bpp == 32;
+    headers_ = kFileHeader + (alpha ? kV5Header : kInfoHeader);
+    row_size_ = (uint64_t(width_) * bpp + 31) / 32 * 4;
+    const uint64_t file_size = headers_ + row_size_ * height_;
     if (file_size > 0xFFFFFFFFull || width_ > 0x7FFFFFFF || height_ > 0x7FFFFFFF)
         return WINCODEC_ERR_VALUEOVERFLOW;
-    uint8_t h[kHeaders] = {'B', 'M'};
+    uint8_t h[kFileHeader + kV5Header] = {'B', 'M'};
     detail::PutLe32(h + 2, static_cast<uint32_t>(file_size));
-    detail::PutLe32(h + 10, kHeaders);
-    detail::PutLe32(h + 14, 40);
+    detail::PutLe32(h + 10, headers_);
+    detail::PutLe32(h + 14, headers_ - kFileHeader);
     detail::PutLe32(h + 18, width_);
     detail::PutLe32(h + 22, height_);
     detail::PutLe16(h + 26, 1);
-    detail::PutLe16(h + 28, 24);
+    detail::PutLe16(h + 28, bpp);
     detail::PutLe32(h + 34, static_cast<uint32_t>(row_size_ * height_));
     const auto per_metre = [](double dpi) {
         return static_cast<uint32_t>(std::clamp(std::nearbyint(dpi / 0.0254), 0.0, 2147483647.0));
     };
     detail::PutLe32(h + 38, per_metre(dpi_x_));
     detail::PutLe32(h + 42, per_metre(dpi_y_));
+    if (alpha) {
+        detail::PutLe32(h + 30, BI_BITFIELDS);
+        detail::PutLe32(h + 54, kRed8);
+        detail::PutLe32(h + 58, kGreen8);
+        detail::PutLe32(h + 62, kBlue8);
+        detail::PutLe32(h + 66, kAlpha8);
+        detail::PutLe32(h + 70, kColorSpaceSrgb);
+        detail::PutLe32(h + 122, kIntentImages);
+    }
     row_.assign(row_size_, 0);
-    return detail::WriteFully(fd_, h, sizeof h);
+    return detail::WriteFully(fd_, h, headers_);
 }
 
 HRESULT BmpEncoder::WriteRows(uint32_t first, uint32_t lines, uint32_t stride,
                               const uint8_t* pixels) {
-    const uint64_t bytes = uint64_t(width_) * 3;
+    const uint64_t bytes = RowBytes(width_, info_->bits_per_pixel);
     for (uint32_t j = 0; j < lines; ++j) {
         std::memcpy(row_.data(), pixels + uint64_t(j) * stride, bytes);
         // Bottom-up: row y lies at the end minus y + 1 rows.
-        const uint64_t at = kHeaders + (uint64_t(height_) - 1 - (first + j)) * row_size_;
+        const uint64_t at = headers_ + (uint64_t(height_) - 1 - (first + j)) * row_size_;
         const HRESULT hr = detail::WriteFullyAt(fd_, row_.data(), row_.size(), at);
         if (FAILED(hr)) return hr;
     }

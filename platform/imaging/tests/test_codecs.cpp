@@ -58,7 +58,9 @@ TEST(Codecs, LosslessRoundTrips) {
         {"tiff rgb 16 zip", img::GUID_ContainerFormatTiff, img::GUID_WICPixelFormat48bppRGB, img::GUID_WICPixelFormat48bppRGB, 6},
         {"tiff rgba", img::GUID_ContainerFormatTiff, img::GUID_WICPixelFormat32bppRGBA, img::GUID_WICPixelFormat32bppBGRA, 1},
         {"tiff rgba 16 lzw", img::GUID_ContainerFormatTiff, img::GUID_WICPixelFormat64bppRGBA, img::GUID_WICPixelFormat64bppRGBA, 4},
+        {"tiff bgra zip", img::GUID_ContainerFormatTiff, img::GUID_WICPixelFormat32bppBGRA, img::GUID_WICPixelFormat32bppBGRA, 6},
         {"bmp", img::GUID_ContainerFormatBmp, img::GUID_WICPixelFormat24bppBGR, img::GUID_WICPixelFormat24bppBGR, 0},
+        {"bmp bgra", img::GUID_ContainerFormatBmp, img::GUID_WICPixelFormat32bppBGRA, img::GUID_WICPixelFormat32bppBGRA, 0},
     };
     TempDir dir;
     for (const RoundTrip& c : cases) {
