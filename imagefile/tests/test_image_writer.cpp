@@ -295,7 +295,9 @@ TEST_F(ImageWriterTest, ThumbnailOnlyForLargerImages) {
         int w, h;
         bool thumbnail;
         uint32_t tw, th;
-    } cases[] = {{200, 150, false, 0, 0}, {1024, 768, true, 256, 192}, {300, 600, true, 128, 256}};
+    } cases[] = {{200, 150, false, 0, 0}, {256, 256, false, 0, 0},    {1024, 768, true, 256, 192},
+                 {300, 600, true, 128, 256}, {300, 100, true, 256, 85}, {100, 400, true, 64, 256},
+                 {257, 30, true, 256, 30}};
     for (const Case& c : cases) {
         CImageDataInfo image;
         MakePattern(image, c.w, c.h, 3, 1);
