@@ -1,5 +1,6 @@
-// libpng reading from bytes in memory with its errors turned into jumps, and
-// the file's chunk layout. Internal to the layer.
+// What the PNG codec and the PNG rewrite share: libpng reading from bytes in
+// memory with its errors turned into jumps, and the file's chunk layout.
+// Internal to the layer.
 #pragma once
 
 #include <png.h>
@@ -29,6 +30,7 @@ struct PngChunk {
     uint32_t type;
     // Bytes of the file after its length and type.
     uint64_t Left(uint64_t size) const { return size - at - kPngChunkHeader; }
+    bool Whole(uint64_t size) const { return uint64_t(length) + kPngChunkCrc <= Left(size); }
 };
 
 // Calls `visit` with every chunk after the signature whose length and type lie
