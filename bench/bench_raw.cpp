@@ -9,7 +9,8 @@
 //     decode settings the editor uses (camera white balance, unclipped highlights, the
 //     DHT demosaic, 16-bit linear camera colour, TIFF), in a child process.
 // Both sides get LUMIVUE_BENCH_THREADS threads (OpenMP inside LibRaw, the row executor,
-// oneTBB). compare.sh prints both of ours against dcraw_emu.
+// oneTBB). compare.sh sets the whole open against dcraw_emu's whole run; the conversion
+// alone is a figure of its own, with nothing of theirs to match it.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <spawn.h>

@@ -5,7 +5,10 @@
 # buffer, use the same number of threads (LUMIVUE_BENCH_THREADS, default every
 # processor), and are given by the same statistic: the median wall time of REPS
 # repetitions (default 5), each benchmark after one untimed run that pays for
-# first touches. A ratio below 1 means the system is faster.
+# first touches. A ratio below 1 means the system is faster. A raw file is compared as
+# a whole: our whole open (LibRaw's decode, the tags, the preview, the conversion)
+# against dcraw_emu's whole run on the same file, never a part of ours against all of
+# theirs.
 #
 # ImageMagick is not compared any more: its library can only work on its own
 # pixel cache (our buffer would be imported and exported, in its own layout, around
@@ -45,11 +48,10 @@ done
 python3 - "$OUT" <<'PY'
 import glob, json, sys
 # Benchmarks are named BM_<job>/<side>/real_time; pair each side with the job's
-# libvips (or memcpy, or dcraw_emu) figure; a job may take another job's reference.
+# libvips (or memcpy, or dcraw_emu) figure.
 TARGETS = {"blur": 1.0, "resize_half": 1.0, "fant_half": 1.0, "fant_eighth": 1.0,
-           "premultiply": 1.0, "raw_convert": 1.0, "raw_open": 1.0,
+           "premultiply": 1.0, "raw_open": 1.0,
            "jpeg_roundtrip": 1.2, "previews": 1.0}
-REFERENCE = {"raw_convert": "raw_open"}
 median = {}
 for path in sorted(glob.glob(sys.argv[1] + "/*.json")):
     for run in json.load(open(path))["benchmarks"]:
@@ -63,8 +65,8 @@ for (job, side), ours in sorted(median.items()):
     if side != "lumivue":
         continue
     for other in ("vips", "memcpy", "dcraw_emu"):
-        if (REFERENCE.get(job, job), other) in median:
-            theirs = median[(REFERENCE.get(job, job), other)]
+        if (job, other) in median:
+            theirs = median[(job, other)]
             target = TARGETS.get(job) if other != "memcpy" else None
             mark = "" if target is None else (f"<= {target:.1f} " + ("met" if ours / theirs <= target else "MISSED"))
             print(f"{job:<14} {ours:11.1f} {other:>8} {theirs:10.1f} {ours / theirs:7.2f}  {mark}")

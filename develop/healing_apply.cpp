@@ -189,10 +189,9 @@ bool ApplyHealing(CImageDataInfo& destination, const CImageDataInfo& reference,
             }
         }
         HealContext ctx{source, dx, dy, data};
-        ParallelRowsPair(
+        return ParallelRowsPair(
             destination.bytes_per_channel == 1 ? HealRows<uint8_t> : HealRows<uint16_t>, true,
             destination, reference, 0, 0, &ctx, data->region, 0, 0, nullptr);
-        return true;
     } catch (...) {
         return false;
     }

@@ -19,7 +19,9 @@ namespace ImageProcess {
 // (x + dx, y + dy); the destination, the reference and the data's region share
 // one frame. False, nothing written, for an invalid image, unequal or
 // unsupported sample depths, data without items, or data made for a region
-// mask of another size. Rewrites the data's values: one call at a time per data.
+// mask of another size; false also when the band run fails (the destination
+// may then be partly written). Rewrites the data's values: one call at a time
+// per data.
 bool ApplyHealing(CImageDataInfo& destination, const CImageDataInfo& reference,
                   const CImageDataInfo* source, int dx, int dy, HEALING_DATA* data);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the program need, and any
 # further packages named as arguments (the benchmarks' comparison tools).
-# Idempotent: when everything is present it returns without touching apt.
+# Idempotent: when everything is present it returns without touching apt. It also
+# generates the locale de_DE.UTF-8, under which a test proves that numbers keep '.'.
 set -euo pipefail
 
 PACKAGES=(
@@ -24,6 +25,8 @@ PACKAGES=(
   xvfb xauth x11-xserver-utils xdotool
   # faster rebuilds (the sanitized tree of CI, fresh clones)
   ccache
+  # locale data (de_DE.UTF-8 below)
+  locales
 )
 
 PACKAGES+=("$@")
@@ -34,11 +37,17 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the locale de_DE.UTF-8"
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

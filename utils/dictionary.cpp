@@ -70,6 +70,11 @@ bool dictionary::LoadDictionaryFile(const wchar_t* path) { return Global().Load(
 
 const wchar_t* dictionary::LookupText(const wchar_t* key) { return Global().Lookup(key); }
 
+std::wstring dictionary::LookupFormat(const wchar_t* key, std::initializer_list<FormatArg> args) {
+    const wchar_t* text = LookupText(key);
+    return text ? FormatText(text, args) : std::wstring();
+}
+
 bool dictionary::Load(const wchar_t* path) {
     std::string utf8;
     if (!path || WideToUtf8(path, utf8) == -1 || access(utf8.c_str(), R_OK) != 0) return false;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "utils/text_format.h"
+
 namespace localization {
 
 class dictionary {
@@ -22,6 +24,9 @@ public:
     // Load into / look up in the process-wide instance.
     static bool LoadDictionaryFile(const wchar_t* path);
     static const wchar_t* LookupText(const wchar_t* key);
+    // The text of key with its placeholders filled by FormatText: the one way a dictionary
+    // text is used as a format. An empty text for a null or empty key.
+    static std::wstring LookupFormat(const wchar_t* key, std::initializer_list<FormatArg> args);
 
     // Adds every line of a UTF-16LE key=value file; later keys replace earlier ones. False
     // for a null path or a file that does not exist or may not be read; true otherwise,

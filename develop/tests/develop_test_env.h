@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "imageprocess/cpu_features.h"
 #include "imageprocess/image_buffer.h"
 #include "imageprocess/startup.h"
 #include "platform/thread/system_info.h"
+#include "tests/support/instruction_sets.h"
 
 namespace develop_test {
 
@@ -41,7 +41,8 @@ inline uint8_t* Pixel8(const CImageDataInfo& image, int x, int y) {
 
 // Runs `check(name, kernel)` for the SSE4.1, AVX and (where given) AVX-512
 // kernels this processor can run, and checks that the run-time pick gives each
-// kernel when the features are restricted to its instruction set.
+// kernel when the features are restricted to its instruction set; a kernel the
+// processor cannot run marks the test skipped.
 template <class Kernel, class Check>
 void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, Kernel* avx, Check check,
                            Kernel* avx512 = nullptr) {
@@ -56,10 +57,7 @@ void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, 
                  {"avx-512", avx512, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX512}};
     for (const auto& path : paths) {
         if (!path.kernel) continue;
-        if ((GetProbedCpuFeatures() & path.features) != path.features) {
-            std::printf("skipping %s: not on this processor\n", path.name);
-            continue;
-        }
+        if (!test_support::HasInstructionSet(path.features, path.name)) continue;
         SetCpuFeatureOverride(path.features);
         EXPECT_EQ(pick(), path.kernel) << path.name;
         ClearCpuFeatureOverride();

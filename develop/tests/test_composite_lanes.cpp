@@ -32,14 +32,11 @@ const Path kPaths[] = {
      &kCompositeLanesAvx512},
 };
 
-bool Available(const Path& path) { return (GetProbedCpuFeatures() & path.features) == path.features; }
+bool Available(const Path& path) { return test_support::HasInstructionSet(path.features, path.name); }
 
 TEST(CompositeLanes, PickFollowsTheProcessorFeatures) {
     for (const Path& path : kPaths) {
-        if (!Available(path)) {
-            std::printf("skipping %s: not on this processor\n", path.name);
-            continue;
-        }
+        if (!Available(path)) continue;
         SetCpuFeatureOverride(path.features);
         EXPECT_EQ(PickCompositeLanes(), path.kernels) << path.name;
         ClearCpuFeatureOverride();
@@ -142,6 +139,7 @@ struct Scene {
     int width = 300, height = 5;            // output (several lane chunks wide)
     int input_width = 0, input_height = 0;  // 0: the output's
     int offset_x = 0, offset_y = 0;         // input position of output pixel (0, 0)
+    int origin_x = 0, origin_y = 0;         // source position of input pixel (0, 0)
     float threshold = 0.5f;                 // sharpening threshold (0..1)
     bool blurred = true;
     bool curves = false;  // a step the lanes do not take, on every pixel
@@ -233,6 +231,18 @@ std::vector<Scene> Scenes() {
     tint.masked = true;
     tint.records[2].color_hue = 200;
     tint.records[2].color_opacity = 60;
+    // A tile away from the image's origin: the output starts inside its input,
+    // which starts inside the image, and the masks lie where the tile is.
+    Scene& away = add("masks on a tile away from the origin",
+                      {Record(0.6f, 40000, false), Record(0.0f, -30000, false)});
+    away.masked = true;
+    away.width = 290;
+    away.input_width = 310;
+    away.input_height = 9;
+    away.offset_x = 13;
+    away.offset_y = 3;
+    away.origin_x = 517;
+    away.origin_y = 211;
     return scenes;
 }
 
@@ -314,7 +324,7 @@ TEST(CompositeLanes, EveryPathGivesThePerPixelBits) {
             std::vector<REGION_PARAMS> records = scene.records;
             if (scene.masked)
                 for (size_t k = 0; k < records.size(); ++k) {
-                    ASSERT_TRUE(masks[k].Create(0, 0, input.width, input.height));
+                    ASSERT_TRUE(masks[k].Create(scene.origin_x, scene.origin_y, input.width, input.height));
                     for (int y = 0; y < input.height; ++y)
                         for (int x = 0; x < input.width; ++x)
                             develop_test::Pixel16(masks[k].mask, x, y)[0] = uint16_t(AnyWeight(source));
@@ -340,8 +350,9 @@ TEST(CompositeLanes, EveryPathGivesThePerPixelBits) {
                 auto* composite = format.bytes == 2 ? CompositeDevelop16 : CompositeDevelop8;
                 const bool done = composite(output.width, output.height, output.channels, output.stride,
                                             output.GetPixels(), input.width, input.height, input.stride,
-                                            input.GetPixels(), &params, run.data(), int(run.size()), 0, 0,
-                                            scene.offset_x, scene.offset_y, nullptr);
+                                            input.GetPixels(), &params, run.data(), int(run.size()),
+                                            scene.origin_x, scene.origin_y, scene.offset_x, scene.offset_y,
+                                            nullptr);
                 ClearCpuFeatureOverride();
                 ASSERT_TRUE(done) << path.name;
                 const uint8_t* bytes = output.GetPixels();

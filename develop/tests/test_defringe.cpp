@@ -12,6 +12,7 @@
 #include "develop/tests/develop_test_util.h"
 #include "imageprocess/cpu_features.h"
 #include "platform/thread/system_info.h"
+#include "tests/support/instruction_sets.h"
 
 using namespace ImageProcess;
 using developtest::Fill;
@@ -84,6 +85,7 @@ TEST_F(DefringeTest, SobelRefusesEmptyOrOutsideRectangles) {
 }
 
 TEST_F(DefringeTest, EveryKernelPathGivesTheReferenceBits) {
+    if (!test_support::HasInstructionSet(CPU_FEATURE_SSE2 | CPU_FEATURE_SSE41, "sse4.1")) return;
     std::mt19937 random(7);
     for (int bytes : {1, 2}) {
         const int full = bytes == 2 ? 65535 : 255;

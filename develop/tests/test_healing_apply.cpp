@@ -1,9 +1,38 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
 
 #include "develop/healing_apply.h"
 #include "develop/tests/image_helpers.h"
+#include "platform/thread/system_info.h"
+
+namespace {
+
+// Out of memory on demand: while a test watches a float of the healing data's
+// value table, every allocation of the watching thread fails once that float
+// is no longer NaN, that is, once the values are written and the band
+// executor's turn has come.
+std::atomic<const float*> g_fail_once_written{nullptr};
+thread_local bool t_watching = false;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (t_watching) {
+        const float* watched = g_fail_once_written.load();
+        if (watched && !std::isnan(*watched)) throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// Not inlined: the compiler would take a delete of a new-expression freeing
+// with free() for a mismatch.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -166,6 +195,31 @@ TEST(ApplyHealing, Refusals) {
     s.data->region = kept;
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x) ASSERT_EQ(Get(s.destination, x, y, 0), 1000);
+}
+
+// The band executor's failure reaches the caller: its band buffers cannot be
+// had once the values are written. No band ran, so the destination keeps every
+// pixel; the data stays usable for the next call.
+TEST(ApplyHealing, AFailedBandRunIsReported) {
+    platform::SetProcessorCountOverride(3);  // bands on threads of their own
+    Scene s;
+    s.Make(3, 2, [](int x, int y, int c) { return 20000 + 9000 * develop_test::Texture(x, y, c); });
+    develop_test::Fill(s.destination, 64, 48, 3, 2, [](int, int, int) { return 4321; });
+    ASSERT_FALSE(s.data->items.back().inserted.empty()) << "the last value must be an inserted point's";
+    float& last = s.data->values.back().c[0];
+    last = std::numeric_limits<float>::quiet_NaN();
+    g_fail_once_written = &last;
+    t_watching = true;
+    const bool healed = ImageProcess::ApplyHealing(s.destination, s.image, &s.image, 20, 0, s.data.get());
+    t_watching = false;
+    g_fail_once_written = nullptr;
+    EXPECT_FALSE(healed);
+    EXPECT_FALSE(std::isnan(last)) << "the failure came before the band run";
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(Get(s.destination, x, y, 1), 4321) << x << "," << y;
+    EXPECT_TRUE(ImageProcess::ApplyHealing(s.destination, s.image, &s.image, 20, 0, s.data.get()));
+    EXPECT_NE(Get(s.destination, 30, 24, 1), 4321);
+    platform::SetProcessorCountOverride(0);
 }
 
 TEST(ApplyHealing, FillInvalidBoundaryValues) {

@@ -170,6 +170,30 @@ TEST_F(RawConversionTest, ClippedHighlightsAreNotMagenta) {
     EXPECT_GT(naive, 0.2);
 }
 
+// The rebuild may only raise a channel near clipping, never lower it: a sensor
+// that clipped saw at least full scale. Left: red at 0.9 with green and blue at
+// 0.81, so the maps learn green/red = blue/red = 0.9 there (and fill the right
+// half's cells from it). Right: red clipped over dim green and blue, from which
+// the ratios estimate red at 0.2 / 0.9. Without neutralising (the mean stays
+// below 0.5) and with the identity colour matrix, red must come out at full
+// scale.
+TEST_F(RawConversionTest, AClippedChannelStaysClipped) {
+    const int width = 64, height = 64;
+    CImageDataInfo raw;
+    Raw(raw, width, height, [&](int x, int, int c) {
+        if (x < width / 2) return c == 0 ? 58982 : 53084;
+        return c == 0 ? 65535 : 13107;
+    });
+    ASSERT_TRUE(Convert(raw, RommCamera(1.0, 1.0, 1.0)));
+    for (int y = 0; y < height; y += 5)
+        for (int x = width / 2; x < width; x += 3) {
+            const auto out = Rgb(target_, x, y);
+            ASSERT_GE(out[0], 65534) << x << "," << y;
+            ASSERT_NEAR(out[1], 13107, 1) << x << "," << y;
+            ASSERT_NEAR(out[2], 13107, 1) << x << "," << y;
+        }
+}
+
 // The ratio maps and the conversion are split into bands; no cell, pixel or output range
 // may depend on how many. The clipped sky lies at the top, where bands of rows would
 // give it to one band only.

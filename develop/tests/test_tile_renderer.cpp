@@ -193,6 +193,56 @@ TEST(RenderDevelopTile, GrainOverPixelsWithoutWeight) {
             }
 }
 
+// Defringe searches its edges on a half-resolution grid. A tile at an odd
+// origin must use the whole image's grid, or its pixels near the edges differ
+// from the whole render. Blocks with lateral colour fringes (blue leads green
+// by two pixels, red lags it) in both directions; no tone adjustment, so the
+// tone stage does not read the luminance, and defringe is the only stage that
+// looks at neighbours.
+TEST(RenderDevelopTile, TilesAtOddOriginsMatchTheWholeDefringedImage) {
+    const int width = 120, height = 90;
+    auto fringed = [](int t, int c) { return ((t + (c == 0 ? 2 : c == 2 ? -2 : 0)) / 11) % 2; };
+    for (int bytes : {2, 1}) {
+        SCOPED_TRACE(bytes == 2 ? "16-bit" : "8-bit");
+        CImageDataInfo source(width, height, 3, bytes, IMAGE_STORAGE_BUFFER);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int level = (fringed(x, c) ^ fringed(y + 5, c)) ? 52000 : 7000;
+                    if (bytes == 2)
+                        Pixel16(source, x, y)[c] = uint16_t(level);
+                    else
+                        develop_test::Pixel8(source, x, y)[c] = uint8_t(level / 257);
+                }
+        auto render = [&](int defringe, int x, int y, int w, int h, CImageDataInfo& out) {
+            out.Create(w, h, 3, bytes);
+            DEVELOP_PARAMS params;
+            params.full_width = width, params.full_height = height;
+            params.defringe_threshold = 0.05;
+            REGION_PARAMS global;
+            global.invert = 1;
+            global.defringe = defringe;
+            return RenderDevelopTile(source, out, x, y, &params, &global, 1, nullptr, nullptr);
+        };
+        CImageDataInfo whole, plain;
+        ASSERT_TRUE(render(65535, 0, 0, width, height, whole));
+        ASSERT_TRUE(render(0, 0, 0, width, height, plain));
+        ASSERT_NE(std::memcmp(whole.GetPixels(), plain.GetPixels(), size_t(whole.stride) * height), 0)
+            << "defringe changed nothing: the comparison would prove nothing";
+        for (int y : {0, 9, 31, 60})
+            for (int x : {0, 13, 37, 70, 95}) {
+                CImageDataInfo tile;
+                const int w = std::min(25, width - x), h = std::min(29, height - y);
+                ASSERT_TRUE(render(65535, x, y, w, h, tile));
+                for (int ty = 0; ty < h; ++ty)
+                    ASSERT_EQ(std::memcmp(tile.GetPixelPtr(0, ty), whole.GetPixelPtr(x, y + ty),
+                                          size_t(w) * 3 * bytes),
+                              0)
+                        << "tile at " << x << "," << y << ", row " << ty;
+            }
+    }
+}
+
 // The renderer's result does not depend on the instruction set its kernels
 // are picked for.
 TEST(RenderDevelopTile, EveryInstructionSetRendersTheSameBits) {
@@ -208,15 +258,22 @@ TEST(RenderDevelopTile, EveryInstructionSetRendersTheSameBits) {
     global.exposure = 0.4f, global.contrast = 0.3f, global.highlights = -0.5f, global.shadows = 0.4f;
     global.whites = 0.2f, global.blacks = -0.2f, global.clarity = 0.4f, global.texture = 0.3f;
     global.temperature = 0.2f, global.saturation = 0.2f, global.vibrance = 20000, global.sharpen = 0.5f;
-    const unsigned sets[] = {0u, CPU_FEATURE_SSE41, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX};
+    const struct {
+        const char* name;
+        unsigned features;
+    } sets[] = {{"scalar", 0u},
+                {"sse4.1", CPU_FEATURE_SSE41},
+                {"avx", CPU_FEATURE_SSE41 | CPU_FEATURE_AVX},
+                {"avx2", CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2},
+                {"avx-512", CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2 | CPU_FEATURE_AVX512}};
     CImageDataInfo reference;
-    for (unsigned set : sets) {
-        if ((GetProbedCpuFeatures() & set) != set) continue;
+    for (const auto& [name, set] : sets) {
+        if (!test_support::HasInstructionSet(set, name)) continue;
         SetCpuFeatureOverride(set);
         CImageDataInfo target(80, 60, 3, 2, IMAGE_STORAGE_BUFFER);
         const bool ok = RenderDevelopTile(source, target, 0, 0, &params, &global, 1, nullptr, nullptr);
         ClearCpuFeatureOverride();
-        ASSERT_TRUE(ok) << set;
+        ASSERT_TRUE(ok) << name;
         if (!reference.IsValid(true)) {
             reference.CopyFrom(target);
             continue;
@@ -225,7 +282,7 @@ TEST(RenderDevelopTile, EveryInstructionSetRendersTheSameBits) {
             ASSERT_EQ(std::memcmp(target.GetPixels() + y * target.stride,
                                   reference.GetPixels() + y * reference.stride, 80 * 6),
                       0)
-                << "features " << set << " row " << y;
+                << name << " row " << y;
     }
 }
 

@@ -1,13 +1,16 @@
 // The per-pixel develop of the tone stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "develop/raw_tone_data.h"
 #include "develop/tests/develop_test_env.h"
 #include "develop/tone_pixel.h"
+#include "imageprocess/data_tables.h"
 
 namespace {
 
@@ -103,6 +106,59 @@ TEST(TonePixel, LocalToneCurveAndBlackPixels) {
     Develop(shadow, shadows, a, DEVELOP_PARAMS(), shadow_lum);
     Develop(shadow, REGION_PARAMS(), b);
     EXPECT_GT(a[0], b[0] * 1.05f);
+}
+
+// Texture scales the fine detail band: 1 + 2 x texture when it is 0 or more,
+// 1 + 0.75 x texture below. A patch of grey pixels (the hue step leaves them
+// alone) with detail of both signs, through the reference and the kernel the
+// renderer picks, against the formula: the detail moves the local tone target
+// z, the gain is 10^z / Y, and the output is the encoded filmic curve of 10^z
+// with the white point at the gain.
+TEST(TonePixel, TextureScalesTheFineDetailByTheFormula) {
+    const DataTables* data = GetDataTables();
+    ASSERT_NE(data, nullptr);
+    const float* domain = data->Get<float>(DATA_SLOT_TONE_DOMAIN);
+    ASSERT_NE(domain, nullptr);
+    struct Case {
+        float grey, texture;
+        int base, coarse, fine;
+    } cases[] = {
+        // Bases about mid grey (57400: 0.18), a shadow (52000: 0.05) and a light tone (62000: 0.47).
+        {0.2f, -1.0f, 57400, 0, 4000},    {0.2f, -1.0f, 57400, 0, -4000},  {0.2f, -0.6f, 57400, 1500, 3000},
+        {0.05f, -0.3f, 52000, -900, -5000}, {0.5f, -0.8f, 62000, 0, 2500}, {0.2f, 0.5f, 57400, 0, 2000},
+        {0.2f, 0.0f, 57400, 700, -4000},
+    };
+    const int count = int(std::size(cases));
+    TONE_PIXELS patch;
+    ASSERT_TRUE(patch.Resize(count));
+    std::vector<double> expected;
+    for (int i = 0; i < count; ++i) {
+        const Case& c = cases[i];
+        for (int k = 0; k < 3; ++k) patch[TONE_R + k][i] = c.grey;
+        patch[TONE_BASE][i] = domain[c.base];
+        patch[TONE_COARSE][i] = float(c.coarse);
+        patch[TONE_FINE][i] = float(c.fine);
+        REGION_PARAMS r;
+        r.texture = c.texture;
+        r.tone_on = 1;
+        SetToneRecord(patch, i, r);
+        const double factor = c.texture >= 0 ? 1 + 2.0 * c.texture : 1 + 0.75 * c.texture;
+        const double z = domain[c.base] + (c.coarse + factor * c.fine) * 6.0 / 65535.0;
+        const double target = std::pow(10.0, z);
+        expected.push_back(SrgbEncode(Filmic(target, std::clamp(target / c.grey, 1.0, 7.241657))));
+    }
+    patch.Pad(count);
+    const TONE_CONSTANTS constants = MakeToneConstants(DEVELOP_PARAMS(), DEVELOP_PARAMS().raw_tone);
+    const size_t room = size_t(patch.Capacity());
+    std::vector<float> got(room * 3);
+    float* const out[3] = {&got[0], &got[room], &got[2 * room]};
+    for (TonePixelsFunction* kernel : {TonePixelsReference, PickTonePixels()}) {
+        kernel(patch, count, constants, out);
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(out[k][i], expected[i], 2e-5)
+                    << "texture " << cases[i].texture << ", fine detail " << cases[i].fine;
+    }
 }
 
 TEST(TonePixel, LevelsCurveKnots) {

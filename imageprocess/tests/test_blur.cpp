@@ -12,6 +12,7 @@
 #include "imageprocess/cpu_features.h"
 #include "imageprocess/tests/blur_test_util.h"
 #include "platform/thread/system_info.h"
+#include "tests/support/instruction_sets.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const Path kPaths[] = {
     {"avx512", CPU_FEATURE_SSE2 | CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX512},
 };
 
-bool PathAvailable(const Path& p) { return (GetProbedCpuFeatures() & p.features) == p.features; }
+bool PathAvailable(const Path& p) { return test_support::HasInstructionSet(p.features, p.name); }
 
 class BlurTest : public ::testing::Test {
 protected:

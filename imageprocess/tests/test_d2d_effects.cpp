@@ -7,6 +7,7 @@
 #include "imageprocess/cpu_features.h"
 #include "imageprocess/d2d_dither_kernel.h"
 #include "imageprocess/d2d_effects.h"
+#include "tests/support/instruction_sets.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ TEST(Dither, Sse2PathGivesTheScalarBits) {
     for (int k = 0; k < 3; ++k) row[4 * 5 + k] = 0.0f, row[4 * 6 + k] = 1.0f;
     std::vector<int> xs(203);
     for (int i = 0; i < 203; ++i) xs[i] = 3 * i + 1;
+    const bool avx2 = test_support::HasInstructionSet(ImageProcess::CPU_FEATURE_AVX2, "avx2");
     for (const DitherRow& params : {DitherRow{0, 0, 1920, 1080}, DitherRow{-17.5f, 3, 64, 64}}) {
         for (int count : {203, 17, 8, 7, 4, 1}) {
             for (int y : {0, 77, 1439}) {
@@ -127,7 +129,7 @@ TEST(Dither, Sse2PathGivesTheScalarBits) {
                 const DitherColumns columns{{terms.data(), terms.data() + count, terms.data() + 2 * count}};
                 DitherPixelsSse2(DitherRowTerm(params, y), columns, sse2.data(), count);
                 ASSERT_EQ(std::memcmp(scalar.data(), sse2.data(), scalar.size() * 4), 0) << count << " " << y;
-                if (!ImageProcess::HasCpuFeature(ImageProcess::CPU_FEATURE_AVX2)) continue;
+                if (!avx2) continue;
                 std::vector<float> avx2 = row;
                 DitherPixelsAvx2(DitherRowTerm(params, y), columns, avx2.data(), count);
                 ASSERT_EQ(std::memcmp(scalar.data(), avx2.data(), scalar.size() * 4), 0) << count << " " << y;

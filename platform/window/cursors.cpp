@@ -3,10 +3,17 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/window/monitors.h"
+#include "platform/window/native_path.h"
+#include "platform/window/resource_folder.h"
 #include "platform/window/wnd_internal.h"
 
 namespace {
@@ -44,6 +51,43 @@ Qt::CursorShape ShapeOf(uintptr_t id, bool* known) {
     }
 }
 
+constexpr int kMaxCursorSide = 256;
+
+// The hot spot a cursor image names, kept inside the image; its centre when it names none.
+QPoint HotSpot(const QImage& image) {
+    const QStringList parts = image.text(QStringLiteral("HotSpot")).split(',');
+    bool x_ok = false, y_ok = false;
+    const int x = parts.size() == 2 ? parts[0].toInt(&x_ok) : 0;
+    const int y = parts.size() == 2 ? parts[1].toInt(&y_ok) : 0;
+    if (!x_ok || !y_ok) return QPoint(image.width() / 2, image.height() / 2);
+    return QPoint(std::clamp(x, 0, image.width() - 1), std::clamp(y, 0, image.height() - 1));
+}
+
+// The cursor resource at the step for the primary monitor's DPI, or the nearest step
+// below it, or the nearest above; null when no step exists or decodes.
+std::unique_ptr<QCursor> LoadResourceCursor(uintptr_t id) {
+    UINT dpi = 96, dpi_y = 96;
+    GetDpiForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &dpi, &dpi_y);
+    std::vector<int> order;
+    for (int step : platform::window::kImageDpiSteps)
+        if (step <= static_cast<int>(dpi)) order.insert(order.begin(), step);
+    for (int step : platform::window::kImageDpiSteps)
+        if (step > static_cast<int>(dpi)) order.push_back(step);
+    const std::wstring folder = platform::window::GetResourceFolder();
+    for (int step : order) {
+        const std::wstring name = L"/cursor_" + std::to_wstring(id) + L"[" + std::to_wstring(step) + L"].png";
+        QImageReader reader(platform::window::QtPathFromWide(folder + name), "PNG");
+        const QSize size = reader.size();
+        if (!size.isValid() || size.width() > kMaxCursorSide || size.height() > kMaxCursorSide) continue;
+        const QImage image = reader.read();
+        if (image.isNull()) continue;
+        const QPoint hot = HotSpot(image);
+        return std::make_unique<QCursor>(
+            QPixmap::fromImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)), hot.x(), hot.y());
+    }
+    return nullptr;
+}
+
 void Show(const QCursor& cursor) {
     CursorTable& t = Table();
     if (!qGuiApp) return;
@@ -59,11 +103,15 @@ void Show(const QCursor& cursor) {
 
 HCURSOR LoadCursor(HINSTANCE, const wchar_t* id) {
     const auto key = reinterpret_cast<uintptr_t>(id);
+    // Resource ids are 16-bit, like the Win32 ones.
+    if (key == 0 || key > 0xFFFF) return nullptr;
+    auto& cursors = Table().cursors;
+    if (auto it = cursors.find(key); it != cursors.end()) return reinterpret_cast<HCURSOR>(key);
     bool known = false;
     const Qt::CursorShape shape = ShapeOf(key, &known);
-    if (!known) return nullptr;
-    auto& slot = Table().cursors[key];
-    if (!slot) slot = std::make_unique<QCursor>(shape);
+    std::unique_ptr<QCursor> cursor = known ? std::make_unique<QCursor>(shape) : LoadResourceCursor(key);
+    if (!cursor) return nullptr;
+    cursors[key] = std::move(cursor);
     return reinterpret_cast<HCURSOR>(key);
 }
 

@@ -9,6 +9,9 @@
 
 class QCursor;
 
+// The name of a numbered resource, as Win32 forms it (the low 16 bits of the number).
+inline const wchar_t* MAKEINTRESOURCE(unsigned id) { return reinterpret_cast<const wchar_t*>(uintptr_t{id & 0xFFFF}); }
+
 inline const wchar_t* const IDC_ARROW = reinterpret_cast<const wchar_t*>(32512);
 inline const wchar_t* const IDC_IBEAM = reinterpret_cast<const wchar_t*>(32513);
 inline const wchar_t* const IDC_WAIT = reinterpret_cast<const wchar_t*>(32514);
@@ -24,7 +27,11 @@ inline const wchar_t* const IDC_HAND = reinterpret_cast<const wchar_t*>(32649);
 inline const wchar_t* const IDC_APPSTARTING = reinterpret_cast<const wchar_t*>(32650);
 inline const wchar_t* const IDC_HELP = reinterpret_cast<const wchar_t*>(32651);
 
-// A standard cursor (the instance is ignored); null for an unknown id.
+// A standard cursor, or a cursor resource of the program: "cursor_<id>[<dpi>].png" of
+// the resource folder at the DPI step of the primary monitor (the greatest not above its
+// DPI, else the smallest there is), with the hot spot the image's "HotSpot" text gives
+// ("x,y"; the centre without one). Shared: the same handle for every load. Null when
+// neither exists. The instance is ignored.
 HCURSOR LoadCursor(HINSTANCE instance, const wchar_t* id);
 // A cursor of premultiplied BGRA pixels with its hot spot; null for bad input.
 HCURSOR CreateCursorFromPixels(const uint8_t* pixels, int width, int height, int stride, int hot_x, int hot_y);

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -174,6 +175,8 @@ void InitializeUi(int& argc, char** argv) {
     // The system's own DPI logic scales; Qt must not scale a second time.
     setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     if (!qApp) new QApplication(argc, argv);
+    // Qt took the whole locale from the environment: numbers keep '.' in files and edits.
+    setlocale(LC_NUMERIC, "C");
     InstallControlStyle();
     platform::RecordUiThread();
     platform::CreateMessageQueue();

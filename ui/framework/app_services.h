@@ -1,6 +1,5 @@
 // What the window framework reads from the application (set once at start-up): its
-// name (the title of every message box), the label width of slider rows, and the
-// folder that holds the images built into the program.
+// name (the title of every message box) and the label width of slider rows.
 #pragma once
 
 #include <string>
@@ -15,10 +14,5 @@ const std::wstring& GetAppName();
 // A font set reads it once, when it is built.
 void SetLabelWidth(int width);
 int GetLabelWidth();
-
-// The folder of the program's images ("name[dpi].png", "bitmap_<id>.bmp"); by default
-// the "skin" folder beside the executable.
-void SetResourceFolder(const std::wstring& folder);
-std::wstring GetResourceFolder();
 
 }  // namespace LVCTRL

@@ -5,7 +5,7 @@
 #include <cwctype>
 
 #include "platform/window/native_path.h"
-#include "ui/framework/app_services.h"
+#include "platform/window/resource_folder.h"
 
 namespace LVCTRL {
 
@@ -30,7 +30,7 @@ constexpr qint64 kMaxImageFile = 16 << 20;
 
 // A file of the resource folder, read whole; empty when missing or too large.
 QByteArray ReadResource(const std::wstring& file_name) {
-    QFile file(platform::window::QtPathFromWide(LVCTRL::GetResourceFolder() + L"/" + file_name));
+    QFile file(platform::window::QtPathFromWide(platform::window::GetResourceFolder() + L"/" + file_name));
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageFile) return {};
     return file.read(kMaxImageFile);
 }
@@ -71,7 +71,7 @@ CDpiAwareImage* GetDpiAwareImage(LVCTRL::DpiImageMap& map, const wchar_t* name) 
     const std::wstring key = Lower(name);
     if (auto it = map.find(key); it != map.end()) return it->second.get();
     auto image = std::make_unique<CDpiAwareImage>();
-    for (int dpi : LVCTRL::kImageDpiSteps) {
+    for (int dpi : platform::window::kImageDpiSteps) {
         const std::wstring step = std::wstring(name) + L"[" + std::to_wstring(dpi) + L"]";
         if (__DPIAWAREBITMAP* bitmap = LoadPngResourceBitmap(step.c_str())) image->entries[dpi].reset(bitmap);
     }

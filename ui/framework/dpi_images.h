@@ -45,9 +45,6 @@ using DpiImageMap = std::map<std::wstring, std::unique_ptr<CDpiAwareImage>>;
 DpiImageMap& SkinImageMap();
 DpiImageMap& IconImageMap();
 
-// The DPI steps images come in.
-inline constexpr int kImageDpiSteps[] = {96, 120, 144, 168, 192, 240, 288};
-
 }  // namespace LVCTRL
 
 // The cached image of the name (the key is the name in lower case); else every DPI step

@@ -5,8 +5,8 @@
 #include <cwctype>
 
 #include "platform/window/native_path.h"
+#include "platform/window/resource_folder.h"
 #include "platform/window/wnd_constants.h"
-#include "ui/framework/app_services.h"
 #include "utils/atomic_file.h"
 #include "utils/dictionary.h"
 #include "utils/text_functions.h"
@@ -135,7 +135,7 @@ BOOL WriteHelpTipIconFile(const wchar_t* path) {
     if (!path) return FALSE;
     const QString target = platform::window::QtPathFromWide(path);
     if (QFile::exists(target) && !QFile::remove(target)) return FALSE;
-    QFile icon(platform::window::QtPathFromWide(LVCTRL::GetResourceFolder() + L"/icon_help_tip[96].png"));
+    QFile icon(platform::window::QtPathFromWide(platform::window::GetResourceFolder() + L"/icon_help_tip[96].png"));
     if (!icon.open(QIODevice::ReadOnly)) return FALSE;
     const QByteArray bytes = icon.readAll();
     if (bytes.isEmpty()) return FALSE;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "utils/dictionary.h"
+#include "utils/number_text.h"
 #include "utils/text_functions.h"
 
 std::wstring GetOsVersionText() {
@@ -53,8 +54,12 @@ bool ReadColorElement(DWORD& argb, const TiXmlElement* element) {
     if (!element) return false;
     DWORD channels[4] = {255, 0, 0, 0};  // a, r, g, b
     const char* names[4] = {"a", "r", "g", "b"};
-    for (int i = 0; i < 4; ++i)
-        if (const char* text = element->Attribute(names[i])) channels[i] = static_cast<DWORD>(std::atoi(text)) & 0xFF;
+    // A text that is not a whole decimal number leaves its channel as it was.
+    for (int i = 0; i < 4; ++i) {
+        long long value = 0;
+        if (const char* text = element->Attribute(names[i]); text && ReadInteger(text, value))
+            channels[i] = static_cast<DWORD>(value) & 0xFF;
+    }
     argb = (channels[0] << 24) | (channels[1] << 16) | (channels[2] << 8) | channels[3];
     return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -196,6 +197,60 @@ TEST(DictionaryTest, GlobalInstance) {
     EXPECT_TRUE(dictionary::LoadDictionaryFile(dir.WidePath("app.dic").c_str()));
     EXPECT_STREQ(dictionary::LookupText(L"IDS_GLOBAL_TEST"), L"Global %s");
     EXPECT_EQ(&dictionary::Global(), &dictionary::Global());
+    EXPECT_EQ(dictionary::LookupFormat(L"IDS_GLOBAL_TEST", {L"text"}), L"Global text");
+    EXPECT_EQ(dictionary::LookupFormat(L"IDS_NOT_THERE_%s", {L"x"}), L"IDS_NOT_THERE_x");
+    EXPECT_EQ(dictionary::LookupFormat(nullptr, {L"x"}), L"");
+}
+
+// Translated texts are outside input: whatever they hold, only the conversions that match
+// the passed arguments are filled, and nothing reads or writes past them.
+TEST(TextFormatTest, FillsOnlyMatchingConversions) {
+    using localization::FormatText;
+    const std::wstring name = L"photo.jpg";
+    struct Case {
+        std::wstring format;
+        std::wstring expected;
+    } texts[] = {
+        // one text argument
+        {L"Open %s?", L"Open photo.jpg?"},
+        {L"%s%s%s", L"photo.jpg%s%s"},
+        {L"[%12s][%-12s][%.5s]", L"[   photo.jpg][%-12s][%.5s]"},
+        {L"%n%s", L"%nphoto.jpg"},  // never a write through %n
+        {L"%p %s", L"%p photo.jpg"},
+        {L"%*s|%s", L"%*s|photo.jpg"},
+        {L"%1$s", L"%1$s"},
+        {L"%d files", L"%d files"},  // the argument is a text: printed as written
+        {L"100%% of %ls", L"100% of photo.jpg"},
+        {L"no placeholder", L"no placeholder"},  // fewer conversions than arguments
+        {L"trailing %", L"trailing %"},
+        {L"%", L"%"},
+        {L"%99999d %s", L"%99999d photo.jpg"},
+        {L"%.999s", L"%.999s"},
+    };
+    for (const Case& c : texts) EXPECT_EQ(FormatText(c.format, {name}), c.expected) << c.format;
+
+    const Case mixed[] = {
+        {L"%d of %d: %s (%.1f%%)", L"3 of 12: photo.jpg (25.0%)"},
+        {L"%05d|%-4d|%+d|%x|%X|%o|%lld|%hhu", L"00003|12  |%+d|%x|%X|%o|%lld|%hhu"},
+        {L"%s %s %s %s", L"%s %s photo.jpg %s"},
+        {L"%f %e %g", L"%f %e %g"},
+        {L"%99d", std::wstring(98, L' ') + L"3"},
+    };
+    for (const Case& c : mixed) EXPECT_EQ(FormatText(c.format, {3, 12, name, 0.25 * 100}), c.expected) << c.format;
+
+    EXPECT_EQ(FormatText(L"%+d %x %X %o %c %i", {7, 255, 255, 8, L'\u00e9', -4}), L"+7 ff FF 10 \u00e9 -4");
+    EXPECT_EQ(FormatText(L"%d %u", {uint64_t{18446744073709551615u}, -1}), L"18446744073709551615 18446744073709551615");
+    EXPECT_EQ(FormatText(L"%c|%c", {0, 0xD800}), L"%c|%c");  // no character for these
+    EXPECT_EQ(FormatText(L"%.2f %8.3e %g %G %a", {3.14159, 1234.56, 1e-5, 1e20, 1.0}), L"3.14 1.235e+03 1e-05 1E+20 0x1p+0");
+    EXPECT_EQ(FormatText(L"%99.99f", {-1.7976931348623157e308}).size(), 410u);  // the largest field there is
+    EXPECT_EQ(FormatText(L"%f %s", {std::nan(""), L"x"}), L"nan x");
+}
+
+TEST(TextFormatTest, ListsTheConversionsItFills) {
+    using localization::FormatKind;
+    EXPECT_EQ(localization::ListConversions(L"%d of %s, 50%% at %.1f%n %99999d %"),
+              (std::vector<FormatKind>{FormatKind::kInteger, FormatKind::kText, FormatKind::kFloat}));
+    EXPECT_TRUE(localization::ListConversions(L"no placeholders").empty());
 }
 
 }  // namespace

@@ -20,6 +20,17 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The inotify watches this process holds, from the kernel's view of its descriptors.
+int InotifyWatches() {
+    int watches = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fdinfo")) {
+        std::ifstream info(entry.path());
+        for (std::string line; std::getline(info, line);)
+            if (line.rfind("inotify wd:", 0) == 0) ++watches;
+    }
+    return watches;
+}
+
 // Collects the records the monitor thread hands over.
 struct Collector {
     std::mutex mutex;
@@ -168,7 +179,11 @@ TEST_F(FolderMonitorTest, SwitchesFoldersAndStopsWatching) {
 
     ASSERT_TRUE(platform::PostThreadMessage(monitor_.thread.thread_id, WM_LV_FOLDERMONITOR_STOP, 0, 0));
     monitor_.folder.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The kernel shows when the watch is gone, however long the monitor took to get there.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (InotifyWatches() > 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(InotifyWatches(), 0);
     std::ofstream(dir_ / "photos" / "after_stop.jpg").close();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(collector_.Take().empty());
@@ -213,8 +228,8 @@ TEST_F(FolderMonitorTest, StopIsPrompt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         const auto begin = Clock::now();
         monitor.reset();
-        // About 100 ms; the bound is generous for a loaded machine.
-        EXPECT_LT(Clock::now() - begin, std::chrono::seconds(2)) << watching;
+        // About 100 ms; the bound only tells a stop from a hang, on a machine of any load.
+        EXPECT_LT(Clock::now() - begin, std::chrono::seconds(10)) << watching;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -10,13 +11,13 @@
 #include <memory>
 #include <sstream>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/child_test.h"
+#include "utils/number_text.h"
 #include "utils/tests/temp_folder.h"
+#include "utils/tests/xml_number_round_trip.h"
 
 namespace {
 
@@ -561,41 +562,65 @@ void ExpectCLocaleNumbers() {
     EXPECT_EQ(text, "1234.500000");
 }
 
-// A locale with a decimal comma, made with localedef in a private folder when the system
-// has none installed. Empty when neither works.
-std::string CommaDecimalLocale(const TempFolder& dir) {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
-        if (setlocale(LC_NUMERIC, name)) {
-            setlocale(LC_NUMERIC, "C");
-            return name;
-        }
+// Whole texts only, '.' only, finite only, in range only.
+void ExpectNumberReader() {
+    struct DoubleCase {
+        const char* text;
+        bool ok;
+        double value;
+    } doubles[] = {
+        {"0.5", true, 0.5},       {"-2.5", true, -2.5},    {"+2", true, 2},         {".5", true, 0.5},
+        {"5.", true, 5},          {"1e-05", true, 1e-5},   {"1.23456789012e+14", true, 1.23456789012e14},
+        {"-0", true, -0.0},       {"0,5", false, 0},       {"1.234,5", false, 0},   {"", false, 0},
+        {" 1", false, 0},         {"1 ", false, 0},        {"1e", false, 0},        {"1e5x", false, 0},
+        {"nan", false, 0},        {"-nan", false, 0},      {"NaN", false, 0},       {"inf", false, 0},
+        {"-infinity", false, 0},  {"1e400", false, 0},     {"0x1p3", false, 0},     {"+-1", false, 0},
+        {"++1", false, 0},        {"+", false, 0},         {"-", false, 0},         {"1.5.2", false, 0},
+    };
+    for (const DoubleCase& c : doubles) {
+        double value = 77;
+        EXPECT_EQ(ReadDouble(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(value, c.ok ? c.value : 77) << c.text;
     }
-    const std::string out = dir.Path("de_DE.UTF-8");
-    pid_t child = fork();
-    if (child == 0) {
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execlp("localedef", "localedef", "-i", "de_DE", "-f", "UTF-8", out.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    double value = 77;
+    EXPECT_FALSE(ReadDouble("2.5", value, 0, 1));
+    EXPECT_TRUE(ReadDouble("1", value, 0, 1));
+    EXPECT_EQ(value, 1);
+
+    struct IntegerCase {
+        const char* text;
+        bool ok;
+        long long value;
+    } integers[] = {
+        {"42", true, 42},  {"-7", true, -7},   {"+7", true, 7},   {"9223372036854775807", true, LLONG_MAX},
+        {"", false, 0},    {"4.0", false, 0},  {"12abc", false, 0}, {" 1", false, 0},
+        {"0x10", false, 0}, {"9223372036854775808", false, 0},     {"1e3", false, 0},
+    };
+    for (const IntegerCase& c : integers) {
+        long long n = 77;
+        EXPECT_EQ(ReadInteger(c.text, n), c.ok) << c.text;
+        EXPECT_EQ(n, c.ok ? c.value : 77) << c.text;
     }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !fs::exists(out + "/LC_NUMERIC")) return "";
-    setenv("LOCPATH", dir.Path().c_str(), 1);
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) return "";
-    setlocale(LC_NUMERIC, "C");
-    return "de_DE.UTF-8";
+    long long n = 77;
+    EXPECT_FALSE(ReadInteger("256", n, 0, 255));
+    EXPECT_TRUE(ReadInteger("255", n, 0, 255));
+    EXPECT_EQ(n, 255);
 }
 
+TEST(XmlNumberTest, ReaderTakesWholeFiniteNumbersInRange) {
+    ExpectNumberReader();
+    ExpectXmlNumbersRoundTrip();
+}
+
+// scripts/setup.sh generates this locale; without it the test would prove nothing.
 TEST(XmlLocaleTest, NumbersIgnoreACommaDecimalCLocale) {
-    TempFolder dir;
-    const std::string name = CommaDecimalLocale(dir);
-    if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma could be made";
-    ASSERT_TRUE(setlocale(LC_NUMERIC, name.c_str()));
+    ASSERT_TRUE(setlocale(LC_NUMERIC, "de_DE.UTF-8")) << "de_DE.UTF-8 is missing: run scripts/setup.sh";
     char probe[16];
     snprintf(probe, sizeof(probe), "%.1f", 0.5);
     EXPECT_STREQ(probe, "0,5");  // the locale is really in effect
     ExpectCLocaleNumbers();
+    ExpectNumberReader();
+    ExpectXmlNumbersRoundTrip();
     setlocale(LC_NUMERIC, "C");
 }
 
@@ -611,6 +636,7 @@ TEST(XmlLocaleTest, NumbersIgnoreTheGlobalCppLocale) {
     probe << 1234.5;
     EXPECT_EQ(probe.str(), "1.234,5");  // the locale is really in effect
     ExpectCLocaleNumbers();
+    ExpectNumberReader();
     std::locale::global(previous);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/display/color_shaper.h"
 #include "platform/display/effect.h"
+#include "tests/support/instruction_sets.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(ColorShaper, WidePathsGiveTheScalarBitsAndAgreeWithLcms) {
     EXPECT_EQ(done, 1024);
     shaper->TransformFloatScalar(in.data() + 4 * done, sse2.data() + 4 * done, 1027 - done, 4);
     EXPECT_EQ(std::memcmp(sse2.data(), scalar.data(), sse2.size() * 4), 0);
-    if (__builtin_cpu_supports("avx2")) {
+    if (test_support::InstructionSetPresent(__builtin_cpu_supports("avx2"), "avx2")) {
         const int wide = shaper->TransformFloatAvx2(in.data(), avx2.data(), 1027);
         EXPECT_EQ(wide, 1024);
         shaper->TransformFloatScalar(in.data() + 4 * wide, avx2.data() + 4 * wide, 1027 - wide, 4);

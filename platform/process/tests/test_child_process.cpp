@@ -133,9 +133,13 @@ TEST(ChildProcess, ActivityCounterMovesOnlyWhileWorking) {
     ASSERT_TRUE(worker.Start({"/bin/sh", "-c", "while :; do :; done"}, false));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const uint64_t s0 = sleeper.ActivityCounter(), w0 = worker.ActivityCounter();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(sleeper.ActivityCounter(), s0);
+    // The busy child moves its counter as soon as it gets a processor, however loaded the
+    // machine; the sleeping one never does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (worker.ActivityCounter() == w0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GT(worker.ActivityCounter(), w0);
+    EXPECT_EQ(sleeper.ActivityCounter(), s0);
     worker.Kill();
     EXPECT_EQ(worker.ActivityCounter(), 0u);
 }

@@ -2,7 +2,14 @@
 // tables of input sequences and the messages they give.
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QImage>
+#include <QPixmap>
+#include <QTemporaryDir>
+
 #include "platform/window/cursors.h"
+#include "platform/window/monitors.h"
+#include "platform/window/resource_folder.h"
 #include "platform/window/mouse_hook.h"
 #include "platform/window/tests/window_test_util.h"
 #include "platform/window/wnd_internal.h"
@@ -279,6 +286,61 @@ TEST_F(TwoWindows, CursorsComeFromSetCursorOrTheClass) {
     SetCursor(made);
     EXPECT_TRUE(DestroyCursor(made));
     EXPECT_EQ(GetCursor(), nullptr);
+}
+
+// Numbered cursors of the program are images of the resource folder, one per DPI step,
+// chosen by the primary monitor's DPI, with the hot spot each image names.
+TEST(ResourceCursors, StepHotSpotAndSharing) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    platform::window::SetResourceFolder(folder.path().toStdWString());
+    const auto write = [&folder](int id, int dpi, int side, const char* hot_spot) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        if (hot_spot) image.setText("HotSpot", hot_spot);
+        ASSERT_TRUE(image.save(QStringLiteral("%1/cursor_%2[%3].png").arg(folder.path()).arg(id).arg(dpi), "PNG"));
+    };
+    write(7001, 96, 32, "3,4");
+    write(7001, 192, 64, "6,8");
+    write(7003, 192, 64, "6,8");
+    write(7004, 96, 32, nullptr);
+    write(7005, 96, 32, "99,-3");
+    write(7006, 96, 300, "1,1");
+    struct Case {
+        unsigned id;
+        UINT dpi;
+        int side;  // 0: no cursor
+        QPoint hot_spot;
+    } cases[] = {
+        {7001, 144, 32, {3, 4}},    // the step below the DPI
+        {0x10000 + 7001, 192, 32, {3, 4}},  // the same resource, loaded once
+        {7003, 96, 64, {6, 8}},     // only a step above it
+        {7004, 96, 32, {16, 16}},   // no hot spot named: the middle
+        {7005, 96, 32, {31, 0}},    // kept inside the image
+        {7006, 96, 0, {}},          // larger than a cursor may be
+        {7007, 96, 0, {}},          // no image at all
+    };
+    for (const Case& c : cases) {
+        platform::window::SetSimulatedMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, c.dpi, L"m", {}, true}});
+        const HCURSOR cursor = LoadCursor(nullptr, MAKEINTRESOURCE(c.id));
+        if (c.side == 0) {
+            EXPECT_EQ(cursor, nullptr) << c.id;
+            continue;
+        }
+        ASSERT_NE(cursor, nullptr) << c.id;
+        const QCursor* qt = platform::window::QtCursor(cursor);
+        ASSERT_NE(qt, nullptr);
+        EXPECT_EQ(qt->pixmap().size(), QSize(c.side, c.side)) << c.id;
+        EXPECT_EQ(qt->hotSpot(), c.hot_spot) << c.id;
+        EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(c.id)), cursor);
+        EXPECT_TRUE(DestroyCursor(cursor));  // shared: it stays
+        EXPECT_NE(platform::window::QtCursor(cursor), nullptr);
+    }
+    // A missing cursor is looked for again next time.
+    write(7007, 96, 32, "0,0");
+    EXPECT_NE(LoadCursor(nullptr, MAKEINTRESOURCE(7007)), nullptr);
+    platform::window::SetSimulatedMonitors({});
+    platform::window::SetResourceFolder(L"");
 }
 
 TEST_F(TwoWindows, TheLowLevelHookSeesEveryPointerMessage) {

@@ -13,8 +13,8 @@
 #include "imageprocess/color_transform.h"
 #include "imageprocess/d2d_renderer.h"
 #include "platform/window/monitors.h"
+#include "platform/window/resource_folder.h"
 #include "platform/window/ui_loop.h"
-#include "ui/framework/app_services.h"
 #include "ui/framework/base_wnd.h"
 #include "ui/framework/d2d_window.h"
 #include "ui/framework/dpi_images.h"
@@ -149,11 +149,11 @@ TEST_F(Screens, DialogsPlaceThemselvesFromTheirSavedSize) {
 struct Images : ::testing::Test {
     QTemporaryDir folder;
     void SetUp() override {
-        LVCTRL::SetResourceFolder(folder.path().toStdWString());
+        platform::window::SetResourceFolder(folder.path().toStdWString());
         LVCTRL::IconImageMap().clear();
     }
     void TearDown() override {
-        LVCTRL::SetResourceFolder(L"");
+        platform::window::SetResourceFolder(L"");
         LVCTRL::IconImageMap().clear();
     }
     void Write(const QString& name, int size, QColor color) {

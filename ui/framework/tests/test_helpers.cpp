@@ -291,6 +291,14 @@ TEST(SystemTexts, NumbersColoursAndNames) {
     clear.SetAttribute("a", 0);
     ReadColorElement(argb, &clear);
     EXPECT_EQ(argb, 0u);
+    // Only whole decimal numbers count; each gives its low byte.
+    TiXmlElement odd("c");
+    odd.SetAttribute("a", "12abc");
+    odd.SetAttribute("r", "256");
+    odd.SetAttribute("g", "-1");
+    odd.SetAttribute("b", "1.5");
+    ReadColorElement(argb, &odd);
+    EXPECT_EQ(argb, 0xFF00FF00u);
 
     const std::wstring version = GetOsVersionText();
     EXPECT_EQ(version.rfind(L"Linux(", 0), 0u);
