@@ -75,7 +75,7 @@ int ReorientPngFile(const std::string& path, const img::InputStream& png, int op
     std::string folder;
     WideToUtf8(GetTempFolder(), folder);
     FileReplacement replacement;
-    if (!replacement.Begin(path, folder)) return ERR_COMPONENT_NOT_CREATED;
+    if (!replacement.Begin(path, folder, "", FileReplacement::EMPTY)) return ERR_COMPONENT_NOT_CREATED;
     switch (const HRESULT hr = img::ReorientPng(png, kTransforms[operation], replacement.WorkingPath())) {
         case S_OK:
             return replacement.Commit() ? ERR_NONE : ERR_FILE_ACCESS;
