@@ -207,14 +207,7 @@ TEST(Codecs, BmpVariants) {
         {"rle8", Bmp(4, 2, 8, 1, {0xFF000000u, 0xFFFFFFFFu}, {3, 1, 0, 0, 0, 3, 1, 0, 1, 0, 0, 1}),
          img::GUID_WICPixelFormat8bppIndexed, {1, 0, 1, 0, 1, 1, 1, 0}},
     };
-    for (const Case& c : cases) {
-        auto frame = codec_test::FrameOfBytes(img::GUID_ContainerFormatBmp, c.file);
-        ASSERT_TRUE(frame) << c.name;
-        EXPECT_TRUE(frame->Format() == c.format) << c.name;
-        std::shared_ptr<img::Bitmap> b;
-        ASSERT_EQ(frame->Decode(&b), S_OK) << c.name;
-        EXPECT_EQ(ReadAll(*b), c.pixels) << c.name;
-    }
+    for (const Case& c : cases) codec_test::ExpectBmpDecodes(c.file, c.format, c.pixels, c.name);
 }
 
 TEST(Codecs, ProbingRefusesOtherContainers) {

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "platform/imaging/tests/codec_test_util.h"
 #include "platform/imaging/tests/imaging_test_util.h"
 #include "tests/support/fifo_wait.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ using codec_test::TempDir;
 using imaging_test::ReadAll;
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+    const std::string bytes = ReadFile(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -250,14 +250,7 @@ TEST(BmpMasks, EveryMaskIsHonoured) {
         {"a mask with gaps counts to its first gap", MaskedBmp(40, 32, BITFIELDS, gaps, 1, {0xFF, 0, 0, 0}),
          img::GUID_WICPixelFormat24bppBGR, {0, 0, 255}},
     };
-    for (const Case& c : cases) {
-        auto frame = FrameOfBytes(img::GUID_ContainerFormatBmp, c.file);
-        ASSERT_TRUE(frame) << c.what;
-        EXPECT_TRUE(frame->Format() == c.format) << c.what;
-        std::shared_ptr<img::Bitmap> b;
-        ASSERT_EQ(frame->Decode(&b), S_OK) << c.what;
-        EXPECT_EQ(ReadAll(*b), c.pixels) << c.what;
-    }
+    for (const Case& c : cases) codec_test::ExpectBmpDecodes(c.file, c.format, c.pixels, c.what);
 }
 
 // Pixel rows must all lie in the file: the last byte missing is refused.
