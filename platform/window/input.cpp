@@ -218,9 +218,10 @@ bool FilterMouse(QWidget* w, QMouseEvent* me) {
     POINT client = in.cursor;
     target->ScreenToClient(&client);
     if (!capture) {
-        WindowEvents::Deliver(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target->m_hWnd),
+        const HWND hwnd = target->m_hWnd;
+        WindowEvents::Deliver(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
                               MAKELPARAM(HTCLIENT, static_cast<WORD>(message)));
-        if (!target->m_hWnd) return true;
+        if (LookupWindow(hwnd) != target) return true;
     }
     MSG msg{target->m_hWnd, message, MkFlags(in.buttons, in.modifiers), MakePointLParam(client.x, client.y),
             static_cast<DWORD>(me->timestamp()), in.cursor};
@@ -267,19 +268,21 @@ bool FilterKey(QWidget* w, QKeyEvent* ke) {
     if (ke->modifiers() & Qt::AltModifier) lp |= 1 << 29;
     if (!press || ke->isAutoRepeat()) lp |= 1 << 30;
     if (!press) lp |= static_cast<LPARAM>(1u << 31);
-    MSG msg{owner->m_hWnd, press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP), vk, lp,
+    const HWND hwnd = owner->m_hWnd;
+    MSG msg{hwnd, press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP), vk, lp,
             static_cast<DWORD>(ke->timestamp()), in.cursor};
     // A Qt control's inner widget: the chain may eat the key, else Qt handles it.
     if (!own) return WindowEvents::PreTranslate(msg);
     if (!TakesInput(owner)) return true;
     if (!WindowEvents::DispatchQueued(msg, ke) || !press) return true;
-    // The characters of the key, as TranslateMessage makes them.
+    // The characters of the key, as TranslateMessage makes them, while the window lives:
+    // a handler may have destroyed it, and an object that deletes itself with it.
     const QString text = ke->text();
     if (text.isEmpty() || text == QStringLiteral("\x7f")) return true;
     bool first = true;
     for (const char32_t c : text.toUcs4()) {
-        if (!owner->m_hWnd) break;
-        MSG ch{owner->m_hWnd, sys ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), lp, msg.time, in.cursor};
+        if (!LookupWindow(hwnd)) break;
+        MSG ch{hwnd, sys ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), lp, msg.time, in.cursor};
         WindowEvents::DispatchQueued(ch, first ? ke : nullptr);
         first = false;
     }
@@ -323,9 +326,11 @@ void WindowEvents::FocusChanged(QWidget*, QWidget* now) {
     if (gaining_hwnd == in.focus) return;
     CWnd* losing = LookupWindow(in.focus);
     in.focus = gaining_hwnd;
+    const HWND losing_hwnd = losing ? losing->m_hWnd : nullptr;
     if (losing) Deliver(losing, WM_KILLFOCUS, reinterpret_cast<WPARAM>(gaining_hwnd), 0);
-    if (gaining && gaining->m_hWnd && in.focus == gaining_hwnd)
-        Deliver(gaining, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing ? losing->m_hWnd : nullptr), 0);
+    // The window losing the focus may have destroyed the one gaining it.
+    if (gaining_hwnd && in.focus == gaining_hwnd && LookupWindow(gaining_hwnd) == gaining)
+        Deliver(gaining, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing_hwnd), 0);
 }
 
 void WindowEvents::ApplicationActive(bool active) {
@@ -354,15 +359,17 @@ using platform::window::WindowEvents;
 
 CWnd* CWnd::SetFocus() {
     auto& in = platform::window::In();
-    CWnd* old = LookupWindow(in.focus);
+    const HWND old_hwnd = in.focus;
+    CWnd* old = LookupWindow(old_hwnd);
     if (!m_hWnd || old == this) return old;
     in.focus = m_hWnd;
     if (old) WindowEvents::Deliver(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(m_hWnd), 0);
     if (m_hWnd && in.focus == m_hWnd) {
-        WindowEvents::Deliver(this, WM_SETFOCUS, reinterpret_cast<WPARAM>(old ? old->m_hWnd : nullptr), 0);
+        WindowEvents::Deliver(this, WM_SETFOCUS, reinterpret_cast<WPARAM>(old ? old_hwnd : nullptr), 0);
         if (m_hWnd && in.focus == m_hWnd && state_->client) state_->client->setFocus(Qt::OtherFocusReason);
     }
-    return old;
+    // The window that lost the focus may be gone by now.
+    return LookupWindow(old_hwnd);
 }
 
 CWnd* CWnd::GetFocus() { return LookupWindow(platform::window::In().focus); }
@@ -437,7 +444,9 @@ BOOL CWnd::SetForegroundWindow() {
 }
 
 void CWnd::BringWindowToTop() {
-    if (m_hWnd) GetFrameWidget()->raise();
+    if (!m_hWnd) return;
+    if (state_->TopLevel()) GetFrameWidget()->raise();
+    else state_->PlaceInZOrder(nullptr);
 }
 
 CWnd* CWnd::GetNextDlgTabItem(CWnd* control, BOOL previous) const {

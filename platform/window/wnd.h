@@ -86,7 +86,7 @@ public:
     // The window itself when top-level, else the nearest top-level ancestor.
     CWnd* GetTopLevelParent() const;
     CWnd* GetWindow(UINT relation) const;
-    // Children in z-order (first created first).
+    // Children in z-order, the top one first (a new child goes below its siblings).
     std::vector<CWnd*> GetChildren() const;
     CWnd* GetDlgItem(int id) const;
     int GetDlgCtrlID() const;
@@ -111,7 +111,8 @@ public:
     void MapWindowPoints(CWnd* to, POINT* points, UINT count) const;
     void MapWindowPoints(CWnd* to, RECT* rect) const;
     // Sends WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED (whose default sends WM_MOVE
-    // and WM_SIZE) before it returns.
+    // and WM_SIZE) before it returns. Unless SWP_NOZORDER, a child window goes to the top
+    // of its siblings (insert_after null) or just below the sibling insert_after.
     BOOL SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, UINT flags);
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void MoveWindow(const RECT* rect, BOOL repaint = TRUE);

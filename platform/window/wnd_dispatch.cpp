@@ -194,6 +194,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (lParam) s.client->update();
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s.font);
+    case WM_WINDOWPOSCHANGING: {
+        // A new size is kept within the track sizes, asked anew.
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos && !(pos->flags & SWP_NOSIZE)) WindowEvents::UpdateTrackSizes(this);
+        return 0;
+    }
     case WM_WINDOWPOSCHANGED: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
         if (!pos) return 0;

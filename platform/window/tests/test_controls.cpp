@@ -232,12 +232,12 @@ TEST_F(Host, StaticTextsTakeTheParentsColours) {
 }
 
 TEST_F(Host, TooltipsShowAfterTheDelayWithTextFromTheTableOrTheOwner) {
+    ManualTimerClock clock;
     Recorder a("A"), b("B");
     ASSERT_TRUE(a.CreateChild(&top, {0, 0, 50, 50}, 81));
     ASSERT_TRUE(b.CreateChild(&top, {60, 0, 110, 50}, 82));
     CToolTipCtrl tip;
     ASSERT_TRUE(tip.Create(&top));
-    tip.SetDelayTime(TTDT_INITIAL, 10);
     tip.AddTool(&a, L"Fixed text");
     tip.AddTool(&b);  // asks its parent
     std::vector<UINT> codes;
@@ -254,16 +254,23 @@ TEST_F(Host, TooltipsShowAfterTheDelayWithTextFromTheTableOrTheOwner) {
         tip.RelayEvent(&m);
     };
     relay(&a);
-    QTest::qWait(60);
+    clock.Advance(499);
+    EXPECT_EQ(tip.ShownText(), L"");
+    clock.Advance(1);  // the initial delay
     EXPECT_EQ(tip.ShownText(), L"Fixed text");
     relay(&b);
     EXPECT_EQ(tip.ShownText(), L"");  // moving to another tool pops the tip
-    QTest::qWait(150);
+    clock.Advance(100);  // a tip was showing: the shorter delay
     EXPECT_EQ(tip.ShownText(), L"Asked text");
     MSG click{b.m_hWnd, WM_LBUTTONDOWN, 0, 0, 0, {0, 0}};
     tip.RelayEvent(&click);
     EXPECT_EQ(tip.ShownText(), L"");
-    EXPECT_EQ(codes, (std::vector<UINT>{TTN_SHOW, TTN_POP, TTN_GETDISPINFOW, TTN_SHOW, TTN_POP}));
+    relay(&a);
+    clock.Advance(500);
+    EXPECT_EQ(tip.ShownText(), L"Fixed text");
+    clock.Advance(5000);  // shown long enough
+    EXPECT_EQ(tip.ShownText(), L"");
+    EXPECT_EQ(codes, (std::vector<UINT>{TTN_SHOW, TTN_POP, TTN_GETDISPINFOW, TTN_SHOW, TTN_POP, TTN_SHOW, TTN_POP}));
     tip.DestroyWindow();
 }
 

@@ -209,6 +209,7 @@ TEST_F(TwoWindows, KeysGiveKeyDownCharAndKeyUp) {
         {"delete has no character", Qt::Key_Delete, Qt::NoModifier, "\x7f", {"A KEYDOWN 46", "A KEYUP 46"}},
         {"return", Qt::Key_Return, Qt::NoModifier, "\r", {"A KEYDOWN 13", "A CHAR 13", "A KEYUP 13"}},
         {"alt letter is a system key", Qt::Key_F, Qt::AltModifier, "f", {"A SYSKEYDOWN 70", "A SYSCHAR 102", "A SYSKEYUP 70"}},
+        {"F10 is a system key", Qt::Key_F10, Qt::NoModifier, "", {"A SYSKEYDOWN 121", "A SYSKEYUP 121"}},
     };
     for (const Case& c : cases) {
         Log().clear();

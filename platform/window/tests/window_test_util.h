@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/timer_clock.h"
 #include "platform/window/ui_loop.h"
 #include "platform/window/wnd.h"
 
@@ -106,6 +107,15 @@ private:
 inline void Pump() {
     for (int i = 0; i < 5; ++i) platform::window::PumpMessages();
 }
+
+// The timers' manual clock while it lives: no timer fires until Advance moves the time on.
+struct ManualTimerClock {
+    ManualTimerClock() { platform::window::UseManualTimerClock(true); }
+    ~ManualTimerClock() { platform::window::UseManualTimerClock(false); }
+    ManualTimerClock(const ManualTimerClock&) = delete;
+    ManualTimerClock& operator=(const ManualTimerClock&) = delete;
+    void Advance(UINT ms) { platform::window::AdvanceTimerClock(ms); }
+};
 
 // Pointer input as Qt delivers it: to the widget under the pointer, or while a button
 // is down to the widget where it went down, with the position in that widget.
