@@ -258,7 +258,8 @@ HRESULT Reorient(const InputStream& png, uint32_t options, const std::string& ta
     bool image_placed = false;
     for (const PngChunk& chunk : chunks) {
         if (chunk.type == kIhdr || chunk.type == kIdat || chunk.type == kIend) {
-            // The new header in place of the old, the new image data where the old began.
+            // The new header and end in place of the old, the new image data where the
+            // old began.
             const bool image = chunk.type == kIdat;
             if (image && image_placed) continue;
             image_placed = image_placed || image;
