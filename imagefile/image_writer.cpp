@@ -130,20 +130,26 @@ ERR_CODE Encode(const CImageDataInfo& image, const SAVE_OPTIONS& o, const std::s
     }
     if (FAILED(encoder->SetSize(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height))))
         return ERR_FORMAT_NOT_SUPPORTED;
-    const GUID wanted = o.bits16 ? img::GUID_WICPixelFormat48bppRGB : img::GUID_WICPixelFormat24bppBGR;
+    // 8-bit rows go as they are (blue first); 16-bit ones are reordered red first,
+    // the one order of 16-bit samples the encoders take. A container that cannot
+    // hold the alpha refuses its format.
+    const size_t n = static_cast<size_t>(image.channels);
+    const bool alpha = n == 4;
+    const GUID wanted = o.bits16 ? (alpha ? img::GUID_WICPixelFormat64bppRGBA : img::GUID_WICPixelFormat48bppRGB)
+                                 : (alpha ? img::GUID_WICPixelFormat32bppBGRA : img::GUID_WICPixelFormat24bppBGR);
     GUID format = wanted;
     if (FAILED(encoder->SetPixelFormat(&format)) || !(format == wanted)) return ERR_FORMAT_NOT_SUPPORTED;
-    std::vector<uint16_t> row(o.bits16 ? size_t(image.width) * 3 : 0);
+    std::vector<uint16_t> row(o.bits16 ? size_t(image.width) * n : 0);
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* src = image.GetPixelPtr(0, y);
         HRESULT hr;
         if (o.bits16) {
-            // Blue-first samples reordered red first.
             const auto* s = reinterpret_cast<const uint16_t*>(src);
             for (size_t x = 0; x < size_t(image.width); ++x) {
-                row[3 * x] = s[3 * x + 2];
-                row[3 * x + 1] = s[3 * x + 1];
-                row[3 * x + 2] = s[3 * x];
+                row[n * x] = s[n * x + 2];
+                row[n * x + 1] = s[n * x + 1];
+                row[n * x + 2] = s[n * x];
+                if (alpha) row[n * x + 3] = s[n * x + 3];
             }
             hr = encoder->WritePixels(1, static_cast<uint32_t>(row.size() * 2),
                                       reinterpret_cast<const uint8_t*>(row.data()));
@@ -316,7 +322,7 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
     if (!UsableTempFolder()) throw "no temp folder";
     if (!path || !*path || !image.IsValid(true)) return ERR_UNKNOWN;
     if (o.colorProfile && !o.colorProfile->IsValid()) return ERR_UNKNOWN;
-    if (image.channels * image.bytes_per_channel * 8 != (o.bits16 ? 48 : 24) || image.channels != 3)
+    if ((image.channels != 3 && image.channels != 4) || image.bytes_per_channel != (o.bits16 ? 2 : 1))
         return ERR_UNKNOWN;
     bool known = false;
     for (const GUID& g : kContainerFormats) known = known || g == o.container;

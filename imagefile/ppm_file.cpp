@@ -14,6 +14,7 @@
 #include "imagefile/file_formats.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/resize.h"
+#include "platform/base/file_io.h"
 #include "platform/imaging/pixel_format.h"
 #include "utils/atomic_file.h"
 #include "utils/text_functions.h"
@@ -29,7 +30,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 FilePtr OpenForReading(const wchar_t* path) {
     std::string name;
     if (path == nullptr || WideToUtf8(path, name) < 0) return nullptr;
-    return FilePtr(std::fopen(name.c_str(), "rb"));
+    return FilePtr(platform::OpenRegularFileStream(name));
 }
 
 // Skips lines that begin with '#', each up to and including its line feed. False when
