@@ -45,12 +45,6 @@ METADATA_ITEMS<unsigned short>& Ensure(std::unique_ptr<METADATA_ITEMS<unsigned s
     return *list;
 }
 
-std::string TempFolderUtf8() {
-    std::string folder;
-    WideToUtf8(GetTempFolder(), folder);
-    return folder;
-}
-
 // The thumbnail JPEG of an image larger than the thumbnail size; empty when
 // any step fails (the file is then written without one).
 std::vector<uint8_t> MakeThumbnail(const CImageDataInfo& image) {
@@ -62,7 +56,7 @@ std::vector<uint8_t> MakeThumbnail(const CImageDataInfo& image) {
     if (!thumb.Create(w, h, 3, 1) || !ImageProcess::ColorProfile::ConvertImage(thumb, small, 0, 0, nullptr, nullptr))
         return {};
     ScratchFile file;
-    if (!file.Create(TempFolderUtf8(), ".jpg")) return {};
+    if (!file.Create(GetTempFolderUtf8(), ".jpg")) return {};
     std::wstring name;
     if (Utf8ToWide(file.Path(), name) < 0) return {};
     SAVE_OPTIONS o;
@@ -162,7 +156,7 @@ ERR_CODE Encode(const CImageDataInfo& image, const SAVE_OPTIONS& o, const std::s
 }
 
 bool UsableTempFolder() {
-    const std::string folder = TempFolderUtf8();
+    const std::string folder = GetTempFolderUtf8();
     return !folder.empty() && access(folder.c_str(), R_OK | W_OK | X_OK) == 0;
 }
 
@@ -345,10 +339,7 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
     // The new content goes into a working file named in the journal before it exists; an
     // existing file's starts empty, as all of it is written anew.
     FileReplacement output;
-    const bool begun = stat(target.c_str(), &st) == 0
-                           ? output.Begin(target, TempFolderUtf8(), kExifToolTempSuffix, FileReplacement::EMPTY)
-                           : output.BeginNew(target, kExifToolTempSuffix);
-    if (!begun) return ERR_FILE_ACCESS;
+    if (!output.BeginWrite(target, GetTempFolderUtf8(), kExifToolTempSuffix)) return ERR_FILE_ACCESS;
     const std::string& working = output.WorkingPath();
     // The thumbnail is made from the same pixels while they are encoded.
     std::future<std::vector<uint8_t>> thumbnail;

@@ -34,10 +34,8 @@ constexpr int kOrientationTable[8][4] = {
 // copy (the compressed image is copied as it stands), which then replaces the
 // file keeping its owner, mode and links.
 bool AddOrientationTag(const std::string& path, uint16_t value) {
-    std::string folder;
-    WideToUtf8(GetTempFolder(), folder);
     FileReplacement replacement;
-    if (!replacement.Begin(path, folder)) return false;
+    if (!replacement.Begin(path, GetTempFolderUtf8())) return false;
     if (!img::SetOrientationTag(replacement.WorkingPath(), value)) return false;
     return replacement.Commit();
 }
@@ -72,10 +70,8 @@ constexpr uint32_t kTransforms[4] = {img::kTransformFlipHorizontal, img::kTransf
 // every other chunk (platform/imaging/png_reorient.h); the new file replaces the
 // old keeping its owner, mode and links.
 int ReorientPngFile(const std::string& path, const img::InputStream& png, int operation) {
-    std::string folder;
-    WideToUtf8(GetTempFolder(), folder);
     FileReplacement replacement;
-    if (!replacement.Begin(path, folder, "", FileReplacement::EMPTY)) return ERR_COMPONENT_NOT_CREATED;
+    if (!replacement.Begin(path, GetTempFolderUtf8(), "", FileReplacement::EMPTY)) return ERR_COMPONENT_NOT_CREATED;
     switch (const HRESULT hr = img::ReorientPng(png, kTransforms[operation], replacement.WorkingPath())) {
         case S_OK:
             return replacement.Commit() ? ERR_NONE : ERR_FILE_ACCESS;
