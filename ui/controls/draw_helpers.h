@@ -1,0 +1,55 @@
+// Drawing helpers the Direct2D controls and panels share (a transform scope, direction
+// triangles, a sunken frame, a panel background, shadowed GDI text) and the lookups on
+// the per-DPI image caches that image buttons and lists use.
+#pragma once
+
+#include <string>
+
+#include "platform/paint/d2d_target.h"
+#include "platform/paint/gdi.h"
+#include "ui/framework/dpi_images.h"
+#include "ui/framework/theme_colors.h"
+
+class CWnd;
+
+// Sets the target's transform to the saved one followed by the matrix for a scope, and
+// puts the saved one back once at its end.
+class D2DTransformGuard {
+public:
+    D2DTransformGuard(platform::paint::D2DRenderTarget* target, const D2D1_MATRIX_3X2_F& matrix);
+    ~D2DTransformGuard();
+    D2DTransformGuard(const D2DTransformGuard&) = delete;
+    D2DTransformGuard& operator=(const D2DTransformGuard&) = delete;
+
+private:
+    platform::paint::D2DRenderTarget* target_;
+    D2D1_MATRIX_3X2_F saved_;
+};
+
+// A triangle inscribed in rect pointing left (0), right (1), up (2) or down (3), filled
+// antialiased; any other direction or an empty rectangle draws nothing visible.
+void FillArrowTriangle(platform::paint::D2DRenderTarget* target, const platform::paint::D2DBrush* brush,
+                       const D2D1_RECT_F& rect, int direction);
+void FillArrowTriangleColor(platform::paint::D2DRenderTarget* target, const D2D1_COLOR_F& color,
+                            const D2D1_RECT_F& rect, int direction);
+// A one-unit outline (theme colour 28) with a one-unit shadow (29) on the right and bottom
+// of rect, in the window's DPI and colours; returns the area inside them.
+RECT DrawSunkenFrame(CWnd* window, platform::paint::D2DRenderTarget* target, const RECT& rect);
+// A panel's client area 0, 0, cx, cy: the fill colour with an inset box of the inner
+// colour, a highlight line (29) on its top, a dark line (31) at its bottom and an outline (28).
+void DrawPanelBackground(CWnd* window, platform::paint::D2DRenderTarget* target, int cx, int cy,
+                         const D2D1_COLOR_F& fill, const D2D1_COLOR_F& inner);
+// Single-line, vertically centred GDI text with a shadow in theme colour 44 one unit
+// (dpi / 96 rounded) right and down; the drawn height + 1, or 0 when nothing was drawn.
+int DrawShadowedTextGdi(CDC* dc, const std::wstring& text, const RECT& rect, COLORREF text_color,
+                        const ThemeColorTable* colors, int dpi);
+
+namespace LVCTRL {
+
+// The size of the image's smallest-DPI bitmap scaled by dpi / 96, rounded half away from
+// zero (the stored size at 96); 0 x 0 for an image without bitmaps.
+SIZE GetSizeForDpi(const CDpiAwareImage* image, int dpi);
+// Deletes every image of the map and empties it (the application's end).
+void ClearDpiImageMap(DpiImageMap& map);
+
+}  // namespace LVCTRL
