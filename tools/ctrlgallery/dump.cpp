@@ -10,7 +10,12 @@
 #include <typeinfo>
 
 #include "tools/ctrlgallery/gallery.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/check_buttons.h"
+#include "ui/controls/color_button.h"
 #include "ui/controls/label.h"
+#include "ui/controls/scroll_bar.h"
+#include "ui/controls/stepper.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/split_line.h"
 #include "ui/controls/value_edit.h"
@@ -116,6 +121,16 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
         return state;
     }
     if (auto* l = dynamic_cast<LVCTRL::CLabel*>(wnd)) return {{"hot", l->hot}, {"style", l->style_word}};
+    if (auto* c = dynamic_cast<LVCTRL::CColorButton*>(wnd))
+        return {{"color", c->color}, {"previous", c->previous_color}, {"split", c->split_mode}, {"pressed", c->pressed}};
+    if (auto* b = dynamic_cast<LVCTRL::CBaseButton*>(wnd)) return {{"pressed", b->pressed}};
+    if (auto* c = dynamic_cast<LVCTRL::CCheckButton*>(wnd)) return {{"checked", c->checked}, {"kind", c->kind}};
+    if (auto* p = dynamic_cast<LVCTRL::CWinPlayerCtrl*>(wnd))
+        return {{"value", p->value}, {"minimum", p->minimum}, {"maximum", p->maximum}, {"default", p->default_value},
+                {"step", p->step}};
+    if (auto* b = dynamic_cast<LVCTRL::CNoArrowScrollBar*>(wnd))
+        return {{"position", b->position}, {"total", b->total}, {"page", b->page}, {"side", b->side},
+                {"tracking", b->tracking}};
     if (auto* line = dynamic_cast<LVCTRL::CSplitLine*>(wnd)) return {{"style", line->style}};
     return {};
 }

@@ -16,3 +16,8 @@ constexpr UINT NM_LV_VALUEEDIT_CHAR = 110;  // Enter or Escape
 constexpr UINT NM_LV_VALUE_SETFOCUS = 111;   // editing started
 constexpr UINT NM_LV_VALUE_CHANGED = 112;    // typed or stepped
 constexpr UINT NM_LV_VALUE_KILLFOCUS = 113;  // editing ended; the text shows the final value
+
+// A CPushButton with a drop-down menu: the parent fills the menu (lParam: the CMenu)
+// before it opens, and hears the chosen command (wParam) after.
+constexpr UINT WM_LV_BUTTON_FILLMENU = WM_USER + 8;
+constexpr UINT WM_LV_BUTTON_MENUCMD = WM_USER + 9;

@@ -1,6 +1,9 @@
 #include "ui/controls/draw_helpers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "ui/framework/dpi_context.h"
 
@@ -107,6 +110,28 @@ int DrawShadowedTextGdi(CDC* dc, const std::wstring& text, const RECT& rect, COL
     const int height = dc->DrawText(text, &own, DT_SINGLELINE | DT_VCENTER);
     dc->SetBkMode(previous);
     return height ? height + 1 : 0;
+}
+
+std::shared_ptr<platform::paint::D2DBitmapBrush> CreateCheckerBrush(D2DRenderTarget* target, int cell,
+                                                                    const D2D1_COLOR_F& first, const D2D1_COLOR_F& second) {
+    const int side = 2 * std::max(cell, 1);
+    // Premultiplied B, G, R, A bytes, little-endian in one word.
+    const auto packed = [](const D2D1_COLOR_F& c) {
+        const auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        return byte(c.a) << 24 | byte(c.r * c.a) << 16 | byte(c.g * c.a) << 8 | byte(c.b * c.a);
+    };
+    std::vector<uint32_t> tile(static_cast<size_t>(side * side));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            tile[static_cast<size_t>(y * side + x)] = packed((x < side / 2) == (y < side / 2) ? first : second);
+    std::shared_ptr<platform::paint::D2DBitmap> bitmap;
+    std::shared_ptr<platform::paint::D2DBitmapBrush> brush;
+    HRESULT hr = target->CreateBitmap({uint32_t(side), uint32_t(side)}, tile.data(), uint32_t(4 * side), false, &bitmap);
+    if (SUCCEEDED(hr))
+        hr = target->CreateBitmapBrush(bitmap, D2D1_EXTEND_MODE_WRAP, D2D1_EXTEND_MODE_WRAP,
+                                       D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, &brush);
+    if (FAILED(hr)) throw hr;
+    return brush;
 }
 
 namespace LVCTRL {

@@ -3,6 +3,7 @@
 // the per-DPI image caches that image buttons and lists use.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/paint/d2d_target.h"
@@ -43,6 +44,11 @@ void DrawPanelBackground(CWnd* window, platform::paint::D2DRenderTarget* target,
 // (dpi / 96 rounded) right and down; the drawn height + 1, or 0 when nothing was drawn.
 int DrawShadowedTextGdi(CDC* dc, const std::wstring& text, const RECT& rect, COLORREF text_color,
                         const ThemeColorTable* colors, int dpi);
+
+// A brush repeating a 2 cell x 2 cell checker tile (first colour at the top left and the
+// bottom right), drawn with the target. Throws the HRESULT when it cannot be made.
+std::shared_ptr<platform::paint::D2DBitmapBrush> CreateCheckerBrush(platform::paint::D2DRenderTarget* target, int cell,
+                                                                    const D2D1_COLOR_F& first, const D2D1_COLOR_F& second);
 
 namespace LVCTRL {
 

@@ -1,0 +1,41 @@
+#include "ui/controls/image_button.h"
+
+namespace LVCTRL {
+
+BOOL CImageButton::Create(const wchar_t* image_name, const RECT& rect, CWnd* parent, UINT id) {
+    LoadButtonImages(image_name, &normal_image, &hot_image);
+    return CBaseButton::Create(image_name, rect, parent, id);
+}
+
+HRESULT CImageButton::CreateDeviceResources() {
+    const HRESULT hr = CBaseButton::CreateDeviceResources();
+    return FAILED(hr) ? hr : image_renderer.CreateResources(effect_context);
+}
+
+void CImageButton::DiscardDeviceResources() {
+    image_renderer.ReleaseResources();
+    CBaseButton::DiscardDeviceResources();
+}
+
+void CImageButton::OnMonitorProfileChanged(CWICColorContext* monitor_context) {
+    image_renderer.SetMonitor(monitor_context);
+}
+
+void CImageButton::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
+                            ThemeFontSet* font_set, const ThemeColorTable* colors) {
+    CBaseButton::OnRender(dc, cx, cy, update, font_set, colors);
+    image_renderer.Draw(dc, GetCurrentImage(), static_cast<int>(ContextInUse()->dpi_x), cx, cy,
+                        press_shift && pressed ? 1 : 0);
+}
+
+CImagePushButton::CImagePushButton(int shift) {
+    press_shift = shift;
+    veil = 1;
+}
+
+CDpiAwareImage* CImagePushButton::GetCurrentImage() {
+    const bool hot = forced_hot || (!TreeDisabled() && mouse_inside);
+    return hot ? hot_image : normal_image;
+}
+
+}  // namespace LVCTRL
