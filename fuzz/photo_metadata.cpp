@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto* dir : {&m.ifd0, &m.exif, &m.gps, &m.interop})
             if (*dir)
                 for (const auto& [tag, value] : (*dir)->items) FUZZ_CHECK(value.vt != VT_EMPTY && value.vt != VT_UNKNOWN);
-        for (const auto& [name, value] : m.iptc) FUZZ_CHECK(img::IptcDatasetNumber(name) >= 0);
+        for (const auto& [name, value] : m.iptc) {
+            uint16_t record = 0, dataset = 0;
+            FUZZ_CHECK(img::IptcDatasetOf(name, &record, &dataset));
+            FUZZ_CHECK(img::IptcDatasetName(record, dataset) == name);
+        }
         if (m.xmp) CheckTree(*m.xmp, 0);
     }
     img::ReadExifThumbnail(data, size);

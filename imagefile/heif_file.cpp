@@ -13,6 +13,7 @@
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/resize.h"
+#include "platform/imaging/pixel_format.h"
 
 namespace ImageFile {
 
@@ -45,15 +46,24 @@ ERR_CODE IMAGE_FILE_DATA::ReadHeifMetadata(IMAGE_FILE_DATA& record, const wchar_
     static const char* const kTagArguments[] = {"-all",           "--Orientation",     "--ImageWidth",
                                                 "--ImageHeight",  "--ExifImageWidth", "--ExifImageHeight",
                                                 "--ColorSpace"};
-    std::wstring carrier;
-    const ERR_CODE made = MakeTagCarrier(
-        path, depth > 8, 1,
+    const ImageProcess::ColorProfile::Profile& described =
         IsNamed(profile) ? profile
-                         : ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB),
-        kTagArguments, 7, carrier);
-    if (made != ERR_NONE) return made;
-    const TempFile tiff(carrier);
-    if (const ERR_CODE code = ReadImageInfo(record, tiff.Wide().c_str())) return code;
+                         : ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB);
+    std::wstring carrier;
+    const ERR_CODE made = MakeTagCarrier(path, depth > 8, 1, described, kTagArguments, 7, carrier);
+    if (made == ERR_NONE) {
+        const TempFile tiff(carrier);
+        if (const ERR_CODE code = ReadImageInfo(record, tiff.Wide().c_str())) return code;
+    } else if (made == ERR_READ_METADATA) {
+        // ExifTool only adds the tags: without its answer the record holds what libheif
+        // gives, in the form the one-pixel TIFF would have given it.
+        record.pixelFormat = depth > 8 ? platform::imaging::GUID_WICPixelFormat48bppRGB
+                                       : platform::imaging::GUID_WICPixelFormat24bppBGR;
+        record.colorProfile.CopyFrom(described);
+        record.metadataIncomplete = true;
+    } else {
+        return made;
+    }
     if (!GetFileLastWriteTime(record.lastWriteTime, path)) return ERR_FILE_ACCESS;
     record.path = path;
     record.containerFormat = GUID_ContainerFormatHeif;

@@ -49,6 +49,7 @@ IMAGE_FILE_DATA& IMAGE_FILE_DATA::operator=(const IMAGE_FILE_DATA& other) {
     lastWriteTime = other.lastWriteTime;
     hdr = other.hdr;
     raw = other.raw;
+    metadataIncomplete = other.metadataIncomplete;
     std::memcpy(wbMultipliers, other.wbMultipliers, sizeof(wbMultipliers));
     std::memcpy(camToXyz, other.camToXyz, sizeof(camToXyz));
     if (other.preview.IsValid(true)) {
@@ -78,6 +79,7 @@ void IMAGE_FILE_DATA::Reset() {
     lastWriteTime = FILETIME{};
     hdr = 0;
     raw = false;
+    metadataIncomplete = false;
     std::memset(wbMultipliers, 0, sizeof(wbMultipliers));
     std::memset(camToXyz, 0, sizeof(camToXyz));
 }

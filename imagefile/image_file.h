@@ -73,6 +73,10 @@ struct IMAGE_FILE_DATA {
     FILETIME lastWriteTime;
     uint32_t hdr;  // the HEIF transfer characteristic is PQ or HLG
     bool raw;
+    // Some or all of the file's metadata could not be read (a block the metadata
+    // reader cannot parse, ExifTool missing or silent): the record holds what could be
+    // read, and a save from it cannot keep the rest.
+    bool metadataIncomplete;
     double wbMultipliers[4];  // raw files
     double camToXyz[12];      // raw files, four rows of three
     CImageDataInfo preview;   // raw files: the embedded preview, fitted into 256 x 256
@@ -98,11 +102,13 @@ struct IMAGE_FILE_DATA {
                                  int channelOrder, CImageDataInfo* alpha);
     // Fills profile, resolution, metadata and display texts from a decoded frame;
     // `bitmap` (may be null) gives the resolution. False when the container or pixel
-    // format is not set, there is no frame, or the metadata cannot be read.
+    // format is not set or there is no frame. Metadata that cannot be read leaves the
+    // lists empty and sets metadataIncomplete.
     static bool ReadFrameInfo(IMAGE_FILE_DATA& record, const platform::imaging::BitmapFrameDecode* frame,
                               const platform::imaging::BitmapSource* bitmap);
     // The file's record without decoding its pixels (raw files: LibRaw's sizes and the
-    // tags ExifTool copies into a one-pixel TIFF).
+    // tags ExifTool copies into a one-pixel TIFF; without ExifTool's answer no tags, and
+    // metadataIncomplete set).
     static ERR_CODE ReadImageInfo(IMAGE_FILE_DATA& record, const wchar_t* path);
     // A 3-channel 8-bit preview no larger than maxSize (width, height), by file kind.
     // maxSize is left as given.
@@ -144,7 +150,8 @@ struct IMAGE_FILE_DATA {
     // the raw GUID, the raw file's path and time and tags, the Linear CameraRGB profile,
     // the raw flag and arrays, and the embedded preview fitted into 256 x 256 (emptied,
     // with its profile, when the file has none that can be read). 4 for a name that is
-    // not a raw name or a file LibRaw cannot decode; 2 for a file that cannot be read.
+    // not a raw name or a file LibRaw cannot decode or reports damaged; 2 for a file
+    // that cannot be read.
     static ERR_CODE LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path);
     // LoadRawFile, then developed with the default raw look (the raw conversion and its
     // tone curve, sRGB-encoded): 16 bits per channel, blue first. 4 when either fails.
@@ -153,8 +160,10 @@ struct IMAGE_FILE_DATA {
     // HEIF and HEIC files through libheif (heif_file.cpp). Each resets the record; the
     // metadata comes through the codecs, or, when they cannot read the file, through a
     // one-pixel TIFF into which ExifTool copies the file's tags (which throws "no temp
-    // folder" without the library's temporary folder). Codes as HeifDecodeImageHandle
-    // and BuildHeifColorProfile, and 2, 7 and -1 from the metadata steps.
+    // folder" without the library's temporary folder); without ExifTool's answer the
+    // record holds what libheif gives and metadataIncomplete is set. Codes as
+    // HeifDecodeImageHandle and BuildHeifColorProfile, and 2 and -1 from the metadata
+    // steps.
     // The primary image, turned as the file says, 3 channels of 8 or 16 bits. `second`,
     // when given, is emptied and stays empty (HEIF alpha is not read).
     static ERR_CODE LoadHeifImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path,

@@ -1,7 +1,7 @@
 // A file's record without its pixels: format, size as shown, resolution,
 // profile, metadata and display texts, read through the codecs' headers. Raw
 // files give their sizes through LibRaw and their tags through a one-pixel
-// TIFF into which ExifTool copies them.
+// TIFF into which ExifTool copies them, when ExifTool answers.
 #include <cstring>
 
 #include "imagefile/file_formats.h"
@@ -37,6 +37,12 @@ ERR_CODE IMAGE_FILE_DATA::ReadImageInfo(IMAGE_FILE_DATA& record, const wchar_t* 
             path, true, TIFF_COMPRESSION_ZIP,
             ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB), args, 6,
             tiff);
+        if (code == ERR_READ_METADATA) {
+            // LibRaw's facts stand without ExifTool, which only adds the tags.
+            record.containerFormat = GUID_ContainerFormatRaw;
+            record.metadataIncomplete = true;
+            return ERR_NONE;
+        }
         if (code != ERR_NONE) return code;
     }
     const TempFile removed(tiff);

@@ -308,9 +308,12 @@ int LoadImageToBuffer(CImageDataInfo& image, const wchar_t* path, const ImagePro
     CImageDataInfo decoded;
     const ERR_CODE code = IMAGE_FILE_DATA::LoadWicImage(record, decoded, path, CHANNEL_ORDER_BGR, nullptr);
     if (code != ERR_NONE) return code;
-    if (!image.Create(decoded.width, decoded.height, decoded.channels, 1)) return ERR_COMPONENT_NOT_CREATED;
     using namespace ImageProcess::ColorProfile;
-    const TransformSet* set = GetTransformSet(record.colorProfile, target ? *target : record.colorProfile);
+    const Profile& to = target && target->IsValid() ? *target : record.colorProfile;
+    const TransformSet* set = GetTransformSet(record.colorProfile, to);
+    // No transform between two different profiles is a failed conversion, not a copy.
+    if (!set && !record.colorProfile.IsSameAs(to)) return ERR_COMPONENT_NOT_CREATED;
+    if (!image.Create(decoded.width, decoded.height, decoded.channels, 1)) return ERR_COMPONENT_NOT_CREATED;
     bool ok;
     if (!set && decoded.bytes_per_channel == 1)
         ok = ImageProcess::CopyImageRect(decoded, image, 0, 0, 0, 0, decoded.width, decoded.height);

@@ -1,6 +1,5 @@
 #include "imagefile/image_writer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,17 +11,15 @@
 #include <vector>
 
 #include "imagefile/exif_tags.h"
-#include "imagefile/exiftool.h"
 #include "imagefile/image_load.h"
 #include "imagefile/library_settings.h"
-#include "imagefile/temp_file.h"
+#include "imagefile/metadata_writer.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/resize.h"
 #include "platform/imaging/codec.h"
 #include "platform/shell/fs_path.h"
 #include "utils/file_replace.h"
-#include "utils/file_write_ops.h"
 #include "utils/text_functions.h"
 
 namespace ImageFile {
@@ -48,31 +45,10 @@ METADATA_ITEMS<unsigned short>& Ensure(std::unique_ptr<METADATA_ITEMS<unsigned s
     return *list;
 }
 
-// The whole content of `from` written over the file `to` (which keeps its inode).
-bool CopyInto(const std::string& from, const std::string& to) {
-    const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    const int out = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = out >= 0 && fileops::CopyContent(in, out) && fsync(out) == 0;
-    if (out >= 0) ok = close(out) == 0 && ok;
-    close(in);
-    return ok;
-}
-
-// Puts the finished temporary file in place of the target: a new file appears
-// only complete; an existing one keeps its identity through FileReplacement.
-bool PlaceFile(const std::wstring& temp, const std::wstring& target) {
-    std::string target_utf8;
-    if (WideToUtf8(target, target_utf8) < 0) return false;
-    struct stat st {};
-    if (stat(target_utf8.c_str(), &st) != 0) return CopyFileChunked(temp.c_str(), target.c_str(), false);
-    std::string temp_utf8, folder;
-    WideToUtf8(temp, temp_utf8);
+std::string TempFolderUtf8() {
+    std::string folder;
     WideToUtf8(GetTempFolder(), folder);
-    FileReplacement replacement;
-    if (!replacement.Begin(target_utf8, folder)) return false;
-    if (!CopyInto(temp_utf8, replacement.WorkingPath())) return false;
-    return replacement.Commit();
+    return folder;
 }
 
 // The thumbnail JPEG of an image larger than the thumbnail size; empty when
@@ -85,9 +61,10 @@ std::vector<uint8_t> MakeThumbnail(const CImageDataInfo& image) {
     if (!ImageProcess::ResizeImage(image, small, w, h, ImageProcess::RESIZE_AUTO, nullptr)) return {};
     if (!thumb.Create(w, h, 3, 1) || !ImageProcess::ColorProfile::ConvertImage(thumb, small, 0, 0, nullptr, nullptr))
         return {};
+    ScratchFile file;
+    if (!file.Create(TempFolderUtf8(), ".jpg")) return {};
     std::wstring name;
-    if (!MakeRandomFileName(name, GetTempFolder().c_str(), L".jpg")) return {};
-    TempFile file(name);
+    if (Utf8ToWide(file.Path(), name) < 0) return {};
     SAVE_OPTIONS o;
     o.container = GUID_ContainerFormatJpeg;
     o.quality = 95;
@@ -179,9 +156,25 @@ ERR_CODE Encode(const CImageDataInfo& image, const SAVE_OPTIONS& o, const std::s
 }
 
 bool UsableTempFolder() {
-    std::string folder;
-    WideToUtf8(GetTempFolder(), folder);
+    const std::string folder = TempFolderUtf8();
     return !folder.empty() && access(folder.c_str(), R_OK | W_OK | X_OK) == 0;
+}
+
+// The value the new file's EXIF gives its orientation: the pixels as they are, unless the
+// caller's IFD0 says otherwise.
+unsigned WrittenOrientation(const METADATA_SET& metadata) {
+    if (metadata.ifd0) {
+        const auto it = metadata.ifd0->items.find(TAG_ORIENTATION);
+        if (it != metadata.ifd0->items.end() && it->second.vt == VT_UI2) return it->second.uiVal;
+    }
+    return 1;
+}
+
+bool HasXmpOrientation(const METADATA_SET& metadata) {
+    if (!metadata.xmp) return false;
+    for (const METADATA_XMP_ITEM& item : metadata.xmp->children)
+        if (item.name == L"/tiff:Orientation") return true;
+    return false;
 }
 
 }  // namespace
@@ -282,7 +275,13 @@ std::vector<std::string> TagCopyArguments(const METADATA_SET& metadata, uint32_t
     if (!maker_note && !xmp) return {};
     std::vector<std::string> a = {"-overwrite_original", "-tagsFromFile", source};
     if (maker_note) a.insert(a.end(), {"-EXIF:Make", "-EXIF:Model", "-MakerNotes"});
-    if (xmp) a.push_back("-XMP:all");
+    if (xmp) {
+        a.push_back("-XMP:all");
+        // XMP's orientation follows the pixels and EXIF of the new file, not the source's.
+        a.push_back("--XMP-tiff:Orientation");
+        if (HasXmpOrientation(metadata))
+            a.push_back("-XMP-tiff:Orientation#=" + std::to_string(WrittenOrientation(metadata)));
+    }
     a.push_back("--photoshop:all");
     if (flags & REMOVE_CAMERA_DATA) {
         a.push_back("--XMP-photoshop:DateCreated");
@@ -326,10 +325,6 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
     if (WideToUtf8(path, target) < 0) return ERR_FILE_ACCESS;
     struct stat st {};
     if (stat(target.c_str(), &st) == 0 && access(target.c_str(), W_OK) != 0) return ERR_FILE_ACCESS;
-    std::wstring temp_name;
-    if (!MakeRandomFileName(temp_name, GetTempFolder().c_str(), L".tmp")) return ERR_FILE_ACCESS;
-    TempFile temp(temp_name);
-
     const ImageProcess::ColorProfile::Profile& srgb = ImageProcess::ColorProfile::GetBuiltinProfile(0);
     const ImageProcess::ColorProfile::Profile& profile = o.colorProfile ? *o.colorProfile : srgb;
     const bool with_metadata = !o.removeAll && (o.container == GUID_ContainerFormatJpeg ||
@@ -341,6 +336,14 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
     } catch (const std::exception&) {
         return ERR_WRITE_METADATA;
     }
+    // The new content goes into a working file named in the journal before it exists; an
+    // existing file's starts empty, as all of it is written anew.
+    FileReplacement output;
+    const bool begun = stat(target.c_str(), &st) == 0
+                           ? output.Begin(target, TempFolderUtf8(), kExifToolTempSuffix, FileReplacement::EMPTY)
+                           : output.BeginNew(target, kExifToolTempSuffix);
+    if (!begun) return ERR_FILE_ACCESS;
+    const std::string& working = output.WorkingPath();
     // The thumbnail is made from the same pixels while they are encoded.
     std::future<std::vector<uint8_t>> thumbnail;
     if (o.thumbnail && o.container == GUID_ContainerFormatJpeg &&
@@ -353,27 +356,22 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
             }
         });
     }
-    const ERR_CODE code = Encode(image, o, temp.Utf8(), profile);
+    const ERR_CODE code = Encode(image, o, working, profile);
     if (thumbnail.valid()) prepared.thumbnail = thumbnail.get();
     if (code != ERR_NONE) return code;
     if (with_metadata || !prepared.thumbnail.empty()) {
-        if (FAILED(img::WriteFrameMetadata(temp.Utf8(), prepared, nullptr, nullptr))) return ERR_WRITE_METADATA;
+        if (FAILED(img::WriteFrameMetadata(working, prepared, nullptr, nullptr))) return ERR_WRITE_METADATA;
     }
     if (with_metadata && tagSource && *tagSource) {
         std::string source;
-        if (WideToUtf8(tagSource, source) >= 0) {
-            // Absolute paths: a name starting with '-' must not read as an option.
-            const std::vector<std::string> args = TagCopyArguments(
-                metadata, o.removalFlags, platform::AbsolutePath(source), platform::AbsolutePath(temp.Utf8()));
-            if (!args.empty()) {
-                std::vector<const char*> argv;
-                for (const std::string& s : args) argv.push_back(s.c_str());
-                // A failed copy leaves the file as written above.
-                ExecuteExifTool(static_cast<int>(argv.size()), argv.data(), nullptr);
-            }
-        }
+        if (WideToUtf8(tagSource, source) < 0) return ERR_WRITE_METADATA;
+        // Absolute paths: a name starting with '-' must not read as an option.
+        const std::vector<std::string> args =
+            TagCopyArguments(metadata, o.removalFlags, platform::AbsolutePath(source), working);
+        // Without its XMP and maker notes the new file would be less than the caller asked for.
+        if (!args.empty() && !RunExifToolWrite(args)) return ERR_WRITE_METADATA;
     }
-    return PlaceFile(temp.Wide(), path) ? ERR_NONE : ERR_FILE_ACCESS;
+    return output.Commit() ? ERR_NONE : ERR_FILE_ACCESS;
 }
 
 }  // namespace ImageFile

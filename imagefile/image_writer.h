@@ -50,7 +50,8 @@ constexpr int THUMBNAIL_SIZE = 256;
 // size or layout the encoder refuses; 2 when the target exists but cannot be
 // written, or the new file cannot be put in its place; -1 for a colour profile
 // that cannot be embedded; 6 when pixels cannot be written; 8 when the metadata
-// cannot be prepared or written. The target is untouched on every failure.
+// cannot be prepared or written, ExifTool's copy from `tagSource` included. The
+// target is untouched on every failure.
 ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata, const SAVE_OPTIONS& options,
                        const wchar_t* path, const wchar_t* tagSource);
 
@@ -72,8 +73,9 @@ int WriteTagList(platform::imaging::MetadataDirectory& writer, const METADATA_IT
 int WriteIptcList(std::vector<std::pair<std::string, PROPVARIANT>>& writer, const METADATA_ITEMS<std::string>* list);
 
 // ExifTool's arguments for copying maker notes and XMP from `tagSource` into
-// `target` (UTF-8 paths), honouring the removal flags also inside the XMP.
-// Empty when nothing is to be copied.
+// `target` (UTF-8 paths), honouring the removal flags also inside the XMP. An
+// XMP orientation is given the value the new file's EXIF holds. Empty when
+// nothing is to be copied.
 std::vector<std::string> TagCopyArguments(const METADATA_SET& metadata, uint32_t removalFlags,
                                           const std::string& tagSource, const std::string& target);
 

@@ -78,6 +78,15 @@ bool CamXyzFromRgbCam(const libraw_colordata_t& color, int colors, double out[12
     return true;
 }
 
+// LibRaw reports damaged raw data (a cut stream, a sample beyond the bit depth) through
+// its data-error count and decodes on through it: the image it gives is garbage of the
+// full size. Errors beyond those of the header fail the decode.
+bool DataDamaged(LibRaw& raw, int headerErrors, const char* step) {
+    if (raw.error_count() <= headerErrors) return false;
+    DebugTrace("[LibRaw] %s: damaged raw data", step);
+    return true;
+}
+
 // Steps of the full decode up to the copied-out image; the LibRaw object is gone when
 // this returns.
 bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
@@ -87,11 +96,14 @@ bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
         DebugTrace("[LibRawDecodeImage] open_file failed: '%s'", libraw_strerror(result));
         return false;
     }
+    // Errors LibRaw counted while reading the header concern the tags, not the pixels.
+    const int headerErrors = raw->error_count();
     result = raw->unpack();
     if (result != LIBRAW_SUCCESS) {
         DebugTrace("[LibRawDecodeImage] unpack failed: '%s'", libraw_strerror(result));
         return false;
     }
+    if (DataDamaged(*raw, headerErrors, "unpack")) return false;
     const IFConfigs& configs = CameraConfigs();
     libraw_output_params_t& params = raw->imgdata.params;
     params.user_qual = configs.defaultDemosaic;
@@ -120,6 +132,7 @@ bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
         DebugTrace("[LibRawDecodeImage] dcraw_process failed: '%s'", libraw_strerror(result));
         return false;
     }
+    if (DataDamaged(*raw, headerErrors, "dcraw_process")) return false;
     raw->undoPreMul();
 
     int width = 0, height = 0, colors = 0, bps = 0;
@@ -273,7 +286,9 @@ bool LibRawExtractPreview(std::wstring& outputPath, const wchar_t* rawPath) {
         params.highlight = 0;
         params.output_color = 2;
         params.output_tiff = 1;
+        const int headerErrors = raw->error_count();
         if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS ||
+            DataDamaged(*raw, headerErrors, "half-size preview") ||
             raw->dcraw_ppm_tiff_writer(temp.Utf8().c_str()) != LIBRAW_SUCCESS) {
             return false;
         }

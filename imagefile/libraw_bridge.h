@@ -31,14 +31,15 @@ struct RAW_INFO {
 
 // Decodes the raw file into `image`: 16-bit linear camera RGB (red first, turned as the
 // file says), the white balance taken back out, 3 channels (4 for four-colour cameras).
-// `info` is cleared first and filled on success. False for a file LibRaw cannot decode
-// or when the buffer cannot be had.
+// `info` is cleared first and filled on success. False for a file LibRaw cannot decode,
+// whose raw data LibRaw reports damaged, or when the buffer cannot be had.
 bool LibRawDecodeImage(const wchar_t* rawPath, CImageDataInfo& image, RAW_INFO& info);
 
 // Writes the embedded preview into a new temporary ".jpg" (JPEG preview) or ".ppm"
 // (bitmap preview), or, when there is none, a half-size development as ".tif" (Adobe
-// RGB). An Adobe RGB camera file's JPEG preview gets the raw file's ColorSpace and
-// InteropIndex tags. `outputPath` takes the file's path on success only.
+// RGB; refused when LibRaw reports the raw data damaged). An Adobe RGB camera file's
+// JPEG preview gets the raw file's ColorSpace and InteropIndex tags. `outputPath` takes
+// the file's path on success only.
 bool LibRawExtractPreview(std::wstring& outputPath, const wchar_t* rawPath);
 
 // Opens the file without unpacking it and fills `info` (which is not cleared first).

@@ -204,7 +204,9 @@ bool IMAGE_FILE_DATA::ReadFrameInfo(IMAGE_FILE_DATA& record, const Frame* frame,
     if (c == GUID_ContainerFormatJpeg || tiff || c == GUID_ContainerFormatHeif) {
         const bool read = c == GUID_ContainerFormatJpeg ? ReadMetadataFromJpegFrame(frame, record.metadata)
                                                         : ReadMetadataFromTiffFrame(frame, record.metadata);
-        if (!read) return false;
+        // A metadata block the reader cannot parse is not a damaged photo: the record
+        // goes on without the metadata and says so.
+        if (!read) record.metadataIncomplete = true;
         METADATA_SET& set = record.metadata;
         if (set.ifd0) {
             PROPVARIANT upright;

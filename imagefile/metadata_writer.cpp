@@ -26,9 +26,6 @@ namespace {
 constexpr unsigned kExcludeCopyright = 4;
 constexpr unsigned kExcludeLocation = 8;
 
-// The suffix of the file ExifTool writes beside the one it rewrites before renaming it.
-constexpr char kExifToolTempSuffix[] = "_exiftool_tmp";
-
 // One tag a field is written to: its ExifTool argument ("#[CSTR]-GROUP:TAG=", the value
 // follows); for IPTC, the most bytes IPTC allows (per item of a list); whether it is an
 // XMP text with language alternatives, of which a new text replaces only the default one
@@ -88,20 +85,6 @@ bool Run(const std::vector<std::string>& args, std::string* answer) {
     pointers.reserve(args.size());
     for (const std::string& a : args) pointers.push_back(a.c_str());
     return ExecuteExifTool(static_cast<int>(pointers.size()), pointers.data(), answer);
-}
-
-// A write went through only when ExifTool reports no error anywhere in its answer: a
-// warning printed first hides an "Error:" line from the driver's check.
-bool RunWrite(const std::vector<std::string>& args) {
-    std::string answer;
-    if (!Run(args, &answer)) return false;
-    if (answer.find("weren't updated due to errors") != std::string::npos) return false;
-    for (size_t line = 0; line != std::string::npos;) {
-        if (IsErrorAnswer(answer.substr(line, 6))) return false;
-        line = answer.find('\n', line);
-        if (line != std::string::npos) ++line;
-    }
-    return true;
 }
 
 // "GROUP:TAG" of an argument "[#[CSTR]]-GROUP:TAG=...".
@@ -178,7 +161,7 @@ bool IsWritten(const MetadataModifyItems& items, int index, unsigned exclusions)
 
 // The first call. IPTC is re-encoded as UTF-8 (its values read in their old encoding and
 // written back) before UTF-8 texts go into it; the tags of the exclusions are removed.
-// Everything else stays as it is.
+// Everything else stays as it is. Empty when there is nothing to do.
 std::vector<std::string> PrepareArguments(bool text_edit, bool iptc_text, unsigned exclusions,
                                           const std::string& target) {
     std::vector<std::string> args = {"-overwrite_original"};
@@ -188,12 +171,15 @@ std::vector<std::string> PrepareArguments(bool text_edit, bool iptc_text, unsign
     if (text_edit && (exclusions & kExcludeCopyright))
         removed.insert(removed.end(), std::begin(kCopyrightTags), std::end(kCopyrightTags));
     if (iptc_text) {
-        args.insert(args.end(), {"-tagsFromFile", "@", "-IPTC:all"});
+        // -m: values written back as they were, also those longer than IPTC's limits,
+        // which ExifTool would otherwise cut.
+        args.insert(args.end(), {"-m", "-tagsFromFile", "@", "-IPTC:all"});
         for (const std::string& tag : removed)
             if (Family(tag) == "IPTC") args.push_back("--" + tag);
         args.push_back("-CodedCharacterSet=UTF8");
     }
     for (const std::string& tag : removed) args.push_back("-" + tag + "=");
+    if (args.size() == 1) return {};
     args.push_back(target);
     return args;
 }
@@ -313,16 +299,33 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
     }
     second.push_back(target);
 
-    if (!RunWrite(PrepareArguments(HasActiveTextEdit(items), iptc_text, exclusions, target)))
-        return ERR_WRITE_METADATA;
+    // Without anything to rebuild or remove, the first call would only read the file.
+    const std::vector<std::string> prepare = PrepareArguments(HasActiveTextEdit(items), iptc_text, exclusions, target);
+    if (!prepare.empty() && !RunExifToolWrite(prepare)) return ERR_WRITE_METADATA;
     progressed();
-    if (!RunWrite(second) || !CheckWrittenTags(written, target, notes)) return ERR_WRITE_METADATA;
+    if (!RunExifToolWrite(second) || !CheckWrittenTags(written, target, notes)) return ERR_WRITE_METADATA;
     progressed();
 
     if (!replacement.Commit()) return ERR_FILE_ACCESS;
     if (useTempCopy) progressed();
     if (report) *report = std::move(notes);
     return ERR_NONE;
+}
+
+// ExifTool's count lines say what became of the file; an error may come after a warning,
+// where the driver's check does not look, or without an "Error:" at all (a -tagsFromFile
+// source that is not there).
+bool RunExifToolWrite(const std::vector<std::string>& args) {
+    std::string answer;
+    if (!Run(args, &answer)) return false;
+    if (answer.find("weren't updated due to errors") != std::string::npos) return false;
+    for (size_t line = 0; line != std::string::npos;) {
+        if (IsErrorAnswer(answer.substr(line, 6))) return false;
+        line = answer.find('\n', line);
+        if (line != std::string::npos) ++line;
+    }
+    return answer.find("1 image files updated") != std::string::npos ||
+           answer.find("1 image files unchanged") != std::string::npos;
 }
 
 bool CopyTagsWithExifTool(const wchar_t* source, const wchar_t* target, const char* const* tagArgs,

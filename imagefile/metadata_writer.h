@@ -36,6 +36,15 @@ struct METADATA_WRITE_REPORT {
 // The dictionary key of a note's text.
 const char* GetWriteNoteTextKey(METADATA_WRITE_NOTE note);
 
+// The suffix of the file ExifTool writes beside a file it rewrites, before it renames
+// it over that file.
+constexpr char kExifToolTempSuffix[] = "_exiftool_tmp";
+
+// Runs one ExifTool write of one file (`args`, the file last). True when ExifTool reports
+// the file written, or left as it was because nothing in it had to change, and no error
+// anywhere in its answer.
+bool RunExifToolWrite(const std::vector<std::string>& args);
+
 // Copies tags from `source` into `target` in place: `tagArgs` are ExifTool's own tag
 // arguments ("-TAG" copies, "--TAG" excludes; null or empty entries skipped), or
 // "-all" when `tagArgs` is null. True when ExifTool reports one file updated.

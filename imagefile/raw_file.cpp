@@ -34,7 +34,7 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
         return ERR_COMPONENT_NOT_CREATED;
     }
     // The raw file's tags but those that describe the pixels. Without them (no ExifTool,
-    // a file it cannot read) the image still loads, with no metadata.
+    // a file it cannot read) the image still loads, with no metadata, and says so.
     static const char* const kTagArguments[] = {"-all",           "--Orientation",     "--ImageWidth",
                                                 "--ImageHeight",  "--ExifImageWidth", "--ExifImageHeight",
                                                 "--ColorSpace"};
@@ -47,6 +47,8 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
             image.Empty();
             return code;
         }
+    } else {
+        record.metadataIncomplete = true;
     }
     record.containerFormat = GUID_ContainerFormatRaw;
     record.pixelFormat = image.channels == 4 ? platform::imaging::GUID_WICPixelFormat64bppRGBA

@@ -1,12 +1,13 @@
 #include "imagefile/tag_carrier.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "imagefile/file_formats.h"
 #include "imagefile/image_writer.h"
 #include "imagefile/library_settings.h"
 #include "imagefile/metadata_writer.h"
-#include "imagefile/temp_file.h"
+#include "utils/file_replace.h"
 #include "utils/text_functions.h"
 
 namespace ImageFile {
@@ -14,9 +15,13 @@ namespace ImageFile {
 ERR_CODE MakeTagCarrier(const wchar_t* source, bool bits16, int32_t compression,
                         const ImageProcess::ColorProfile::Profile& profile,
                         const char* const* tagArguments, int count, std::wstring& tiffPath) {
+    std::string folder;
+    WideToUtf8(RequireTempFolder(), folder);
+    // Named in the journal until it is handed over, with the file ExifTool writes beside it.
+    ScratchFile tiff;
     std::wstring name;
-    if (!MakeRandomFileName(name, RequireTempFolder().c_str(), L".tif")) return ERR_COMPONENT_NOT_CREATED;
-    TempFile tiff(name);
+    if (!tiff.Create(folder, ".tif", kExifToolTempSuffix) || Utf8ToWide(tiff.Path(), name) < 0)
+        return ERR_COMPONENT_NOT_CREATED;
     CImageDataInfo pixel(1, 1, 3, bits16 ? 2 : 1, IMAGE_STORAGE_BUFFER);
     if (!pixel.IsValid(true)) return ERR_COMPONENT_NOT_CREATED;
     std::fill_n(pixel.GetPixels(), pixel.stride, 0);
@@ -32,11 +37,12 @@ ERR_CODE MakeTagCarrier(const wchar_t* source, bool bits16, int32_t compression,
     options.padding = true;
     options.thumbnail = false;
     options.colorProfile = &profile;
-    if (SaveImageFile(pixel, METADATA_SET(), options, tiff.Wide().c_str(), nullptr) != ERR_NONE) {
+    if (SaveImageFile(pixel, METADATA_SET(), options, name.c_str(), nullptr) != ERR_NONE) {
         return ERR_COMPONENT_NOT_CREATED;
     }
-    if (!CopyTagsWithExifTool(source, tiff.Wide().c_str(), tagArguments, count)) return ERR_READ_METADATA;
-    tiffPath = tiff.Release();
+    if (!CopyTagsWithExifTool(source, name.c_str(), tagArguments, count)) return ERR_READ_METADATA;
+    tiff.Release();
+    tiffPath = std::move(name);
     return ERR_NONE;
 }
 

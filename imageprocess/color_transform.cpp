@@ -2,6 +2,9 @@
 #include "imageprocess/color_transform.h"
 
 #include <cstring>
+#include <memory>
+
+#include "imageprocess/grey_profile.h"
 
 namespace ImageProcess::ColorProfile {
 namespace {
@@ -53,15 +56,19 @@ TransformSet* Transforms::FindOrCreate(const Profile& source, const Profile& des
             set->has_proof == key.has_proof && set->flags == key.flags)
             return set;
     }
+    // Grey pixels are held as three equal channels.
+    const std::unique_ptr<void, decltype(&cmsCloseProfile)> grey_as_rgb(
+        CreateRgbProfileOfGrey(source.Handle()), &cmsCloseProfile);
+    const cmsHPROFILE from = grey_as_rgb ? grey_as_rgb.get() : source.Handle();
     for (int k = 0; k < COLOR_LAYOUT_COUNT; ++k) {
-        key.transforms[k] = CreateLcmsTransform(source.Handle(), kLayoutFormats[k],
-                                                destination.Handle(), kLayoutFormats[k], flags);
+        key.transforms[k] = CreateLcmsTransform(from, kLayoutFormats[k], destination.Handle(),
+                                                kLayoutFormats[k], flags);
         if (!key.transforms[k]) {
             DeleteTransforms(key);
             return nullptr;
         }
     }
-    key.shaper = platform::display::ColorShaper::Create(source.Handle(), destination.Handle());
+    key.shaper = platform::display::ColorShaper::Create(from, destination.Handle());
     sets_.push_back(new TransformSet(key));
     return sets_.back();
 }

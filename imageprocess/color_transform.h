@@ -63,7 +63,8 @@ public:
     // destination is invalid, a given proof is invalid, the source is the
     // same as the destination, or a transform cannot be made (nothing is
     // cached then, so the next call tries again). The proof only separates
-    // cache entries: it never changes the transforms.
+    // cache entries: it never changes the transforms. A grey source profile
+    // converts the three equal channels that grey pixels are held as.
     TransformSet* FindOrCreate(const Profile& source, const Profile& destination,
                                const Profile* proof, cmsUInt32Number flags);
 

@@ -36,12 +36,13 @@ bool AtomicFileWriter::Open(const std::string& path) {
             fd_ = fd;
             temp_ = candidate;
             failed_ = false;
-            if (exists) fchmod(fd_, existing.st_mode & 07777);
-            return true;
+            if (!exists || fchmod(fd_, existing.st_mode & 07777) == 0) return true;
+            break;
         }
         if (errno != EEXIST) break;
     }
-    target_.clear();
+    // A file whose permission bits could not be given is not written.
+    Discard();
     return false;
 }
 
@@ -53,7 +54,7 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
 
 bool AtomicFileWriter::Commit(bool overwrite) {
     if (fd_ < 0) return false;
-    bool ok = !failed_ && fsync(fd_) == 0;
+    bool ok = !failed_ && fileops::SyncFile(fd_);
     ok = close(fd_) == 0 && ok;
     fd_ = -1;
     if (ok) {

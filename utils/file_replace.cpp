@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/shell/fs_path.h"
+#include "platform/shell/rename.h"
 #include "utils/file_write_ops.h"
 
 namespace {
@@ -116,8 +118,37 @@ bool Overwrite(int from, const std::string& to, const struct stat& expected, voi
              if (first && started) started();
              first = false;
          });
-    ok = ok && fsync(fd) == 0;
+    ok = ok && fileops::SyncFile(fd);
     return close(fd) == 0 && ok;
+}
+
+// Names the file in the journal, then creates it under a fresh name of ours in `folder`
+// (its path into `path`); the record goes again when no file could be made. The open
+// file, or -1.
+int CreateRecorded(replace_journal::Entry& entry, Record record, const std::string& folder,
+                   const std::string& extension, mode_t mode, std::string& path) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        record.path = platform::JoinPath(folder, kPrefix + fileops::RandomToken(kTokenDigits) + extension);
+        if (!entry.Add(record)) return -1;
+        const int fd = fileops::CreateExclusive(record.path, mode);
+        if (fd >= 0) {
+            path = record.path;
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    entry.Remove();
+    return -1;
+}
+
+// Deletes a working file, the tool's file beside it and their record; `path` is emptied.
+void DeleteRecorded(std::string& path, const std::string& companion, replace_journal::Entry& entry) {
+    if (!path.empty()) {
+        DeleteFile(path);
+        if (!companion.empty()) DeleteFile(path + companion);
+        path.clear();
+    }
+    entry.Remove();
 }
 
 }  // namespace
@@ -126,24 +157,17 @@ void FileReplacement::SetStageHookForTests(void (*hook)(Stage stage)) { g_stage_
 
 FileReplacement::~FileReplacement() { Discard(); }
 
-bool FileReplacement::CreateRecorded(replace_journal::Entry& entry, Record record, const std::string& folder,
-                                     std::string& path, int& fd) {
-    const std::string extension = ExtensionOf(target_);
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        record.path = platform::JoinPath(folder, kPrefix + fileops::RandomToken(kTokenDigits) + extension);
-        if (!entry.Add(record)) return false;
-        fd = fileops::CreateExclusive(record.path, 0600);
-        if (fd >= 0) {
-            path = record.path;
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    entry.Remove();
-    return false;
+bool FileReplacement::CreateWorkingFile(const std::string& folder, mode_t mode, int& fd) {
+    Record record;
+    record.kind = Record::WORKING_COPY;
+    record.companion = companion_;
+    record.photo = target_;
+    fd = CreateRecorded(working_entry_, record, folder, ExtensionOf(target_), mode, working_);
+    return fd >= 0;
 }
 
-bool FileReplacement::Begin(const std::string& path, const std::string& tempFolder, const std::string& companion) {
+bool FileReplacement::Begin(const std::string& path, const std::string& tempFolder, const std::string& companion,
+                            Start start) {
     Discard();
     if (!IsCompanion(companion)) return false;
     char* real = realpath(path.c_str(), nullptr);
@@ -152,25 +176,48 @@ bool FileReplacement::Begin(const std::string& path, const std::string& tempFold
     free(real);
     temp_folder_ = tempFolder.empty() ? std::string() : platform::AbsolutePath(tempFolder);
     companion_ = companion;
+    new_file_ = false;
 
     struct stat st;
     if (!IsRegularFile(target_, &st)) return false;
     const bool beside = RenameKeepsIdentity(target_, st);
     if (!beside && temp_folder_.empty()) return false;
 
-    const int in = open(target_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    Record record;
-    record.kind = Record::WORKING_COPY;
-    record.companion = companion_;
-    record.photo = target_;
+    int in = -1;
+    if (start == COPY_OF_FILE && (in = open(target_.c_str(), O_RDONLY | O_CLOEXEC)) < 0) return false;
     int fd = -1;
-    bool ok = CreateRecorded(working_entry_, record, beside ? platform::ParentOf(target_) : temp_folder_,
-                             working_, fd);
-    ok = ok && fileops::CopyContent(in, fd);
+    bool ok = CreateWorkingFile(beside ? platform::ParentOf(target_) : temp_folder_, 0600, fd);
+    ok = ok && (in < 0 || fileops::CopyContent(in, fd));
     if (fd >= 0) ok = close(fd) == 0 && ok;
-    close(in);
+    if (in >= 0) close(in);
     if (!ok) {
+        Discard();
+        return false;
+    }
+    Reached(WORKING_COPY_MADE);
+    return true;
+}
+
+bool FileReplacement::BeginNew(const std::string& path, const std::string& companion) {
+    Discard();
+    if (!IsCompanion(companion) || path.empty() || path.back() == '/') return false;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 || errno != ENOENT) return false;
+    const std::string absolute = platform::AbsolutePath(path);
+    if (absolute.empty()) return false;
+    char* real = realpath(platform::ParentOf(absolute).c_str(), nullptr);
+    if (!real) return false;
+    target_ = platform::JoinPath(real, platform::BaseNameOf(absolute));
+    free(real);
+    temp_folder_.clear();
+    companion_ = companion;
+    new_file_ = true;
+    int fd = -1;
+    if (!CreateWorkingFile(platform::ParentOf(target_), 0666, fd)) {
+        Discard();
+        return false;
+    }
+    if (close(fd) != 0) {
         Discard();
         return false;
     }
@@ -186,7 +233,7 @@ bool FileReplacement::ReplaceByRename(int working_fd, const struct stat& now) {
     if ((mine.st_uid != now.st_uid || mine.st_gid != now.st_gid) && fchown(working_fd, now.st_uid, now.st_gid) != 0)
         return false;
     // After the owner: a change of owner clears the set-id bits.
-    if (fchmod(working_fd, now.st_mode & 07777) != 0 || fsync(working_fd) != 0) return false;
+    if (fchmod(working_fd, now.st_mode & 07777) != 0 || !fileops::SyncFile(working_fd)) return false;
     if (rename(working_.c_str(), target_.c_str()) != 0) return false;
     fileops::SyncParentFolder(target_);
     return true;
@@ -205,10 +252,10 @@ bool FileReplacement::RewriteInPlace(int working_fd) {
     std::string backup;
     int fd = -1;
     bool ok = fstat(in, &original) == 0 && S_ISREG(original.st_mode) &&
-              CreateRecorded(entry, record, temp_folder_, backup, fd);
+              (fd = CreateRecorded(entry, record, temp_folder_, ExtensionOf(target_), 0600, backup)) >= 0;
     // The backup, and its name, must be on disk before the file is touched.
     struct stat copied;
-    ok = ok && fileops::CopyContent(in, fd) && fsync(fd) == 0 && fstat(fd, &copied) == 0 &&
+    ok = ok && fileops::CopyContent(in, fd) && fileops::SyncFile(fd) && fstat(fd, &copied) == 0 &&
          fileops::SyncParentFolder(backup);
     close(in);
     if (!ok) {
@@ -248,19 +295,48 @@ bool FileReplacement::Commit() {
     const int fd = open(working_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     bool done = false;
-    if (IsRegularFile(target_, &now) && fsync(fd) == 0) done = ReplaceByRename(fd, now) || RewriteInPlace(fd);
+    if (new_file_) {
+        done = fileops::SyncFile(fd) && platform::RenameNoReplace(working_, target_);
+        if (done) fileops::SyncParentFolder(target_);
+    } else if (IsRegularFile(target_, &now) && fileops::SyncFile(fd)) {
+        done = ReplaceByRename(fd, now) || RewriteInPlace(fd);
+    }
     close(fd);
     if (done) Discard();  // after a rename the working file's name is gone already
     return done;
 }
 
-void FileReplacement::Discard() {
-    if (!working_.empty()) {
-        DeleteFile(working_);
-        if (!companion_.empty()) DeleteFile(working_ + companion_);
-        working_.clear();
+void FileReplacement::Discard() { DeleteRecorded(working_, companion_, working_entry_); }
+
+ScratchFile::~ScratchFile() { Remove(); }
+
+bool ScratchFile::Create(const std::string& folder, const std::string& extension, const std::string& companion) {
+    Remove();
+    if (!IsCompanion(companion) || (!extension.empty() && ExtensionOf("x" + extension) != extension)) return false;
+    const std::string absolute = platform::AbsolutePath(folder);
+    if (absolute.empty()) return false;
+    companion_ = companion;
+    // No photo belongs to it: the record names its folder, so that only a start that
+    // finds the file in its temporary folder removes it.
+    Record record;
+    record.kind = Record::WORKING_COPY;
+    record.companion = companion_;
+    record.photo = absolute;
+    const int fd = CreateRecorded(entry_, record, absolute, extension, 0600, path_);
+    if (fd < 0) return false;
+    if (close(fd) != 0) {
+        Remove();
+        return false;
     }
-    working_entry_.Remove();
+    return true;
+}
+
+void ScratchFile::Remove() { DeleteRecorded(path_, companion_, entry_); }
+
+std::string ScratchFile::Release() {
+    if (!companion_.empty() && !path_.empty()) DeleteFile(path_ + companion_);
+    entry_.Remove();
+    return std::exchange(path_, std::string());
 }
 
 ReplacementRecovery RecoverReplacements(const std::string& journalPath, const std::string& tempFolder) {

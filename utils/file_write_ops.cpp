@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -12,6 +13,12 @@
 #include "platform/shell/fs_path.h"
 
 namespace fileops {
+
+namespace {
+
+std::atomic<bool (*)(int)> g_sync_hook{nullptr};
+
+}  // namespace
 
 std::string RandomToken(size_t digits) {
     static const char kHex[] = "0123456789abcdef";
@@ -67,6 +74,13 @@ bool CopyContent(int in, int out, const std::function<void(uint64_t)>& chunk) {
     }
     return ftruncate(out, offset) == 0;
 }
+
+bool SyncFile(int fd) {
+    if (auto hook = g_sync_hook.load()) return hook(fd);
+    return fsync(fd) == 0;
+}
+
+void SetSyncHookForTests(bool (*hook)(int fd)) { g_sync_hook = hook; }
 
 bool SyncParentFolder(const std::string& path) {
     const std::string absolute = platform::AbsolutePath(path);

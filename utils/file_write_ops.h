@@ -27,6 +27,12 @@ bool WriteAll(int fd, const void* data, size_t size);
 // with the number of bytes written so far after each piece. The copy is not flushed.
 bool CopyContent(int in, int out, const std::function<void(uint64_t)>& chunk = nullptr);
 
+// Flushes the file's content and length to disk. Every writer flushes its files through
+// here, so that tests can watch or fail the flush.
+bool SyncFile(int fd);
+// Tests only: `hook` runs in place of the flush (null: the flush itself).
+void SetSyncHookForTests(bool (*hook)(int fd));
+
 // Flushes the folder that holds `path`, so that a name just created or renamed in it is
 // on disk. False when the folder cannot be opened or flushed.
 bool SyncParentFolder(const std::string& path);

@@ -1,5 +1,5 @@
 // Helpers of the decoder suites: a private folder that is removed at the end, files
-// written from bytes, and wide paths.
+// written from bytes, wide paths, and ExifTool made unavailable.
 #pragma once
 
 #include <stdlib.h>
@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "imagefile/exiftool.h"
 #include "imagefile/metadata_set.h"
 #include "imagefile/prop_variant.h"
 #include "utils/text_functions.h"
@@ -36,6 +37,19 @@ inline std::string TagText(const ImageFile::METADATA_ITEMS<unsigned short>* list
     WideToUtf8(text, utf8);
     return utf8;
 }
+
+// ExifTool unavailable while the object lives: the driver is ended and the setting that
+// names the tool points at a program that does not exist.
+class NoExifTool {
+public:
+    NoExifTool() {
+        ImageFile::ExifTool::Shutdown();
+        setenv("LUMIVUE_EXIFTOOL", "/nonexistent/exiftool", 1);
+    }
+    ~NoExifTool() { unsetenv("LUMIVUE_EXIFTOOL"); }
+    NoExifTool(const NoExifTool&) = delete;
+    NoExifTool& operator=(const NoExifTool&) = delete;
+};
 
 class TempDir {
 public:

@@ -23,6 +23,14 @@ namespace fixture {
 LibraryTemp::LibraryTemp() { ImageFile::SetTempFolder(temp_.WidePath().c_str()); }
 LibraryTemp::~LibraryTemp() { ImageFile::SetTempFolder(nullptr); }
 
+ImageFile::METADATA_SET OrientedMetadata(int o) {
+    ImageFile::METADATA_SET set;
+    set.ifd0 = std::make_unique<ImageFile::METADATA_ITEMS<unsigned short>>();
+    set.ifd0->items[274].vt = VT_UI2;
+    set.ifd0->items[274].uiVal = static_cast<uint16_t>(o);
+    return set;
+}
+
 uint16_t PatternSample(int x, int y, int channel, int bytes) {
     const unsigned v = static_cast<unsigned>(x * 7 + y * 31 + channel * 85 + ((x * y) % 5) * 3);
     return bytes == 1 ? static_cast<uint16_t>(v & 0xFF) : static_cast<uint16_t>((v * 257 + x * 13 + channel) & 0xFFFF);

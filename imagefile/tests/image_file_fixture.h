@@ -37,6 +37,9 @@ std::vector<uint16_t> Pixel(const CImageDataInfo& image, int x, int y);
 // Whether two images hold the same samples (size, channels and depth too).
 bool SamePixels(const CImageDataInfo& a, const CImageDataInfo& b);
 
+// A metadata set whose IFD0 holds only Orientation `o`.
+ImageFile::METADATA_SET OrientedMetadata(int o);
+
 // Saves with the writer; the code.
 int Save(const CImageDataInfo& image, const std::wstring& path, ImageFile::SAVE_OPTIONS options,
          const ImageFile::METADATA_SET& metadata = ImageFile::METADATA_SET());

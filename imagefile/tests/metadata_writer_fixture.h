@@ -6,13 +6,19 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imagefile/exiftool.h"
@@ -22,6 +28,7 @@
 #include "imagefile/metadata_edit.h"
 #include "imagefile/metadata_writer.h"
 #include "imagefile/tests/test_exiftool_images.h"
+#include "tests/support/child_test.h"
 #include "utils/replace_journal.h"
 
 namespace metawriter_test {
@@ -83,8 +90,24 @@ public:
         return *this;
     }
 
+    // Shifts the capture time by `minutes`.
+    Edits& ShiftTime(int minutes) {
+        auto* item = static_cast<MetadataModifyCapTime*>(items[MODIFY_CAPTIME]);
+        item->change.flags = CAPTIME_CHANGE_TIME;
+        item->change.setTime = false;
+        item->change.shift = minutes;
+        item->enabled = true;
+        return *this;
+    }
+
     MetadataModifyItems items{};
 };
+
+// Runs exiftool with the arguments; true when it answered.
+inline bool RunTool(std::vector<const char*> args) {
+    std::string answer;
+    return ExecuteExifTool(static_cast<int>(args.size()), args.data(), &answer);
+}
 
 class MetadataWriter : public ::testing::Test {
 protected:
@@ -154,6 +177,33 @@ protected:
                                "done\n";
         chmod(tool.c_str(), 0700);
         return tool;
+    }
+
+    // Runs `body` in a child whose ExifTool starts writing its own file beside the file it
+    // rewrites and then hangs, and kills the child once that file is there, as a crash
+    // would. No other thread may run (ExifTool shut down). True when the file appeared.
+    bool KillWhileToolWrites(const std::function<void()>& body) {
+        const std::string tool =
+            MakeFakeTool("printf partial > \"${last}_exiftool_tmp\"; while read -r rest; do :; done; exit");
+        test_support::WaitForOtherThreadsToEnd();
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("LUMIVUE_EXIFTOOL", tool.c_str(), 1);
+            body();
+            _exit(0);
+        }
+        if (child < 0) return false;
+        bool writing = false;
+        for (int wait = 0; wait < 1000 && !writing; ++wait) {
+            for (const std::string& name : Listing())
+                writing = writing || name.find("_exiftool_tmp") != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return writing;
     }
 
     // `exifDateTime`, when given, is the capture time the record was read with (EXIF

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "imagefile/library_settings.h"
 #include "imageprocess/builtin_profiles.h"
 #include "platform/base/file_time.h"
+#include "platform/imaging/pixel_format.h"
 
 using namespace ImageFile;
 using decoder_test::TagText;
@@ -75,9 +77,43 @@ TEST_F(HeifFileTest, LoadsWithProfileSizeAndMetadata) {
     ASSERT_TRUE(GetFileLastWriteTime(written, path.c_str()));
     EXPECT_EQ(record.lastWriteTime.dwLowDateTime, written.dwLowDateTime);
     EXPECT_EQ(TagText(record.metadata.ifd0.get(), 271), "Lumivue HEIF");
+    EXPECT_FALSE(record.metadataIncomplete);
     // The EXIF orientation describes the stored picture, which libheif has already
     // turned by the file's own transforms: it does not come along.
     EXPECT_NE(TagText(record.metadata.ifd0.get(), 274), "6");
+}
+
+// The pixels and what libheif tells of them do not wait for ExifTool, which only adds
+// the tags: without it a file loads with its size and profile, and its record says the
+// metadata is incomplete (information: ProfilesAndHdr).
+TEST_F(HeifFileTest, LoadsWithoutExifTool) {
+    const decoder_test::NoExifTool no_tool;
+    const std::wstring path = Wide(Path("icc10.heic"));
+    IMAGE_FILE_DATA record;
+    CImageDataInfo image;
+    ASSERT_EQ(IMAGE_FILE_DATA::LoadHeifImage(record, image, path.c_str(), nullptr), ERR_NONE);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+    EXPECT_EQ(record.containerFormat, GUID_ContainerFormatHeif);
+    EXPECT_EQ(record.pixelFormat, platform::imaging::GUID_WICPixelFormat48bppRGB);
+    EXPECT_EQ(record.path, path);
+    EXPECT_EQ(record.width, 64);
+    EXPECT_EQ(record.height, 48);
+    EXPECT_STREQ(record.colorProfile.Name(), "Display P3");
+    EXPECT_TRUE(record.metadataIncomplete);
+    EXPECT_EQ(record.metadata.ifd0, nullptr);
+    FILETIME written{};
+    ASSERT_TRUE(GetFileLastWriteTime(written, path.c_str()));
+    EXPECT_EQ(record.lastWriteTime.dwLowDateTime, written.dwLowDateTime);
+
+    IMAGE_FILE_DATA preview_record;
+    CImageDataInfo preview;
+    const int32_t max[2] = {256, 256};
+    ASSERT_EQ(IMAGE_FILE_DATA::LoadHeifPreview(preview_record, preview, Wide(Path("thumb.heic")).c_str(), max),
+              ERR_NONE);
+    EXPECT_EQ(preview.width, 256);
+    EXPECT_EQ(preview_record.height, 192);
+    EXPECT_TRUE(preview_record.metadataIncomplete);
 }
 
 TEST_F(HeifFileTest, ProfilesAndHdr) {
@@ -90,13 +126,19 @@ TEST_F(HeifFileTest, ProfilesAndHdr) {
         {"plain.heic", "sRGB IEC61966-2.1", 0},  // no usable description: sRGB
         {"thumb.heic", "ITU-R BT.709-5", 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        IMAGE_FILE_DATA info;
-        ASSERT_EQ(IMAGE_FILE_DATA::ReadHeifInfo(info, Wide(Path(c.file)).c_str()), ERR_NONE);
-        EXPECT_STREQ(info.colorProfile.Name(), c.profile);
-        EXPECT_EQ(info.hdr, c.hdr);
-        EXPECT_EQ(info.containerFormat, GUID_ContainerFormatHeif);
+    // The same with ExifTool and without it, which only adds the tags.
+    for (bool tool : {true, false}) {
+        std::optional<decoder_test::NoExifTool> no_tool;
+        if (!tool) no_tool.emplace();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (tool ? "" : " without ExifTool"));
+            IMAGE_FILE_DATA info;
+            ASSERT_EQ(IMAGE_FILE_DATA::ReadHeifInfo(info, Wide(Path(c.file)).c_str()), ERR_NONE);
+            EXPECT_STREQ(info.colorProfile.Name(), c.profile);
+            EXPECT_EQ(info.hdr, c.hdr);
+            EXPECT_EQ(info.containerFormat, GUID_ContainerFormatHeif);
+            EXPECT_EQ(info.metadataIncomplete, !tool);
+        }
     }
 }
 

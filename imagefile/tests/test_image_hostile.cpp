@@ -4,6 +4,7 @@
 // crash; the metadata reader and the in-place orientation change meet the same
 // files.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <array>
 #include <fstream>
@@ -306,6 +307,102 @@ TEST_F(HostileTest, NameOfOneFormatOverBytesOfAnother) {
         if (c.code == 0) {
             EXPECT_TRUE(record.containerFormat == c.container) << c.name;
         }
+    }
+}
+
+// A JPEG segment (marker and length included) that starts at `at`.
+std::string JpegSegment(const std::string& jpeg, size_t at) {
+    const auto* d = reinterpret_cast<const uint8_t*>(jpeg.data()) + at;
+    return jpeg.substr(at, 2 + img::detail::Be16(d + 2));
+}
+
+// A BigTIFF of the pattern with the layout fixture::WriteTiff gives a classic one.
+bool WriteBigTiff(const std::string& path, int width, int height) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w8");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
+    bool ok = true;
+    std::vector<uint8_t> row(size_t(width) * 3);
+    for (int y = 0; y < height && ok; ++y) {
+        for (int i = 0; i < width * 3; ++i) row[i] = static_cast<uint8_t>(fixture::PatternSample(i / 3, y, i % 3, 1));
+        ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// Metadata the reader cannot parse does not make a sound picture unreadable: the
+// picture loads as stored (an Orientation inside the damaged block cannot apply), the
+// record holds no metadata and says some could not be read.
+TEST_F(HostileTest, DamagedMetadataBlockIsLeftOut) {
+    const std::string jpeg = Valid(GUID_ContainerFormatJpeg, "v.jpg");
+    const size_t exif = jpeg.find("Exif");
+    const size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(exif, std::string::npos);
+    ASSERT_NE(sof, std::string::npos);
+    const std::string app1 = JpegSegment(jpeg, exif - 4);
+    // The same picture without its EXIF block: what the damaged files must show.
+    std::string without_exif = jpeg;
+    without_exif.erase(exif - 4, app1.size());
+    // The EXIF block's first directory stated far beyond the block.
+    std::string bad_ifd = jpeg;
+    bad_ifd.replace(exif + 10, 4, "\xFF\xFF\xFF\xF0");
+    // An ICC segment after the frame header whose profile states more bytes than it holds.
+    std::string icc_segment("\xFF\xE2\x00\x94ICC_PROFILE\x00\x01\x01", 18);
+    icc_segment += std::string("\x00\x01\x00\x00", 4) + std::string(128, '\0');
+    std::string late_icc = jpeg;
+    late_icc.insert(sof + JpegSegment(jpeg, sof).size(), icc_segment);
+    ASSERT_TRUE(fixture::WriteTiff(dir.Path("classic.tif"), 40, 30, 3, 8, false, PHOTOMETRIC_RGB, 1, false));
+    ASSERT_TRUE(WriteBigTiff(dir.Path("big.tif"), 40, 30));
+
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        std::string reference;  // the same pixels with metadata the reader takes
+    } cases[] = {
+        {"exif directory beyond its block", "d.jpg", bad_ifd, without_exif},
+        {"icc segment after the frame header", "d.jpg", late_icc, without_exif},
+        {"bigtiff", "d.tif", ReadAllBytes(dir.Path("big.tif")), ReadAllBytes(dir.Path("classic.tif"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        img::FrameMetadata m;
+        ASSERT_FALSE(img::ReadFrameMetadata(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), &m));
+        const std::string reference_name = std::string("r") + c.name;
+        dir.WriteFile(reference_name, c.reference);
+        dir.WriteFile(c.name, c.bytes);
+        IMAGE_FILE_DATA expected, record;
+        CImageDataInfo expected_image, image;
+        ASSERT_EQ(IMAGE_FILE_DATA::LoadWicImage(expected, expected_image, dir.WidePath(reference_name).c_str(), 1,
+                                                nullptr),
+                  ERR_NONE);
+        EXPECT_FALSE(expected.metadataIncomplete);
+
+        ASSERT_EQ(IMAGE_FILE_DATA::LoadWicImage(record, image, dir.WidePath(c.name).c_str(), 1, nullptr), ERR_NONE);
+        EXPECT_TRUE(fixture::SamePixels(image, expected_image));
+        EXPECT_TRUE(record.metadataIncomplete);
+        EXPECT_EQ(record.metadata.ifd0, nullptr);
+        EXPECT_EQ(record.metadata.iptc, nullptr);
+        EXPECT_TRUE(record.colorProfile.IsValid());
+
+        IMAGE_FILE_DATA info;
+        ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(info, dir.WidePath(c.name).c_str()), ERR_NONE);
+        EXPECT_TRUE(info.metadataIncomplete);
+        EXPECT_EQ(info.width, expected.width);
+        EXPECT_EQ(info.height, expected.height);
+
+        int32_t max[2] = {16, 16};
+        CImageDataInfo preview;
+        ASSERT_EQ(IMAGE_FILE_DATA::LoadWicPreview(info, preview, dir.WidePath(c.name).c_str(), 1, max), ERR_NONE);
+        EXPECT_TRUE(info.metadataIncomplete);
+        EXPECT_EQ(preview.width, 16);
     }
 }
 

@@ -1,10 +1,16 @@
 // Loading files into the image buffer and the record: every container and pixel
 // layout, the eight EXIF orientations, the record's profile, resolution and
-// metadata rules, the 8-bit load into a colour profile and the raw bridge's
-// TIFF writer.
+// metadata rules, the 8-bit load into a colour profile (grey profiles too), CIE
+// L*a*b* TIFFs and the raw bridge's TIFF writer.
 #include <gtest/gtest.h>
+#include <lcms2.h>
+#include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "imagefile/file_formats.h"
@@ -12,6 +18,7 @@
 #include "imagefile/metadata_read.h"
 #include "imagefile/tests/image_file_fixture.h"
 #include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_profile.h"
 #include "platform/imaging/codec.h"
 #include "platform/imaging/metadata.h"
 
@@ -378,6 +385,145 @@ TEST_F(ImageLoadTest, EightBitLoadIntoAProfile) {
     ASSERT_EQ(LoadImageToBuffer(filled, dir.WidePath("hole.png").c_str(), nullptr), 0);
     ASSERT_EQ(filled.channels, 4);
     EXPECT_EQ(Pixel(filled, 1, 0), (std::vector<uint16_t>{0x30, 0x20, 0x10, 0}));
+}
+
+// A 16 x 16 grey PNG of the 256 levels, level v at (v % 16, v / 16), whose embedded
+// profile is `icc`.
+bool WriteGreyRampPng(const std::string& path, const std::vector<uint8_t>& icc) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    bool ok = false;
+    if (!setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, 16, 16, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_iCCP(png, info, "grey", PNG_COMPRESSION_TYPE_BASE, icc.data(), static_cast<png_uint_32>(icc.size()));
+        png_write_info(png, info);
+        std::vector<png_byte> row(16);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) row[x] = static_cast<png_byte>(y * 16 + x);
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0 && ok;
+}
+
+// The profile of linear grey (gamma 1.0), as lcms2 makes it.
+std::vector<uint8_t> LinearGreyProfile() {
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+    std::vector<uint8_t> bytes = ImageProcess::ColorProfile::SaveProfileToBytes(grey);
+    cmsCloseProfile(grey);
+    cmsFreeToneCurve(linear);
+    return bytes;
+}
+
+TEST_F(ImageLoadTest, GreyProfileIsConvertedOrRefused) {
+    const std::vector<uint8_t> icc = LinearGreyProfile();
+    ASSERT_FALSE(icc.empty());
+    ASSERT_TRUE(WriteGreyRampPng(dir.Path("linear.png"), icc));
+    const ImageProcess::ColorProfile::Profile& srgb = ImageProcess::ColorProfile::GetBuiltinProfile(0);
+    CImageDataInfo image;
+    ASSERT_EQ(LoadImageToBuffer(image, dir.WidePath("linear.png").c_str(), &srgb), 0);
+    ASSERT_EQ(image.channels, 3);
+
+    // Every level against lcms2's own grey transform, exact in floating point.
+    cmsHPROFILE grey = cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    cmsHTRANSFORM lcms = cmsCreateTransform(grey, TYPE_GRAY_DBL, srgb.Handle(), TYPE_RGB_DBL,
+                                            INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_NE(lcms, nullptr);
+    for (int v = 0; v < 256; ++v) {
+        const double level = v / 255.0;
+        double rgb[3];
+        cmsDoTransform(lcms, &level, rgb, 1);
+        const std::vector<uint16_t> p = Pixel(image, v % 16, v / 16);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], std::nearbyint(rgb[2 - c] * 255), 1) << "level " << v;
+    }
+    cmsDeleteTransform(lcms);
+    cmsCloseProfile(grey);
+
+    // No transform reaches a grey target from colour pixels: reported, not copied.
+    ImageProcess::ColorProfile::Profile grey_target;
+    ASSERT_TRUE(grey_target.OpenFromMemory(icc.data(), static_cast<uint32_t>(icc.size())));
+    CImageDataInfo colour;
+    MakePattern(colour, 6, 6, 3, 1);
+    SAVE_OPTIONS o;
+    o.container = GUID_ContainerFormatPng;
+    ASSERT_EQ(fixture::Save(colour, dir.WidePath("colour.png"), o), 0);
+    EXPECT_EQ(LoadImageToBuffer(image, dir.WidePath("colour.png").c_str(), &grey_target), ERR_COMPONENT_NOT_CREATED);
+    EXPECT_FALSE(image.IsValid(true));
+}
+
+// A TIFF of CIE L*a*b* pixels (L* unsigned, a* and b* signed) of 8 or 16 bits.
+bool WriteLabTiff(const std::string& path, const std::vector<std::array<double, 3>>& lab, int bits) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    const int width = static_cast<int>(lab.size());
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+    std::vector<uint8_t> row(size_t(width) * 3 * bits / 8);
+    for (int x = 0; x < width; ++x) {
+        if (bits == 8) {
+            row[x * 3] = static_cast<uint8_t>(std::nearbyint(lab[x][0] * 255 / 100));
+            for (int c = 1; c < 3; ++c) row[x * 3 + c] = static_cast<uint8_t>(static_cast<int8_t>(lab[x][c]));
+        } else {
+            const uint16_t l = static_cast<uint16_t>(std::nearbyint(lab[x][0] * 65535 / 100));
+            const int16_t a = static_cast<int16_t>(lab[x][1] * 256), b = static_cast<int16_t>(lab[x][2] * 256);
+            std::memcpy(&row[x * 6], &l, 2);
+            std::memcpy(&row[x * 6 + 2], &a, 2);
+            std::memcpy(&row[x * 6 + 4], &b, 2);
+        }
+    }
+    const bool ok = TIFFWriteScanline(tif, row.data(), 0, 0) >= 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+TEST_F(ImageLoadTest, CieLabTiffShowsItsColours) {
+    // Grey, the sRGB primaries' neighbours, a skin tone, white, black; values that
+    // each depth holds exactly.
+    const std::vector<std::array<double, 3>> patches = {
+        {50, 0, 0}, {54.9, 80, 67}, {87.8, -86, 83}, {32.2, 79, -108}, {66.7, 18, 20}, {100, 0, 0}, {0, 0, 0}};
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM lcms = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_NE(lcms, nullptr);
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        ASSERT_TRUE(WriteLabTiff(dir.Path("lab.tif"), patches, bits));
+        Loaded l;
+        Load(dir.WidePath("lab.tif"), l);
+        ASSERT_EQ(l.code, 0);
+        EXPECT_EQ(l.image.bytes_per_channel, bits / 8);
+        EXPECT_STREQ(l.record.colorProfile.Name(), "sRGB IEC61966-2.1");
+        const double top = bits == 8 ? 255 : 65535;
+        for (size_t x = 0; x < patches.size(); ++x) {
+            // The patch as the file holds it, through lcms2.
+            cmsCIELab value;
+            value.L = bits == 8 ? std::nearbyint(patches[x][0] * 255 / 100) * 100 / 255
+                                : std::nearbyint(patches[x][0] * 65535 / 100) * 100 / 65535;
+            value.a = patches[x][1];
+            value.b = patches[x][2];
+            double rgb[3];
+            cmsDoTransform(lcms, &value, rgb, 1);
+            const std::vector<uint16_t> p = Pixel(l.image, static_cast<int>(x), 0);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(p[c], std::nearbyint(std::clamp(rgb[2 - c], 0.0, 1.0) * top), bits == 8 ? 1 : 2)
+                    << "patch " << x << " channel " << c;
+        }
+    }
+    cmsDeleteTransform(lcms);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
 }
 
 TEST_F(ImageLoadTest, RawBridgeTiffKeepsSamplesAsTheyStand) {

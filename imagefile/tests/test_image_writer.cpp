@@ -5,6 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "imagefile/exiftool.h"
 #include "imagefile/image_load.h"
 #include "imagefile/image_writer.h"
@@ -246,6 +251,108 @@ TEST_F(ImageWriterTest, CopiedXmpHonoursTheRemovalFlags) {
         for (const auto& k : c.kept) EXPECT_NE(json.find("\"" + k + "\""), std::string::npos) << c.flags << " " << k;
         for (const auto& k : c.gone) EXPECT_EQ(json.find("\"" + k + "\""), std::string::npos) << c.flags << " " << k;
     }
+}
+
+// ExifTool's tags of a file, one "GROUP:TAG": value line each (-a -G1: repeats and
+// groups kept), sorted; the file's name left out.
+std::string TagsOf(const std::string& path, const char* tags) {
+    const char* args[] = {"-j", "-a", "-G1", tags, path.c_str()};
+    std::string json;
+    if (!ExecuteExifTool(5, args, &json)) return "<failed>";
+    std::vector<std::string> lines;
+    std::istringstream in(json);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"SourceFile\"") == std::string::npos) lines.push_back(line.substr(0, line.find_last_not_of(',') + 1));
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const std::string& line : lines) sorted += line + "\n";
+    return sorted;
+}
+
+// A save that cannot copy the XMP and maker notes it was asked to copy fails, and leaves
+// the photo as it was.
+TEST_F(ImageWriterTest, ATagCopyThatFailsFailsTheSave) {
+    CImageDataInfo image;
+    MakePattern(image, 8, 8, 3, 1);
+    ASSERT_EQ(fixture::Save(image, dir.WidePath("source.jpg"), SAVE_OPTIONS()), 0);
+    ASSERT_TRUE(fixture::RunExifTool({"-overwrite_original", "-XMP-dc:Title=Lake", dir.Path("source.jpg")}));
+    IMAGE_FILE_DATA source;
+    ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(source, dir.WidePath("source.jpg").c_str()), 0);
+    ASSERT_TRUE(source.metadata.xmp);
+    ASSERT_EQ(fixture::Save(image, dir.WidePath("photo.jpg"), SAVE_OPTIONS()), 0);
+    const std::string kept = dir.ReadFile("photo.jpg");
+    // The copy of the opened file that the tags come from is gone.
+    for (const char* target : {"photo.jpg", "new.jpg"}) {
+        EXPECT_EQ(SaveImageFile(image, source.metadata, SAVE_OPTIONS(), dir.WidePath(target).c_str(),
+                                dir.WidePath("gone.jpg").c_str()),
+                  ERR_WRITE_METADATA)
+            << target;
+    }
+    EXPECT_EQ(dir.ReadFile("photo.jpg"), kept);
+    EXPECT_FALSE(dir.Exists("new.jpg"));
+    EXPECT_EQ(dir.EntryCount(), 2u);
+}
+
+// The saved pixels are upright and EXIF says so: XMP says the same, where the source's
+// XMP had an orientation at all.
+TEST_F(ImageWriterTest, XmpOrientationFollowsTheSavedPixels) {
+    CImageDataInfo image;
+    MakePattern(image, 16, 8, 3, 1);
+    const METADATA_SET turned = fixture::OrientedMetadata(6);
+    for (const bool xmp_orientation : {true, false}) {
+        SCOPED_TRACE(xmp_orientation ? "XMP with an orientation" : "XMP without one");
+        ASSERT_EQ(fixture::Save(image, dir.WidePath("source.jpg"), SAVE_OPTIONS(), turned), 0);
+        ASSERT_TRUE(fixture::RunExifTool({"-overwrite_original", "-XMP-dc:Title=Lake",
+                                          xmp_orientation ? "-XMP-tiff:Orientation#=6" : "-XMP-tiff:Orientation=",
+                                          dir.Path("source.jpg")}));
+        IMAGE_FILE_DATA record;
+        CImageDataInfo upright;
+        ASSERT_EQ(Reload("source.jpg", record, upright), 0);
+        ASSERT_EQ(SaveImageFile(upright, record.metadata, SAVE_OPTIONS(), dir.WidePath("copy.jpg").c_str(),
+                                dir.WidePath("source.jpg").c_str()),
+                  0);
+        const std::string tags = TagsOf(dir.Path("copy.jpg"), "-Orientation");
+        EXPECT_NE(tags.find("\"IFD0:Orientation\": \"Horizontal (normal)\""), std::string::npos) << tags;
+        EXPECT_EQ(tags.find("\"XMP-tiff:Orientation\": \"Horizontal (normal)\"") != std::string::npos,
+                  xmp_orientation)
+            << tags;
+        EXPECT_EQ(tags.find("Rotate"), std::string::npos) << tags;
+        EXPECT_NE(TagsOf(dir.Path("copy.jpg"), "-XMP-dc:Title").find("Lake"), std::string::npos);
+    }
+}
+
+// What a JPEG holds survives a save also where the writer has no name for it: IPTC
+// datasets outside its name table (envelope, program and catalogue data, repeated ones
+// too) and EXIF arrays of floats and doubles.
+TEST_F(ImageWriterTest, WhatTheWriterHasNoNameForSurvivesASave) {
+    CImageDataInfo image;
+    MakePattern(image, 8, 8, 3, 1);
+    ASSERT_EQ(fixture::Save(image, dir.WidePath("source.jpg"), SAVE_OPTIONS()), 0);
+    img::MetadataWrite arrays;
+    arrays.ifd0.items.emplace_back(50000, PROPVARIANT());
+    arrays.ifd0.items[0].second.vt = VT_VECTOR | VT_R4;
+    arrays.ifd0.items[0].second.caflt = {0.5f, -1.25f, 3.0f};
+    arrays.ifd0.items.emplace_back(50001, PROPVARIANT());
+    arrays.ifd0.items[1].second.vt = VT_VECTOR | VT_R8;
+    arrays.ifd0.items[1].second.cadbl = {0.1, -2e-300};
+    ASSERT_EQ(img::WriteFrameMetadata(dir.Path("source.jpg"), arrays, nullptr, nullptr), S_OK);
+    ASSERT_TRUE(fixture::RunExifTool({"-overwrite_original", "-IPTC:FileFormat#=11", "-IPTC:Prefs=0:1:0:-00001",
+                                      "-IPTC:CatalogSets=Trips", "-IPTC:CatalogSets=Lakes",
+                                      "-IPTC:DocumentHistory=Scanned", "-IPTC:Keywords=lake",
+                                      "-IPTC:Urgency=5", dir.Path("source.jpg")}));
+    const std::string iptc = TagsOf(dir.Path("source.jpg"), "-IPTC:all");
+    ASSERT_NE(iptc.find("Lakes"), std::string::npos) << iptc;
+
+    IMAGE_FILE_DATA source;
+    ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(source, dir.WidePath("source.jpg").c_str()), 0);
+    ASSERT_EQ(SaveImageFile(image, source.metadata, SAVE_OPTIONS(), dir.WidePath("copy.jpg").c_str(), nullptr), 0);
+    EXPECT_EQ(TagsOf(dir.Path("copy.jpg"), "-IPTC:all"), iptc);
+    IMAGE_FILE_DATA copy;
+    ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(copy, dir.WidePath("copy.jpg").c_str()), 0);
+    ASSERT_TRUE(copy.metadata.ifd0);
+    ASSERT_TRUE(copy.metadata.ifd0->items.count(50000) && copy.metadata.ifd0->items.count(50001));
+    EXPECT_EQ(copy.metadata.ifd0->items.at(50000).caflt, (std::vector<float>{0.5f, -1.25f, 3.0f}));
+    EXPECT_EQ(copy.metadata.ifd0->items.at(50001).cadbl, (std::vector<double>{0.1, -2e-300}));
 }
 
 TEST_F(ImageWriterTest, ThumbnailOnlyForLargerImages) {

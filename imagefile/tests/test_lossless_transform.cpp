@@ -11,8 +11,10 @@
 #include "imagefile/image_load.h"
 #include "imagefile/lossless_transform.h"
 #include "imagefile/metadata_read.h"
+#include "imagefile/metadata_writer.h"
 #include "imagefile/tests/image_file_fixture.h"
 #include "platform/imaging/codec.h"
+#include "platform/imaging/metadata.h"
 
 namespace {
 
@@ -29,12 +31,7 @@ protected:
     void Write(const std::string& name, const GUID& container, int o) {
         CImageDataInfo image;
         MakePattern(image, 16, 8, 3, 1);
-        METADATA_SET set;
-        if (o) {
-            set.ifd0 = std::make_unique<METADATA_ITEMS<unsigned short>>();
-            set.ifd0->items[274].vt = VT_UI2;
-            set.ifd0->items[274].uiVal = static_cast<uint16_t>(o);
-        }
+        const METADATA_SET set = o ? fixture::OrientedMetadata(o) : METADATA_SET();
         SAVE_OPTIONS opt;
         opt.container = container;
         opt.removeAll = o == 0;
@@ -97,6 +94,56 @@ TEST_F(LosslessTest, MissingTagIsAdded) {
         ASSERT_EQ(stat(dir.Path(name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0604u) << name;
         EXPECT_EQ(st.st_nlink, 2u) << name;
+    }
+}
+
+// XMP's orientation turns with EXIF's: patched where it lies in the forms ExifTool and
+// exiv2 write (the two values the only bytes that change), through a rewrite of the
+// metadata in any other form.
+TEST_F(LosslessTest, XmpOrientationTurnsWithExif) {
+    enum Form { kElement, kAttribute, kOther };
+    struct Case {
+        const char* name;
+        Form form;
+    } cases[] = {{"element.jpg", kElement}, {"element.tif", kElement}, {"attribute.jpg", kAttribute},
+                 {"attribute.tif", kAttribute}, {"other.jpg", kOther}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool tiff = std::string(c.name).ends_with(".tif");
+        Write(c.name, tiff ? GUID_ContainerFormatTiff : GUID_ContainerFormatJpeg, 6);
+        ASSERT_TRUE(fixture::RunExifTool(
+            {"-overwrite_original", "-XMP-tiff:Orientation#=6", "-XMP-dc:Title=Lake", dir.Path(c.name)}));
+        std::string bytes = dir.ReadFile(c.name);
+        const std::string element = "<tiff:Orientation>6</tiff:Orientation>";
+        ASSERT_NE(bytes.find(element), std::string::npos);
+        if (c.form == kAttribute) {
+            ASSERT_TRUE(platform::imaging::SetOrientationTag(dir.Path(c.name), 6));  // exiv2 writes attributes
+            bytes = dir.ReadFile(c.name);
+            ASSERT_NE(bytes.find("tiff:Orientation=\"6\""), std::string::npos);
+        }
+        if (c.form == kOther) {
+            // Blank before the element's end; one byte of the packet's padding makes room.
+            const size_t at = bytes.find(element);
+            bytes.replace(at, element.size(), "<tiff:Orientation >6</tiff:Orientation>");
+            bytes.erase(bytes.find(" \n<?xpacket end"), 1);
+            dir.WriteFile(c.name, bytes);
+        }
+        const std::vector<uint8_t> compressed = Compressed(c.name, tiff);
+        ASSERT_EQ(LosslessTransform(dir.WidePath(c.name).c_str(), TRANSFORM_ROTATE_RIGHT, nullptr), 0);
+        EXPECT_EQ(OrientationOf(c.name), 3);
+        EXPECT_EQ(Compressed(c.name, tiff), compressed);
+        const std::string after = dir.ReadFile(c.name);
+        if (c.form != kOther) {
+            ASSERT_EQ(after.size(), bytes.size());
+            size_t changed = 0;
+            for (size_t i = 0; i < after.size(); ++i) changed += after[i] != bytes[i];
+            EXPECT_EQ(changed, 2u);
+        }
+        std::string json;
+        const char* tags[] = {"XMP-tiff:Orientation", "XMP-dc:Title"};
+        ASSERT_TRUE(QueryTagsJson(dir.WidePath(c.name).c_str(), tags, 2, json));
+        EXPECT_NE(json.find("\"Orientation\": \"Rotate 180\""), std::string::npos) << json;
+        EXPECT_NE(json.find("\"Title\": \"Lake\""), std::string::npos) << json;
     }
 }
 

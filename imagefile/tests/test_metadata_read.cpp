@@ -62,9 +62,10 @@ TEST_F(MetadataReadTest, TagsExifToolWrote) {
         EXPECT_EQ(m.gps->items.at(2).cauh.size(), 3u);
         EXPECT_EQ(m.gps->items.at(0).vt, VT_VECTOR | VT_UI1);  // GPSVersionID
         const PROPVARIANT& keywords = m.iptc->items.at("Keywords");
-        EXPECT_EQ(keywords.vt, VT_VECTOR | VT_LPSTR);
-        EXPECT_EQ(keywords.calpstr, (std::vector<std::string>{"Aare", "Brücke"}));
-        EXPECT_EQ(m.iptc->items.at("By-line").pszVal, "Zoë");
+        EXPECT_EQ(keywords.vt, VT_VECTOR | VT_LPWSTR);
+        EXPECT_EQ(keywords.calpwstr, (std::vector<std::wstring>{L"Aare", L"Brücke"}));
+        EXPECT_EQ(m.iptc->items.at("By-line").vt, VT_LPWSTR);
+        EXPECT_EQ(m.iptc->items.at("By-line").pwszVal, L"Zoë");
         EXPECT_EQ(m.xmp->name, tiff ? L"/ifd/xmp" : L"/xmp");
         const METADATA_XMP_ITEM* subject = Child(*m.xmp, L"/dc:subject");
         ASSERT_TRUE(subject);
@@ -74,8 +75,10 @@ TEST_F(MetadataReadTest, TagsExifToolWrote) {
         const METADATA_XMP_ITEM* title = Child(*m.xmp, L"/dc:title");
         ASSERT_TRUE(title);
         EXPECT_EQ(title->kind, XMP_ITEM_ALT);
-        // The display texts are built from them.
+        // The display texts are built from them, IPTC's too.
         EXPECT_EQ(r.displayTexts.tags.at(271), L"Nikön");
+        EXPECT_EQ(r.displayTexts.iptc.count("City") ? r.displayTexts.iptc.at("City") : L"<missing>", L"Bern");
+        EXPECT_EQ(r.displayTexts.iptc.count("By-line") ? r.displayTexts.iptc.at("By-line") : L"<missing>", L"Zoë");
     }
 }
 
@@ -91,7 +94,7 @@ TEST_F(MetadataReadTest, LegacyIptcText) {
     IMAGE_FILE_DATA r;
     ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(r, dir.WidePath("l.jpg").c_str()), 0);
     ASSERT_TRUE(r.metadata.iptc);
-    EXPECT_EQ(r.metadata.iptc->items.at("City").pszVal, "Zürich");
+    EXPECT_EQ(r.metadata.iptc->items.at("City").pwszVal, L"Zürich");
 }
 
 }  // namespace

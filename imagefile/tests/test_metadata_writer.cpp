@@ -124,6 +124,27 @@ TEST_F(MetadataWriter, CaptureTimeAloneKeepsIptcAndXmp) {
     EXPECT_EQ(Tag(doc, "XMP-dc:Subject"), "sea");
 }
 
+// Agencies and scanners often leave the capture date in IPTC alone: a shift moves that
+// date, never the file's time.
+TEST_F(MetadataWriter, AShiftMovesACaptureTimeThatOnlyIptcHolds) {
+    for (const char* name : {"photo.jpg", "photo.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = MakeImage(name);
+        ASSERT_TRUE(RunTool({"-overwrite_original", "-IPTC:DateCreated=2004:02:26", "-IPTC:TimeCreated=10:00:00+01:00",
+                             path.c_str()}));
+        IMAGE_FILE_DATA record;
+        ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(record, Wide(path).c_str()), 0);
+        Edits shift;
+        shift.ShiftTime(90);
+        ASSERT_EQ(IMAGE_FILE_DATA::WriteMetadataModifications(record, shift.items, 0, true, nullptr, nullptr), 0);
+        const rapidjson::Document doc = ReadBack(path);
+        EXPECT_EQ(Tag(doc, "IPTC:DateCreated"), "2004:02:26");
+        EXPECT_EQ(Tag(doc, "IPTC:TimeCreated"), "11:30:00+01:00");
+        EXPECT_EQ(Tag(doc, "ExifIFD:DateTimeOriginal"), "2004:02:26 11:30:00");
+        EXPECT_EQ(Tag(doc, "XMP-photoshop:DateCreated"), "2004:02:26 11:30:00+01:00");
+    }
+}
+
 TEST_F(MetadataWriter, EmptyTextRemovesTheField) {
     const std::string path = MakeImage("photo.png");
     Edits set;

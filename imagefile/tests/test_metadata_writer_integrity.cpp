@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <iterator>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "imagefile/tests/metadata_writer_fixture.h"
@@ -33,16 +29,12 @@ struct stat Stat(const std::string& path) {
     return st;
 }
 
-bool Run(std::vector<const char*> args) {
-    std::string answer;
-    return ExecuteExifTool(static_cast<int>(args.size()), args.data(), &answer);
-}
-
 // A photo as cameras, agencies and other programs leave it: IPTC in the Latin-1 of old
-// software (no character-set mark), dates and times, ratings, lens data, language
-// alternatives, people, rights, EXIF and GPS.
+// software (no character-set mark) with values longer than IPTC allows, dates and times,
+// ratings, lens data, language alternatives, people, rights, EXIF and GPS.
 bool AddManyTags(const std::string& path) {
-    return Run({"-overwrite_original", "-charset", "iptc=Latin", "-IPTC:DateCreated=2019:05:06",
+    return RunTool({"-overwrite_original", "-m", "-charset", "iptc=Latin", "-IPTC:Category=Category",
+                "-IPTC:ObjectCycle#=Afternoon", "-IPTC:DateCreated=2019:05:06",
                 "-IPTC:TimeCreated=07:08:09+01:00", "-IPTC:SpecialInstructions=Gr\xc3\xb6\xc3\x9f" "e",
                 "-IPTC:Keywords=alpha", "-IPTC:Keywords=beta", "-IPTC:By-line=Ann", "-IPTC:City=Rome",
                 "-IPTC:ObjectName=Old title", "-IPTC:Headline=Old headline", "-IPTC:Credit=Agency",
@@ -87,6 +79,7 @@ TEST_F(MetadataWriter, OnlyTheEditedFieldsChange) {
         ASSERT_GT(before.size(), 30u);
         const rapidjson::Document old_tags = ReadBack(path);
         ASSERT_EQ(Tag(old_tags, "IPTC:SpecialInstructions"), "Gr\xc3\xb6\xc3\x9f" "e");
+        ASSERT_EQ(Tag(old_tags, "IPTC:Category"), "Category");
 
         Edits edits;
         edits.Text(MODIFY_HEADLINE, L"New headline").Text(MODIFY_TITLE, L"New title").Text(MODIFY_KEYWORDS, L"gamma");
@@ -184,35 +177,14 @@ TEST_F(MetadataWriter, AUserWhoMayNotWriteTheFolderStillEditsItsPhoto) {
 }
 
 TEST_F(MetadataWriter, AWriteKilledMidWayIsCleanedUpAtTheNextStart) {
-    // A tool that starts writing its own file beside the working copy, then hangs until
-    // its input closes.
     ExifTool::Shutdown();
-    const std::string tool =
-        MakeFakeTool("printf partial > \"${last}_exiftool_tmp\"; while read -r rest; do :; done; exit");
     const std::string path = MakeImage("photo.jpg");
     const std::string original = ReadFile(path);
-
-    test_support::WaitForOtherThreadsToEnd();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("LUMIVUE_EXIFTOOL", tool.c_str(), 1);
+    ASSERT_TRUE(KillWhileToolWrites([&] {
         Edits edits;
         edits.Text(MODIFY_TITLE, L"Never written");
         Write(path, edits);
-        _exit(0);
-    }
-    ASSERT_GT(child, 0);
-    bool writing = false;
-    for (int wait = 0; wait < 1000 && !writing; ++wait) {
-        for (const std::string& name : Listing())
-            writing = writing || name.find("_exiftool_tmp") != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(writing);
+    }));
     EXPECT_EQ(Listing().size(), 3u);  // the photo, the working copy and the tool's file
 
     const ReplacementRecovery counts = RecoverReplacements(journal_, temp_);

@@ -83,6 +83,7 @@ TEST_F(RawFileTest, LoadsTheLinearImageWithItsRecord) {
     EXPECT_EQ(TagText(record.metadata.ifd0.get(), 272), "Test Bayer");
     EXPECT_EQ(TagText(record.metadata.ifd0.get(), 306), "2024:05:01 10:20:30");
     EXPECT_EQ(record.tiffCompression, 0u);
+    EXPECT_FALSE(record.metadataIncomplete);
 
     // The embedded preview, as the file holds it, with the PPM's sRGB profile.
     ASSERT_EQ(record.preview.width, 32);
@@ -92,6 +93,35 @@ TEST_F(RawFileTest, LoadsTheLinearImageWithItsRecord) {
     EXPECT_EQ(p[2], content.preview.rgb[(7 * 32 + 5) * 3]);
     EXPECT_EQ(p[1], content.preview.rgb[(7 * 32 + 5) * 3 + 1]);
     EXPECT_STREQ(record.previewProfile.Name(), "sRGB IEC61966-2.1");
+}
+
+// ExifTool only adds the tags: without it LibRaw's facts and pixels stand, and the
+// record says its metadata is incomplete.
+TEST_F(RawFileTest, WithoutExifToolLibRawsFactsStand) {
+    const std::wstring path = Write("shot.dng", raw_test::GreyRampDng(64, 48, raw_test::Preview::Bitmap));
+    const decoder_test::NoExifTool no_tool;
+    IMAGE_FILE_DATA info;
+    ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(info, path.c_str()), ERR_NONE);
+    EXPECT_EQ(info.containerFormat, GUID_ContainerFormatRaw);
+    EXPECT_EQ(info.pixelFormat, GUID{});
+    EXPECT_FALSE(info.colorProfile.IsValid());
+    EXPECT_EQ(info.path, path);
+    EXPECT_TRUE(info.raw);
+    EXPECT_EQ(info.width, 64);
+    EXPECT_EQ(info.height, 48);
+    EXPECT_NEAR(info.wbMultipliers[0], 2.0, 1e-3);
+    EXPECT_EQ(info.metadata.ifd0, nullptr);
+    EXPECT_TRUE(info.metadataIncomplete);
+
+    IMAGE_FILE_DATA record;
+    CImageDataInfo image;
+    ASSERT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, image, path.c_str()), ERR_NONE);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(record.height, 48);
+    EXPECT_STREQ(record.colorProfile.Name(), "Linear CameraRGB");
+    EXPECT_EQ(record.metadata.ifd0, nullptr);
+    EXPECT_TRUE(record.metadataIncomplete);
+    EXPECT_EQ(record.preview.width, 32);
 }
 
 TEST_F(RawFileTest, PreviewKindsAndSizes) {

@@ -112,6 +112,63 @@ TEST_F(RawHostileTest, ZeroAndHugeDimensions) {
     }
 }
 
+// A raw file as many cameras write one: a plain TIFF (no DNG tags) of a 64 x 64 colour
+// filter mosaic of 14-bit samples in 16-bit words. A non-zero `beyond` is put in the
+// middle of the picture: a sample wider than 14 bits, damaged data that LibRaw reports
+// and then decodes on through.
+std::string FourteenBitRaw(uint16_t beyond) {
+    constexpr uint32_t kSide = 64;
+    const std::string make("Lumivue\0", 8), model("Test\0\0\0\0", 8);
+    enum : uint16_t { ASCII = 2, SHORT = 3, LONG = 4 };
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    constexpr uint32_t kEntries = 12, kText = 8 + 2 + 12 * kEntries + 4, kStrip = kText + 16;
+    const Entry entries[kEntries] = {
+        {254, LONG, 1, 0},         {256, LONG, 1, kSide},       {257, LONG, 1, kSide},
+        {258, SHORT, 1, 14},       {259, SHORT, 1, 1},          {262, SHORT, 1, 32803},
+        {271, ASCII, 8, kText},    {272, ASCII, 8, kText + 8},  {273, LONG, 1, kStrip},
+        {277, SHORT, 1, 1},        {278, LONG, 1, kSide},       {279, LONG, 1, kSide * kSide * 2},
+    };
+    std::string f("II*\0\x08\0\0\0", 8);
+    const auto put = [&f](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) f.push_back(char(v >> (8 * i)));
+    };
+    put(kEntries, 2);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(e.count, 4);
+        put(e.value, 4);
+    }
+    put(0, 4);
+    f += make + model;
+    for (uint32_t i = 0; i < kSide * kSide; ++i) put(i == kSide * kSide / 2 + kSide / 2 && beyond ? beyond : 1000, 2);
+    return f;
+}
+
+TEST_F(RawHostileTest, DataLibRawReportsDamagedFailsTheLoad) {
+    const std::string healthy = dir_.File("healthy.raw"), damaged = dir_.File("damaged.raw");
+    ASSERT_TRUE(WriteBytes(healthy, FourteenBitRaw(0)));
+    ASSERT_TRUE(WriteBytes(damaged, FourteenBitRaw(20000)));
+    IMAGE_FILE_DATA record;
+    CImageDataInfo image;
+    ASSERT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, image, Wide(healthy).c_str()), ERR_NONE);
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, image, Wide(damaged).c_str()), ERR_FORMAT_NOT_SUPPORTED);
+    EXPECT_FALSE(image.IsValid(true));
+    RAW_INFO info;
+    EXPECT_FALSE(LibRawDecodeImage(Wide(damaged).c_str(), image, info));
+    // Without an embedded preview, the preview is a development of the same data.
+    int32_t max[2] = {64, 64};
+    CImageDataInfo preview;
+    EXPECT_EQ(IMAGE_FILE_DATA::LoadRawPreview(record, preview, Wide(healthy).c_str(), 1, max), ERR_NONE);
+    EXPECT_EQ(IMAGE_FILE_DATA::LoadRawPreview(record, preview, Wide(damaged).c_str(), 1, max),
+              ERR_FORMAT_NOT_IDENTIFIED);
+    EXPECT_TRUE(std::filesystem::is_empty(temp_.Path()));
+}
+
 // Files named as raw files that hold another format: LibRaw refuses them.
 TEST_F(RawHostileTest, OtherFormatsUnderARawName) {
     const std::vector<uint8_t> jpeg = raw_test::EncodeJpeg(std::vector<uint8_t>(8 * 8 * 3, 90), 8, 8);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "imageprocess/builtin_profiles.h"
@@ -127,6 +128,53 @@ TEST(ConvertImage, AgreesWithLcmsOwnTransform) {
         cmsDoTransform(t, chart.GetPixelPtr(0, y), theirs.GetPixelPtr(0, y), chart.width);
     cmsDeleteTransform(t);
     EXPECT_LE(MaxDifference16(ours, theirs, 3), 1);
+}
+
+// Grey pixels are held as three equal channels: a grey source profile converts them,
+// in every layout, as lcms2's own grey transform converts the grey, alpha untouched.
+TEST(ConvertImage, GreySourceProfileConvertsEqualChannels) {
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 1.8);
+    cmsHPROFILE handle = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+    cmsFreeToneCurve(gamma);
+    Profile grey;
+    ASSERT_TRUE(grey.CopyFromHandle(handle));
+    const Profile& srgb = GetBuiltinProfile(BUILTIN_PROFILE_SRGB);
+    cmsHTRANSFORM lcms = cmsCreateTransform(handle, TYPE_GRAY_16, srgb.Handle(), TYPE_BGR_16,
+                                            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(lcms, nullptr);
+    cmsCloseProfile(handle);
+    for (int channels : {3, 4}) {
+        for (int bytes : {1, 2}) {
+            SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(bytes) + " bytes");
+            const int top = bytes == 1 ? 255 : 65535;
+            CImageDataInfo ramp(256, 1, channels, bytes, IMAGE_STORAGE_BUFFER);
+            CImageDataInfo out(256, 1, channels, bytes, IMAGE_STORAGE_BUFFER);
+            auto sample = [](CImageDataInfo& image, int i) -> uint16_t {
+                return image.bytes_per_channel == 1 ? image.GetPixels()[i]
+                                                    : reinterpret_cast<uint16_t*>(image.GetPixels())[i];
+            };
+            for (int x = 0; x < 256; ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    const int v = c == 3 ? 255 - x : x * top / 255;
+                    if (bytes == 1) ramp.GetPixels()[x * channels + c] = uint8_t(v);
+                    else reinterpret_cast<uint16_t*>(ramp.GetPixels())[x * channels + c] = uint16_t(v);
+                }
+            }
+            ASSERT_TRUE(ConvertImageWithProfiles(out, ramp, 0, 0, grey, srgb, nullptr, nullptr));
+            for (int x = 0; x < 256; ++x) {
+                const uint16_t level = uint16_t(x * 257);
+                uint16_t bgr[3];
+                cmsDoTransform(lcms, &level, bgr, 1);
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(sample(out, x * channels + c), std::nearbyint(bgr[c] * double(top) / 65535), 1)
+                        << "level " << x;
+                if (channels == 4) {
+                    EXPECT_EQ(sample(out, x * 4 + 3), 255 - x);
+                }
+            }
+        }
+    }
+    cmsDeleteTransform(lcms);
 }
 
 struct Pixel {

@@ -44,6 +44,8 @@ struct PROPVARIANT {
     std::vector<uint16_t> caui;          // VT_VECTOR | VT_UI2 or VT_I2
     std::vector<uint32_t> caul;          // VT_VECTOR | VT_UI4 or VT_I4
     std::vector<uint64_t> cauh;          // VT_VECTOR | VT_UI8 or VT_I8 (rationals)
+    std::vector<float> caflt;            // VT_VECTOR | VT_R4
+    std::vector<double> cadbl;           // VT_VECTOR | VT_R8
 
     PROPVARIANT() : uhVal(0) {}
 };

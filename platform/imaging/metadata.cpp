@@ -146,8 +146,21 @@ T Read(const uint8_t* p) {
     return v;
 }
 
+// Numbers of kind `t` read from little-endian bytes: one into `scalar`, several
+// into `list` as VT_VECTOR | t.
+template <class T>
+void PutNumbers(PROPVARIANT* v, VARTYPE t, const uint8_t* p, size_t count, T& scalar, std::vector<T>& list) {
+    if (count == 1) {
+        v->vt = t;
+        scalar = Read<T>(p);
+        return;
+    }
+    v->vt = VT_VECTOR | t;
+    for (size_t i = 0; i < count; ++i) list.push_back(Read<T>(p + sizeof(T) * i));
+}
+
 // The value of one EXIF entry as the system holds it; false for kinds it has
-// no form for (arrays of floats).
+// no form for.
 bool ToPropVariant(uint16_t tag, Exiv2::TypeId type, const uint8_t* p, size_t bytes, size_t count,
                    PROPVARIANT* v) {
     if (tag == kUserComment) {
@@ -166,7 +179,6 @@ bool ToPropVariant(uint16_t tag, Exiv2::TypeId type, const uint8_t* p, size_t by
         v->pwszVal = FromUcs2(p, bytes, false);
         return true;
     }
-    const bool one = count == 1;
     switch (type) {
         case Exiv2::asciiString:
             v->vt = VT_LPSTR;
@@ -177,66 +189,28 @@ bool ToPropVariant(uint16_t tag, Exiv2::TypeId type, const uint8_t* p, size_t by
             v->caub.assign(p, p + bytes);
             return true;
         case Exiv2::unsignedByte:
-        case Exiv2::signedByte: {
-            const VARTYPE t = type == Exiv2::unsignedByte ? VT_UI1 : VT_I1;
-            if (one) {
-                v->vt = t;
-                v->bVal = p[0];
-            } else {
-                v->vt = VT_VECTOR | t;
-                v->caub.assign(p, p + count);
-            }
+        case Exiv2::signedByte:
+            PutNumbers(v, type == Exiv2::unsignedByte ? VT_UI1 : VT_I1, p, count, v->bVal, v->caub);
             return true;
-        }
         case Exiv2::unsignedShort:
-        case Exiv2::signedShort: {
-            const VARTYPE t = type == Exiv2::unsignedShort ? VT_UI2 : VT_I2;
-            if (one) {
-                v->vt = t;
-                v->uiVal = Read<uint16_t>(p);
-            } else {
-                v->vt = VT_VECTOR | t;
-                for (size_t i = 0; i < count; ++i) v->caui.push_back(Read<uint16_t>(p + 2 * i));
-            }
+        case Exiv2::signedShort:
+            PutNumbers(v, type == Exiv2::unsignedShort ? VT_UI2 : VT_I2, p, count, v->uiVal, v->caui);
             return true;
-        }
         case Exiv2::unsignedLong:
         case Exiv2::signedLong:
-        case Exiv2::tiffIfd: {
-            const VARTYPE t = type == Exiv2::signedLong ? VT_I4 : VT_UI4;
-            if (one) {
-                v->vt = t;
-                v->ulVal = Read<uint32_t>(p);
-            } else {
-                v->vt = VT_VECTOR | t;
-                for (size_t i = 0; i < count; ++i) v->caul.push_back(Read<uint32_t>(p + 4 * i));
-            }
+        case Exiv2::tiffIfd:
+            PutNumbers(v, type == Exiv2::signedLong ? VT_I4 : VT_UI4, p, count, v->ulVal, v->caul);
             return true;
-        }
         case Exiv2::unsignedRational:
-        case Exiv2::signedRational: {
-            const VARTYPE t = type == Exiv2::unsignedRational ? VT_UI8 : VT_I8;
-            const auto rational = [&](size_t i) {
-                return uint64_t(Read<uint32_t>(p + 8 * i)) | (uint64_t(Read<uint32_t>(p + 8 * i + 4)) << 32);
-            };
-            if (one) {
-                v->vt = t;
-                v->uhVal = rational(0);
-            } else {
-                v->vt = VT_VECTOR | t;
-                for (size_t i = 0; i < count; ++i) v->cauh.push_back(rational(i));
-            }
+        case Exiv2::signedRational:
+            // Numerator then denominator, little-endian: the numerator lands in the low half.
+            PutNumbers(v, type == Exiv2::unsignedRational ? VT_UI8 : VT_I8, p, count, v->uhVal, v->cauh);
             return true;
-        }
         case Exiv2::tiffFloat:
-            if (!one) return false;
-            v->vt = VT_R4;
-            v->fltVal = Read<float>(p);
+            PutNumbers(v, VT_R4, p, count, v->fltVal, v->caflt);
             return true;
         case Exiv2::tiffDouble:
-            if (!one) return false;
-            v->vt = VT_R8;
-            v->dblVal = Read<double>(p);
+            PutNumbers(v, VT_R8, p, count, v->dblVal, v->cadbl);
             return true;
         default:
             return false;
@@ -297,6 +271,13 @@ constexpr struct {
     {135, "Language Identifier"},
 };
 
+// The WIC name of an application-record dataset, null for one without.
+const char* IptcTableName(uint16_t dataset) {
+    for (const auto& e : kIptcNames)
+        if (e.dataset == dataset) return e.name;
+    return nullptr;
+}
+
 // The directory of an exiv2 group, made on first use; null for groups that
 // are not read (thumbnail, maker notes, sub-images).
 MetadataDirectory* DirectoryOf(const std::string& group, FrameMetadata* out) {
@@ -327,41 +308,62 @@ void ReadExif(const Exiv2::ExifData& data, FrameMetadata* out) {
     }
 }
 
+constexpr uint16_t kEnvelopeRecord = 1;
+constexpr uint16_t kApplicationRecord = 2;
+constexpr uint16_t kCharacterSet = 90;  // envelope record
+
+// Each occurrence of a dataset joins its name's entry: a repeated one (Keywords,
+// By-line ...) becomes a vector that keeps all its values.
+void AddIptcValue(const std::string& name, PROPVARIANT v, FrameMetadata* out) {
+    auto same = std::find_if(out->iptc.begin(), out->iptc.end(), [&](const auto& e) { return e.first == name; });
+    if (same == out->iptc.end()) {
+        out->iptc.emplace_back(name, std::move(v));
+        return;
+    }
+    PROPVARIANT& list = same->second;
+    if (list.vt == VT_LPWSTR) {
+        list.calpwstr = {std::move(list.pwszVal)};
+        list.pwszVal.clear();
+        list.vt = VT_VECTOR | VT_LPWSTR;
+    } else if (list.vt == VT_LPSTR) {
+        list.calpstr = {std::move(list.pszVal)};
+        list.pszVal.clear();
+        list.vt = VT_VECTOR | VT_LPSTR;
+    }
+    if (list.vt == (VT_VECTOR | VT_LPWSTR) && v.vt == VT_LPWSTR) list.calpwstr.push_back(std::move(v.pwszVal));
+    if (list.vt == (VT_VECTOR | VT_LPSTR) && v.vt == VT_LPSTR) list.calpstr.push_back(std::move(v.pszVal));
+}
+
 void ReadIptc(const Exiv2::IptcData& data, FrameMetadata* out) {
     bool utf8 = false;
     for (const Exiv2::Iptcdatum& d : data)
-        if (d.record() == 1 && d.tag() == 90) utf8 = d.toString().find("\x1b%G") != std::string::npos;
+        if (d.record() == kEnvelopeRecord && d.tag() == kCharacterSet)
+            utf8 = d.toString().find("\x1b%G") != std::string::npos;
     std::vector<uint8_t> bytes;
     for (const Exiv2::Iptcdatum& d : data) {
-        if (d.record() != 2) continue;
-        const char* name = IptcDatasetName(d.tag());
-        if (!name) continue;
+        // The character set is the writer's to set, by the texts it writes.
+        if (d.record() == kEnvelopeRecord && d.tag() == kCharacterSet) continue;
+        const std::string name = IptcDatasetName(d.record(), d.tag());
+        const bool named = d.record() == kApplicationRecord && IptcTableName(d.tag());
         PROPVARIANT v;
-        if (d.typeId() == Exiv2::unsignedShort) {
+        if (named && d.typeId() == Exiv2::unsignedShort) {
             v.vt = VT_UI2;
             v.uiVal = static_cast<uint16_t>(d.toLong(0));
-        } else {
-            bytes.assign(static_cast<size_t>(std::max(0L, d.size())), 0);
-            if (!bytes.empty()) d.copy(bytes.data(), Exiv2::bigEndian);
-            std::string s(bytes.begin(), bytes.end());
+            AddIptcValue(name, std::move(v), out);
+            continue;
+        }
+        bytes.assign(static_cast<size_t>(std::max(0L, d.size())), 0);
+        if (!bytes.empty()) d.copy(bytes.data(), Exiv2::bigEndian);
+        std::string s(bytes.begin(), bytes.end());
+        if (named) {
             if (!utf8 && !IsUtf8(s)) s = Latin1ToUtf8(s);
+            v.vt = VT_LPWSTR;
+            v.pwszVal = FromUtf8(s);
+        } else {
             v.vt = VT_LPSTR;
             v.pszVal = std::move(s);
         }
-        auto same = std::find_if(out->iptc.begin(), out->iptc.end(),
-                                 [&](const auto& e) { return e.first == name; });
-        if (same == out->iptc.end()) {
-            out->iptc.emplace_back(name, std::move(v));
-            continue;
-        }
-        // A repeated dataset (Keywords, By-line ...) keeps all its values.
-        PROPVARIANT& list = same->second;
-        if (list.vt == VT_LPSTR) {
-            list.calpstr = {list.pszVal};
-            list.pszVal.clear();
-            list.vt = VT_VECTOR | VT_LPSTR;
-        }
-        if (list.vt == (VT_VECTOR | VT_LPSTR) && v.vt == VT_LPSTR) list.calpstr.push_back(v.pszVal);
+        AddIptcValue(name, std::move(v), out);
     }
 }
 
@@ -455,16 +457,36 @@ const PROPVARIANT* MetadataDirectory::Find(uint16_t tag) const {
     return nullptr;
 }
 
-const char* IptcDatasetName(uint16_t dataset) {
-    for (const auto& e : kIptcNames)
-        if (e.dataset == dataset) return e.name;
-    return nullptr;
+std::string IptcDatasetName(uint16_t record, uint16_t dataset) {
+    if (record == kApplicationRecord)
+        if (const char* name = IptcTableName(dataset)) return name;
+    return std::to_string(record) + ":" + std::to_string(dataset);
 }
 
-int IptcDatasetNumber(const std::string& name) {
+bool IptcDatasetOf(const std::string& name, uint16_t* record, uint16_t* dataset) {
     for (const auto& e : kIptcNames)
-        if (name == e.name) return e.dataset;
-    return -1;
+        if (name == e.name) {
+            *record = kApplicationRecord;
+            *dataset = e.dataset;
+            return true;
+        }
+    const size_t colon = name.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 3 || name.size() - colon - 1 > 3 ||
+        name.size() == colon + 1)
+        return false;
+    unsigned numbers[2] = {0, 0};
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (i == colon) continue;
+        if (name[i] < '0' || name[i] > '9') return false;
+        unsigned& n = numbers[i > colon];
+        n = n * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    if (numbers[0] == 0 || numbers[0] > 255 || numbers[1] > 255) return false;
+    // A dataset of the table goes by its name alone, so that one dataset has one entry.
+    if (numbers[0] == kApplicationRecord && IptcTableName(static_cast<uint16_t>(numbers[1]))) return false;
+    *record = static_cast<uint16_t>(numbers[0]);
+    *dataset = static_cast<uint16_t>(numbers[1]);
+    return true;
 }
 
 bool ReadFrameMetadata(const uint8_t* data, uint64_t size, FrameMetadata* out) {
@@ -551,11 +573,13 @@ Exiv2::Value::AutoPtr ToExifValue(uint16_t tag, const PROPVARIANT& v) {
             break;
         case VT_R4:
             type = Exiv2::tiffFloat;
-            put(&v.fltVal, 4);
+            if (vector) put(v.caflt.data(), v.caflt.size() * 4);
+            else put(&v.fltVal, 4);
             break;
         case VT_R8:
             type = Exiv2::tiffDouble;
-            put(&v.dblVal, 8);
+            if (vector) put(v.cadbl.data(), v.cadbl.size() * 8);
+            else put(&v.dblVal, 8);
             break;
         case VT_LPSTR:
             type = Exiv2::asciiString;
@@ -604,7 +628,7 @@ Exiv2::Value::AutoPtr ToExifValue(uint16_t tag, const PROPVARIANT& v) {
     if (b.empty()) return Exiv2::Value::AutoPtr();
     Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);
     // A big-endian file converts on write; exiv2 takes the bytes in this order.
-    value->read(b.data(), static_cast<long>(b.size()), Exiv2::littleEndian);
+    if (value->read(b.data(), static_cast<long>(b.size()), Exiv2::littleEndian) != 0) return Exiv2::Value::AutoPtr();
     return value;
 }
 
@@ -622,40 +646,70 @@ void SetDirectory(Exiv2::ExifData& data, const char* group, const MetadataDirect
     }
 }
 
+// The values of one IPTC entry, one per occurrence of its dataset; texts in UTF-8,
+// or the stored bytes for a dataset outside the name table.
+std::vector<std::string> IptcValues(const PROPVARIANT& v) {
+    switch (v.vt) {
+        case VT_LPSTR: return {v.pszVal};
+        case VT_VECTOR | VT_LPSTR: return v.calpstr;
+        case VT_LPWSTR: return {ToUtf8(v.pwszVal)};
+        case VT_BLOB: return {std::string(v.caub.begin(), v.caub.end())};
+        case VT_VECTOR | VT_LPWSTR: {
+            std::vector<std::string> texts;
+            for (const std::wstring& text : v.calpwstr) texts.push_back(ToUtf8(text));
+            return texts;
+        }
+        default: return {};
+    }
+}
+
 void SetIptc(Exiv2::IptcData& data, const std::vector<std::pair<std::string, PROPVARIANT>>& items,
              int* skipped) {
-    bool non_ascii = false;
+    // Datasets go in their numbers' order, as IPTC asks (exiv2 orders the records only).
+    struct Dataset {
+        uint16_t record, tag;
+        const PROPVARIANT* value;
+    };
+    std::vector<Dataset> datasets;
     for (const auto& [name, v] : items) {
-        const int dataset = IptcDatasetNumber(name);
-        if (dataset < 0) {
-            ++*skipped;
-            continue;
-        }
-        const auto tag = static_cast<uint16_t>(dataset);
-        const Exiv2::IptcKey key(tag, Exiv2::IptcDataSets::application2);
-        std::vector<std::string> texts;
-        if (v.vt == VT_LPSTR) texts.push_back(v.pszVal);
-        else if (v.vt == (VT_VECTOR | VT_LPSTR)) texts = v.calpstr;
-        else if (v.vt == VT_LPWSTR) texts.push_back(ToUtf8(v.pwszVal));
+        uint16_t record = 0, tag = 0;
+        if (IptcDatasetOf(name, &record, &tag)) datasets.push_back({record, tag, &v});
+        else ++*skipped;
+    }
+    std::stable_sort(datasets.begin(), datasets.end(), [](const Dataset& a, const Dataset& b) {
+        return a.record != b.record ? a.record < b.record : a.tag < b.tag;
+    });
+    bool non_ascii = false;
+    for (const Dataset& dataset : datasets) {
+        const uint16_t record = dataset.record, tag = dataset.tag;
+        const PROPVARIANT& v = *dataset.value;
+        const Exiv2::IptcKey key(tag, record);
         if (v.vt == VT_UI2) {
             Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::unsignedShort);
-            value->read(std::to_string(v.uiVal));
-            data.add(key, value.get());
+            if (value->read(std::to_string(v.uiVal)) != 0) ++*skipped;
+            else data.add(key, value.get());
             continue;
         }
-        if (texts.empty()) {
+        const std::vector<std::string> values = IptcValues(v);
+        if (values.empty()) {
             ++*skipped;
             continue;
         }
-        for (const std::string& text : texts) {
-            non_ascii = non_ascii || std::any_of(text.begin(), text.end(), [](char c) { return c & 0x80; });
-            Exiv2::Value::AutoPtr value =
-                Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(tag, Exiv2::IptcDataSets::application2));
-            if (value->read(reinterpret_cast<const Exiv2::byte*>(text.data()), static_cast<long>(text.size()),
-                            Exiv2::bigEndian) != 0) {
+        const bool text = record == kApplicationRecord && IptcTableName(tag);
+        for (const std::string& bytes : values) {
+            const auto* p = reinterpret_cast<const Exiv2::byte*>(bytes.data());
+            const auto size = static_cast<long>(bytes.size());
+            // A dataset without a name goes back as the bytes it held.
+            Exiv2::Value::AutoPtr value = Exiv2::Value::create(text ? Exiv2::IptcDataSets::dataSetType(tag, record)
+                                                                    : Exiv2::undefined);
+            if (value->read(p, size, Exiv2::bigEndian) != 0) {
                 value = Exiv2::Value::create(Exiv2::string);
-                value->read(text);
+                if (value->read(p, size, Exiv2::bigEndian) != 0) {
+                    ++*skipped;
+                    continue;
+                }
             }
+            if (text) non_ascii = non_ascii || std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
             data.add(key, value.get());
         }
     }
@@ -698,6 +752,9 @@ bool SetOrientationTag(const std::string& path, uint16_t value) {
         if (!image.get()) return false;
         image->readMetadata();
         image->exifData()["Exif.Image.Orientation"] = value;
+        Exiv2::XmpData& xmp = image->xmpData();
+        if (xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation")) != xmp.end())
+            xmp["Xmp.tiff.Orientation"] = std::to_string(value);
         image->writeMetadata();
         return true;
     } catch (const std::exception&) {

@@ -3,8 +3,9 @@
 // display names ("Keywords", "By-line", "City" ...), and the XMP packet as a
 // tree. Values are PROPVARIANTs of the kinds the system compares: tag values by
 // their TIFF type (VT_UI2 for one SHORT, VT_VECTOR | VT_UI8 for RATIONALs with
-// the numerator in the low half, VT_LPSTR in UTF-8 for ASCII, VT_BLOB for
-// UNDEFINED); UserComment and the XP texts as VT_LPWSTR.
+// the numerator in the low half, VT_VECTOR | VT_R4 for FLOATs, VT_LPSTR in
+// UTF-8 for ASCII, VT_BLOB for UNDEFINED); UserComment, the XP texts and the
+// IPTC texts as VT_LPWSTR.
 //
 // Also the fast orientation change: the Orientation value of a JPEG or TIFF
 // rewritten in place, the compressed image untouched.
@@ -62,8 +63,10 @@ struct FrameMetadata {
     std::optional<MetadataDirectory> exif;
     std::optional<MetadataDirectory> gps;
     std::optional<MetadataDirectory> interop;
-    // IPTC application-record datasets in file order; a dataset the file
-    // repeats (Keywords) is one VT_VECTOR | VT_LPSTR entry.
+    // IPTC datasets in file order, by IptcDatasetName: the texts of the named
+    // ones as VT_LPWSTR, a number as VT_UI2, any other dataset as the bytes it
+    // holds (VT_LPSTR). A dataset the file repeats (Keywords) is one VT_VECTOR
+    // entry. The character set is not listed: the texts are decoded by it.
     std::vector<std::pair<std::string, PROPVARIANT>> iptc;
     bool iptc_block = false;
     std::unique_ptr<XmpNode> xmp;  // root of kind kXmpRoot, unnamed
@@ -78,17 +81,20 @@ bool ReadFrameMetadata(const uint8_t* data, uint64_t size, FrameMetadata* out);
 // there is none.
 std::vector<uint8_t> ReadExifThumbnail(const uint8_t* data, uint64_t size);
 
-// The WIC name of an IPTC application-record dataset, null for one without.
-const char* IptcDatasetName(uint16_t dataset);
-// The dataset number of a name, or -1.
-int IptcDatasetNumber(const std::string& name);
+// The name an IPTC dataset is listed by: the WIC name of an application-record
+// dataset that has one ("Keywords"), else "RECORD:DATASET" in decimal ("2:221").
+std::string IptcDatasetName(uint16_t record, uint16_t dataset);
+// The record and dataset a name stands for; false for any other text.
+bool IptcDatasetOf(const std::string& name, uint16_t* record, uint16_t* dataset);
 
 // What the image writer puts into a new JPEG or TIFF file.
 struct MetadataWrite {
     MetadataDirectory ifd0;
     MetadataDirectory exif;
     MetadataDirectory gps;
-    std::vector<std::pair<std::string, PROPVARIANT>> iptc;  // by dataset name
+    // By dataset name: texts as VT_LPWSTR or VT_LPSTR (UTF-8), single or
+    // VT_VECTOR; a dataset outside the name table as its bytes (VT_LPSTR or VT_BLOB).
+    std::vector<std::pair<std::string, PROPVARIANT>> iptc;
     std::vector<uint8_t> thumbnail;                         // JPEG bytes, JPEG files only
 };
 
@@ -102,19 +108,23 @@ HRESULT WriteFrameMetadata(const std::string& path, const MetadataWrite& metadat
 // Result of the in-place orientation change.
 enum class OrientationPatch {
     Patched,      // the value was rewritten in place
-    NoTag,        // the file is sound but holds no Orientation tag to patch
+    NoTag,        // the file is sound but holds no Orientation tag to patch, or an
+                  // XMP orientation in a form this change does not patch
     NotReadable,  // the file cannot be opened for reading and writing
     BadFile,      // not a JPEG or TIFF this reader understands, or damaged
     WriteFailed,  // the write or the flush failed (the file may be unchanged)
 };
 
 // Rewrites the 2-byte Orientation value of IFD0 in a JPEG (APP1 "Exif") or
-// TIFF file in place, and flushes it; nothing else of the file changes.
+// TIFF file in place, and the one-digit tiff:Orientation of its XMP packet
+// where it has one, and flushes it; nothing else of the file changes. `value`
+// is 1-8.
 OrientationPatch PatchOrientationInPlace(const std::string& path, uint16_t value);
 
 // Sets the Orientation tag of a JPEG or TIFF file through exiv2, adding an EXIF
-// block where there is none; the compressed image data are copied unchanged.
-// For a working copy: exiv2 rewrites the file. False on any failure.
+// block where there is none, and XMP's orientation where the file has one; the
+// compressed image data are copied unchanged. For a working copy: exiv2
+// rewrites the file. False on any failure.
 bool SetOrientationTag(const std::string& path, uint16_t value);
 
 }  // namespace platform::imaging

@@ -2,9 +2,10 @@
 // tile by tile (contiguous or planar) and stored in the layer's formats:
 // grey of 1 to 16 bits and 32-bit float, palettes, 24bppBGR, 48bppRGB,
 // 96bppRGBFloat, 32bppBGRA / 64bppRGBA / 128bppRGBAFloat (premultiplied where
-// the file says its alpha is associated), CMYK. JPEG-compressed YCbCr comes as
-// RGB; what else libtiff can only give as RGBA (other colour models, odd bit
-// depths) decodes to 32bppRGBA. The Orientation tag is not applied here.
+// the file says its alpha is associated), CMYK; CIE L*a*b* as sRGB in the RGB
+// formats of its depth. JPEG-compressed YCbCr comes as RGB; what else libtiff
+// can only give as RGBA (other colour models, odd bit depths) decodes to
+// 32bppRGBA. The Orientation tag is not applied here.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/imaging/cielab.h"
 #include "platform/imaging/codec.h"
 #include "platform/imaging/codec_io.h"
 #include "platform/imaging/imaging_errors.h"
@@ -91,6 +93,7 @@ enum class Layout {
     InvertGrey,  // min-is-white grey of 1 to 16 bits
     SwapRgb,     // 8-bit RGB(A) to BGR(A)
     GreyAlpha,   // grey + alpha to BGRA (8) or RGBA (16)
+    CieLab,      // CIE L*a*b* to sRGB: BGR(A) (8) or RGB(A) (16)
     DropExtra,   // more samples than the format keeps: the first ones
     Rgba,        // anything else, through libtiff's RGBA reader
 };
@@ -216,6 +219,17 @@ bool DescribePage(TIFF* tif, PageInfo* p) {
             p->layout = bps == 8 ? Layout::SwapRgb : (p->spp > 3 ? Layout::DropExtra : Layout::Copy);
         }
         return true;
+    } else if (photometric == PHOTOMETRIC_CIELAB && uint && p->spp >= 3 && (bps == 8 || bps == 16) &&
+               detail::CieLabToSrgbReady()) {
+        const bool alpha = AlphaOf(tif, p->spp, 3, &associated);
+        p->info = Fmt(bps == 8 ? (alpha ? (associated ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat32bppBGRA)
+                                        : GUID_WICPixelFormat24bppBGR)
+                               : (alpha ? (associated ? GUID_WICPixelFormat64bppPRGBA : GUID_WICPixelFormat64bppRGBA)
+                                        : GUID_WICPixelFormat48bppRGB));
+        p->layout = Layout::CieLab;
+        // The pixels become sRGB: a profile of the stored samples no longer describes them.
+        p->icc.clear();
+        return true;
     } else if (photometric == PHOTOMETRIC_SEPARATED && uint && p->spp >= 4 && (bps == 8 || bps == 16)) {
         uint16_t inkset = INKSET_CMYK;
         TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkset);
@@ -268,6 +282,9 @@ void ConvertRow(const PageInfo& p, const uint8_t* src, uint8_t* dst) {
                 for (int c = 0; c < 3; ++c) std::memcpy(d + c * bytes, s, bytes);
                 std::memcpy(d + 3 * bytes, s + bytes, bytes);
             }
+            break;
+        case Layout::CieLab:
+            detail::CieLabRowToSrgb(src, p.bps, p.spp, w, f.channels == 4, dst);
             break;
         case Layout::DropExtra: {
             const uint64_t keep = f.bits_per_pixel / 8;

@@ -7,11 +7,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "utils/file_write_ops.h"
 #include "utils/tests/temp_folder.h"
 
 namespace {
+
+// What each flush saw: the flushed file's content and, beside it, the target's.
+std::string g_target;
+std::vector<std::pair<std::string, std::string>> g_flushes;
+
+std::string ContentOf(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return "<unreadable>";
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    return pread(fd, bytes.data(), bytes.size(), 0) == st.st_size ? bytes : "<unreadable>";
+}
+
+bool WatchFlush(int fd) {
+    g_flushes.emplace_back(ContentOf(fd), ReadFile(g_target));
+    return fsync(fd) == 0;
+}
+
+bool FailFlush(int) {
+    errno = EIO;
+    return false;
+}
+
+class FlushHook {
+public:
+    explicit FlushHook(bool (*hook)(int)) { fileops::SetSyncHookForTests(hook); }
+    ~FlushHook() { fileops::SetSyncHookForTests(nullptr); }
+};
 
 TEST(AtomicFileWriter, ReplacesKeepsModeAndWritesThroughALink) {
     TempFolder dir;
@@ -42,6 +73,29 @@ TEST(AtomicFileWriter, WithoutOverwriteATargetThatAppearedMeanwhileStays) {
     ASSERT_TRUE(writer.Write("mine", 4));
     EXPECT_TRUE(writer.Commit(false));
     EXPECT_EQ(dir.ReadFile("other.xml"), "mine");
+}
+
+// The new content is on the disk before its name replaces the target's: a power cut after
+// the rename must not leave an empty or partial file under the target's name.
+TEST(AtomicFileWriter, TheNewContentIsFlushedBeforeTheRename) {
+    TempFolder dir;
+    dir.WriteFile("settings.xml", "old");
+    g_target = dir.Path("settings.xml");
+    g_flushes.clear();
+    {
+        FlushHook hook(WatchFlush);
+        ASSERT_TRUE(WriteFileAtomically(g_target, "new content", 11));
+    }
+    EXPECT_EQ(g_flushes, (std::vector<std::pair<std::string, std::string>>{{"new content", "old"}}));
+    EXPECT_EQ(dir.ReadFile("settings.xml"), "new content");
+
+    // A flush that fails stops the commit: the target keeps its content, nothing is left.
+    {
+        FlushHook hook(FailFlush);
+        EXPECT_FALSE(WriteFileAtomically(g_target, "lost", 4));
+    }
+    EXPECT_EQ(dir.ReadFile("settings.xml"), "new content");
+    EXPECT_EQ(dir.EntryCount(), 1u);
 }
 
 TEST(AtomicFileWriter, DiscardAndRefusalsLeaveNothing) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/fs_path.h"
 #include "tests/support/read_file.h"
 #include "tests/support/child_test.h"
 #include "utils/replace_journal.h"
@@ -321,6 +322,109 @@ TEST_F(FileReplace, TheNextStartCleansUpOrPutsBackAfterAKillAtAnyStage) {
             ExpectNothingLeft({"photo.tif"});
         }
         unlink(photo.c_str());
+    }
+}
+
+TEST_F(FileReplace, AWriterOfAllTheContentStartsFromAnEmptyWorkingFile) {
+    for (bool hard_link : {false, true}) {
+        SCOPED_TRACE(hard_link ? "rewritten in place" : "renamed over");
+        const std::string photo = photos_ + "/photo.jpg";
+        Write(photo, "the old content");
+        if (hard_link) {
+            ASSERT_EQ(link(photo.c_str(), (photos_ + "/link.jpg").c_str()), 0);
+        }
+        FileReplacement replacement;
+        ASSERT_TRUE(replacement.Begin(photo, temp_, "", FileReplacement::EMPTY));
+        EXPECT_EQ(Stat(replacement.WorkingPath()).st_size, 0);
+        Write(replacement.WorkingPath(), "new");
+        ASSERT_TRUE(replacement.Commit());
+        EXPECT_EQ(ReadFile(photo), "new");
+        EXPECT_EQ(Stat(photo).st_nlink, hard_link ? 2u : 1u);
+        ExpectNothingLeft(hard_link ? std::vector<std::string>{"link.jpg", "photo.jpg"}
+                                    : std::vector<std::string>{"photo.jpg"});
+        unlink(photo.c_str());
+        unlink((photos_ + "/link.jpg").c_str());
+    }
+}
+
+TEST_F(FileReplace, ANewFileAppearsWholeAndNeverInPlaceOfAnother) {
+    const std::string photo = photos_ + "/new.jpg";
+    FileReplacement replacement;
+    ASSERT_TRUE(replacement.BeginNew(photo, "_tool"));
+    EXPECT_EQ(platform::ParentOf(replacement.WorkingPath()), photos_);
+    EXPECT_TRUE(std::filesystem::exists(journal_));  // named before it was made
+    EXPECT_FALSE(std::filesystem::exists(photo));
+    Write(replacement.WorkingPath(), "new");
+    ASSERT_TRUE(replacement.Commit());
+    EXPECT_EQ(ReadFile(photo), "new");
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(Stat(photo).st_mode & 07777, 0666u & ~mask);  // as any new file
+    ExpectNothingLeft({"new.jpg"});
+
+    // A file of that name that appears meanwhile stays.
+    const std::string other = photos_ + "/other.jpg";
+    ASSERT_TRUE(replacement.BeginNew(other));
+    Write(other, "someone else's");
+    EXPECT_FALSE(replacement.Commit());
+    replacement.Discard();
+    EXPECT_EQ(ReadFile(other), "someone else's");
+    ExpectNothingLeft({"new.jpg", "other.jpg"});
+
+    // Nothing is made where a name is taken, even by a dangling link, or the folder is missing.
+    ASSERT_EQ(symlink("nowhere.jpg", (photos_ + "/dangling.jpg").c_str()), 0);
+    for (const std::string& taken : {photo, photos_ + "/dangling.jpg", photos_ + "/missing/new.jpg"})
+        EXPECT_FALSE(replacement.BeginNew(taken)) << taken;
+    ExpectNothingLeft({"dangling.jpg", "new.jpg", "other.jpg"});
+}
+
+TEST_F(FileReplace, AScratchFileLivesAsLongAsItsObject) {
+    std::string handed_over;
+    {
+        ScratchFile scratch;
+        ASSERT_TRUE(scratch.Create(temp_, ".jpg", "_tool"));
+        EXPECT_EQ(platform::ParentOf(scratch.Path()), temp_);
+        EXPECT_EQ(Stat(scratch.Path()).st_mode & 07777, 0600u);
+        EXPECT_TRUE(std::filesystem::exists(journal_));
+        Write(scratch.Path() + "_tool", "left by a tool");
+        ScratchFile kept;
+        ASSERT_TRUE(kept.Create(temp_, ""));
+        handed_over = kept.Release();
+        EXPECT_TRUE(kept.Path().empty());
+    }
+    EXPECT_EQ(Entries(temp_), std::vector<std::string>{platform::BaseNameOf(handed_over)});
+    EXPECT_FALSE(std::filesystem::exists(journal_));
+    unlink(handed_over.c_str());
+    ScratchFile refused;
+    EXPECT_FALSE(refused.Create(temp_, ".a/b"));
+    EXPECT_FALSE(refused.Create(temp_ + "/missing", ".jpg"));
+    ExpectNothingLeft({});
+}
+
+TEST_F(FileReplace, NewAndScratchFilesAreRemovedAtTheNextStartAfterAKill) {
+    const std::string photo = photos_ + "/new.tif";
+    const std::function<void()> kills[] = {
+        [&] {
+            FileReplacement replacement;
+            if (replacement.BeginNew(photo, "_tool")) Write(replacement.WorkingPath() + "_tool", "partial");
+            raise(SIGKILL);
+        },
+        [&] {
+            ScratchFile scratch;
+            if (scratch.Create(temp_, ".jpg", "_tool")) Write(scratch.Path() + "_tool", "partial");
+            raise(SIGKILL);
+        },
+    };
+    for (const auto& kill : kills) {
+        ASSERT_EQ(RunAs([&] {
+                      kill();
+                      return 1;
+                  }),
+                  -SIGKILL);
+        EXPECT_EQ(Entries(photos_).size() + Entries(temp_).size(), 2u);
+        const ReplacementRecovery counts = RecoverReplacements(journal_, temp_);
+        EXPECT_EQ(counts.removed, 2);
+        ExpectNothingLeft({});
     }
 }
 

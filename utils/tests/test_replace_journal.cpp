@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/support/read_file.h"
@@ -158,6 +159,37 @@ TEST_F(HostileJournal, AnOversizedJournalIsNotRead) {
     Write(journal_, kHeader + Working(ours, photo_));
     EXPECT_EQ(RecoverReplacements(journal_, temp_).removed, 1);
     EXPECT_FALSE(std::filesystem::exists(ours));
+}
+
+// A process that got the number of a dead one is not its owner: only the same process,
+// started at the same moment, keeps a record alive.
+TEST_F(HostileJournal, AProcessReusingTheOwnersNumberDoesNotKeepItsRecords) {
+    std::string boot = ReadFile("/proc/sys/kernel/random/boot_id");
+    while (!boot.empty() && boot.back() == '\n') boot.pop_back();
+    const std::string stat = ReadFile("/proc/self/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;  // fields 3 to 22, the start time
+    const uint64_t started = std::stoull(field);
+    ASSERT_GT(started, 1u);
+    const std::string ours = temp_ + "/" + kOurName;
+    struct Case {
+        const char* what;
+        uint64_t start;
+        bool removed;
+    } cases[] = {
+        {"this process", started, false},
+        {"an earlier process of this number", started - 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(ours, "ours");
+        Write(journal_, kHeader + std::string("W ") + boot + " " + std::to_string(getpid()) + " " +
+                            std::to_string(c.start) + " 7 " + Hex(ours) + " - " + Hex(photo_) + "\n");
+        EXPECT_EQ(RecoverReplacements(journal_, temp_).removed, c.removed ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(ours), !c.removed);
+        ExpectUserFilesIntact();
+    }
 }
 
 }  // namespace

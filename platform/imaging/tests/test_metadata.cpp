@@ -2,6 +2,7 @@
 // thumbnail, and the in-place orientation change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -41,26 +42,45 @@ PROPVARIANT Wide(const std::wstring& s) {
     p.pwszVal = s;
     return p;
 }
-PROPVARIANT Rationals(std::vector<uint64_t> v) {
+// A value of kind `vt` held in `member`.
+template <class T>
+PROPVARIANT Value(VARTYPE vt, T PROPVARIANT::*member, T content) {
     PROPVARIANT p;
-    p.vt = VT_VECTOR | VT_UI8;
-    p.cauh = std::move(v);
+    p.vt = vt;
+    p.*member = std::move(content);
     return p;
 }
+PROPVARIANT Rationals(std::vector<uint64_t> v) { return Value(VT_VECTOR | VT_UI8, &PROPVARIANT::cauh, std::move(v)); }
 uint64_t R(uint32_t num, uint32_t den) { return num | (uint64_t(den) << 32); }
+
+const PROPVARIANT* FindIptc(const img::FrameMetadata& m, const std::string& name) {
+    for (const auto& [n, v] : m.iptc)
+        if (n == name) return &v;
+    return nullptr;
+}
 
 img::MetadataWrite SomeMetadata() {
     img::MetadataWrite m;
-    m.ifd0.items = {{271, Narrow("Maker")}, {274, Ushort(6)}, {315, Narrow("Zoë Ångström")}};
+    // Also arrays of floats and doubles, as some cameras and raw converters leave them.
+    m.ifd0.items = {{271, Narrow("Maker")},
+                    {274, Ushort(6)},
+                    {315, Narrow("Zoë Ångström")},
+                    {50000, Value(VT_VECTOR | VT_R4, &PROPVARIANT::caflt, {1.5f, -2.25f, 3.0f})},
+                    {50001, Value(VT_VECTOR | VT_R8, &PROPVARIANT::cadbl, {0.1, 1e300})}};
     m.exif.items = {{33434, Rationals({R(1, 250)})}, {37510, Wide(L"Überraschung ☀")}};
     m.exif.items[0].second.vt = VT_UI8;
     m.exif.items[0].second.uhVal = R(1, 250);
     m.exif.items[0].second.cauh.clear();
     m.gps.items = {{1, Narrow("N")}, {2, Rationals({R(48, 1), R(51, 1), R(2400, 100)})}};
-    PROPVARIANT keywords;
-    keywords.vt = VT_VECTOR | VT_LPSTR;
-    keywords.calpstr = {"Berg", "Schnee", "Zürich"};
-    m.iptc = {{"Keywords", keywords}, {"City", Narrow("Genève")}};
+    // IPTC as the writer's callers give it, and datasets outside the name table (an
+    // envelope number, a program's preferences, a repeated catalogue set) as their bytes.
+    const std::string format("\0\x01", 2);
+    m.iptc = {{"Keywords", Value(VT_VECTOR | VT_LPSTR, &PROPVARIANT::calpstr, {"Berg", "Schnee", "Zürich"})},
+              {"City", Wide(L"Genève")},
+              {"Record Version", Ushort(4)},
+              {"1:20", Value(VT_BLOB, &PROPVARIANT::caub, std::vector<uint8_t>(format.begin(), format.end()))},
+              {"2:221", Narrow("0:1:0:-00001")},
+              {"2:255", Value(VT_VECTOR | VT_LPSTR, &PROPVARIANT::calpstr, {"Set A", "Set B"})}};
     return m;
 }
 
@@ -86,16 +106,47 @@ TEST(Metadata, WrittenValuesReadBackByKind) {
         EXPECT_EQ(m.exif->Find(37510)->vt, VT_LPWSTR);
         EXPECT_EQ(m.exif->Find(37510)->pwszVal, L"Überraschung ☀");
         EXPECT_EQ(m.gps->Find(2)->cauh, (std::vector<uint64_t>{R(48, 1), R(51, 1), R(2400, 100)}));
-        ASSERT_EQ(m.iptc.size(), 2u);
-        EXPECT_EQ(m.iptc[0].first, "Keywords");
-        EXPECT_EQ(m.iptc[0].second.calpstr, (std::vector<std::string>{"Berg", "Schnee", "Zürich"}));
-        EXPECT_EQ(m.iptc[1].second.pszVal, "Genève");
+        EXPECT_EQ(m.ifd0->Find(50000)->vt, VT_VECTOR | VT_R4);
+        EXPECT_EQ(m.ifd0->Find(50000)->caflt, (std::vector<float>{1.5f, -2.25f, 3.0f}));
+        EXPECT_EQ(m.ifd0->Find(50001)->vt, VT_VECTOR | VT_R8);
+        EXPECT_EQ(m.ifd0->Find(50001)->cadbl, (std::vector<double>{0.1, 1e300}));
+        // IPTC texts come back wide, whatever form they were given in; the rest as it was.
+        EXPECT_EQ(m.iptc.size(), 6u);
+        ASSERT_TRUE(FindIptc(m, "Keywords") && FindIptc(m, "City") && FindIptc(m, "Record Version"));
+        EXPECT_EQ(FindIptc(m, "Keywords")->vt, VT_VECTOR | VT_LPWSTR);
+        EXPECT_EQ(FindIptc(m, "Keywords")->calpwstr, (std::vector<std::wstring>{L"Berg", L"Schnee", L"Zürich"}));
+        EXPECT_EQ(FindIptc(m, "City")->vt, VT_LPWSTR);
+        EXPECT_EQ(FindIptc(m, "City")->pwszVal, L"Genève");
+        EXPECT_EQ(FindIptc(m, "Record Version")->vt, VT_UI2);
+        EXPECT_EQ(FindIptc(m, "Record Version")->uiVal, 4);
+        ASSERT_TRUE(FindIptc(m, "1:20") && FindIptc(m, "2:221") && FindIptc(m, "2:255"));
+        EXPECT_EQ(FindIptc(m, "1:20")->pszVal, std::string("\0\x01", 2));
+        EXPECT_EQ(FindIptc(m, "2:221")->pszVal, "0:1:0:-00001");
+        EXPECT_EQ(FindIptc(m, "2:255")->calpstr, (std::vector<std::string>{"Set A", "Set B"}));
         // The pixels are still there.
         auto frame = codec_test::OpenFrame(path);
         ASSERT_TRUE(frame);
         std::shared_ptr<img::Bitmap> decoded;
         EXPECT_EQ(frame->Decode(&decoded), S_OK);
     }
+}
+
+TEST(Metadata, IptcNames) {
+    struct Case {
+        uint16_t record, dataset;
+        std::string name;
+    } cases[] = {{2, 25, "Keywords"}, {2, 221, "2:221"}, {1, 20, "1:20"}, {1, 90, "1:90"}, {9, 10, "9:10"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(img::IptcDatasetName(c.record, c.dataset), c.name);
+        uint16_t record = 0, dataset = 0;
+        ASSERT_TRUE(img::IptcDatasetOf(c.name, &record, &dataset)) << c.name;
+        EXPECT_EQ(record, c.record);
+        EXPECT_EQ(dataset, c.dataset);
+    }
+    // A dataset of the table goes by its name only; nothing else is a name.
+    uint16_t record = 0, dataset = 0;
+    for (const char* other : {"2:25", "0:5", "2:256", "2:", ":5", "2:5x", "1234:1", "keywords", ""})
+        EXPECT_FALSE(img::IptcDatasetOf(other, &record, &dataset)) << other;
 }
 
 TEST(Metadata, JpegThumbnailIsAFrameOfItsOwn) {
@@ -148,6 +199,20 @@ TEST(Metadata, OrientationPatchedInPlace) {
         ASSERT_TRUE(img::ReadFrameMetadata(after.data(), after.size(), &read));
         EXPECT_EQ(read.ifd0->Find(274)->uiVal, 8);
     }
+    // A JPEG cut short after its EXIF block is still patched where the value lies.
+    const std::string path = dir.File("o.jpg");
+    std::vector<uint8_t> bytes = Bytes(path);
+    const std::string exif("Exif\0\0", 6);
+    const auto at = std::search(bytes.begin(), bytes.end(), exif.begin(), exif.end()) - bytes.begin();
+    ASSERT_LT(static_cast<size_t>(at), bytes.size());
+    bytes.resize(static_cast<size_t>(at) - 2 + ((bytes[at - 2] << 8) | bytes[at - 1]) + 10);
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                  static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(img::PatchOrientationInPlace(path, 3), img::OrientationPatch::Patched);
+    const std::vector<uint8_t> cut = Bytes(path);
+    size_t changed = 0;
+    for (size_t i = 0; i < cut.size(); ++i) changed += cut[i] != bytes[i];
+    EXPECT_EQ(changed, 1u);
 }
 
 TEST(Metadata, OrientationPatchNeedsTheTag) {
