@@ -6,15 +6,10 @@
 //   ctrlgallery [--page NAME] --script FILE [--dump OUT.json]
 //                                               plays the script (script.h), writes the window
 //                                               tree with each control's state, and ends
-#include <QPixmap>
-#include <QScreen>
-#include <QWidget>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/window/monitors.h"
 #include "platform/window/native_path.h"
@@ -23,6 +18,7 @@
 #include "tools/ctrlgallery/dump.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/ctrlgallery/script.h"
+#include "tools/screen_capture.h"
 #include "ui/framework/app_services.h"
 #include "ui/framework/language_files.h"
 #include "ui/framework/layout_helpers.h"
@@ -83,23 +79,6 @@ private:
     size_t index_ = 0;
 };
 
-void Settle(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        platform::window::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// The screen's pixels under the window's frame.
-bool SaveScreenArea(QWidget* frame, const std::string& path) {
-    const QRect r = frame->frameGeometry();
-    const QPixmap shot = frame->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-    const bool ok = !shot.isNull() && shot.save(QString::fromStdString(path));
-    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", path.c_str());
-    return ok;
-}
-
 struct Options {
     const char* page = nullptr;
     const char* screenshots = nullptr;
@@ -154,14 +133,14 @@ int main(int argc, char** argv) {
     platform::window::SetMainWindow(&wnd);
     if (!options.screenshots && !options.script) return platform::window::RunMessageLoop();
 
-    Settle(500);
+    SettleUi(500);
     bool ok = true;
     if (options.screenshots) {
         const std::string dpi = std::to_string(wnd.ContextInUse()->dpi_x);
         for (size_t i = 0; i < std::size(kPages); ++i) {
             if (i != wnd.PageIndex()) {
                 wnd.ShowPage(i);
-                Settle(300);
+                SettleUi(300);
             }
             ok = SaveScreenArea(wnd.GetFrameWidget(),
                                 std::string(options.screenshots) + "/ctrlgallery-" + kPages[i].name + "-" + dpi + ".png") &&

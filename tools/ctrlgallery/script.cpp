@@ -5,24 +5,15 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "platform/window/tests/window_test_util.h"
 #include "tools/ctrlgallery/dump.h"
 #include "tools/ctrlgallery/gallery.h"
+#include "tools/screen_capture.h"
 #include "utils/number_text.h"
 
 namespace {
-
-// Handles events for about the given time.
-void Settle(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        platform::window::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    } while (std::chrono::steady_clock::now() < end);
-}
 
 class Player {
 public:
@@ -36,7 +27,7 @@ public:
             long long ms = 0;
             std::string word;
             if (!(in >> word) || !ReadInteger(word, ms, 0, 60000)) return Fail("wait needs a time in ms");
-            Settle(static_cast<int>(ms));
+            SettleUi(static_cast<int>(ms));
             return true;
         }
         if (command == "dump") {
@@ -205,7 +196,7 @@ private:
             xdotool.waitForFinished(1000);
             return Fail("xdotool failed");
         }
-        Settle(200);  // the last events reach the program
+        SettleUi(200);  // the last events reach the program
         return true;
     }
 

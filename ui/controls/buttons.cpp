@@ -1,10 +1,9 @@
 #include "ui/controls/buttons.h"
 
-#include <cmath>
-
 #include "platform/window/cursors.h"
 #include "platform/window/menu.h"
 #include "ui/controls/control_messages.h"
+#include "ui/controls/control_support.h"
 #include "ui/controls/draw_helpers.h"
 
 namespace LVCTRL {
@@ -37,34 +36,19 @@ void CBaseButton::LayoutChildren(int cx, int cy, ThemeFontSet* font_set) {
     if (tooltip.m_hWnd) tooltip.SetToolRect(this, 1, &client);
 }
 
-bool CBaseButton::TreeDisabled() const {
-    for (const CWnd* w = this; w && (w->GetStyle() & WS_CHILD); w = w->GetParent())
-        if (!w->IsWindowEnabled()) return true;
-    return false;
-}
-
 D2D1_COLOR_F CBaseButton::ParentColor(const ThemeColorTable* colors) const {
     const auto* parent = dynamic_cast<const CBaseWnd*>(GetParent());
     const int64_t slot = parent ? parent->color_index : color_index;
     return colors->data[slot >= 0 && slot < static_cast<int64_t>(colors->colors.size()) ? slot : 18];
 }
 
-int CBaseButton::Unit() const {
-    const UINT dpi = const_cast<CBaseButton*>(this)->ContextInUse()->dpi_x;
-    return dpi == 96 ? 1 : static_cast<int>(std::lround(dpi / 96.0));
-}
-
-void CBaseButton::RepaintNow() {
-    if (!m_hWnd || !IsWindowVisible()) return;
-    InvalidateRect(nullptr, FALSE);
-    UpdateWindow();
-}
+int CBaseButton::Unit() { return DeviceUnit(ContextInUse()->dpi_x); }
 
 void CBaseButton::OnLButtonDown(UINT flags, CPoint point) {
     CD2DBaseWnd::OnLButtonDown(flags, point);  // the focus rule
     if (!m_hWnd) return;
     pressed = 1;
-    RepaintNow();
+    RepaintNow(this);
     SetCapture();
 }
 
@@ -81,10 +65,7 @@ void CBaseButton::FinishClick(bool was_pressed, CPoint point) {
     RECT client{};
     if (m_hWnd) GetClientRect(&client);
     // Only a press on the button makes a click: a release that ends a press elsewhere does not.
-    if (!was_pressed || !m_hWnd || !CRect(client).PtInRect(point)) return;
-    if (CWnd* parent = GetParent())
-        parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID()), BN_CLICKED),
-                            reinterpret_cast<LPARAM>(m_hWnd));
+    if (was_pressed && m_hWnd && CRect(client).PtInRect(point)) NotifyParentCommand(this, BN_CLICKED);
 }
 
 void CBaseButton::OnLButtonUp(UINT flags, CPoint point) {
@@ -105,10 +86,7 @@ void CBaseButton::OnCaptureChanged(CWnd* wnd) {
 
 void CBaseButton::OnRButtonDown(UINT flags, CPoint point) {
     CD2DBaseWnd::OnRButtonDown(flags, point);
-    CWnd* parent = GetParent();
-    if (!parent || !m_hWnd) return;
-    NMHDR hdr{m_hWnd, static_cast<UINT_PTR>(GetDlgCtrlID()), NM_RCLICK};
-    parent->SendMessage(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+    NotifyParentHeader(this, NM_RCLICK);
 }
 
 BOOL CBaseButton::OnSetCursor(CWnd* wnd, UINT hit_test, UINT message) {
@@ -129,20 +107,11 @@ void CBaseButton::OnMouseLeave() {
 
 void CBaseButton::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
                            ThemeFontSet*, const ThemeColorTable* colors) {
-    disabled = TreeDisabled() ? 1 : 0;
+    disabled = IsDisabledInTree(this) ? 1 : 0;
     pressed_look = pressed;
     brush->SetColor(ParentColor(colors));
     dc->FillRectangle(RectF(float(update->left), float(update->top), float(update->right), float(update->bottom)), *brush);
-    const float w = static_cast<float>(cx), h = static_cast<float>(cy), d = static_cast<float>(Unit());
-    if (pressed_fill && pressed) {
-        brush->SetColor(colors->data[disabled ? 43 : 41]);
-        if (disabled) dc->DrawRectangle(RectF(d / 2, d / 2, w - d / 2, h - d / 2), *brush, d);
-        else dc->FillRectangle(RectF(0, 0, w, h), *brush);
-    }
-    if (hover_fill && mouse_inside) {
-        brush->SetColor(colors->data[35]);
-        dc->FillRectangle(RectF(0, 0, w, h), *brush);
-    }
+    DrawButtonFills(dc, brush.get(), colors, cx, cy, Unit(), pressed_fill && pressed, disabled, hover_fill && mouse_inside);
 }
 
 // ---- the bevelled push button ----

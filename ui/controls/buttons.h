@@ -46,13 +46,10 @@ protected:
     // Hands the focus on, then sends the click when the press was the button's and the
     // release lies over it.
     void FinishClick(bool was_pressed, CPoint point);
-    // The button or an enclosing child window is disabled.
-    bool TreeDisabled() const;
     // The parent's background (its colour index when it is a framework window), else the own.
     D2D1_COLOR_F ParentColor(const ThemeColorTable* colors) const;
-    // One device unit: 1 at 96 DPI, else DPI / 96 rounded.
-    int Unit() const;
-    void RepaintNow();
+    // One device unit of the window's DPI.
+    int Unit();
 };
 
 // A bevelled text button, optionally with a drop-down menu that the parent fills.

@@ -1,16 +1,10 @@
 #include "ui/controls/check_buttons.h"
 
-#include <cmath>
-
 #include "platform/window/cursors.h"
+#include "ui/controls/control_support.h"
+#include "ui/controls/draw_helpers.h"
 
 namespace LVCTRL {
-
-namespace {
-
-D2D1_RECT_F RectF(float l, float t, float r, float b) { return {l, t, r, b}; }
-
-}  // namespace
 
 // ---- the base ----
 
@@ -31,7 +25,7 @@ int CCheckButton::SetCheck(int state) {
     const int previous = checked;
     if (state == checked) return previous;
     checked = state;
-    RepaintNow();
+    RepaintNow(this);
     if (kind != 1 || !state || !m_hWnd) return previous;
     // The group: the siblings after this button up to the next WS_GROUP window, and those
     // before it back to (and with) the one that has WS_GROUP.
@@ -62,31 +56,13 @@ void CCheckButton::LayoutChildren(int cx, int cy, ThemeFontSet* font_set) {
     if (tooltip.m_hWnd) tooltip.SetToolRect(this, 1, &client);
 }
 
-bool CCheckButton::TreeDisabled() const {
-    for (const CWnd* w = this; w && (w->GetStyle() & WS_CHILD); w = w->GetParent())
-        if (!w->IsWindowEnabled()) return true;
-    return false;
-}
-
-int CCheckButton::Unit() const {
-    const UINT dpi = const_cast<CCheckButton*>(this)->ContextInUse()->dpi_x;
-    return dpi == 96 ? 1 : static_cast<int>(std::lround(dpi / 96.0));
-}
-
-void CCheckButton::RepaintNow() {
-    if (!m_hWnd || !IsWindowVisible()) return;
-    InvalidateRect(nullptr, FALSE);
-    UpdateWindow();
-}
+int CCheckButton::Unit() { return DeviceUnit(ContextInUse()->dpi_x); }
 
 void CCheckButton::OnLButtonDown(UINT flags, CPoint point) {
     CD2DBaseWnd::OnLButtonDown(flags, point);  // the focus rule
     if (!m_hWnd || (kind == 1 && checked)) return;
     SetCheck(kind == 1 ? 1 : !checked);
-    if (!m_hWnd) return;
-    if (CWnd* parent = GetParent())
-        parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID()), BN_CLICKED),
-                            reinterpret_cast<LPARAM>(m_hWnd));
+    NotifyParentCommand(this, BN_CLICKED);
 }
 
 void CCheckButton::OnLButtonDblClk(UINT flags, CPoint point) {
@@ -101,28 +77,19 @@ BOOL CCheckButton::OnSetCursor(CWnd*, UINT, UINT) {
 
 void CCheckButton::OnMouseEnter(UINT flags, CPoint point) {
     CD2DBaseWnd::OnMouseEnter(flags, point);
-    RepaintNow();
+    RepaintNow(this);
 }
 
 void CCheckButton::OnMouseLeave() {
     CD2DBaseWnd::OnMouseLeave();
-    RepaintNow();
+    RepaintNow(this);
 }
 
 void CCheckButton::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
                             ThemeFontSet* font_set, const ThemeColorTable* colors) {
     CD2DBaseWnd::OnRender(dc, cx, cy, update, font_set, colors);
-    disabled = TreeDisabled() ? 1 : 0;
-    const float w = static_cast<float>(cx), h = static_cast<float>(cy), d = static_cast<float>(Unit());
-    if (checked_fill && checked) {
-        brush->SetColor(colors->data[disabled ? 43 : 41]);
-        if (disabled) dc->DrawRectangle(RectF(d / 2, d / 2, w - d / 2, h - d / 2), *brush, d);
-        else dc->FillRectangle(RectF(0, 0, w, h), *brush);
-    }
-    if (hover_fill && mouse_inside) {
-        brush->SetColor(colors->data[35]);
-        dc->FillRectangle(RectF(0, 0, w, h), *brush);
-    }
+    disabled = IsDisabledInTree(this) ? 1 : 0;
+    DrawButtonFills(dc, brush.get(), colors, cx, cy, Unit(), checked_fill && checked, disabled, hover_fill && mouse_inside);
 }
 
 // ---- the image radio button ----

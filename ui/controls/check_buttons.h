@@ -43,9 +43,8 @@ protected:
     BOOL OnSetCursor(CWnd* wnd, UINT hit_test, UINT message) override;
     void OnMouseLeave() override;
 
-    bool TreeDisabled() const;
-    int Unit() const;
-    void RepaintNow();
+    // One device unit of the window's DPI.
+    int Unit();
 };
 
 // A radio button of per-DPI images: normal, hot under the pointer and checked.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "imageprocess/color_transform.h"
+#include "ui/controls/control_support.h"
 #include "ui/controls/draw_helpers.h"
 
 namespace LVCTRL {
@@ -22,7 +23,7 @@ void CColorButton::SetColor(COLORREF rgb) {
     color = 0xFF000000u | (static_cast<DWORD>(GetRValue(rgb)) << 16) | (static_cast<DWORD>(GetGValue(rgb)) << 8) |
             GetBValue(rgb);
     if (split_mode == 0) previous_color = color;
-    RepaintNow();
+    RepaintNow(this);
 }
 
 void CColorButton::DiscardDeviceResources() {

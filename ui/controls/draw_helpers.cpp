@@ -5,15 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "ui/controls/control_support.h"
 #include "ui/framework/dpi_context.h"
 
 using platform::paint::D2DRenderTarget;
 using platform::paint::D2DSolidColorBrush;
 
 namespace {
-
-// One device unit: 1 at 96 DPI, else DPI / 96 rounded half away from zero.
-int Unit(UINT dpi) { return dpi == 96 ? 1 : static_cast<int>(std::lround(dpi / 96.0)); }
 
 std::shared_ptr<D2DSolidColorBrush> SolidBrush(D2DRenderTarget* target, const D2D1_COLOR_F& color) {
     std::shared_ptr<D2DSolidColorBrush> brush;
@@ -67,7 +65,7 @@ void FillArrowTriangleColor(D2DRenderTarget* target, const D2D1_COLOR_F& color, 
 RECT DrawSunkenFrame(CWnd* window, D2DRenderTarget* target, const RECT& rect) {
     const LVCTRL::WND_DPI_CONTEXT* context = GetWndDpiContext(window);
     const ThemeColorTable& colors = context->monitor_info->colors;
-    const int d = Unit(context->dpi_x), dy = Unit(context->dpi_y);
+    const int d = LVCTRL::DeviceUnit(context->dpi_x), dy = LVCTRL::DeviceUnit(context->dpi_y);
     const float h = d / 2.0f;
     const auto brush = SolidBrush(target, colors.data[28]);
     target->DrawRectangle(RectF(rect.left + h, rect.top + h, rect.right - 2 * d + h, rect.bottom - 2 * d + h), *brush,
@@ -85,7 +83,7 @@ void DrawPanelBackground(CWnd* window, D2DRenderTarget* target, int cx, int cy, 
                          const D2D1_COLOR_F& inner) {
     const LVCTRL::WND_DPI_CONTEXT* context = GetWndDpiContext(window);
     const ThemeColorTable& colors = context->monitor_info->colors;
-    const float d = static_cast<float>(Unit(context->dpi_x)), w = static_cast<float>(cx), h = static_cast<float>(cy);
+    const float d = static_cast<float>(LVCTRL::DeviceUnit(context->dpi_x)), w = static_cast<float>(cx), h = static_cast<float>(cy);
     const auto brush = SolidBrush(target, fill);
     target->FillRectangle(RectF(0, 0, w, h), *brush);
     brush->SetColor(inner);
@@ -110,6 +108,20 @@ int DrawShadowedTextGdi(CDC* dc, const std::wstring& text, const RECT& rect, COL
     const int height = dc->DrawText(text, &own, DT_SINGLELINE | DT_VCENTER);
     dc->SetBkMode(previous);
     return height ? height + 1 : 0;
+}
+
+void DrawButtonFills(D2DRenderTarget* target, D2DSolidColorBrush* brush, const ThemeColorTable* colors, int cx, int cy,
+                     int unit, bool on, bool disabled, bool hovered) {
+    const float w = static_cast<float>(cx), h = static_cast<float>(cy), d = static_cast<float>(unit);
+    if (on) {
+        brush->SetColor(colors->data[disabled ? 43 : 41]);
+        if (disabled) target->DrawRectangle(RectF(d / 2, d / 2, w - d / 2, h - d / 2), *brush, d);
+        else target->FillRectangle(RectF(0, 0, w, h), *brush);
+    }
+    if (hovered) {
+        brush->SetColor(colors->data[35]);
+        target->FillRectangle(RectF(0, 0, w, h), *brush);
+    }
 }
 
 std::shared_ptr<platform::paint::D2DBitmapBrush> CreateCheckerBrush(D2DRenderTarget* target, int cell,

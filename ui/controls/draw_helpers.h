@@ -45,6 +45,11 @@ void DrawPanelBackground(CWnd* window, platform::paint::D2DRenderTarget* target,
 int DrawShadowedTextGdi(CDC* dc, const std::wstring& text, const RECT& rect, COLORREF text_color,
                         const ThemeColorTable* colors, int dpi);
 
+// The state fills of a button's face (cx x cy, unit pixels a line): while on (pressed or
+// checked) theme colour 41, or an outline in 43 when disabled; then while hovered 35.
+void DrawButtonFills(platform::paint::D2DRenderTarget* target, platform::paint::D2DSolidColorBrush* brush,
+                     const ThemeColorTable* colors, int cx, int cy, int unit, bool on, bool disabled, bool hovered);
+
 // A brush repeating a 2 cell x 2 cell checker tile (first colour at the top left and the
 // bottom right), drawn with the target. Throws the HRESULT when it cannot be made.
 std::shared_ptr<platform::paint::D2DBitmapBrush> CreateCheckerBrush(platform::paint::D2DRenderTarget* target, int cell,

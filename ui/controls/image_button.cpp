@@ -1,5 +1,7 @@
 #include "ui/controls/image_button.h"
 
+#include "ui/controls/control_support.h"
+
 namespace LVCTRL {
 
 BOOL CImageButton::Create(const wchar_t* image_name, const RECT& rect, CWnd* parent, UINT id) {
@@ -34,7 +36,7 @@ CImagePushButton::CImagePushButton(int shift) {
 }
 
 CDpiAwareImage* CImagePushButton::GetCurrentImage() {
-    const bool hot = forced_hot || (!TreeDisabled() && mouse_inside);
+    const bool hot = forced_hot || (!IsDisabledInTree(this) && mouse_inside);
     return hot ? hot_image : normal_image;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/controls/label.h"
 
 #include "platform/window/control_constants.h"
+#include "ui/controls/control_support.h"
 
 namespace LVCTRL {
 
@@ -32,8 +33,7 @@ UINT CLabel::GetDrawTextFlags() {
 void CLabel::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
                       const ThemeColorTable* colors) {
     CD2DBaseWnd::OnRender(dc, cx, cy, update, font_set, colors);
-    bool disabled = false;
-    for (CWnd* w = this; w && (w->GetStyle() & WS_CHILD); w = w->GetParent()) disabled = disabled || !w->IsWindowEnabled();
+    const bool disabled = IsDisabledInTree(this);
     const D2D1_COLOR_F& color = colors->data[disabled ? 43 : (hot ? 42 : 41)];
     const std::wstring shown = GetWindowText();
     const UINT flags = GetDrawTextFlags();
@@ -48,9 +48,7 @@ void CLabel::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, cons
 void CLabel::SetHot(int on) {
     if (hot == on) return;
     hot = on;
-    if (!m_hWnd) return;
-    InvalidateRect(nullptr, FALSE);
-    UpdateWindow();
+    RepaintNow(this);
 }
 
 }  // namespace LVCTRL

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/controls/control_support.h"
 #include "ui/controls/draw_helpers.h"
 
 namespace LVCTRL {
@@ -37,12 +38,7 @@ void CNoArrowScrollBar::LayoutChildren(int cx, int cy, ThemeFontSet* font_set) {
     UpdateMetrics();
 }
 
-void CNoArrowScrollBar::Notify(UINT code) {
-    CWnd* parent = GetParent();
-    if (!parent || !m_hWnd) return;
-    parent->SendMessage(Vertical() ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(position)),
-                        reinterpret_cast<LPARAM>(m_hWnd));
-}
+void CNoArrowScrollBar::Notify(UINT code) { NotifyParentScroll(this, Vertical() ? WM_VSCROLL : WM_HSCROLL, code, position); }
 
 int CNoArrowScrollBar::SetScrollRange(int, int new_total, int new_page) {
     new_total = std::max(new_total, 1);
@@ -208,8 +204,7 @@ void CScrollBarPlaceHolder::OnRender(platform::paint::D2DRenderTarget* dc, int c
     case 2: area.bottom -= gap; break;
     default: area.top += gap; break;
     }
-    const UINT dpi = ContextInUse()->dpi_x;
-    const int u = dpi == 96 ? 1 : static_cast<int>(std::lround(dpi / 96.0));
+    const int u = DeviceUnit(ContextInUse()->dpi_x);
     if (!checker_brush || checker_unit_ != u) {
         checker_brush = CreateCheckerBrush(dc, u, colors->data[18], colors->data[19]);
         checker_unit_ = u;

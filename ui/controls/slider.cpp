@@ -5,6 +5,7 @@
 
 #include "platform/imaging/bitmap.h"
 #include "ui/controls/control_messages.h"
+#include "ui/controls/control_support.h"
 
 namespace LVCTRL {
 
@@ -38,8 +39,6 @@ constexpr Ramp kRamps[31] = {
     {2, {0xFF323232, A}}, {2, {0xFF323232, B}}, {2, {0xFF323232, P}}, {2, {0xFF323232, M}},
     {4, {0xFFBF6080, 0xFFBF6060, 0xFFBF8060, 0xFFBF9F60}},
 };
-
-int Unit(UINT dpi) { return dpi == 96 ? 1 : static_cast<int>(std::lround(dpi / 96.0)); }
 
 }  // namespace
 
@@ -77,10 +76,7 @@ void CSlider::SetPos(int new_position) {
     position = new_position;
     PlaceThumb();
     NotifyConnected(&position);
-    if (m_hWnd && IsWindowVisible()) {
-        InvalidateRect(nullptr, FALSE);
-        UpdateWindow();
-    }
+    RepaintNow(this);
 }
 
 void CSlider::SetTrackGradient(int kind) {
@@ -123,7 +119,7 @@ void CSlider::UpdateLayout() {
     margin = context->font_set->ScaleX(6);
     thumb_size = 2 * margin + 1;
     track_height = context->font_set->ScaleY(4);
-    const int u = Unit(context->dpi_y);
+    const int u = DeviceUnit(context->dpi_y);
     RECT client{};
     GetClientRect(&client);
     const double values = double(maximum) - double(minimum) + 1.0;
@@ -153,12 +149,7 @@ void CSlider::LayoutChildren(int cx, int cy, ThemeFontSet* font_set) {
 
 // ---- notifications and input ----
 
-void CSlider::Notify(UINT code) {
-    CWnd* parent = GetParent();
-    if (!parent || !m_hWnd) return;
-    parent->SendMessage(WM_HSCROLL, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(position)),
-                        reinterpret_cast<LPARAM>(m_hWnd));
-}
+void CSlider::Notify(UINT code) { NotifyParentScroll(this, WM_HSCROLL, code, position); }
 
 void CSlider::EndDrag() {
     grab_offset = 0;
@@ -266,10 +257,7 @@ int CSlider::OnConnectedNotify(IConnectedCtrl*, int code, int* value) {
 void CSlider::SetHot(int on) {
     if (hot == on) return;
     hot = on;
-    if (m_hWnd && IsWindowVisible()) {
-        InvalidateRect(nullptr, FALSE);
-        UpdateWindow();
-    }
+    RepaintNow(this);
 }
 
 // ---- drawing ----
@@ -294,7 +282,7 @@ void CSlider::OnMonitorProfileChanged(CWICColorContext* monitor_context) {
 void CSlider::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
                        const ThemeColorTable* colors) {
     CD2DBaseWnd::OnRender(dc, cx, cy, update, font_set, colors);
-    const int u = Unit(ContextInUse()->dpi_y);
+    const int u = DeviceUnit(ContextInUse()->dpi_y);
     const float x = static_cast<float>(margin), y = static_cast<float>((cy - track_height) / 2);
     const float width = static_cast<float>(cx - 2 * margin), height = static_cast<float>(track_height);
     if (!track_image.IsEmpty()) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/controls/control_support.h"
+
 namespace LVCTRL {
 
 BOOL CWinPlayerCtrl::Create(const RECT& rect, CWnd* parent, UINT id) {
@@ -51,10 +53,7 @@ BOOL CWinPlayerCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
     default: value = static_cast<int>(std::min<long long>(maximum, v + 2 * s)); break;
     }
     UpdateButtonStates();
-    if (m_hWnd)
-        if (CWnd* parent = GetParent())
-            parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID()), BN_CLICKED),
-                                reinterpret_cast<LPARAM>(m_hWnd));
+    NotifyParentCommand(this, BN_CLICKED);
     return TRUE;
 }
 

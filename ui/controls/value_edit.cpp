@@ -5,14 +5,13 @@
 
 #include "platform/paint/qt_text.h"
 #include "platform/window/cursors.h"
+#include "ui/controls/control_support.h"
 #include "utils/number_text.h"
 #include "utils/text_format.h"
 
 namespace LVCTRL {
 
 namespace {
-
-int Unit(UINT dpi) { return dpi == 96 ? 1 : static_cast<int>(std::lround(dpi / 96.0)); }
 
 // A typed text as a number: digits, at most one '.', a sign only in front. A text of
 // only a sign and a point (or one of them) is 0. False for anything else.
@@ -60,12 +59,6 @@ void CValueEditCtrl::TellStep(int up, int wheel) {
     NotifyParent(&step.hdr, NM_LV_VALUEEDIT_STEP);
 }
 
-void CValueEditCtrl::RepaintNow() {
-    if (!m_hWnd) return;
-    InvalidateRect(nullptr, FALSE);
-    UpdateWindow();
-}
-
 void CValueEditCtrl::OnMouseMove(UINT flags, CPoint point) {
     CEditDef::OnMouseMove(flags, point);
     if (tracking || !m_hWnd) return;
@@ -73,14 +66,14 @@ void CValueEditCtrl::OnMouseMove(UINT flags, CPoint point) {
     TrackMouseEvent(&track);
     tracking = 1;
     Tell(NM_LV_VALUEEDIT_MOUSEENTER);
-    RepaintNow();
+    RepaintNow(this);
 }
 
 void CValueEditCtrl::OnMouseLeave() {
     CEditDef::OnMouseLeave();
     tracking = 0;
     Tell(NM_LV_VALUEEDIT_MOUSELEAVE);
-    RepaintNow();
+    RepaintNow(this);
 }
 
 void CValueEditCtrl::OnLButtonDown(UINT flags, CPoint point) {
@@ -188,7 +181,7 @@ BOOL CValueEdit::CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* c
 void CValueEdit::LayoutChildren(int cx, int cy, ThemeFontSet* font_set) {
     CD2DBaseWnd::LayoutChildren(cx, cy, font_set);
     if (!inner_edit.m_hWnd) return;
-    const int d = Unit(ContextInUse()->dpi_x);
+    const int d = DeviceUnit(ContextInUse()->dpi_x);
     inner_edit.MoveWindow(d, d, cx - 2 * d, cy - 2 * d, TRUE);
     inner_edit.SetFont(&font_set->gdi_fonts[4]);
 }
@@ -201,16 +194,7 @@ void CValueEdit::OnDestroy() {
 // ---- editing ----
 
 void CValueEdit::NotifyParent(UINT code) {
-    CWnd* parent = GetParent();
-    if (!parent || !m_hWnd || destroying_) return;
-    NMHDR hdr{m_hWnd, static_cast<UINT_PTR>(GetDlgCtrlID()), code};
-    parent->SendMessage(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
-}
-
-void CValueEdit::RepaintNow() {
-    if (!m_hWnd || !IsWindowVisible()) return;
-    InvalidateRect(nullptr, FALSE);
-    UpdateWindow();
+    if (!destroying_) NotifyParentHeader(this, code);
 }
 
 void CValueEdit::SetColorIndex(int64_t index) {
@@ -240,7 +224,7 @@ void CValueEdit::OnEditingStarted() {
     SetColorIndex(28);
     inner_edit.SetSel(0, -1);
     inner_edit.SendMessage(EM_SCROLLCARET);
-    RepaintNow();
+    RepaintNow(this);
     NotifyParent(NM_LV_VALUE_SETFOCUS);
 }
 
@@ -249,7 +233,7 @@ void CValueEdit::OnEditingEnded() {
     const auto* parent = dynamic_cast<CBaseWnd*>(GetParent());
     SetColorIndex(parent ? parent->color_index : 18);
     FormatValueText();
-    RepaintNow();
+    RepaintNow(this);
     NotifyParent(NM_LV_VALUE_KILLFOCUS);
 }
 
@@ -297,8 +281,7 @@ HBRUSH CValueEdit::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctl_color) {
     const D2D1_COLOR_F own = BackgroundColor();
     const COLORREF own_color = ColorFToColorRef(&own);
     const auto color = [&](int slot) { return ColorFToColorRef(&colors.data[slot]); };
-    bool disabled = false;
-    for (CWnd* w = this; w && (w->GetStyle() & WS_CHILD); w = w->GetParent()) disabled = disabled || !w->IsWindowEnabled();
+    const bool disabled = IsDisabledInTree(this);
     if (!focus_brush.IsCreated()) focus_brush.CreateSolidBrush(color(23));
     if (!hot_brush.IsCreated()) hot_brush.CreateSolidBrush(color(22));
     normal_brush.CreateSolidBrush(own_color);
@@ -347,11 +330,8 @@ int CValueEdit::OnConnectedNotify(IConnectedCtrl*, int code, int* received) {
 void CValueEdit::SetHot(int on) {
     if (hot == on) return;
     hot = on;
-    RepaintNow();
-    if (inner_edit.m_hWnd) {
-        inner_edit.InvalidateRect(nullptr, FALSE);
-        inner_edit.UpdateWindow();
-    }
+    RepaintNow(this);
+    RepaintNow(&inner_edit);
 }
 
 }  // namespace LVCTRL

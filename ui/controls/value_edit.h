@@ -42,7 +42,6 @@ protected:
 private:
     void Tell(UINT code);
     void TellStep(int up, int wheel);
-    void RepaintNow();
 };
 
 class CValueEdit : public CD2DBaseWnd, public IConnectedCtrl, public CUnitRange {
@@ -89,7 +88,6 @@ private:
     void OnEditingEnded();
     void NotifyParent(UINT code);
     void SetColorIndex(int64_t index);
-    void RepaintNow();
     int destroying_ = 0;
 };
 
