@@ -1,6 +1,7 @@
 #include "platform/window/dialog.h"
 
 #include <QWidget>
+#include <vector>
 
 #include "platform/paint/gdi.h"
 #include "platform/window/system_colors.h"
@@ -11,7 +12,21 @@ namespace {
 constexpr int kTemplateWidth = 320, kTemplateHeight = 200;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 
+// The modal dialogs running, the innermost last.
+std::vector<HWND>& RunningModals() {
+    static std::vector<HWND> modals;
+    return modals;
+}
+
 }  // namespace
+
+CWnd* platform::window::DialogOwner(CWnd* parent) {
+    if (parent) return parent->GetTopLevelParent();
+    const std::vector<HWND>& modals = RunningModals();
+    for (auto it = modals.rbegin(); it != modals.rend(); ++it)
+        if (CWnd* modal = CWnd::FromHandle(*it)) return modal;
+    return GetMainWindow();
+}
 
 CDialog::CDialog(UINT template_id, CWnd* parent) : template_id_(template_id), parent_(parent) {}
 
@@ -49,26 +64,32 @@ BOOL CDialog::Create(UINT template_id, CWnd* parent) {
 
 INT_PTR CDialog::DoModal() {
     if (m_hWnd || loop_) return -1;
-    CWnd* owner = parent_ ? parent_->GetTopLevelParent() : platform::window::GetMainWindow();
+    CWnd* owner = platform::window::DialogOwner(parent_);
+    const HWND owner_hwnd = owner ? owner->m_hWnd : nullptr;
+    // The owner is disabled before the dialog exists: WM_INITDIALOG finds it so.
+    const bool disabled_owner = owner && owner->IsWindowEnabled();
+    if (disabled_owner) owner->EnableWindow(FALSE);
     loop_ = std::make_unique<platform::window::ModalLoop>();
-    if (!CreateDialogWindow(owner)) {
-        loop_.reset();
-        return -1;
-    }
-    const bool owner_was_enabled = owner && owner->IsWindowEnabled();
-    if (owner_was_enabled) owner->EnableWindow(FALSE);
-    if (!ended_ && m_hWnd) {
-        ShowWindow(SW_SHOW);
-        loop_->Run();
+    INT_PTR result = -1;
+    if (CreateDialogWindow(owner)) {
+        result = result_;
+        if (!ended_ && m_hWnd) {
+            const HWND self = m_hWnd;
+            RunningModals().push_back(self);
+            ShowWindow(SW_SHOW);
+            result = loop_->Run();
+            std::erase(RunningModals(), self);
+        }
     }
     // The owner comes back before the dialog goes, so it takes the activation.
-    if (owner_was_enabled && owner->m_hWnd) owner->EnableWindow(TRUE);
+    if (disabled_owner)
+        if (CWnd* back = CWnd::FromHandle(owner_hwnd)) back->EnableWindow(TRUE);
     if (m_hWnd) {
         ShowWindow(SW_HIDE);
         DestroyWindow();
     }
     loop_.reset();
-    return result_;
+    return result;
 }
 
 void CDialog::EndDialog(int result) {

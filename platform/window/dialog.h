@@ -10,6 +10,9 @@
 
 namespace platform::window {
 class ModalLoop;
+// The window a dialog belongs to: its parent's top-level window; without a parent, the
+// innermost modal dialog running, else the main window.
+CWnd* DialogOwner(CWnd* parent);
 }
 
 class CDialog : public CWnd {
@@ -20,10 +23,10 @@ public:
     explicit CDialog(UINT template_id, CWnd* parent = nullptr);
     ~CDialog() override;
 
-    // Creates the dialog (WM_INITDIALOG: OnInitDialog), disables its owner (the parent's
-    // top-level window, else the main window), shows it and runs until EndDialog; the
-    // owner is enabled again and the dialog destroyed before it returns the result.
-    // -1 when the dialog could not be created.
+    // Disables its owner (DialogOwner), creates the dialog (WM_INITDIALOG: OnInitDialog),
+    // shows it and runs until EndDialog; the owner is enabled again and the dialog
+    // destroyed before it returns the result. -1 when the dialog could not be created or
+    // the application quits (WM_QUIT) while it runs.
     virtual INT_PTR DoModal();
     // A modeless dialog, shown when the caller shows it.
     BOOL Create(UINT template_id, CWnd* parent = nullptr);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "platform/paint/qt_text.h"
+#include "platform/window/dialog.h"
 #include "platform/window/native_path.h"
 #include "platform/window/ui_loop.h"
 #include "platform/window/wnd.h"
@@ -47,7 +48,7 @@ using platform::window::WideFromQtPath;
 namespace {
 
 QWidget* OwnerWidget(CWnd* parent) {
-    CWnd* owner = parent ? parent->GetTopLevelParent() : platform::window::GetMainWindow();
+    CWnd* owner = platform::window::DialogOwner(parent);
     return owner ? owner->GetFrameWidget() : nullptr;
 }
 

@@ -35,7 +35,7 @@ struct InputState {
         HWND hwnd = nullptr;
         bool was_double = false;
         bool pending = false;  // pressed, not yet released
-    } press[3];
+    } press[5];
 };
 
 InputState& In() {
@@ -43,21 +43,36 @@ InputState& In() {
     return state;
 }
 
-int ButtonIndex(Qt::MouseButton b) { return b == Qt::RightButton ? 1 : (b == Qt::MiddleButton ? 2 : 0); }
+// Left, right, middle, back (XBUTTON1), forward (XBUTTON2); -1 for the buttons
+// beyond those, which have no messages.
+int ButtonIndex(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 0;
+    case Qt::RightButton: return 1;
+    case Qt::MiddleButton: return 2;
+    case Qt::BackButton: return 3;
+    case Qt::ForwardButton: return 4;
+    default: return -1;
+    }
+}
 
 UINT MkFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
     UINT mk = 0;
     if (buttons & Qt::LeftButton) mk |= MK_LBUTTON;
     if (buttons & Qt::RightButton) mk |= MK_RBUTTON;
     if (buttons & Qt::MiddleButton) mk |= MK_MBUTTON;
+    if (buttons & Qt::BackButton) mk |= MK_XBUTTON1;
+    if (buttons & Qt::ForwardButton) mk |= MK_XBUTTON2;
     if (mods & Qt::ShiftModifier) mk |= MK_SHIFT;
     if (mods & Qt::ControlModifier) mk |= MK_CONTROL;
     return mk;
 }
 
-constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
-constexpr UINT kDouble[3] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+constexpr UINT kDown[5] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_XBUTTONDOWN, WM_XBUTTONDOWN};
+constexpr UINT kUp[5] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP, WM_XBUTTONUP, WM_XBUTTONUP};
+constexpr UINT kDouble[5] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_XBUTTONDBLCLK, WM_XBUTTONDBLCLK};
+// The high word of an extra button's wParam names the button.
+constexpr WORD kXButton[5] = {0, 0, 0, XBUTTON1, XBUTTON2};
 
 // The window under the pointer changes: the one it left is told, if it asked.
 void HoverTo(CWnd* under) {
@@ -66,6 +81,7 @@ void HoverTo(CWnd* under) {
     if (in.hover == now) return;
     CWnd* left = LookupWindow(in.hover);
     in.hover = now;
+    PlaceCursorOverlay();
     if (!left || !left->m_hWnd || !WindowEvents::State(left).track_leave) return;
     WindowEvents::State(left).track_leave = false;
     MSG msg{left->m_hWnd, WM_MOUSELEAVE, 0, 0, MessageTime(), in.cursor};
@@ -162,8 +178,9 @@ bool FilterMouse(QWidget* w, QMouseEvent* me) {
     const QPoint global = me->globalPosition().toPoint();
     in.cursor = {global.x(), global.y()};
     in.modifiers = me->modifiers();
-    const int bi = ButtonIndex(me->button());
     const QEvent::Type type = me->type();
+    const int bi = type == QEvent::MouseMove ? 0 : ButtonIndex(me->button());
+    if (bi < 0) return false;
     UINT message = WM_MOUSEMOVE;
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) message = kDown[bi];
     if (type == QEvent::MouseButtonRelease) message = kUp[bi];
@@ -218,12 +235,14 @@ bool FilterMouse(QWidget* w, QMouseEvent* me) {
     POINT client = in.cursor;
     target->ScreenToClient(&client);
     if (!capture) {
-        WindowEvents::Deliver(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target->m_hWnd),
+        const HWND hwnd = target->m_hWnd;
+        WindowEvents::Deliver(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
                               MAKELPARAM(HTCLIENT, static_cast<WORD>(message)));
-        if (!target->m_hWnd) return true;
+        if (LookupWindow(hwnd) != target) return true;
     }
-    MSG msg{target->m_hWnd, message, MkFlags(in.buttons, in.modifiers), MakePointLParam(client.x, client.y),
-            static_cast<DWORD>(me->timestamp()), in.cursor};
+    const WPARAM wp = MAKEWPARAM(static_cast<WORD>(MkFlags(in.buttons, in.modifiers)), kXButton[bi]);
+    MSG msg{target->m_hWnd, message, wp, MakePointLParam(client.x, client.y), static_cast<DWORD>(me->timestamp()),
+            in.cursor};
     WindowEvents::DispatchQueued(msg, target == owner && OwnWidget(w, owner) ? me : nullptr);
     return true;
 }
@@ -267,19 +286,21 @@ bool FilterKey(QWidget* w, QKeyEvent* ke) {
     if (ke->modifiers() & Qt::AltModifier) lp |= 1 << 29;
     if (!press || ke->isAutoRepeat()) lp |= 1 << 30;
     if (!press) lp |= static_cast<LPARAM>(1u << 31);
-    MSG msg{owner->m_hWnd, press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP), vk, lp,
+    const HWND hwnd = owner->m_hWnd;
+    MSG msg{hwnd, press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP), vk, lp,
             static_cast<DWORD>(ke->timestamp()), in.cursor};
     // A Qt control's inner widget: the chain may eat the key, else Qt handles it.
     if (!own) return WindowEvents::PreTranslate(msg);
     if (!TakesInput(owner)) return true;
     if (!WindowEvents::DispatchQueued(msg, ke) || !press) return true;
-    // The characters of the key, as TranslateMessage makes them.
+    // The characters of the key, as TranslateMessage makes them, while the window lives:
+    // a handler may have destroyed it, and an object that deletes itself with it.
     const QString text = ke->text();
     if (text.isEmpty() || text == QStringLiteral("\x7f")) return true;
     bool first = true;
     for (const char32_t c : text.toUcs4()) {
-        if (!owner->m_hWnd) break;
-        MSG ch{owner->m_hWnd, sys ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), lp, msg.time, in.cursor};
+        if (!LookupWindow(hwnd)) break;
+        MSG ch{hwnd, sys ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(c), lp, msg.time, in.cursor};
         WindowEvents::DispatchQueued(ch, first ? ke : nullptr);
         first = false;
     }
@@ -289,6 +310,11 @@ bool FilterKey(QWidget* w, QKeyEvent* ke) {
 }  // namespace
 
 POINT LastCursorPos() { return In().cursor; }
+
+CWnd* PointerWindow() {
+    CWnd* capture = LookupWindow(In().capture);
+    return capture ? capture : LookupWindow(In().hover);
+}
 
 void ApplyClassCursor(CWnd* wnd) {
     if (wnd && wnd->m_hWnd) SetCursor(WindowEvents::State(wnd).class_cursor);
@@ -301,7 +327,11 @@ bool WindowEvents::FilterInput(QObject* receiver, QEvent* e) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: return FilterMouse(w, static_cast<QMouseEvent*>(e));
+    case QEvent::MouseMove: {
+        const bool used = FilterMouse(w, static_cast<QMouseEvent*>(e));
+        PlaceCursorOverlay();  // a cursor drawn over the window follows the pointer
+        return used;
+    }
     case QEvent::Wheel: return FilterWheel(w, static_cast<QWheelEvent*>(e));
     case QEvent::KeyPress:
     case QEvent::KeyRelease: return FilterKey(w, static_cast<QKeyEvent*>(e));
@@ -323,9 +353,11 @@ void WindowEvents::FocusChanged(QWidget*, QWidget* now) {
     if (gaining_hwnd == in.focus) return;
     CWnd* losing = LookupWindow(in.focus);
     in.focus = gaining_hwnd;
+    const HWND losing_hwnd = losing ? losing->m_hWnd : nullptr;
     if (losing) Deliver(losing, WM_KILLFOCUS, reinterpret_cast<WPARAM>(gaining_hwnd), 0);
-    if (gaining && gaining->m_hWnd && in.focus == gaining_hwnd)
-        Deliver(gaining, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing ? losing->m_hWnd : nullptr), 0);
+    // The window losing the focus may have destroyed the one gaining it.
+    if (gaining_hwnd && in.focus == gaining_hwnd && LookupWindow(gaining_hwnd) == gaining)
+        Deliver(gaining, WM_SETFOCUS, reinterpret_cast<WPARAM>(losing_hwnd), 0);
 }
 
 void WindowEvents::ApplicationActive(bool active) {
@@ -354,15 +386,17 @@ using platform::window::WindowEvents;
 
 CWnd* CWnd::SetFocus() {
     auto& in = platform::window::In();
-    CWnd* old = LookupWindow(in.focus);
+    const HWND old_hwnd = in.focus;
+    CWnd* old = LookupWindow(old_hwnd);
     if (!m_hWnd || old == this) return old;
     in.focus = m_hWnd;
     if (old) WindowEvents::Deliver(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(m_hWnd), 0);
     if (m_hWnd && in.focus == m_hWnd) {
-        WindowEvents::Deliver(this, WM_SETFOCUS, reinterpret_cast<WPARAM>(old ? old->m_hWnd : nullptr), 0);
+        WindowEvents::Deliver(this, WM_SETFOCUS, reinterpret_cast<WPARAM>(old ? old_hwnd : nullptr), 0);
         if (m_hWnd && in.focus == m_hWnd && state_->client) state_->client->setFocus(Qt::OtherFocusReason);
     }
-    return old;
+    // The window that lost the focus may be gone by now.
+    return LookupWindow(old_hwnd);
 }
 
 CWnd* CWnd::GetFocus() { return LookupWindow(platform::window::In().focus); }
@@ -437,7 +471,9 @@ BOOL CWnd::SetForegroundWindow() {
 }
 
 void CWnd::BringWindowToTop() {
-    if (m_hWnd) GetFrameWidget()->raise();
+    if (!m_hWnd) return;
+    if (state_->TopLevel()) GetFrameWidget()->raise();
+    else state_->PlaceInZOrder(nullptr);
 }
 
 CWnd* CWnd::GetNextDlgTabItem(CWnd* control, BOOL previous) const {
@@ -484,6 +520,8 @@ short GetKeyState(int virtual_key) {
     case VK_LBUTTON: down = in.buttons & Qt::LeftButton; break;
     case VK_RBUTTON: down = in.buttons & Qt::RightButton; break;
     case VK_MBUTTON: down = in.buttons & Qt::MiddleButton; break;
+    case VK_XBUTTON1: down = in.buttons & Qt::BackButton; break;
+    case VK_XBUTTON2: down = in.buttons & Qt::ForwardButton; break;
     case VK_SHIFT:
     case VK_LSHIFT:
     case VK_RSHIFT: down = in.modifiers & Qt::ShiftModifier; break;

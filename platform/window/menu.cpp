@@ -358,7 +358,10 @@ void BuildMenuBar(CWnd* owner, CMenu* menu) {
         s.LayoutFrame();
         return;
     }
-    if (!s.menu_bar) s.menu_bar = new QMenuBar(s.frame);
+    if (!s.menu_bar) {
+        s.menu_bar = new QMenuBar(s.frame);
+        s.ApplyEnabled();
+    }
     QMenuBar* bar = s.menu_bar;
     bar->clear();
     const MenuData* d = Data(menu->m_hMenu);

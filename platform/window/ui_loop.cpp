@@ -33,7 +33,17 @@ struct SentCall {
 struct Queued {
     MSG msg;
     std::shared_ptr<SentCall> sent;  // null for posted messages
+    // Posted by another thread: the pointer position is the UI thread's to read, so the
+    // message takes it when it comes out of the queue.
+    bool cursor_pending = false;
 };
+
+// A message as it comes out of the queue.
+MSG Unqueued(const Queued& q) {
+    MSG msg = q.msg;
+    if (q.cursor_pending) msg.pt = LastCursorPos();
+    return msg;
+}
 
 struct Loop {
     std::mutex mutex;
@@ -56,13 +66,12 @@ void Wake() {
 
 void Drain();
 
+// Receives the wake-ups (its only events of a user type). It does not read the event: the
+// posting thread made it, and Qt's queue, which hands it over, is not instrumented for the
+// thread sanitizer.
 class Pump : public QObject {
 protected:
-    bool event(QEvent* e) override {
-        if (e->type() != kWake) return QObject::event(e);
-        Drain();
-        return true;
-    }
+    void customEvent(QEvent*) override { Drain(); }
 };
 
 class InputFilter : public QObject {
@@ -130,7 +139,8 @@ void Drain() {
             l.queue.push_front(q);
             break;
         }
-        if (LookupWindow(q.msg.hwnd)) WindowEvents::DispatchQueued(q.msg);
+        MSG msg = Unqueued(q);
+        if (LookupWindow(msg.hwnd)) WindowEvents::DispatchQueued(msg);
     }
     std::lock_guard<std::mutex> hold(l.mutex);
     if (!l.queue.empty()) Wake();
@@ -221,10 +231,17 @@ ModalLoop::~ModalLoop() { delete loop_; }
 int ModalLoop::Run() {
     if (running_) return result_;
     running_ = true;
-    if (!exit_requested_) loop_->exec(QEventLoop::DialogExec);
+    if (!exit_requested_) {
+        // The loop that was handling messages waits for this one: the messages it had not
+        // reached yet are this loop's to handle.
+        Wake();
+        loop_->exec(QEventLoop::DialogExec);
+    }
     running_ = false;
+    // Not ended by Exit: the application quits (WM_QUIT).
+    const int result = exit_requested_ ? result_ : -1;
     exit_requested_ = false;
-    return result_;
+    return result;
 }
 
 void ModalLoop::Exit(int result) {
@@ -239,10 +256,12 @@ using namespace platform::window;
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!LookupWindow(hwnd)) return FALSE;
+    const bool ui = IsUiThread();
+    const MSG msg{hwnd, message, wParam, lParam, MessageTime(), ui ? LastCursorPos() : POINT{}};
     Loop& l = TheLoop();
     {
         std::lock_guard<std::mutex> hold(l.mutex);
-        l.queue.push_back({MSG{hwnd, message, wParam, lParam, MessageTime(), LastCursorPos()}, nullptr});
+        l.queue.push_back({msg, nullptr, !ui});
     }
     Wake();
     return TRUE;
@@ -258,7 +277,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Loop& l = TheLoop();
     {
         std::lock_guard<std::mutex> hold(l.mutex);
-        l.queue.push_back({MSG{hwnd, message, wParam, lParam, MessageTime(), LastCursorPos()}, call});
+        l.queue.push_back({MSG{hwnd, message, wParam, lParam, MessageTime(), POINT{}}, call, true});
     }
     Wake();
     std::unique_lock<std::mutex> wait(call->mutex);
@@ -272,7 +291,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
         std::lock_guard<std::mutex> hold(l.mutex);
         for (auto it = l.queue.begin(); it != l.queue.end(); ++it) {
             if (it->sent || !Matches(it->msg, hwnd, first, last)) continue;
-            if (msg) *msg = it->msg;
+            if (msg) *msg = Unqueued(*it);
             if (remove & PM_REMOVE) l.queue.erase(it);
             return TRUE;
         }

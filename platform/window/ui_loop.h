@@ -28,12 +28,14 @@ void SetThreadMessageHandler(std::function<void(const MSG&)> handler);
 // application's accelerators); TRUE eats the message.
 void SetPreTranslateHook(std::function<BOOL(MSG*)> hook);
 
-// The application's main window: the owner of dialogs that name none, the window
-// the file dialogs belong to.
+// The application's main window: the owner of dialogs that name none while no modal
+// dialog runs (DialogOwner).
 void SetMainWindow(CWnd* wnd);
 CWnd* GetMainWindow();
 
-// A nested loop (modal dialogs, popups): Run returns Exit's result.
+// A nested loop (modal dialogs, popups): Run returns Exit's result, or -1 when the
+// application quits first (WM_QUIT, which ends every loop). Messages already queued
+// when it starts are handled in it.
 class ModalLoop {
 public:
     ModalLoop();
@@ -53,7 +55,8 @@ private:
 
 // Appends a message to the UI thread's queue for the window; from any thread.
 // FALSE when the window does not exist. Messages come out in posting order; one
-// whose window is gone by then is dropped.
+// whose window is gone by then is dropped. Its pointer position (MSG::pt) is the one
+// when it was posted, or for a message from another thread when it comes out.
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Calls the window's WindowProc; from another thread, waits until the UI thread has
 // done so. 0 when the window does not exist.

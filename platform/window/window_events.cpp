@@ -8,7 +8,10 @@
 #include <QPaintEvent>
 #include <QTimerEvent>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <exception>
 
 #include "platform/window/drop_files.h"
 #include "platform/window/monitors.h"
@@ -64,6 +67,45 @@ bool DropEvent(CWnd* wnd, QEvent* e) {
     return true;
 }
 
+// A failure thrown out of a window's painting (a brush or a bitmap its drawing could
+// not make) ends that paint and no more: the program goes on, the first one is told.
+void ReportPaintFailure(const char* what) {
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    std::fprintf(stderr, "lumivue: a window could not paint (%s); later failures are not reported\n", what);
+}
+
+void Paint(CWnd* wnd, QPaintEvent* e) {
+    WndState& s = WindowEvents::State(wnd);
+    // What the program validated after asking for this paint needs none.
+    const QRegion region = e->region() - s.validated;
+    s.validated = QRegion();
+    if (region.isEmpty()) return;
+    const HWND hwnd = wnd->m_hWnd;
+    s.painting = true;
+    s.paint_region = region;
+    // What the handler invalidates while it paints waits for the next paint.
+    s.invalid -= region;
+    try {
+        WindowEvents::Deliver(wnd, WM_PAINT, 0, 0, e);
+    } catch (HRESULT hr) {
+        char text[32];
+        std::snprintf(text, sizeof text, "error 0x%08X", static_cast<unsigned>(hr));
+        ReportPaintFailure(text);
+    } catch (const std::exception& x) {
+        ReportPaintFailure(x.what());
+    } catch (...) {
+        ReportPaintFailure("unknown exception");
+    }
+    // The handler may have destroyed the window, and with it an object that deletes itself.
+    CWnd* still = LookupWindow(hwnd);
+    if (!still) return;
+    WndState& now = WindowEvents::State(still);
+    still->EndPaint(nullptr);
+    now.painting = false;
+}
+
 }  // namespace
 
 const CurrentMessage* CurrentMessageOf(const CWnd* wnd) {
@@ -77,13 +119,22 @@ QEvent* CurrentQtEvent(const CWnd* wnd, UINT message) {
     return c && c->message == message ? c->qt_event : nullptr;
 }
 
+bool PaintInProgress() {
+    for (const CurrentMessage* c = t_current; c; c = c->prev)
+        if (c->message == WM_PAINT && c->qt_event) return true;
+    return false;
+}
+
 LRESULT WindowEvents::Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, QEvent* qt_event) {
     if (!wnd || !wnd->m_hWnd) return 0;
     CurrentMessage current{wnd, message, wParam, lParam, qt_event, t_current};
     t_current = &current;
-    const LRESULT result = wnd->WindowProc(message, wParam, lParam);
-    t_current = current.prev;
-    return result;
+    // The message ends with its handler, however the handler leaves.
+    struct Pop {
+        CurrentMessage* prev;
+        ~Pop() { t_current = prev; }
+    } pop{current.prev};
+    return wnd->WindowProc(message, wParam, lParam);
 }
 
 bool WindowEvents::PreTranslate(MSG& msg) {
@@ -132,10 +183,15 @@ void WindowEvents::ReportGeometry(CWnd* wnd) {
     s.reported = true;
     s.reported_rect = r;
     s.reported_client = client;
-    if (!(flags & SWP_NOSIZE)) s.erase = true;
-    WINDOWPOS pos{wnd->m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags};
+    if (!(flags & SWP_NOSIZE)) {
+        // A resized window is painted whole.
+        s.erase = true;
+        s.validated = QRegion();
+    }
+    const HWND hwnd = wnd->m_hWnd;
+    WINDOWPOS pos{hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags};
     Deliver(wnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-    if (!wnd->m_hWnd || !s.TopLevel()) return;
+    if (LookupWindow(hwnd) != wnd || !s.TopLevel()) return;
     // A top-level window that reached a monitor of another DPI is told so.
     UINT dx = 96, dy = 96;
     GetDpiForMonitor(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &dx, &dy);
@@ -147,6 +203,29 @@ void WindowEvents::ReportGeometry(CWnd* wnd) {
                    r.top + static_cast<LONG>(std::lrint((r.bottom - r.top) * fy))};
     Deliver(wnd, WM_DPICHANGED, MAKEWPARAM(static_cast<WORD>(dx), static_cast<WORD>(dy)),
             reinterpret_cast<LPARAM>(&suggested));
+    // Track sizes are given in pixels of the DPI.
+    if (LookupWindow(hwnd) == wnd) UpdateTrackSizes(wnd);
+}
+
+void WindowEvents::UpdateTrackSizes(CWnd* wnd) {
+    WndState& s = *wnd->state_;
+    if (!s.TopLevel()) return;
+    MINMAXINFO info{};
+    info.ptMaxTrackSize = {0x7FFFFFFF, 0x7FFFFFFF};
+    info.ptMinTrackSize = {1, 1};
+    const HWND hwnd = wnd->m_hWnd;
+    Deliver(wnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    // Only a window the user can size keeps them, as on the platform.
+    const bool sizable = (s.style & WS_THICKFRAME) || !(s.style & (WS_POPUP | WS_CHILD));
+    if (LookupWindow(hwnd) != wnd || !sizable || !s.frame) return;
+    const auto qt_size = [](POINT p) {
+        return QSize(std::clamp<LONG>(p.x, 0, QWIDGETSIZE_MAX), std::clamp<LONG>(p.y, 0, QWIDGETSIZE_MAX));
+    };
+    // Qt keeps the frame within them on every resize, and the window manager too.
+    const QSize minimum = qt_size(info.ptMinTrackSize);
+    s.frame->setMinimumSize(minimum);
+    s.frame->setMaximumSize(qt_size(info.ptMaxTrackSize).expandedTo(minimum));
+    s.LayoutFrame();
 }
 
 void WindowEvents::ReportCreation(CWnd* wnd) {
@@ -154,9 +233,10 @@ void WindowEvents::ReportCreation(CWnd* wnd) {
     s.reported = true;
     s.reported_rect = s.CurrentRect();
     s.reported_client = s.client->size();
+    const HWND hwnd = wnd->m_hWnd;
     Deliver(wnd, WM_SIZE, SIZE_RESTORED,
             MAKELPARAM(static_cast<WORD>(s.client->width()), static_cast<WORD>(s.client->height())));
-    if (!wnd->m_hWnd) return;
+    if (LookupWindow(hwnd) != wnd) return;
     POINT origin{0, 0};
     wnd->ClientToScreen(&origin);
     if (s.parent) s.parent->ScreenToClient(&origin);
@@ -196,28 +276,10 @@ bool WindowEvents::WidgetEvent(QWidget* widget, WidgetHost* host, QEvent* e) {
         }
     }
     switch (e->type()) {
-    case QEvent::Paint: {
-        auto* paint = static_cast<QPaintEvent*>(e);
-        s.painting = true;
-        s.paint_rect = paint->rect();
-        Deliver(wnd, WM_PAINT, 0, 0, e);
-        if (wnd->m_hWnd) {
-            wnd->EndPaint(nullptr);
-            s.painting = false;
-            s.invalid = QRegion();
-        }
-        return true;
-    }
-    case QEvent::Timer: {
-        const int qt_id = static_cast<QTimerEvent*>(e)->timerId();
-        for (const Timer& t : s.timers) {
-            if (t.qt_id != qt_id) continue;
-            MSG msg{wnd->m_hWnd, WM_TIMER, static_cast<WPARAM>(t.id), 0, MessageTime(), LastCursorPos()};
-            DispatchQueued(msg);
-            return true;
-        }
+    case QEvent::Paint: Paint(wnd, static_cast<QPaintEvent*>(e)); return true;
+    case QEvent::Timer:
+        if (FireQtTimer(wnd, static_cast<QTimerEvent*>(e)->timerId())) return true;
         return host->BaseEvent(e);
-    }
     case QEvent::Resize:
     case QEvent::Move:
         if (!s.TopLevel()) ReportGeometry(wnd);

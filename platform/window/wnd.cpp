@@ -1,5 +1,5 @@
 // CWnd: creation and destruction, the window tree, styles, geometry, visibility,
-// text and font, enabling, painting and timers.
+// text and font, enabling and painting.
 #include "platform/window/wnd.h"
 
 #include <QApplication>
@@ -79,6 +79,29 @@ void WndState::LayoutFrame() {
     client->setGeometry(0, top, frame->width(), std::max(0, frame->height() - top));
 }
 
+void WndState::ApplyEnabled() {
+    const bool enabled = !(style & WS_DISABLED);
+    if (!TopLevel() || !frame) {
+        client->setEnabled(enabled);
+        return;
+    }
+    // The frame widget itself stays enabled: it is the Qt parent of the windows it owns,
+    // which stay usable (a modal dialog's owner is disabled). Its own parts, the menu bar
+    // and the client area, take no input.
+    for (QWidget* part : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!part->isWindow()) part->setEnabled(enabled);
+}
+
+void WndState::PlaceInZOrder(CWnd* above) {
+    if (!parent || above == self) return;
+    std::vector<CWnd*>& siblings = parent->state_->children;
+    if (above && std::find(siblings.begin(), siblings.end(), above) == siblings.end()) return;
+    std::erase(siblings, self);
+    siblings.insert(above ? std::find(siblings.begin(), siblings.end(), above) + 1 : siblings.begin(), self);
+    if (above) client->stackUnder(above->state_->client);
+    else client->raise();
+}
+
 // A top-level window's rectangle is the area this process draws (menu bar and client
 // area); the window manager's decoration around it is not part of it.
 RECT WndState::CurrentRect() const {
@@ -142,7 +165,11 @@ BOOL CWnd::CreateEx(DWORD ex_style, const wchar_t* class_name, const wchar_t* wi
         s.client = CreateNativeWidget(parent->GetWidget());
         s.frame = s.client;
         s.client->setGeometry(ToQRect(rect));
-        parent->state_->children.push_back(this);
+        // A new child goes below its siblings (Qt would put it on top).
+        std::vector<CWnd*>& siblings = parent->state_->children;
+        CWnd* lowest = siblings.empty() ? nullptr : siblings.back();
+        siblings.push_back(this);
+        s.PlaceInZOrder(lowest);
     } else {
         s.owner = parent && parent->m_hWnd ? parent->GetTopLevelParent() : nullptr;
         auto* frame = new HostedWidget<QWidget>(s.owner ? s.owner->GetFrameWidget() : nullptr);
@@ -180,25 +207,24 @@ BOOL CWnd::CreateEx(DWORD ex_style, const wchar_t* class_name, const wchar_t* wi
                      s.text.c_str(),
                      class_name,
                      ex_style};
+    // A handler may destroy the window, and with it an object that deletes itself: after
+    // each message only the handle tells whether this object is still there.
+    const HWND hwnd = m_hWnd;
+    const auto alive = [hwnd, this] { return platform::window::LookupWindow(hwnd) == this; };
     s.creating = true;
-    if (!child) {
-        MINMAXINFO info{};
-        info.ptMaxTrackSize = {0x7FFFFFFF, 0x7FFFFFFF};
-        info.ptMinTrackSize = {1, 1};
-        WindowEvents::Deliver(this, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-    }
+    WindowEvents::UpdateTrackSizes(this);
     if (!WindowEvents::Deliver(this, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) ||
         WindowEvents::Deliver(this, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-        if (m_hWnd) DestroyWindow();
+        if (alive()) DestroyWindow();
         return FALSE;
     }
-    if (!m_hWnd) return FALSE;
+    if (!alive()) return FALSE;
     s.creating = false;
-    if (style & WS_DISABLED) s.client->setEnabled(false);
+    if (style & WS_DISABLED) s.ApplyEnabled();
     WindowEvents::ReportCreation(this);
-    if (!m_hWnd) return FALSE;
+    if (!alive()) return FALSE;
     if (style & WS_VISIBLE) ShowWindow((style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
-    return m_hWnd != nullptr;
+    return alive();
 }
 
 // ---- destruction ----
@@ -223,7 +249,9 @@ BOOL CWnd::DestroyWindow() {
     if (parent && parent->state_) std::erase(parent->state_->children, this);
     if (frame) {
         frame->hide();
-        frame->setParent(nullptr);
+        // Qt is still painting the window (a paint handler destroyed it): it must find the
+        // widgets where they were.
+        if (!platform::window::PaintInProgress()) frame->setParent(nullptr);
         frame->deleteLater();
     }
     return TRUE;
@@ -234,9 +262,7 @@ void CWnd::DestroyTree() {
     WndState& s = *state_;
     s.destroying = true;
     WindowEvents::Forget(this);
-    for (const auto& t : s.timers)
-        if (s.client) s.client->killTimer(t.qt_id);
-    s.timers.clear();
+    platform::window::StopTimers(m_hWnd);
     WindowEvents::Deliver(this, WM_DESTROY, 0, 0);
     const std::vector<CWnd*> children = s.children;
     for (CWnd* child : children)
@@ -245,6 +271,10 @@ void CWnd::DestroyTree() {
     if (auto* host = dynamic_cast<WidgetHost*>(s.client.data())) host->owner = nullptr;
     if (auto* host = dynamic_cast<WidgetHost*>(s.frame.data())) host->owner = nullptr;
     std::erase(TopLevelWindows(), this);
+    // A paint in progress ends with the window; the handler's DC stays and draws nothing.
+    if (s.paint_dc) s.paint_dc->DetachPainter();
+    if (s.paint_painter && s.paint_painter->isActive()) s.paint_painter->end();
+    s.painting = false;
     platform::window::UnregisterWindowHandle(m_hWnd);
     platform::window::DropQueuedMessages(m_hWnd);
     m_hWnd = nullptr;
@@ -255,12 +285,13 @@ void CWnd::DestroyTree() {
 
 // ---- messages ----
 
+// Other threads reach the window through the handle table, never through m_hWnd.
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::SendMessage(m_hWnd, message, wParam, lParam);
+    return ::SendMessage(platform::window::HandleOf(this), message, wParam, lParam);
 }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return ::PostMessage(m_hWnd, message, wParam, lParam);
+    return ::PostMessage(platform::window::HandleOf(this), message, wParam, lParam);
 }
 
 LRESULT CWnd::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -333,7 +364,8 @@ CWnd* CWnd::SetParent(CWnd* parent) {
     if (!m_hWnd || !state_->parent || !parent || !parent->m_hWnd) return nullptr;
     CWnd* old = state_->parent;
     std::erase(old->state_->children, this);
-    parent->state_->children.push_back(this);
+    // It comes in on top of its new siblings, as Qt puts it.
+    parent->state_->children.insert(parent->state_->children.begin(), this);
     state_->parent = parent;
     const QRect g = state_->client->geometry();
     const bool visible = (state_->style & WS_VISIBLE) != 0;
@@ -363,6 +395,7 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
     const DWORD old = state_->ex_style;
     state_->ex_style = (old & ~remove) | add;
     if ((old ^ state_->ex_style) & WS_EX_ACCEPTFILES) DragAcceptFiles((state_->ex_style & WS_EX_ACCEPTFILES) != 0);
+    if (old != state_->ex_style) OnStyleChanged(state_->style);
     return old != state_->ex_style;
 }
 
@@ -448,7 +481,8 @@ BOOL CWnd::SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, 
         if (!(pos.flags & SWP_NOZORDER) && !pos.hwndInsertAfter) s.frame->raise();
     } else {
         s.client->setGeometry(nx, ny, ncx, ncy);
-        if (!(pos.flags & SWP_NOZORDER) && !pos.hwndInsertAfter) s.client->raise();
+        CWnd* above = FromHandle(pos.hwndInsertAfter);
+        if (!(pos.flags & SWP_NOZORDER) && (above || !pos.hwndInsertAfter)) s.PlaceInZOrder(above);
     }
     s.applying_geometry = false;
     WindowEvents::ReportGeometry(this);
@@ -473,6 +507,7 @@ BOOL CWnd::ShowWindow(int command) {
     if (show != was) WindowEvents::Deliver(this, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     if (!m_hWnd) return was;
     s.style = show ? (s.style | WS_VISIBLE) : (s.style & ~WS_VISIBLE);
+    if (show && !was) s.validated = QRegion();  // a window that appears is painted whole
     if (!s.TopLevel()) {
         s.client->setVisible(show);
         return was;
@@ -584,10 +619,8 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     if (!enable) WindowEvents::Deliver(this, WM_CANCELMODE, 0, 0);
     if (!m_hWnd) return was_disabled;
     state_->style = enable ? (state_->style & ~WS_DISABLED) : (state_->style | WS_DISABLED);
-    // Qt keeps each widget's own state apart from its ancestors', as Windows does. A
-    // top-level window's frame stays enabled: it is the Qt parent of the windows it
-    // owns, which Windows leaves enabled (a modal dialog's owner is disabled).
-    state_->client->setEnabled(enable != 0);
+    // Qt keeps each widget's own state apart from its ancestors', as Windows does.
+    state_->ApplyEnabled();
     WindowEvents::Deliver(this, WM_ENABLE, enable ? TRUE : FALSE, 0);
     return was_disabled;
 }
@@ -602,19 +635,23 @@ void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
     if (!m_hWnd) return;
     const QRect r = rect ? ToQRect(*rect) : state_->client->rect();
     state_->invalid += r;
+    state_->validated -= r;
     if (erase) state_->erase = true;
     state_->client->update(r);
 }
 
 void CWnd::ValidateRect(const RECT* rect) {
     if (!m_hWnd) return;
-    if (rect) state_->invalid -= ToQRect(*rect);
-    else state_->invalid = QRegion();
+    WndState& s = *state_;
+    const QRegion r = rect ? QRegion(ToQRect(*rect)) : QRegion(s.client->rect());
+    // Qt cannot take back a paint it was asked for: when it comes, it paints none of this.
+    s.validated += s.invalid & r;
+    s.invalid -= r;
 }
 
 BOOL CWnd::GetUpdateRect(RECT* rect, BOOL) {
     if (!m_hWnd) return FALSE;
-    const QRect r = state_->painting ? state_->paint_rect : state_->invalid.boundingRect();
+    const QRect r = (state_->painting ? state_->paint_region : state_->invalid).boundingRect();
     if (rect) *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return r.isEmpty() ? FALSE : TRUE;
 }
@@ -633,13 +670,13 @@ CDC* CWnd::BeginPaint(PAINTSTRUCT* paint) {
             s.paint_painter.reset();
             return nullptr;
         }
-        s.paint_painter->setClipRect(s.paint_rect);
+        s.paint_painter->setClipRegion(s.paint_region);
         s.paint_dc = std::make_unique<CDC>();
         s.paint_dc->AttachPainter(s.paint_painter.get());
     }
     paint->hdc = s.paint_dc.get();
-    paint->rcPaint = RECT{s.paint_rect.left(), s.paint_rect.top(), s.paint_rect.left() + s.paint_rect.width(),
-                          s.paint_rect.top() + s.paint_rect.height()};
+    const QRect area = s.paint_region.boundingRect();
+    paint->rcPaint = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
     paint->fErase = FALSE;
     if (s.erase) {
         s.erase = false;
@@ -656,26 +693,6 @@ void CWnd::EndPaint(const PAINTSTRUCT*) {
     s.paint_dc.reset();
     if (s.paint_painter && s.paint_painter->isActive()) s.paint_painter->end();
     s.paint_painter.reset();
-}
-
-// ---- timers ----
-
-UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) {
-    if (!m_hWnd) return 0;
-    KillTimer(id);
-    const int qt_id = state_->client->startTimer(std::max<UINT>(elapse, 10), Qt::CoarseTimer);
-    if (qt_id == 0) return 0;
-    state_->timers.push_back({id, qt_id});
-    return id;
-}
-
-BOOL CWnd::KillTimer(UINT_PTR id) {
-    if (!m_hWnd) return FALSE;
-    auto it = std::find_if(state_->timers.begin(), state_->timers.end(), [id](const auto& t) { return t.id == id; });
-    if (it == state_->timers.end()) return FALSE;
-    state_->client->killTimer(it->qt_id);
-    state_->timers.erase(it);
-    return TRUE;
 }
 
 void CWnd::DragAcceptFiles(BOOL accept) {

@@ -86,7 +86,7 @@ public:
     // The window itself when top-level, else the nearest top-level ancestor.
     CWnd* GetTopLevelParent() const;
     CWnd* GetWindow(UINT relation) const;
-    // Children in z-order (first created first).
+    // Children in z-order, the top one first (a new child goes below its siblings).
     std::vector<CWnd*> GetChildren() const;
     CWnd* GetDlgItem(int id) const;
     int GetDlgCtrlID() const;
@@ -111,7 +111,8 @@ public:
     void MapWindowPoints(CWnd* to, POINT* points, UINT count) const;
     void MapWindowPoints(CWnd* to, RECT* rect) const;
     // Sends WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED (whose default sends WM_MOVE
-    // and WM_SIZE) before it returns.
+    // and WM_SIZE) before it returns. Unless SWP_NOZORDER, a child window goes to the top
+    // of its siblings (insert_after null) or just below the sibling insert_after.
     BOOL SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, UINT flags);
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
@@ -203,7 +204,8 @@ protected:
     virtual bool HasQtDefault() const { return false; }
     // Extra Qt window flags of a top-level window's frame (dialogs ask for Qt::Dialog).
     virtual int FrameFlags() const { return 0; }
-    // The window's style bits changed (ModifyStyle): a Qt control follows them.
+    // The window's style or extended style bits changed (ModifyStyle, ModifyStyleEx): a
+    // Qt control follows them.
     virtual void OnStyleChanged(DWORD /*old_style*/) {}
 
     // ---- handlers of the standard messages ----
@@ -235,6 +237,10 @@ protected:
     virtual void OnMButtonDown(UINT flags, CPoint point);
     virtual void OnMButtonUp(UINT flags, CPoint point);
     virtual void OnMButtonDblClk(UINT flags, CPoint point);
+    // The extra buttons (back, forward): button is XBUTTON1 or XBUTTON2.
+    virtual void OnXButtonDown(UINT flags, UINT button, CPoint point);
+    virtual void OnXButtonUp(UINT flags, UINT button, CPoint point);
+    virtual void OnXButtonDblClk(UINT flags, UINT button, CPoint point);
     // point in screen coordinates; TRUE when handled (else the parent is asked).
     virtual BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     virtual void OnMouseHWheel(UINT flags, short delta, CPoint point);
@@ -274,7 +280,7 @@ const wchar_t* RegisterWndClass(UINT class_style, HCURSOR cursor);
 
 // Windows at a screen point: the deepest visible window of this process, or null.
 CWnd* WindowFromPoint(POINT screen_point);
-// Pointer and modifier state: the high bit (0x8000) when down.
+// Pointer buttons (VK_LBUTTON .. VK_XBUTTON2) and modifiers: the high bit (0x8000) when down.
 short GetKeyState(int virtual_key);
 POINT GetCursorPos();
 // Screen size, and the sizes of system parts (scroll bars, icons, check marks) at the

@@ -14,6 +14,7 @@ namespace {
 struct HandleTable {
     std::mutex mutex;
     std::unordered_map<uintptr_t, CWnd*> windows;
+    std::unordered_map<const CWnd*, HWND> handles;
     uintptr_t next = 0x10000;
 };
 
@@ -30,13 +31,24 @@ HWND RegisterWindowHandle(CWnd* wnd) {
     const uintptr_t h = t.next;
     t.next += 4;
     t.windows[h] = wnd;
+    t.handles[wnd] = reinterpret_cast<HWND>(h);
     return reinterpret_cast<HWND>(h);
 }
 
 void UnregisterWindowHandle(HWND hwnd) {
     HandleTable& t = Table();
     std::lock_guard<std::mutex> hold(t.mutex);
-    t.windows.erase(reinterpret_cast<uintptr_t>(hwnd));
+    auto it = t.windows.find(reinterpret_cast<uintptr_t>(hwnd));
+    if (it == t.windows.end()) return;
+    t.handles.erase(it->second);
+    t.windows.erase(it);
+}
+
+HWND HandleOf(const CWnd* wnd) {
+    HandleTable& t = Table();
+    std::lock_guard<std::mutex> hold(t.mutex);
+    auto it = t.handles.find(wnd);
+    return it == t.handles.end() ? nullptr : it->second;
 }
 
 CWnd* LookupWindow(HWND hwnd) {

@@ -54,6 +54,10 @@ public:
     static void ReportGeometry(CWnd* wnd);
     // WM_SIZE and WM_MOVE right after WM_CREATE.
     static void ReportCreation(CWnd* wnd);
+    // Asks a top-level window for its track sizes (WM_GETMINMAXINFO); a window the user
+    // can size (WS_THICKFRAME, or neither WS_POPUP nor WS_CHILD) keeps every later size
+    // within them.
+    static void UpdateTrackSizes(CWnd* wnd);
     // The window of a widget (walking up from an inner widget of a Qt control); null
     // for widgets of no window.
     static CWnd* OwnerOf(QObject* object);
@@ -70,11 +74,6 @@ public:
 
 protected:
     bool event(QEvent* e) override { return WindowEvents::WidgetEvent(this, this, e); }
-};
-
-struct Timer {
-    UINT_PTR id;
-    int qt_id;
 };
 
 struct WndState {
@@ -100,19 +99,25 @@ struct WndState {
     RECT reported_rect{};  // as last reported by WM_WINDOWPOSCHANGED
     QSize reported_client;
     UINT dpi_x = 96, dpi_y = 96;  // top-level windows
-    std::vector<Timer> timers;
     bool track_leave = false;
     bool accept_files = false;
     // Painting.
     QRegion invalid;
+    QRegion validated;  // since the last paint: what Qt may still ask for needs no painting
     bool erase = true;  // the first paint erases, as after every resize
     bool painting = false;
-    QRect paint_rect;
+    QRegion paint_region;
     std::unique_ptr<QPainter> paint_painter;
     std::unique_ptr<CDC> paint_dc;
 
     // Lays out a top-level frame: the menu bar on top, the client area below.
     void LayoutFrame();
+    // Gives the widgets the window's WS_DISABLED: a top-level window's client area and
+    // menu bar, a child window's widget.
+    void ApplyEnabled();
+    // Moves a child window in its parent's z-order to just below a sibling, or to the
+    // top (null); Qt draws and hit-tests the widgets in the same order.
+    void PlaceInZOrder(CWnd* above);
     // The window rectangle (parent client or screen coordinates) and client size.
     RECT CurrentRect() const;
     bool TopLevel() const { return (style & WS_CHILD) == 0; }
@@ -131,6 +136,8 @@ struct CurrentMessage {
 const CurrentMessage* CurrentMessageOf(const CWnd* wnd);
 // The Qt event the window's current message of that number came from; null when none.
 QEvent* CurrentQtEvent(const CWnd* wnd, UINT message);
+// Whether Qt is painting a window of this thread (a WM_PAINT is being handled).
+bool PaintInProgress();
 
 // The UI thread's message queue and loop (ui_loop.cpp).
 bool IsUiThread();
@@ -145,12 +152,22 @@ void DropQueuedMessages(HWND hwnd);
 HWND RegisterWindowHandle(CWnd* wnd);
 void UnregisterWindowHandle(HWND hwnd);
 CWnd* LookupWindow(HWND hwnd);
+// The handle of a window object, from any thread (m_hWnd is the UI thread's to read).
+HWND HandleOf(const CWnd* wnd);
+
+// Timers (timers.cpp): a destroyed window's timers stop; a Qt timer of the window's
+// widget that is one of its timers sends WM_TIMER (true).
+void StopTimers(HWND hwnd);
+bool FireQtTimer(CWnd* wnd, int qt_id);
 
 // Class registry (wnd.cpp).
 void LookupWndClass(const wchar_t* name, UINT* class_style, HCURSOR* cursor);
 
 // Pointer position last seen (screen), kept by the input translator.
 POINT LastCursorPos();
+// The window that gets the pointer: the capture holder, else the window under the
+// pointer; null when neither.
+CWnd* PointerWindow();
 // The cursor a window shows by default (its class cursor; the arrow without one).
 void ApplyClassCursor(CWnd* wnd);
 

@@ -47,8 +47,9 @@ TEST(Dialogs, ModalRunsANestedLoopWithTheOwnerDisabled) {
     ASSERT_TRUE(owner.CreateTop({0, 0, 300, 200}));
     Log().clear();
     TestDialog dlg(&owner);
-    bool owner_disabled_inside = false, button_usable = false;
+    bool owner_disabled_at_init = false, owner_disabled_inside = false, button_usable = false;
     dlg.init = [&](TestDialog& d) {
+        owner_disabled_at_init = !owner.IsWindowEnabled();
         QTimer::singleShot(0, [&] {
             owner_disabled_inside = !owner.IsWindowEnabled();
             // The owner's frame is the dialog's Qt parent: its controls must stay usable.
@@ -62,12 +63,79 @@ TEST(Dialogs, ModalRunsANestedLoopWithTheOwnerDisabled) {
         });
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(owner_disabled_at_init);
     EXPECT_TRUE(owner_disabled_inside);
     EXPECT_TRUE(button_usable);
     ASSERT_NE(owner.m_hWnd, nullptr);
     EXPECT_TRUE(owner.IsWindowEnabled());
     EXPECT_EQ(dlg.m_hWnd, nullptr);
     EXPECT_EQ(Log(), (std::vector<std::string>{"owner ENABLE 0", "owner ENABLE 1"}));
+    owner.DestroyWindow();
+}
+
+// A dialog that names no parent (every message box) opened from a modal dialog belongs
+// to that dialog: the dialog underneath takes no input until it closes.
+TEST(Dialogs, ADialogWithoutParentBelongsToTheModalDialogRunning) {
+    Recorder main("main");
+    ASSERT_TRUE(main.CreateTop({0, 0, 400, 300}));
+    platform::window::SetMainWindow(&main);
+    TestDialog outer(nullptr), inner(nullptr);
+    QTimer give_up;  // should a dialog not close
+    give_up.setSingleShot(true);
+    QObject::connect(&give_up, &QTimer::timeout, [&] {
+        inner.EndDialog(IDABORT);
+        outer.EndDialog(IDABORT);
+    });
+    give_up.start(5000);
+    bool main_disabled = false, outer_disabled = false, outer_back = false;
+    CWnd* inner_owner = nullptr;
+    inner.init = [&](TestDialog& d) {
+        QTimer::singleShot(0, [&] {
+            main_disabled = !main.IsWindowEnabled();
+            outer_disabled = !outer.IsWindowEnabled();
+            inner_owner = d.GetOwner();
+            QTest::mouseClick(outer.ok.GetWidget(), Qt::LeftButton);  // goes nowhere
+            d.EndDialog(IDOK);
+        });
+    };
+    outer.init = [&](TestDialog& d) {
+        QTimer::singleShot(0, [&] {
+            EXPECT_EQ(inner.DoModal(), IDOK);
+            outer_back = outer.IsWindowEnabled();
+            d.EndDialog(IDCANCEL);
+        });
+    };
+    EXPECT_EQ(outer.DoModal(), IDCANCEL);
+    EXPECT_EQ(inner_owner, &outer);
+    EXPECT_TRUE(main_disabled);
+    EXPECT_TRUE(outer_disabled);
+    EXPECT_TRUE(outer_back);
+    EXPECT_EQ(std::count(outer.commands.begin(), outer.commands.end(), IDOK), 0);  // the click did not come
+    EXPECT_TRUE(main.IsWindowEnabled());
+    platform::window::SetMainWindow(nullptr);
+    main.DestroyWindow();
+}
+
+// The application quits while a modal dialog runs: the dialog ends with -1, its owner
+// comes back, and the application's loop ends too.
+TEST(Dialogs, QuittingEndsAModalDialogWithMinusOne) {
+    Recorder owner("owner");
+    ASSERT_TRUE(owner.CreateTop({0, 0, 300, 200}));
+    TestDialog dlg(&owner);
+    QTimer give_up;
+    give_up.setSingleShot(true);
+    QObject::connect(&give_up, &QTimer::timeout, [&] {
+        dlg.EndDialog(IDABORT);
+        QCoreApplication::exit(-2);
+    });
+    give_up.start(5000);
+    dlg.init = [](TestDialog&) { QTimer::singleShot(0, [] { PostQuitMessage(3); }); };
+    INT_PTR result = 0;
+    QTimer::singleShot(0, [&] { result = dlg.DoModal(); });
+    EXPECT_EQ(platform::window::RunMessageLoop(), 3);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(dlg.m_hWnd, nullptr);
+    EXPECT_TRUE(owner.IsWindowEnabled());
     owner.DestroyWindow();
 }
 
@@ -248,6 +316,46 @@ TEST(Menus, ItemsByPositionAndCommandAndTheirPopups) {
     auto* qbar = top.GetFrameWidget()->findChild<QMenuBar*>();
     ASSERT_NE(qbar, nullptr);
     EXPECT_EQ(qbar->actions().size(), 2);
+    top.DestroyWindow();
+}
+
+// A disabled window takes no input through its menu bar either, one made while it is
+// disabled included.
+TEST(Menus, ADisabledWindowsMenuBarSendsNoCommands) {
+    Recorder top("top");
+    top.watch = {WM_COMMAND};
+    ASSERT_TRUE(top.CreateTop({0, 0, 200, 150}));
+    CMenu bar;
+    ASSERT_TRUE(bar.CreateMenu());
+    bar.AppendMenu(MF_STRING, 3, L"&Help");
+    ASSERT_TRUE(top.SetMenu(&bar));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
+    const auto click = [&top] {
+        auto* qbar = top.GetFrameWidget()->findChild<QMenuBar*>();
+        QTest::mouseClick(qbar, Qt::LeftButton, Qt::NoModifier, qbar->actionGeometry(qbar->actions()[0]).center());
+        Pump();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"enabled", [] {}, {"top COMMAND"}},
+        {"disabled", [&] { top.EnableWindow(FALSE); }, {}},
+        {"its menu bar made again while disabled",
+         [&] {
+             top.SetMenu(nullptr);
+             top.SetMenu(&bar);
+         },
+         {}},
+        {"enabled again", [&] { top.EnableWindow(TRUE); }, {"top COMMAND"}},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        Log().clear();
+        click();
+        EXPECT_EQ(Log(), c.commands) << c.name;
+    }
     top.DestroyWindow();
 }
 

@@ -1,12 +1,15 @@
-// Window state: enabling (a child keeps its own state under a disabled parent), focus
-// and Tab order, visibility, geometry, dropped files and file-name bytes.
+// Window state: enabling (a child keeps its own state under a disabled parent), capture,
+// focus and Tab order, z-order, visibility, geometry and track sizes, dropped files and
+// file-name bytes.
 #include <gtest/gtest.h>
 
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
+#include "platform/paint/gdi.h"
 #include "platform/window/drop_files.h"
+#include "platform/window/monitors.h"
 #include "platform/window/native_path.h"
 #include "platform/window/tests/window_test_util.h"
 
@@ -64,6 +67,149 @@ TEST_F(Tree, FocusMovesWithKillFocusBeforeSetFocus) {
     child.DestroyWindow();
     EXPECT_EQ(CWnd::GetFocus(), nullptr);
     EXPECT_EQ(Log(), std::vector<std::string>{"C KILLFOCUS none"});
+}
+
+TEST_F(Tree, CaptureGoesWhenItsWindowIsDisabledOrItsModeCancelled) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool released;
+    } cases[] = {
+        {"the window is disabled", [this] { child.EnableWindow(FALSE); }, true},
+        {"WM_CANCELMODE reaches it", [this] { child.SendMessage(WM_CANCELMODE); }, true},
+        {"WM_CANCELMODE reaches another window", [this] { parent.SendMessage(WM_CANCELMODE); }, false},
+        {"its handler of WM_CANCELMODE runs no default",
+         [this] {
+             child.answer[WM_CANCELMODE] = 0;
+             child.SendMessage(WM_CANCELMODE);
+         },
+         false},
+    };
+    child.watch = {WM_CAPTURECHANGED};
+    for (const Case& c : cases) {
+        child.SetCapture();
+        Log().clear();
+        c.act();
+        EXPECT_EQ(CWnd::GetCapture(), c.released ? nullptr : &child) << c.name;
+        EXPECT_EQ(Log(), c.released ? std::vector<std::string>{"C CAPTURECHANGED to none"} : std::vector<std::string>{})
+            << c.name;
+        CWnd::ReleaseCapture();
+        child.EnableWindow(TRUE);
+        child.answer.clear();
+    }
+}
+
+// Three overlapping children A (0..60), B (20..80), C (40..100), each painting its colour.
+struct Stack : ::testing::Test {
+    Recorder top{"top"}, a{"A"}, b{"B"}, c{"C"};
+    void SetUp() override {
+        ASSERT_TRUE(top.CreateTop({100, 100, 300, 300}));
+        const std::pair<Recorder*, QColor> colours[] = {{&a, Qt::red}, {&b, Qt::green}, {&c, Qt::blue}};
+        int at = 0, id = 1;
+        for (const auto& [w, colour] : colours) {
+            ASSERT_TRUE(w->CreateChild(&top, {at, at, at + 60, at + 60}, id++));
+            at += 20;
+            w->on[WM_PAINT] = [w, colour = colour](WPARAM, LPARAM) {
+                PAINTSTRUCT ps{};
+                CDC* dc = w->BeginPaint(&ps);
+                RECT all{0, 0, 60, 60};
+                dc->FillSolidRect(all, RGB(colour.red(), colour.green(), colour.blue()));
+                w->EndPaint(&ps);
+            };
+            w->answer[WM_PAINT] = 0;
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
+    }
+    void TearDown() override { top.DestroyWindow(); }
+    // The window hit at a point of the top window's client area, and the one drawn there.
+    std::string Hit(QPoint p) {
+        const QPoint g = top.GetWidget()->mapToGlobal(p);
+        CWnd* w = WindowFromPoint({g.x(), g.y()});
+        return w == &a ? "A" : w == &b ? "B" : w == &c ? "C" : "?";
+    }
+    std::string Drawn(QPoint p) {
+        const QColor colour = top.GetWidget()->grab().toImage().pixelColor(p);
+        return colour == Qt::red ? "A" : colour == Qt::green ? "B" : colour == Qt::blue ? "C" : "?";
+    }
+};
+
+TEST_F(Stack, TheFirstChildIsOnTopAndSetWindowPosReordersThem) {
+    constexpr UINT kOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::vector<CWnd*> order;  // top first
+        std::string at_30, at_50, at_70;
+    } cases[] = {
+        {"as created", [] {}, {&a, &b, &c}, "A", "A", "B"},
+        {"C to the top", [this] { c.SetWindowPos(nullptr, 0, 0, 0, 0, kOrderOnly); }, {&c, &a, &b}, "A", "C", "C"},
+        {"B just below C", [this] { b.SetWindowPos(&c, 0, 0, 0, 0, kOrderOnly); }, {&c, &b, &a}, "B", "C", "C"},
+        {"A brought to the top", [this] { a.BringWindowToTop(); }, {&a, &c, &b}, "A", "A", "C"},
+        {"SWP_NOZORDER keeps the order", [this] { b.SetWindowPos(nullptr, 0, 0, 0, 0, kOrderOnly | SWP_NOZORDER); },
+         {&a, &c, &b}, "A", "A", "C"},
+        {"a window that is no sibling changes nothing", [this] { b.SetWindowPos(&top, 0, 0, 0, 0, kOrderOnly); },
+         {&a, &c, &b}, "A", "A", "C"},
+    };
+    for (const Case& k : cases) {
+        k.act();
+        EXPECT_EQ(top.GetChildren(), k.order) << k.name;
+        EXPECT_EQ(top.GetWindow(GW_CHILD), k.order[0]) << k.name;
+        EXPECT_EQ(k.order[0]->GetWindow(GW_HWNDNEXT), k.order[1]) << k.name;
+        EXPECT_EQ((std::vector<std::string>{Hit({30, 30}), Hit({50, 50}), Hit({70, 70})}),
+                  (std::vector<std::string>{k.at_30, k.at_50, k.at_70}))
+            << k.name;
+        EXPECT_EQ((std::vector<std::string>{Drawn({30, 30}), Drawn({50, 50}), Drawn({70, 70})}),
+                  (std::vector<std::string>{k.at_30, k.at_50, k.at_70}))
+            << k.name;
+    }
+}
+
+// A window the user can size keeps its track sizes (WM_GETMINMAXINFO, here 200 x 100
+// to 400 x 300 pixels at 96 DPI) through every resize, at the DPI of its monitor.
+TEST(TrackSizes, BoundEveryResizeAndFollowTheDpi) {
+    platform::window::SetSimulatedMonitors({{{0, 0, 1000, 800}, {0, 0, 1000, 760}, 96, L"low", {}, true},
+                                            {{1000, 0, 3000, 1600}, {1000, 0, 3000, 1560}, 192, L"high", {}, false}});
+    Recorder sizable("S"), popup("P");
+    for (Recorder* w : {&sizable, &popup})
+        w->on[WM_GETMINMAXINFO] = [w](WPARAM, LPARAM lp) {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+            const int scale = static_cast<int>(w->GetDpiForWindow() / 96);
+            info->ptMinTrackSize = {200 * scale, 100 * scale};
+            info->ptMaxTrackSize = {400 * scale, 300 * scale};
+        };
+    ASSERT_TRUE(sizable.CreateEx(0, nullptr, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 150, 140}, nullptr, 0));
+    ASSERT_TRUE(popup.CreateTop({100, 100, 150, 140}));
+    const auto size = [](CWnd& w) {
+        RECT r{};
+        w.GetWindowRect(&r);
+        return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string sizable, popup;
+    } cases[] = {
+        {"created smaller", [] {}, "200x100", "50x40"},
+        {"moved smaller",
+         [&] {
+             sizable.MoveWindow(100, 100, 50, 50);
+             popup.MoveWindow(100, 100, 50, 50);
+         },
+         "200x100", "50x50"},
+        {"moved larger", [&] { sizable.MoveWindow(100, 100, 900, 900); }, "400x300", "50x50"},
+        {"moved within", [&] { sizable.MoveWindow(100, 100, 300, 200); }, "300x200", "50x50"},
+        {"sized by the user", [&] { sizable.GetFrameWidget()->resize(10, 10); }, "200x100", "50x50"},
+        {"moved to a monitor of twice the DPI", [&] { sizable.MoveWindow(1100, 100, 300, 200); }, "400x200", "50x50"},
+        {"sized there", [&] { sizable.MoveWindow(1100, 100, 900, 900); }, "800x600", "50x50"},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(size(sizable), c.sizable) << c.name;
+        EXPECT_EQ(size(popup), c.popup) << c.name;
+    }
+    sizable.DestroyWindow();
+    popup.DestroyWindow();
+    platform::window::SetSimulatedMonitors({});
 }
 
 TEST(TabOrder, FollowsCreationOrderIntoControlParentsAndWraps) {

@@ -104,6 +104,25 @@ TEST_F(Screens, TrackSizesScaleWithTheDpi) {
     top.DestroyWindow();
 }
 
+TEST_F(Screens, ASizableWindowStaysWithinItsTrackSizesAtEveryDpi) {
+    Panel top;
+    top.min_track[0] = 300;
+    top.min_track[1] = 200;
+    ASSERT_TRUE(top.CreateWnd(WS_POPUP | WS_THICKFRAME | WS_VISIBLE, {100, 100, 200, 200}, L"", nullptr, 0));
+    const auto size = [&top] {
+        RECT r{};
+        top.GetWindowRect(&r);
+        return std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+    };
+    EXPECT_EQ(size(), "300x200");
+    top.MoveWindow(1400, 100, 310, 210);
+    Pump();
+    EXPECT_EQ(size(), "465x315");  // the suggested size at 144 DPI
+    top.MoveWindow(1400, 100, 100, 100);
+    EXPECT_EQ(size(), "450x300");
+    top.DestroyWindow();
+}
+
 class Dialog : public LVCTRL::CBaseDialog {
 public:
     Dialog() : CBaseDialog(1000, nullptr) {}
