@@ -406,9 +406,10 @@ private:
         y += gap;
         put(heading_labels_, indent, y, width - 2 * indent, heading_h);
         y += heading_h;
-        const int third = (width - 2 * indent) / 3;
-        for (int i = 0; i < 3; ++i) put(aligned_[i], indent + i * third, y, third, row_h);
-        for (int i = 0; i < 2; ++i) put(vertical_[i], indent + (i + 1) * third, y, fs->ScaleX(2), row_h);
+        // Three labels with a vertical separator in each of the two gaps between them.
+        const int third = (width - 2 * indent) / 3, line_w = fs->ScaleX(2), gap_w = line_w + 2 * gap;
+        for (int i = 0; i < 3; ++i) put(aligned_[i], indent + i * third + (i ? gap_w / 2 : 0), y, third - gap_w / 2 - (i == 1 ? gap_w / 2 : 0), row_h);
+        for (int i = 0; i < 2; ++i) put(vertical_[i], indent + (i + 1) * third - line_w / 2, y, line_w, row_h);
         y += row_h + gap;
         for (CLabel* l : {&trimmed_, &path_, &ampersand_, &mnemonic_}) {
             put(*l, indent, y, fs->ScaleX(300), row_h);

@@ -35,6 +35,12 @@ public:
             if (!(in >> file)) return Fail("dump needs a file");
             return WriteWindowDump(top_, page_, file) || Fail("cannot write " + file);
         }
+        if (command == "shot") {
+            std::string file;
+            if (!(in >> file)) return Fail("shot needs a file");
+            SettleUi(100);
+            return SaveScreenArea(top_->GetFrameWidget(), file) || Fail("cannot write " + file);
+        }
         std::string name;
         if (!(in >> name)) return Fail(command + " needs a window name");
         CWnd* target = page_->FindByName(name);

@@ -6,6 +6,7 @@
 //   move NAME X Y             dblclick NAME X Y         drag NAME X1 Y1 X2 Y2 [STEPS]
 //   wheel NAME DELTA [X Y]    key NAME KEY              type NAME TEXT
 //   focus NAME                wait MS                   dump FILE
+//   shot FILE                 (the window as on the screen, PNG; an X server is needed)
 //   xclick NAME X Y           xdrag NAME X1 Y1 X2 Y2 [STEPS]
 //
 // The plain commands send input the way the window layer receives it from Qt; the x

@@ -135,7 +135,7 @@ void CNoArrowScrollBar::OnCaptureChanged(CWnd* wnd) {
 }
 
 BOOL CNoArrowScrollBar::OnMouseWheel(UINT, short delta, CPoint) {
-    SetScrollPos(position - (page / 10) * (delta / WHEEL_DELTA));
+    SetScrollPos(position - (page / 10) * wheel_.Add(delta));
     SetTimer(kWheelTimer, 500);
     return TRUE;
 }

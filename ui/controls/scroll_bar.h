@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "platform/window/wheel_notches.h"
 #include "ui/framework/d2d_window.h"
 
 namespace LVCTRL {
@@ -62,6 +63,7 @@ private:
     float CursorAlong() const;
     void Notify(UINT code);
     void EndTracking();
+    platform::window::WheelNotches wheel_;  // whole notches, from touchpads too
 };
 
 // Fills the strip along one edge of a host where a scroll bar would be.

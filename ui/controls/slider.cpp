@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/imaging/bitmap.h"
 #include "ui/controls/control_messages.h"
@@ -165,6 +166,7 @@ void CSlider::OnMouseEnter(UINT flags, CPoint point) {
 
 void CSlider::OnMouseLeave() {
     CD2DBaseWnd::OnMouseLeave();  // resets the last point and the inside flag
+    wheel_.Reset();
     SetLinksHot(0);
     CWnd* parent = GetParent();
     CWnd* top = parent ? parent->GetTopLevelParent() : nullptr;
@@ -222,8 +224,11 @@ void CSlider::OnMouseMove(UINT flags, CPoint point) {
 }
 
 BOOL CSlider::OnMouseWheel(UINT, short delta, CPoint) {
-    SetPos(StepAcrossZero(position, delta > 0 ? step : -static_cast<long long>(step)));
-    Notify(TB_THUMBTRACK);
+    const int notches = wheel_.Add(delta);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        SetPos(StepAcrossZero(position, notches > 0 ? step : -static_cast<long long>(step)));
+        Notify(TB_THUMBTRACK);
+    }
     return TRUE;
 }
 

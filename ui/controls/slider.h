@@ -8,6 +8,7 @@
 #pragma once
 
 #include "imageprocess/d2d_renderer.h"
+#include "platform/window/wheel_notches.h"
 #include "ui/controls/connected_ctrl.h"
 #include "ui/controls/unit_range.h"
 #include "ui/framework/d2d_window.h"
@@ -84,6 +85,7 @@ private:
     void Notify(UINT code);
     void EndDrag();
     bool ramp_bound_ = false;  // the renderer holds the current ramp
+    platform::window::WheelNotches wheel_;  // one step a notch, from touchpads too
 };
 
 }  // namespace LVCTRL

@@ -1,6 +1,7 @@
 #include "ui/controls/value_edit.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/paint/qt_text.h"
@@ -72,6 +73,7 @@ void CValueEditCtrl::OnMouseMove(UINT flags, CPoint point) {
 void CValueEditCtrl::OnMouseLeave() {
     CEditDef::OnMouseLeave();
     tracking = 0;
+    wheel_.Reset();
     Tell(NM_LV_VALUEEDIT_MOUSELEAVE);
     RepaintNow(this);
 }
@@ -104,7 +106,8 @@ void CValueEditCtrl::OnChar(UINT ch, UINT repeat, UINT flags) {
 }
 
 BOOL CValueEditCtrl::OnMouseWheel(UINT, short delta, CPoint) {
-    TellStep(delta > 0 ? 1 : 0, 1);
+    const int notches = wheel_.Add(delta);
+    for (int i = 0; i < std::abs(notches) && m_hWnd; ++i) TellStep(notches > 0 ? 1 : 0, 1);
     return TRUE;
 }
 

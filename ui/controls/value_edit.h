@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/window/wheel_notches.h"
 #include "ui/controls/connected_ctrl.h"
 #include "ui/controls/control_messages.h"
 #include "ui/controls/unit_range.h"
@@ -40,6 +41,7 @@ protected:
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
 
 private:
+    platform::window::WheelNotches wheel_;  // one step a notch, from touchpads too
     void Tell(UINT code);
     void TellStep(int up, int wheel);
 };

@@ -77,12 +77,13 @@ TEST_F(ScrollBars, TheThumbDragsByWholePositions) {
 TEST_F(ScrollBars, TheWheelMovesATenthOfAPage) {
     struct Case {
         int page, start, delta, end;
-    } cases[] = {{25, 10, -120, 12}, {25, 10, 240, 6}, {9, 10, -120, 10}, {100, 0, -120, 10}};
+    } cases[] = {{25, 10, -120, 12}, {25, 10, 240, 6}, {9, 10, -120, 10}, {100, 0, -120, 10}, {100, 0, -40, 10}};
     for (const Case& c : cases) {
         bar.SetScrollRange(0, 1000, c.page);
         bar.SetScrollPos(c.start);
         Log().clear();
-        wtest::Wheel(W(), {6, 6}, c.delta);
+        // A wheel's delta in one message; a touchpad's -40 three times, one notch in all.
+        for (int i = 0; i < (c.delta == -40 ? 3 : 1); ++i) wtest::Wheel(W(), {6, 6}, c.delta);
         EXPECT_EQ(bar.position, c.end) << c.page;
         Tick(CNoArrowScrollBar::kWheelTimer);
         EXPECT_EQ(Entries().back(), "VSCROLL 8 " + std::to_string(c.end)) << c.page;

@@ -160,6 +160,11 @@ TEST_F(SliderInput, WheelAndKeys) {
         {"the next notch goes on by the step", 0, [](SliderInput& t) { Wheel(t.W(), {20, 5}, -120); }, {"HSCROLL 5 -5"}},
         {"a notch up across zero lands on 0", -3, [](SliderInput& t) { Wheel(t.W(), {20, 5}, 120); }, {"HSCROLL 5 0"}},
         {"a notch up at the maximum", 98, [](SliderInput& t) { Wheel(t.W(), {20, 5}, 120); }, {"HSCROLL 5 100"}},
+        {"a touchpad's small deltas step once a whole notch", 10,
+         [](SliderInput& t) {
+             for (int i = 0; i < 5; ++i) Wheel(t.W(), {20, 5}, -30);
+         },
+         {"HSCROLL 5 5"}},
         {"no end after the wheel", 10,
          [](SliderInput& t) {
              Wheel(t.W(), {20, 5}, 120);

@@ -115,6 +115,13 @@ TEST_F(ValueEditInput, TypingSteppingAndLeaving) {
              QTest::keyClick(t.Line(), Qt::Key_Return);
          },
          {"NOTIFY 2001 111", "NOTIFY 2001 112", "NOTIFY 2001 112", "NOTIFY 2001 113"}, -5, L"-5"},
+        {"a touchpad's small deltas step once a whole notch", 10,
+         [](ValueEditInput& t) {
+             t.Click();
+             for (int i = 0; i < 7; ++i) wtest::Wheel(t.Line(), {5, 5}, 20);
+             QTest::keyClick(t.Line(), Qt::Key_Return);
+         },
+         {"NOTIFY 2001 111", "NOTIFY 2001 112", "NOTIFY 2001 113"}, 15, L"+15"},
         {"Escape keeps what was typed", 20,
          [](ValueEditInput& t) {
              t.Click();
