@@ -1,6 +1,9 @@
 // Slider rows: consecutive ids, one range for slider and value edit, links in every
 // direction without echo, and the lookup of a slider's value edit that tolerates a
 // slider without one.
+#include <cmath>
+#include <functional>
+
 #include "ui/controls/slider_row.h"
 #include "ui/controls/tests/control_host.h"
 
@@ -89,6 +92,80 @@ TEST_F(SliderRows, HoveringTheSliderHighlightsLabelAndEdit) {
     wtest::Move(panel.GetWidget(), {5, 190});
     wtest::Pump();
     EXPECT_EQ(label[0].hot + edit[0].hot, 0);
+}
+
+// A panel that turns a row's WM_HSCROLL into begin, change and end as the adjustment
+// panels do: the first message begins and remembers the row's value (read from the
+// slider's value edit, never from the 16-bit field), later ones change, TB_ENDTRACK
+// ends with whether the value differs from the remembered one.
+TEST_F(SliderRows, ADragReadsAsOneBeginChangesAndOneEndWithTheRightChangedFlag) {
+    SetSliderRowRange(&slider[0], &edit[0], -100, 100, 1, 0);  // a pixel a unit
+    std::vector<std::string> adjust;
+    bool adjusting = false;
+    int start = 0;
+    panel.on[WM_HSCROLL] = [&](WPARAM wp, LPARAM lp) {
+        auto* from = dynamic_cast<LVCTRL::CSlider*>(CWnd::FromHandle(reinterpret_cast<HWND>(lp)));
+        LVCTRL::CValueEdit* partner = GetSliderRowEdit(from);
+        if (!partner) return;  // a slider without a value edit: nothing to adjust
+        if (LOWORD(wp) == TB_ENDTRACK) {
+            if (adjusting) adjust.push_back(partner->value != start ? "end changed" : "end unchanged");
+            adjusting = false;
+        } else if (!adjusting) {
+            adjusting = true;
+            start = partner->value;
+            adjust.push_back("begin " + std::to_string(start));
+        } else {
+            adjust.push_back("change " + std::to_string(partner->value));
+        }
+    };
+    QWidget* w = slider[0].GetWidget();
+    const auto x_of = [&](int units) {
+        return slider[0].margin + static_cast<int>(std::lround((units + 100) * slider[0].pixels_per_unit));
+    };
+    struct Case {
+        const char* name;
+        int from;
+        std::function<void()> input;
+        std::vector<std::string> adjust;
+    } cases[] = {
+        {"a drag of the thumb", 0,
+         [&] {
+             wtest::Press(w, {x_of(0), 8});
+             wtest::Move(w, {x_of(20), 8}, Qt::LeftButton);
+             wtest::Move(w, {x_of(40), 8}, Qt::LeftButton);
+             wtest::Release(w, {x_of(40), 8});
+         },
+         {"begin 0", "change 20", "change 40", "end changed"}},
+        {"a drag there and back", 0,
+         [&] {
+             wtest::Press(w, {x_of(0), 8});
+             wtest::Move(w, {x_of(30), 8}, Qt::LeftButton);
+             wtest::Move(w, {x_of(0), 8}, Qt::LeftButton);
+             wtest::Release(w, {x_of(0), 8});
+         },
+         {"begin 0", "change 30", "change 0", "end unchanged"}},
+        {"a press beside the thumb", 0,
+         [&] {
+             wtest::Press(w, {x_of(30), 8});
+             wtest::Release(w, {x_of(30), 8});
+         },
+         {"begin 0", "change 30", "end changed"}},
+        {"a double click back to the default, its release ignored", 20,
+         [&] {
+             wtest::Press(w, {x_of(20), 8});
+             wtest::Release(w, {x_of(20), 8});
+             wtest::Press(w, {x_of(20), 8}, Qt::LeftButton, 100);
+             wtest::DoubleClickEvent(w, {x_of(20), 8});
+             wtest::Release(w, {x_of(20), 8});
+         },
+         {"begin 20", "end unchanged", "begin 20", "change 0", "end changed"}},
+    };
+    for (Case& c : cases) {
+        slider[0].SetPos(c.from);
+        adjust.clear();
+        c.input();
+        EXPECT_EQ(adjust, c.adjust) << c.name;
+    }
 }
 
 TEST_F(SliderRows, ASliderWithoutAValueEditHasNoPartner) {
