@@ -1,5 +1,6 @@
 // Draws a per-DPI button image centred in a button, colour-managed to the monitor: the
-// shared face of the image push buttons and the image radio buttons.
+// shared face of the image push buttons and the image radio buttons, with the images and
+// the renderer both of them carry.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,31 @@ public:
 
 private:
     const __DPIAWAREBITMAP* bound_ = nullptr;  // the bitmap the renderer holds
+};
+
+// A Direct2D button class with normal, hot (and checked) images: the images and the
+// renderer that follows the window's Direct2D resources and monitor.
+template <class Button>
+class CImageFaced : public Button {
+public:
+    using Button::Button;
+
+    CDpiAwareImage* normal_image = nullptr;  // not owned
+    CDpiAwareImage* hot_image = nullptr;     // not owned
+    int press_shift = 0;                     // the image one pixel lower while pressed (checked)
+    CButtonImage image_renderer;
+
+    HRESULT CreateDeviceResources() override {
+        const HRESULT hr = Button::CreateDeviceResources();
+        return FAILED(hr) ? hr : image_renderer.CreateResources(this->effect_context);
+    }
+    void DiscardDeviceResources() override {
+        image_renderer.ReleaseResources();
+        Button::DiscardDeviceResources();
+    }
+    void OnMonitorProfileChanged(CWICColorContext* monitor_context) override {
+        image_renderer.SetMonitor(monitor_context);
+    }
 };
 
 }  // namespace LVCTRL

@@ -94,31 +94,17 @@ void CCheckButton::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy
 
 // ---- the image radio button ----
 
-CImageRadioButton::CImageRadioButton() : CCheckButton(1, 0, 0) { veil = 1; }
+CImageRadioButton::CImageRadioButton() : CImageFaced<CCheckButton>(1, 0, 0) { veil = 1; }
 
 BOOL CImageRadioButton::Create(const wchar_t* image_name, const RECT& rect, CWnd* parent, UINT id) {
     LoadButtonImages(image_name, &normal_image, &hot_image);
     checked_image = LoadCheckButtonImages(image_name);
-    return CCheckButton::Create(image_name, rect, parent, id);
-}
-
-HRESULT CImageRadioButton::CreateDeviceResources() {
-    const HRESULT hr = CCheckButton::CreateDeviceResources();
-    return FAILED(hr) ? hr : image_renderer.CreateResources(effect_context);
-}
-
-void CImageRadioButton::DiscardDeviceResources() {
-    image_renderer.ReleaseResources();
-    CCheckButton::DiscardDeviceResources();
-}
-
-void CImageRadioButton::OnMonitorProfileChanged(CWICColorContext* monitor_context) {
-    image_renderer.SetMonitor(monitor_context);
+    return CImageFaced<CCheckButton>::Create(image_name, rect, parent, id);
 }
 
 void CImageRadioButton::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
                                  ThemeFontSet* font_set, const ThemeColorTable* colors) {
-    CCheckButton::OnRender(dc, cx, cy, update, font_set, colors);
+    CImageFaced<CCheckButton>::OnRender(dc, cx, cy, update, font_set, colors);
     CDpiAwareImage* image = normal_image;
     if (!disabled) image = checked ? checked_image : (mouse_inside ? hot_image : normal_image);
     image_renderer.Draw(dc, image, static_cast<int>(ContextInUse()->dpi_x), cx, cy, press_shift && checked ? 1 : 0);

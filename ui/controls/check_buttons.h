@@ -48,13 +48,9 @@ protected:
 };
 
 // A radio button of per-DPI images: normal, hot under the pointer and checked.
-class CImageRadioButton : public CCheckButton {
+class CImageRadioButton : public CImageFaced<CCheckButton> {
 public:
-    CDpiAwareImage* normal_image = nullptr;   // not owned
-    CDpiAwareImage* hot_image = nullptr;      // not owned
     CDpiAwareImage* checked_image = nullptr;  // not owned
-    int press_shift = 0;                      // the image one pixel lower while checked
-    CButtonImage image_renderer;
 
     CImageRadioButton();
 
@@ -62,9 +58,6 @@ public:
     // then the window, with the image name as window name.
     BOOL Create(const wchar_t* image_name, const RECT& rect, CWnd* parent, UINT id) override;
 
-    HRESULT CreateDeviceResources() override;
-    void DiscardDeviceResources() override;
-    void OnMonitorProfileChanged(CWICColorContext* monitor_context) override;
     void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
                   const ThemeColorTable* colors) override;
 };

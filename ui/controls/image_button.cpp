@@ -9,20 +9,6 @@ BOOL CImageButton::Create(const wchar_t* image_name, const RECT& rect, CWnd* par
     return CBaseButton::Create(image_name, rect, parent, id);
 }
 
-HRESULT CImageButton::CreateDeviceResources() {
-    const HRESULT hr = CBaseButton::CreateDeviceResources();
-    return FAILED(hr) ? hr : image_renderer.CreateResources(effect_context);
-}
-
-void CImageButton::DiscardDeviceResources() {
-    image_renderer.ReleaseResources();
-    CBaseButton::DiscardDeviceResources();
-}
-
-void CImageButton::OnMonitorProfileChanged(CWICColorContext* monitor_context) {
-    image_renderer.SetMonitor(monitor_context);
-}
-
 void CImageButton::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
                             ThemeFontSet* font_set, const ThemeColorTable* colors) {
     CBaseButton::OnRender(dc, cx, cy, update, font_set, colors);

@@ -6,24 +6,17 @@
 
 namespace LVCTRL {
 
-class CImageButton : public CBaseButton {
+class CImageButton : public CImageFaced<CBaseButton> {
 public:
-    CDpiAwareImage* normal_image = nullptr;  // not owned
-    CDpiAwareImage* hot_image = nullptr;     // not owned
-    int press_shift = 0;                     // the image one pixel lower while pressed
-    int forced_hot = 0;                      // the hot image whatever the pointer does
-    CButtonImage image_renderer;
+    int forced_hot = 0;  // the hot image whatever the pointer does
 
-    CImageButton() : CBaseButton(0) {}
+    CImageButton() : CImageFaced<CBaseButton>(0) {}
 
     // The images "btn_<name>" and "btn_<name>_hot" (missing ones stay null and draw
     // nothing), then the window, with the image name as window name.
     BOOL Create(const wchar_t* image_name, const RECT& rect, CWnd* parent, UINT id) override;
     virtual CDpiAwareImage* GetCurrentImage() = 0;
 
-    HRESULT CreateDeviceResources() override;
-    void DiscardDeviceResources() override;
-    void OnMonitorProfileChanged(CWICColorContext* monitor_context) override;
     void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
                   const ThemeColorTable* colors) override;
 };
