@@ -88,6 +88,9 @@ protected:
     void OnNativeWidgetCreated() override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnStyleChanged(DWORD old_style) override;
+
+private:
+    void HideSelectionUnlessFocused();
 };
 
 class CComboBox : public CQtControl {

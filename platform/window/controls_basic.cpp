@@ -331,6 +331,7 @@ void CEdit::OnNativeWidgetCreated() {
         const auto back = AskParentColors(ask, QPalette::Text, QPalette::Base);
         // A multi-line edit's text area fills its background before it paints.
         if (multi_line && back) QPainter(text_area).fillRect(text_area->rect(), *back);
+        HideSelectionUnlessFocused();
     });
     auto changed = [this] {
         NotifyCommand(EN_UPDATE);
@@ -338,6 +339,21 @@ void CEdit::OnNativeWidgetCreated() {
     };
     if (auto* line = qobject_cast<QLineEdit*>(w)) QObject::connect(line, &QLineEdit::textChanged, line, changed);
     if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(plain, &QPlainTextEdit::textChanged, plain, changed);
+}
+
+void CEdit::HideSelectionUnlessFocused() {
+    // As on Windows, an edit shows its selection only while it has the focus, unless
+    // ES_NOHIDESEL asks it to keep showing it.
+    QWidget* w = GetWidget();
+    QPalette p = w->palette();
+    const QPalette standard = QApplication::palette(w);
+    const bool hide = !(GetStyle() & ES_NOHIDESEL) && GetFocus() != this;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setBrush(group, QPalette::Highlight, hide ? QBrush(Qt::transparent) : standard.brush(group, QPalette::Highlight));
+        p.setColor(group, QPalette::HighlightedText,
+                   hide ? p.color(group, QPalette::Text) : standard.color(group, QPalette::HighlightedText));
+    }
+    w->setPalette(p);  // no change, no repaint
 }
 
 void CEdit::SetSel(int start, int end, BOOL) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }

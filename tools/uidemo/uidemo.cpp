@@ -9,27 +9,24 @@
 //                             DIR/uidemo-<dpi>-controls.png, and ends
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/d2d_renderer.h"
-#include "platform/window/monitors.h"
-#include "platform/window/ui_loop.h"
 #include "platform/window/controls.h"
 #include "platform/window/menu.h"
+#include "platform/window/monitors.h"
+#include "platform/window/ui_loop.h"
+#include "tools/screen_capture.h"
 #include "ui/framework/app_services.h"
 #include "ui/framework/base_wnd.h"
 #include "ui/framework/d2d_window.h"
@@ -405,24 +402,6 @@ private:
     COLORREF hot_text_ = 0;
 };
 
-// Handles events for about the given time.
-void Settle(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        platform::window::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
-// The screen's pixels under the window's frame.
-bool SaveScreenArea(QWidget* frame, const std::string& path) {
-    const QRect r = frame->frameGeometry();
-    const QPixmap shot = frame->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-    const bool ok = !shot.isNull() && shot.save(QString::fromStdString(path));
-    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", path.c_str());
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -451,18 +430,18 @@ int main(int argc, char** argv) {
     platform::window::SetMainWindow(&wnd);
     if (!shots) return platform::window::RunMessageLoop();
 
-    Settle(500);
+    SettleUi(500);
     const std::string base = std::string(shots) + "/uidemo-" + std::to_string(dpi);
     bool ok = SaveScreenArea(wnd.GetFrameWidget(), base + ".png");
     wnd.ShowBox(&wnd, [&](LVCTRL::CMessageBox& box) {
-        Settle(300);
+        SettleUi(300);
         ok = SaveScreenArea(wnd.GetFrameWidget(), base + "-message-box.png") && ok;
         box.EndDialog(IDCANCEL);
     });
     ControlsWnd controls;
     const RECT controls_rect{origin.x + scale(30), origin.y + scale(30), origin.x + scale(480), origin.y + scale(520)};
     if (controls.CreateWnd(WS_OVERLAPPEDWINDOW | WS_VISIBLE, controls_rect, L"Standard controls", nullptr, 0)) {
-        Settle(500);
+        SettleUi(500);
         ok = SaveScreenArea(controls.GetFrameWidget(), base + "-controls.png") && ok;
         controls.DestroyWindow();
     } else {

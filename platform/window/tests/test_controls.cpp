@@ -195,6 +195,34 @@ TEST_F(Host, EditsTakeTheirColoursFromTheParent) {
     EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() - 4), QApplication::palette().color(QPalette::Base));
 }
 
+// An edit shows its selection only while it has the focus, unless ES_NOHIDESEL keeps it.
+TEST_F(Host, EditsHideTheirSelectionWithoutTheFocus) {
+    const QPalette palette = QApplication::palette();
+    const auto highlighted = [&](CEdit& edit) {
+        const QImage shot = edit.GetWidget()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                for (const auto group : {QPalette::Active, QPalette::Inactive})
+                    count += shot.pixelColor(x, y) == palette.color(group, QPalette::Highlight);
+        return count > 0;
+    };
+    struct Case {
+        DWORD style;
+        bool focused;
+        bool shown;
+    } cases[] = {{0, false, false}, {0, true, true}, {ES_NOHIDESEL, false, true}, {ES_MULTILINE, false, false}};
+    for (const Case& c : cases) {
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(WS_VISIBLE | c.style, {0, 0, 160, 40}, &top, 23));
+        edit.SetWindowText(L"MMMM");
+        edit.SetSel(0, -1);
+        if (c.focused) edit.SetFocus();
+        EXPECT_EQ(highlighted(edit), c.shown) << c.style << " focused " << c.focused;
+        edit.DestroyWindow();
+    }
+}
+
 TEST_F(Host, ComboBoxesReportTheUsersSelectionOnly) {
     CComboBox combo;
     ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, {0, 0, 100, 20}, &top, 30));
