@@ -9,6 +9,11 @@
 //     1/2 (2), on all processors (second argument 0) or on one thread (1, the
 //     cost of a frame without the machine's other load); the counter "fps" is
 //     frames per second (target >= 60 on 8 cores).
+//   BM_srgb_to_adobe/lumivue, /lcms2: a 6000 x 4000 8-bit B, G, R buffer from
+//     sRGB to Adobe RGB through ConvertImage, and through lcms2's own transform
+//     made with the cache's flags, run on the same row bands (the same
+//     threads); compare.sh prints their ratio. The counter "cpu_ms" is the
+//     processor time of the whole process per run, summed over its threads.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 #include <vips/vips.h>
@@ -22,9 +27,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/bench_support.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/d2d_renderer.h"
+#include "imageprocess/row_executor.h"
 
 namespace {
 
@@ -138,6 +145,75 @@ void DisplayFrame(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(DisplayFrame)->Args({1, 0})->Args({2, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A photo-sized 8-bit B, G, R image whose neighbouring samples differ, so that
+// table lookups find no help in the cache that a smooth photo would give.
+struct Bgr8 {
+    CImageDataInfo source{kWidth, kHeight, 3, 1, IMAGE_STORAGE_BUFFER};
+    CImageDataInfo target{kWidth, kHeight, 3, 1, IMAGE_STORAGE_BUFFER};
+    Bgr8() {
+        for (int y = 0; y < kHeight; ++y) {
+            unsigned char* p = source.GetPixelPtr(0, y);
+            for (int i = 0; i < kWidth * 3; ++i) p[i] = static_cast<unsigned char>(i * 7 + y * 13 + (i % 3) * 85);
+        }
+        std::memset(target.GetPixels(), 0, size_t(target.stride) * kHeight);
+    }
+};
+
+Bgr8& TheBgr8() {
+    static Bgr8 images;
+    return images;
+}
+
+// bench::Run, adding the processor time per run as "cpu_ms" (the untimed
+// first run is one of those counted).
+template <class Job>
+void RunCounted(benchmark::State& state, Job job) {
+    double seconds = 0;
+    bench::Run(state, [&] {
+        const double start = bench::ProcessCpuSeconds();
+        const bool ok = job();
+        seconds += bench::ProcessCpuSeconds() - start;
+        return ok;
+    });
+    state.counters["cpu_ms"] = 1000 * seconds / double(state.iterations() + 1);
+}
+
+void BM_srgb_to_adobe_lumivue(benchmark::State& state) {
+    bench::UseThreads(state);
+    Bgr8& b = TheBgr8();
+    const TransformSet* set = GetTransformSet(GetBuiltinProfile(BUILTIN_PROFILE_SRGB),
+                                              GetBuiltinProfile(BUILTIN_PROFILE_ADOBERGB));
+    RunCounted(state, [&] { return ConvertImage(b.target, b.source, 0, 0, set, nullptr); });
+}
+
+// lcms2's transform of one band's rows.
+bool LcmsRows(int, const IntRect* rect, int, int, int, int bytes_per_pixel, int stride,
+              unsigned char* pixels, int, int, int, int, int source_stride,
+              const unsigned char* source_pixels, int, int, void* transform,
+              const CSelectedRegion*, int, int, ImageProcess::ProgressCallback) {
+    const int64_t left = int64_t(rect->left) * bytes_per_pixel;
+    cmsDoTransformLineStride(transform, source_pixels + int64_t(rect->top) * source_stride + left,
+                             pixels + int64_t(rect->top) * stride + left, rect->right - rect->left,
+                             rect->bottom - rect->top, source_stride, stride, 0, 0);
+    return true;
+}
+
+void BM_srgb_to_adobe_lcms2(benchmark::State& state) {
+    bench::UseThreads(state);
+    Bgr8& b = TheBgr8();
+    cmsHTRANSFORM transform = CreateLcmsTransform(
+        GetBuiltinProfile(BUILTIN_PROFILE_SRGB).Handle(), TYPE_BGR_8,
+        GetBuiltinProfile(BUILTIN_PROFILE_ADOBERGB).Handle(), TYPE_BGR_8, TRANSFORM_FLAGS);
+    RunCounted(state, [&] {
+        return ImageProcess::ParallelRowsPair(LcmsRows, true, b.target, b.source, 0, 0, transform,
+                                              nullptr, 0, 0, nullptr);
+    });
+    cmsDeleteTransform(transform);
+}
+
+BENCHMARK(BM_srgb_to_adobe_lumivue)->Name("BM_srgb_to_adobe/lumivue")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_srgb_to_adobe_lcms2)->Name("BM_srgb_to_adobe/lcms2")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <string>
 
 #include "bench/bench_support.h"
@@ -36,14 +35,6 @@ void ResidentMemory(long& current, long& peak) {
         if (line.rfind("VmRSS:", 0) == 0) current = std::stol(line.substr(6));
         if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
     }
-}
-
-// Processor time of every thread of the process so far, in seconds.
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 // Resets the high-water mark to the current resident size.
@@ -103,7 +94,7 @@ void Develop(benchmark::State& state, int width, int height) {
     double cpu_start = 0;
     int renders = -1;  // counts the timed renders; the untimed first one is left out
     bench::Run(state, [&] {
-        if (++renders == 1) cpu_start = ProcessCpuSeconds();
+        if (++renders == 1) cpu_start = bench::ProcessCpuSeconds();
         // A render normalises its block in place: every render gets a fresh
         // one, as the application builds it from its settings.
         DEVELOP_PARAMS params;
@@ -112,7 +103,7 @@ void Develop(benchmark::State& state, int width, int height) {
         return ImageProcess::RenderDevelopTile(scene->session.working, scene->output, 0, 0, &params, &global,
                                                1, nullptr, nullptr);
     });
-    const double cpu = renders > 0 ? (ProcessCpuSeconds() - cpu_start) / renders : 0.0;
+    const double cpu = renders > 0 ? (bench::ProcessCpuSeconds() - cpu_start) / renders : 0.0;
     long now = 0;
     ResidentMemory(now, peak);
     const long worst = peak - before;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <thread>
 
 #include "platform/thread/system_info.h"
@@ -42,6 +43,13 @@ int Threads() {
     const char* v = std::getenv("LUMIVUE_BENCH_THREADS");
     const int n = v ? std::atoi(v) : 0;
     return n > 0 ? n : static_cast<int>(std::thread::hardware_concurrency());
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 void UseThreads(benchmark::State& state) {

@@ -15,6 +15,8 @@ namespace bench {
 
 // LUMIVUE_BENCH_THREADS, else every processor of the machine.
 int Threads();
+// Processor time of every thread of the process so far, in seconds.
+double ProcessCpuSeconds();
 // Gives the row executor and libvips Threads() threads; records it as a counter.
 void UseThreads(benchmark::State& state);
 

@@ -15,6 +15,9 @@
 # the operation), and its command line times file input and output. Neither is a
 # fair figure, so none is printed.
 #
+# The 8-bit colour conversion is compared with lcms2's own transform (made with
+# the transform cache's flags) run on the same row bands.
+#
 #   bench/compare.sh [build folder]      (default: build-bench in the repository)
 set -euo pipefail
 
@@ -48,10 +51,11 @@ done
 python3 - "$OUT" <<'PY'
 import glob, json, sys
 # Benchmarks are named BM_<job>/<side>/real_time; pair each side with the job's
-# libvips (or memcpy, or dcraw_emu) figure.
+# libvips (or memcpy, dcraw_emu, lcms2) figure.
 TARGETS = {"blur": 1.0, "resize_half": 1.0, "fant_half": 1.0, "fant_eighth": 1.0,
            "premultiply": 1.0, "raw_open": 1.0,
-           "jpeg_roundtrip": 1.2, "previews": 1.0}
+           "jpeg_roundtrip": 1.2, "previews": 1.0,
+           "srgb_to_adobe": 1.0}
 median = {}
 for path in sorted(glob.glob(sys.argv[1] + "/*.json")):
     for run in json.load(open(path))["benchmarks"]:
@@ -64,7 +68,7 @@ print(f"{'job':<14} {'lumivue ms':>11} {'other':>8} {'other ms':>10} {'ratio':>7
 for (job, side), ours in sorted(median.items()):
     if side != "lumivue":
         continue
-    for other in ("vips", "memcpy", "dcraw_emu"):
+    for other in ("vips", "memcpy", "dcraw_emu", "lcms2"):
         if (job, other) in median:
             theirs = median[(job, other)]
             target = TARGETS.get(job) if other != "memcpy" else None

@@ -37,7 +37,8 @@ endfunction()
 # GMOCK links GoogleMock for the suites that use it; HOSTILE adds the label "hostile" to
 # suites that feed outside or damaged input, which CI also runs under the sanitizers;
 # PER_SUITE registers one CTest entry per suite instead of per case, for programs whose
-# start-up (a Qt application) costs more than their cases.
+# start-up (a Qt application) costs more than their cases; under LeakSanitizer they leave
+# out the font caches fontconfig keeps (cmake/lsan_gui.supp).
 function(lv_add_test name)
   if(NOT LUMIVUE_BUILD_TESTS)
     return()
@@ -59,7 +60,8 @@ function(lv_add_test name)
     string(REPLACE ";" "," label_arg "${labels}")
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suite_file}
-              -D LABELS=${label_arg} -D ENV_VARS=QT_QPA_PLATFORM=offscreen
+              -D LABELS=${label_arg}
+              -D ENV_VARS=QT_QPA_PLATFORM=offscreen,LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan_gui.supp
               -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
       VERBATIM)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "platform/base/file_io.h"
 #include "platform/base/file_time.h"
 #include "platform/imaging/pixel_format.h"
 #include "utils/text_functions.h"
@@ -112,12 +113,10 @@ bool GetFileLastWriteTime(FILETIME& time, const wchar_t* path) {
     if (path == nullptr) return false;
     std::string utf8;
     if (WideToUtf8(path, utf8) < 0) return false;
-    const int fd = open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
     struct stat info {};
-    const bool ok = fstat(fd, &info) == 0;
+    const int fd = platform::OpenRegularFile(utf8, O_RDONLY, &info);
+    if (fd < 0) return false;
     close(fd);
-    if (!ok) return false;
     const int64_t seconds = static_cast<int64_t>(info.st_mtim.tv_sec) + platform::kFileTimeEpochSeconds;
     if (seconds < 0) return false;
     time = platform::UInt64ToFileTime(static_cast<uint64_t>(seconds) * platform::kFileTimeTicksPerSecond +

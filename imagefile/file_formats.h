@@ -42,7 +42,8 @@ unsigned GetPixelFormatBits(const GUID& pixelFormat);
 // 0 red first, 1 blue first, -1 grey, indexed or unknown.
 int GetPixelFormatChannelOrder(const GUID& pixelFormat);
 
-// The file's last-write time; false when it cannot be opened or read.
+// The file's last-write time; false when it cannot be opened or read or is not a
+// regular file (a FIFO or a device is refused without waiting).
 bool GetFileLastWriteTime(FILETIME& time, const wchar_t* path);
 
 }  // namespace ImageFile

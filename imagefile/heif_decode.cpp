@@ -10,6 +10,7 @@
 
 #include "imagefile/heif_bridge.h"
 #include "imagefile/image_file.h"
+#include "platform/base/file_io.h"
 #include "utils/text_functions.h"
 
 namespace ImageFile {
@@ -192,7 +193,7 @@ void LimitImageSizes(heif_context* context) {
 bool IsHeifFile(const wchar_t* path) {
     std::string name;
     if (path == nullptr || WideToUtf8(path, name) < 0) return false;
-    std::FILE* f = std::fopen(name.c_str(), "rb");
+    std::FILE* f = platform::OpenRegularFileStream(name);
     if (f == nullptr) return false;
     uint8_t bytes[12];
     const bool read = std::fread(bytes, 1, 12, f) == 12;

@@ -45,12 +45,6 @@ METADATA_ITEMS<unsigned short>& Ensure(std::unique_ptr<METADATA_ITEMS<unsigned s
     return *list;
 }
 
-std::string TempFolderUtf8() {
-    std::string folder;
-    WideToUtf8(GetTempFolder(), folder);
-    return folder;
-}
-
 // The thumbnail JPEG of an image larger than the thumbnail size; empty when
 // any step fails (the file is then written without one).
 std::vector<uint8_t> MakeThumbnail(const CImageDataInfo& image) {
@@ -62,7 +56,7 @@ std::vector<uint8_t> MakeThumbnail(const CImageDataInfo& image) {
     if (!thumb.Create(w, h, 3, 1) || !ImageProcess::ColorProfile::ConvertImage(thumb, small, 0, 0, nullptr, nullptr))
         return {};
     ScratchFile file;
-    if (!file.Create(TempFolderUtf8(), ".jpg")) return {};
+    if (!file.Create(GetTempFolderUtf8(), ".jpg")) return {};
     std::wstring name;
     if (Utf8ToWide(file.Path(), name) < 0) return {};
     SAVE_OPTIONS o;
@@ -130,20 +124,26 @@ ERR_CODE Encode(const CImageDataInfo& image, const SAVE_OPTIONS& o, const std::s
     }
     if (FAILED(encoder->SetSize(static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height))))
         return ERR_FORMAT_NOT_SUPPORTED;
-    const GUID wanted = o.bits16 ? img::GUID_WICPixelFormat48bppRGB : img::GUID_WICPixelFormat24bppBGR;
+    // 8-bit rows go as they are (blue first); 16-bit ones are reordered red first,
+    // the one order of 16-bit samples the encoders take. A container that cannot
+    // hold the alpha refuses its format.
+    const size_t n = static_cast<size_t>(image.channels);
+    const bool alpha = n == 4;
+    const GUID wanted = o.bits16 ? (alpha ? img::GUID_WICPixelFormat64bppRGBA : img::GUID_WICPixelFormat48bppRGB)
+                                 : (alpha ? img::GUID_WICPixelFormat32bppBGRA : img::GUID_WICPixelFormat24bppBGR);
     GUID format = wanted;
     if (FAILED(encoder->SetPixelFormat(&format)) || !(format == wanted)) return ERR_FORMAT_NOT_SUPPORTED;
-    std::vector<uint16_t> row(o.bits16 ? size_t(image.width) * 3 : 0);
+    std::vector<uint16_t> row(o.bits16 ? size_t(image.width) * n : 0);
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* src = image.GetPixelPtr(0, y);
         HRESULT hr;
         if (o.bits16) {
-            // Blue-first samples reordered red first.
             const auto* s = reinterpret_cast<const uint16_t*>(src);
             for (size_t x = 0; x < size_t(image.width); ++x) {
-                row[3 * x] = s[3 * x + 2];
-                row[3 * x + 1] = s[3 * x + 1];
-                row[3 * x + 2] = s[3 * x];
+                row[n * x] = s[n * x + 2];
+                row[n * x + 1] = s[n * x + 1];
+                row[n * x + 2] = s[n * x];
+                if (alpha) row[n * x + 3] = s[n * x + 3];
             }
             hr = encoder->WritePixels(1, static_cast<uint32_t>(row.size() * 2),
                                       reinterpret_cast<const uint8_t*>(row.data()));
@@ -156,7 +156,7 @@ ERR_CODE Encode(const CImageDataInfo& image, const SAVE_OPTIONS& o, const std::s
 }
 
 bool UsableTempFolder() {
-    const std::string folder = TempFolderUtf8();
+    const std::string folder = GetTempFolderUtf8();
     return !folder.empty() && access(folder.c_str(), R_OK | W_OK | X_OK) == 0;
 }
 
@@ -316,7 +316,7 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
     if (!UsableTempFolder()) throw "no temp folder";
     if (!path || !*path || !image.IsValid(true)) return ERR_UNKNOWN;
     if (o.colorProfile && !o.colorProfile->IsValid()) return ERR_UNKNOWN;
-    if (image.channels * image.bytes_per_channel * 8 != (o.bits16 ? 48 : 24) || image.channels != 3)
+    if ((image.channels != 3 && image.channels != 4) || image.bytes_per_channel != (o.bits16 ? 2 : 1))
         return ERR_UNKNOWN;
     bool known = false;
     for (const GUID& g : kContainerFormats) known = known || g == o.container;
@@ -339,10 +339,7 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
     // The new content goes into a working file named in the journal before it exists; an
     // existing file's starts empty, as all of it is written anew.
     FileReplacement output;
-    const bool begun = stat(target.c_str(), &st) == 0
-                           ? output.Begin(target, TempFolderUtf8(), kExifToolTempSuffix, FileReplacement::EMPTY)
-                           : output.BeginNew(target, kExifToolTempSuffix);
-    if (!begun) return ERR_FILE_ACCESS;
+    if (!output.BeginWrite(target, GetTempFolderUtf8(), kExifToolTempSuffix)) return ERR_FILE_ACCESS;
     const std::string& working = output.WorkingPath();
     // The thumbnail is made from the same pixels while they are encoded.
     std::future<std::vector<uint8_t>> thumbnail;

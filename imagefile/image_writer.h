@@ -1,5 +1,6 @@
-// The one routine that writes image files: a 3-channel image of 8 or 16 bits
-// encoded as JPEG, TIFF, PNG or BMP into a temporary file, with its colour
+// The one routine that writes image files: a colour image of 8 or 16 bits, with
+// its alpha where the format holds one (PNG and TIFF, BMP at 8 bits), encoded
+// as JPEG, TIFF, PNG or BMP into a temporary file, with its colour
 // profile, the metadata that survives the caller's removal choices (EXIF, GPS
 // and IPTC written by us, maker notes and XMP copied by ExifTool), a thumbnail
 // for JPEG files, and then put in place of the target so that an existing file
@@ -27,7 +28,8 @@ enum : uint32_t {
 
 struct SAVE_OPTIONS {
     GUID container = GUID_ContainerFormatJpeg;  // one of the container table
-    bool bits16 = false;       // 2 bytes per channel, written as 48bppRGB; else 24bppBGR
+    bool bits16 = false;       // 2 bytes per channel, written as 48bppRGB (64bppRGBA); else
+                               // 24bppBGR (32bppBGRA)
     int32_t quality = 98;      // JPEG quality 1-100 (0 counts as 1, above 100 as 100)
     int32_t compression = 2;   // TIFF: 1 LZW, 2 ZIP, any other value none
     double resolution = 96.0;  // dots per unit
@@ -46,8 +48,8 @@ constexpr int THUMBNAIL_SIZE = 256;
 // empty); `tagSource` (may be null) is a file whose maker notes and XMP ExifTool
 // copies into the new one. Throws "no temp folder" when the library has none.
 // 1 for a missing path, an invalid image or profile, or a layout other than 3
-// channels of 8 bits (16 with bits16); 4 for a container without encoder or a
-// size or layout the encoder refuses; 2 when the target exists but cannot be
+// or 4 (alpha last) channels of 8 bits (16 with bits16); 4 for a container
+// without encoder or a size or layout the encoder refuses (alpha in a JPEG); 2 when the target exists but cannot be
 // written, or the new file cannot be put in its place; -1 for a colour profile
 // that cannot be embedded; 6 when pixels cannot be written; 8 when the metadata
 // cannot be prepared or written, ExifTool's copy from `tagSource` included. The

@@ -36,6 +36,12 @@ void SetTempFolder(const wchar_t* folder) {
 
 const std::wstring& GetTempFolder() { return g_tempFolder; }
 
+std::string GetTempFolderUtf8() {
+    std::string folder;
+    if (WideToUtf8(g_tempFolder, folder) < 0) folder.clear();
+    return folder;
+}
+
 const std::wstring& RequireTempFolder() {
     if (g_tempFolder.empty()) throw "no temp folder";
     return g_tempFolder;

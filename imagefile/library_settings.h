@@ -12,6 +12,8 @@ class IFConfigs;
 // most 259 characters; otherwise the setting becomes empty.
 void SetTempFolder(const wchar_t* folder);
 const std::wstring& GetTempFolder();
+// The same folder as the UTF-8 path the file operations take; empty when none is set.
+std::string GetTempFolderUtf8();
 // The temporary folder; throws the text "no temp folder" when none is set.
 const std::wstring& RequireTempFolder();
 

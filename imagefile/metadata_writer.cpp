@@ -262,7 +262,7 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
         if (progress) progress(step, total);
     };
     FileReplacement replacement;
-    if (!replacement.Begin(file, Utf8(GetTempFolder().c_str()), kExifToolTempSuffix))
+    if (!replacement.Begin(file, GetTempFolderUtf8(), kExifToolTempSuffix))
         return ERR_COMPONENT_NOT_CREATED;
     if (useTempCopy) progressed();
     const std::string& target = replacement.WorkingPath();  // absolute

@@ -1,6 +1,8 @@
 #include "imagefile/ppm_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +16,11 @@
 #include "imagefile/file_formats.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/resize.h"
+#include "platform/base/file_io.h"
 #include "platform/imaging/pixel_format.h"
-#include "utils/atomic_file.h"
+#include "imagefile/library_settings.h"
+#include "utils/file_replace.h"
+#include "utils/file_write_ops.h"
 #include "utils/text_functions.h"
 
 namespace ImageFile {
@@ -29,7 +34,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 FilePtr OpenForReading(const wchar_t* path) {
     std::string name;
     if (path == nullptr || WideToUtf8(path, name) < 0) return nullptr;
-    return FilePtr(std::fopen(name.c_str(), "rb"));
+    return FilePtr(platform::OpenRegularFileStream(name));
 }
 
 // Skips lines that begin with '#', each up to and including its line feed. False when
@@ -142,7 +147,14 @@ int WritePpmFile(const wchar_t* path, const CImageDataInfo& image) {
             out[2] = row[x];
         }
     }
-    return WriteFileAtomically(name, bytes.data(), bytes.size()) ? ERR_NONE : ERR_FILE_ACCESS;
+    // Through a journaled working file, so that an existing photo keeps its owner, mode
+    // and links and a crash leaves nothing beside it.
+    FileReplacement output;
+    if (!output.BeginWrite(name, GetTempFolderUtf8())) return ERR_FILE_ACCESS;
+    const int fd = platform::OpenRegularFile(output.WorkingPath(), O_WRONLY);
+    const bool written = fd >= 0 && fileops::WriteAll(fd, bytes.data(), bytes.size());
+    if (fd >= 0) close(fd);
+    return written && output.Commit() ? ERR_NONE : ERR_FILE_ACCESS;
 }
 
 ERR_CODE IMAGE_FILE_DATA::LoadPpmFile(IMAGE_FILE_DATA& record, CImageDataInfo& image,

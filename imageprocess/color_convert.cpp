@@ -1,7 +1,8 @@
 // Conversion of images between profiles, channel counts and depths, one row
 // band at a time. Grey rows are never colour-managed; colour rows go through
-// the set's transform of their layout into a temporary row (or, from 8 to 16
-// bits, from a widened temporary row into the destination).
+// the set's transform of their layout straight into the destination when both
+// sides have that layout, else into a temporary row (or, from 8 to 16 bits,
+// from a widened temporary row into the destination).
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -49,9 +50,11 @@ bool ConvertRows(const IntRect* rect, int channels, int bytes_per_pixel, int str
     const int rows = rect->bottom - rect->top;
     constexpr bool kFloat = std::is_same_v<ST, float>;
     constexpr bool kWiden = sizeof(DT) > sizeof(ST);
-    // The row the transform writes in the source's layout, and for 8 to 16
-    // bits in colour the widened row in the destination's layout.
-    std::vector<ST> temp(S >= 3 ? size_t(n) * S : 0);
+    // Same layout on both sides: the transform writes the destination row.
+    const bool direct = S >= 3 && S == D && std::is_same_v<DT, ST>;
+    // Otherwise the row the transform writes in the source's layout, and for
+    // 8 to 16 bits in colour the widened row in the destination's layout.
+    std::vector<ST> temp(S >= 3 && !direct ? size_t(n) * S : 0);
     std::vector<DT> wide(kWiden && S >= 3 && D >= 3 ? size_t(n) * D : 0);
     const int temp_bytes = n * S * int(sizeof(ST));
     for (int i = 0; i < rows; ++i) {
@@ -68,6 +71,10 @@ bool ConvertRows(const IntRect* rect, int channels, int bytes_per_pixel, int str
                 if (D >= 3) p[1] = p[2] = v;
                 if (D == 4) p[3] = FullValue<DT>();
             }
+        } else if (direct) {
+            // Alpha survives even where the transform does not write it.
+            if (S == 4) std::memmove(dst, src, size_t(temp_bytes));
+            if (!TransformPixels(set, LayoutIndex(S, sizeof(ST)), src, dst, n, 1, temp_bytes)) return false;
         } else if (!wide.empty()) {
             DT* t = wide.data();
             for (int x = 0; x < n; ++x) {

@@ -198,6 +198,13 @@ bool FileReplacement::Begin(const std::string& path, const std::string& tempFold
     return true;
 }
 
+bool FileReplacement::BeginWrite(const std::string& path, const std::string& tempFolder,
+                                 const std::string& companion) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0) return Begin(path, tempFolder, companion, EMPTY);
+    return errno == ENOENT && BeginNew(path, companion);
+}
+
 bool FileReplacement::BeginNew(const std::string& path, const std::string& companion) {
     Discard();
     if (!IsCompanion(companion) || path.empty() || path.back() == '/') return false;

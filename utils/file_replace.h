@@ -44,6 +44,10 @@ public:
     // `companion` as for Begin. False when nothing was made.
     bool BeginNew(const std::string& path, const std::string& companion = "");
 
+    // Prepares a working file for all of the content of `path`, whether the file exists
+    // (Begin, starting EMPTY) or not yet (BeginNew). Arguments as for Begin.
+    bool BeginWrite(const std::string& path, const std::string& tempFolder, const std::string& companion = "");
+
     // The absolute path of the working file, for the new content; empty before Begin.
     const std::string& WorkingPath() const { return working_; }
 

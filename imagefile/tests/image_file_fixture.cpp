@@ -118,10 +118,6 @@ bool WriteTiff(const std::string& path, int width, int height, int samples, int 
     return ok;
 }
 
-namespace {
-
-// A PNG being written with libpng: `write` sets the header and writes the rows;
-// libpng's errors end it with false.
 bool WritePng(const std::string& path, const std::function<void(png_structp, png_infop)>& write) {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -137,8 +133,6 @@ bool WritePng(const std::string& path, const std::function<void(png_structp, png
     png_destroy_write_struct(&png, &info);
     return fclose(f) == 0 && ok;
 }
-
-}  // namespace
 
 bool WritePalettePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb,
                      const std::vector<uint8_t>& indices, int bits) {

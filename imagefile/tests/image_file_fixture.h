@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,9 @@ int Save(const CImageDataInfo& image, const std::wstring& path, ImageFile::SAVE_
 // pattern (red first in the file); alpha where there is one is PatternSample(.., 3).
 bool WriteTiff(const std::string& path, int width, int height, int samples, int bits, bool float_samples,
                int photometric, int pages = 1, bool with_orientation = true);
+// A PNG written with libpng: `write` sets the header and chunks and writes the
+// rows; libpng's errors end it with false.
+bool WritePng(const std::string& path, const std::function<void(png_structp, png_infop)>& write);
 bool WritePalettePng(const std::string& path, int width, int height, const std::vector<uint32_t>& argb,
                      const std::vector<uint8_t>& indices, int bits);
 bool WriteGreyAlphaPng(const std::string& path, int width, int height);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,46 @@ TEST_F(ImageWriterTest, FormatsAndOptionsReopenWithTheirPixels) {
             for (int x = 0; x < 33; ++x)
                 for (int ch = 0; ch < 3; ++ch) error += std::abs(Pixel(back, x, y)[ch] - Pixel(image, x, y)[ch]);
         EXPECT_LE(error / (21 * 33 * 3), c.tolerance) << c.name;
+    }
+}
+
+// Alpha goes wherever the format holds it, at 8 and 16 bits, and comes back
+// exactly; a JPEG holds none, a BMP none of 16 bits.
+TEST_F(ImageWriterTest, AlphaIsWrittenWhereTheFormatHoldsIt) {
+    struct Case {
+        const char* name;
+        GUID container;
+        bool bits16;
+        int compression;
+        int code;
+    } cases[] = {
+        {"png 8", GUID_ContainerFormatPng, false, 2, 0},
+        {"png 16", GUID_ContainerFormatPng, true, 2, 0},
+        {"tiff 8", GUID_ContainerFormatTiff, false, 0, 0},
+        {"tiff 8 lzw", GUID_ContainerFormatTiff, false, 1, 0},
+        {"tiff 16 zip", GUID_ContainerFormatTiff, true, 2, 0},
+        {"bmp 8", GUID_ContainerFormatBmp, false, 2, 0},
+        {"jpeg", GUID_ContainerFormatJpeg, false, 2, ERR_FORMAT_NOT_SUPPORTED},
+        {"bmp 16", GUID_ContainerFormatBmp, true, 2, ERR_FORMAT_NOT_SUPPORTED},
+    };
+    for (const Case& c : cases) {
+        CImageDataInfo image;
+        MakePattern(image, 19, 11, 4, c.bits16 ? 2 : 1);
+        SAVE_OPTIONS o;
+        o.container = c.container;
+        o.bits16 = c.bits16;
+        o.compression = c.compression;
+        ASSERT_EQ(fixture::Save(image, dir.WidePath("alpha"), o), c.code) << c.name;
+        if (c.code != 0) {
+            EXPECT_FALSE(dir.Exists("alpha")) << c.name;
+            continue;
+        }
+        IMAGE_FILE_DATA record;
+        CImageDataInfo back;
+        ASSERT_EQ(Reload("alpha", record, back), 0) << c.name;
+        EXPECT_TRUE(fixture::SamePixels(back, image)) << c.name;
+        ASSERT_TRUE(dir.Exists("alpha"));
+        std::filesystem::remove(dir.Path("alpha"));
     }
 }
 
@@ -360,7 +401,9 @@ TEST_F(ImageWriterTest, ThumbnailOnlyForLargerImages) {
         int w, h;
         bool thumbnail;
         uint32_t tw, th;
-    } cases[] = {{200, 150, false, 0, 0}, {1024, 768, true, 256, 192}, {300, 600, true, 128, 256}};
+    } cases[] = {{200, 150, false, 0, 0}, {256, 256, false, 0, 0},    {1024, 768, true, 256, 192},
+                 {300, 600, true, 128, 256}, {300, 100, true, 256, 85}, {100, 400, true, 64, 256},
+                 {257, 30, true, 256, 30}};
     for (const Case& c : cases) {
         CImageDataInfo image;
         MakePattern(image, c.w, c.h, 3, 1);
@@ -383,7 +426,7 @@ TEST_F(ImageWriterTest, RefusalsCreateNoFile) {
     MakePattern(deep, 4, 4, 3, 2);
     MakePattern(grey, 4, 4, 1, 1);
     SAVE_OPTIONS o;
-    EXPECT_EQ(fixture::Save(rgba, dir.WidePath("a.jpg"), o), ERR_UNKNOWN);
+    EXPECT_EQ(fixture::Save(rgba, dir.WidePath("a.jpg"), o), ERR_FORMAT_NOT_SUPPORTED);  // JPEG holds no alpha
     EXPECT_EQ(fixture::Save(deep, dir.WidePath("a.jpg"), o), ERR_UNKNOWN);
     EXPECT_EQ(fixture::Save(grey, dir.WidePath("a.jpg"), o), ERR_UNKNOWN);
     ImageProcess::ColorProfile::Profile invalid;
@@ -430,9 +473,9 @@ TEST_F(ImageWriterTest, SavingOverAnExistingPhoto) {
     EXPECT_EQ(back.width, 20);
 
     const std::string kept = dir.ReadFile("photo.png");
-    CImageDataInfo rgba;
-    MakePattern(rgba, 4, 4, 4, 1);
-    EXPECT_EQ(fixture::Save(rgba, dir.WidePath("photo.png"), o), ERR_UNKNOWN);
+    CImageDataInfo deep;
+    MakePattern(deep, 4, 4, 3, 2);  // 16 bits with the 16-bit option off
+    EXPECT_EQ(fixture::Save(deep, dir.WidePath("photo.png"), o), ERR_UNKNOWN);
     EXPECT_EQ(dir.ReadFile("photo.png"), kept);
 }
 

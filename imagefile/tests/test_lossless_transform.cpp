@@ -1,10 +1,14 @@
 // Mirroring and turning photos on disk: the orientation table over every old
-// value and operation with the compressed image untouched (JPEG, TIFF), the
-// re-encoding route of the lossless formats, and the clear failures.
+// value and operation with the compressed image untouched (JPEG, TIFF), PNG
+// files of every colour type and depth turned in their own samples with every
+// other chunk kept, the re-encoding route of BMP files, and the clear failures.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 
@@ -14,7 +18,9 @@
 #include "imagefile/metadata_writer.h"
 #include "imagefile/tests/image_file_fixture.h"
 #include "platform/imaging/codec.h"
+#include "platform/imaging/codec_io.h"
 #include "platform/imaging/metadata.h"
+#include "platform/imaging/tests/codec_test_util.h"
 
 namespace {
 
@@ -194,11 +200,300 @@ TEST_F(LosslessTest, BytesOfAnotherFormatAreServedByTheirOwnRoute) {
     ASSERT_EQ(IMAGE_FILE_DATA::LoadWicImage(record, back, dir.WidePath("png.jpg").c_str(), 1, nullptr), 0);
     EXPECT_TRUE(record.containerFormat == GUID_ContainerFormatPng);
     EXPECT_EQ(back.width, 2);
+    // A JPEG named .png changes in place too, losing nothing.
+    Write("jpeg.png", GUID_ContainerFormatJpeg, 1);
+    const std::vector<uint8_t> scan = fixture::JpegScanData(dir.Path("jpeg.png"));
+    ASSERT_EQ(LosslessTransform(dir.WidePath("jpeg.png").c_str(), TRANSFORM_ROTATE_RIGHT, nullptr), 0);
+    EXPECT_EQ(OrientationOf("jpeg.png"), 6);
+    EXPECT_EQ(fixture::JpegScanData(dir.Path("jpeg.png")), scan);
+}
+
+// A PNG as it lies in the file: its chunks in order, what follows its end, and
+// its samples as stored (libpng with no transform but the interlacing undone).
+struct PngChunk {
+    std::string type;
+    std::string data;
+    std::string whole;  // length, type, data and CRC
+};
+struct PngFile {
+    std::vector<PngChunk> chunks;
+    std::string trailing;
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, color_type = 0, interlace = 0, bits_per_pixel = 0;
+    std::vector<std::vector<uint8_t>> rows;
+};
+
+bool ReadRows(FILE* f, PngFile& out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_check_for_invalid_index(png, -1);
+        png_read_info(png, info);
+        png_get_IHDR(png, info, &out.width, &out.height, &out.depth, &out.color_type, &out.interlace, nullptr, nullptr);
+        out.bits_per_pixel = out.depth * png_get_channels(png, info);
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        out.rows.assign(out.height, std::vector<uint8_t>(png_get_rowbytes(png, info)));
+        std::vector<png_bytep> rows;
+        for (auto& r : out.rows) rows.push_back(r.data());
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
+}
+
+PngFile ReadPngFile(const std::string& bytes) {
+    PngFile out;
+    size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const uint32_t length = platform::imaging::detail::Be32(reinterpret_cast<const uint8_t*>(&bytes[at]));
+        PngChunk c{bytes.substr(at + 4, 4), bytes.substr(at + 8, length), bytes.substr(at, 12 + length)};
+        at += 12 + length;
+        out.chunks.push_back(c);
+        if (c.type == "IEND") break;
+    }
+    out.trailing = bytes.substr(std::min(at, bytes.size()));
+    FILE* f = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    EXPECT_TRUE(f && ReadRows(f, out));
+    if (f) fclose(f);
+    return out;
+}
+
+// Pixel x of a stored row: its bytes, or its bits below 8 bits per pixel.
+std::vector<uint8_t> StoredPixel(const std::vector<uint8_t>& row, uint32_t x, int bpp) {
+    if (bpp >= 8) return std::vector<uint8_t>(row.begin() + x * (bpp / 8), row.begin() + (x + 1) * (bpp / 8));
+    const uint32_t bit = x * bpp;
+    return {static_cast<uint8_t>((row[bit / 8] >> (8 - bpp - bit % 8)) & ((1 << bpp) - 1))};
+}
+
+// Where the pixel at (x, y) of the result comes from, for a picture of w x h.
+std::pair<uint32_t, uint32_t> SourceOf(int operation, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    switch (operation) {
+        case TRANSFORM_MIRROR_LEFT_RIGHT: return {w - 1 - x, y};
+        case TRANSFORM_MIRROR_TOP_BOTTOM: return {x, h - 1 - y};
+        case TRANSFORM_ROTATE_LEFT: return {w - 1 - y, x};
+        default: return {y, h - 1 - x};  // right
+    }
+}
+
+std::string WithCrc(const std::string& type, const std::string& data) {
+    std::string whole(4, '\0');
+    platform::imaging::detail::PutBe32(reinterpret_cast<uint8_t*>(whole.data()), static_cast<uint32_t>(data.size()));
+    whole += type + data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(whole.data() + 4), static_cast<uInt>(4 + data.size()));
+    std::string tail(4, '\0');
+    platform::imaging::detail::PutBe32(reinterpret_cast<uint8_t*>(tail.data()), static_cast<uint32_t>(crc));
+    return whole + tail;
+}
+
+// Every colour type and depth, each with the chunks a photo carries: texts (one
+// of them XMP), background, densities that differ across and down, scale, time,
+// colour, significant bits, EXIF, private chunks (one marked safe to copy, one
+// not), a text after the image data, and bytes after the end.
+struct PngKind {
+    const char* what;
+    int color_type;
+    int depth;
+    int interlace;
+};
+
+bool WriteRichPng(const std::string& path, const PngKind& k, uint32_t width, uint32_t height) {
+    return fixture::WritePng(path, [&](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, width, height, k.depth, k.color_type, k.interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        const bool palette = k.color_type == PNG_COLOR_TYPE_PALETTE;
+        std::vector<png_color> colors;
+        std::vector<png_byte> alpha;
+        std::vector<png_uint_16> histogram;
+        if (palette) {
+            for (int i = 0; i < (1 << k.depth); ++i) {
+                colors.push_back(
+                    {static_cast<png_byte>(i * 53), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 7)});
+                alpha.push_back(static_cast<png_byte>(255 - i * 3));
+                histogram.push_back(static_cast<png_uint_16>(i + 1));
+            }
+            png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
+            png_set_tRNS(png, info, alpha.data(), static_cast<int>(alpha.size()), nullptr);
+            png_set_hIST(png, info, histogram.data());
+        }
+        png_color_16 background{};
+        background.index = 1;
+        background.gray = background.red = static_cast<png_uint_16>((1 << k.depth) - 1) & 0x5A5A;
+        background.green = 3;
+        background.blue = 7;
+        png_set_bKGD(png, info, &background);
+        png_set_pHYs(png, info, 2835, 5670, PNG_RESOLUTION_METER);
+        png_set_sCAL_s(png, info, PNG_SCALE_METER, "0.25", "0.5");
+        png_set_gAMA_fixed(png, info, 45455);
+        png_set_cHRM_fixed(png, info, 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000);
+        png_color_8 significant{};
+        const auto colour_bits = static_cast<png_byte>(palette ? 8 : k.depth);
+        significant.gray = significant.red = significant.green = significant.blue = colour_bits;
+        significant.alpha = static_cast<png_byte>(k.depth);
+        png_set_sBIT(png, info, &significant);
+        png_time time{2021, 6, 30, 12, 34, 56};
+        png_set_tIME(png, info, &time);
+        const std::string xmp =
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+            "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"Toolkit 3\"/>"
+            "</rdf:RDF></x:xmpmeta>";
+        png_text texts[3] = {};
+        texts[0].compression = PNG_TEXT_COMPRESSION_NONE;
+        texts[0].key = const_cast<char*>("Creator");
+        texts[0].text = const_cast<char*>("Ana");
+        texts[1].compression = PNG_TEXT_COMPRESSION_zTXt;
+        texts[1].key = const_cast<char*>("Comment");
+        texts[1].text = const_cast<char*>("A lake at dawn, long enough to compress, compress, compress.");
+        texts[2].compression = PNG_ITXT_COMPRESSION_NONE;
+        texts[2].key = const_cast<char*>("XML:com.adobe.xmp");
+        texts[2].text = const_cast<char*>(xmp.c_str());
+        png_set_text(png, info, texts, 3);
+        const png_byte exif[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
+        png_set_eXIf_1(png, info, sizeof(exif), const_cast<png_bytep>(exif));
+        png_unknown_chunk privates[2] = {};
+        std::memcpy(privates[0].name, "prVt", 5);  // safe to copy
+        privates[0].data = const_cast<png_bytep>(reinterpret_cast<const png_byte*>("kept"));
+        privates[0].size = 4;
+        privates[0].location = PNG_HAVE_IHDR;
+        std::memcpy(privates[1].name, "prVT", 5);  // not safe to copy
+        privates[1].data = const_cast<png_bytep>(reinterpret_cast<const png_byte*>("gone"));
+        privates[1].size = 4;
+        privates[1].location = PNG_HAVE_PLTE;
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+        png_set_unknown_chunks(png, info, privates, 2);
+        png_write_info(png, info);
+        // Samples that differ from pixel to pixel, the unused bits of a row clear.
+        const size_t row_bytes = png_get_rowbytes(png, info);
+        const int bpp = k.depth * png_get_channels(png, info);
+        std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(row_bytes, 0));
+        std::vector<png_bytep> pointers;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (size_t i = 0; i < row_bytes; ++i) rows[y][i] = static_cast<png_byte>(i * 73 + y * 151 + (i * y) % 11);
+            const size_t used = size_t(width) * bpp;
+            if (used % 8) rows[y][row_bytes - 1] &= static_cast<png_byte>(0xFF00u >> (used % 8));
+            pointers.push_back(rows[y].data());
+        }
+        if (k.interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+        png_write_image(png, pointers.data());
+        png_text after{};
+        after.compression = PNG_TEXT_COMPRESSION_NONE;
+        after.key = const_cast<char*>("Software");
+        after.text = const_cast<char*>("Toolkit 3");
+        png_set_text(png, info, &after, 1);
+    });
+}
+
+TEST_F(LosslessTest, PngKeepsItsSamplesAndEveryOtherChunk) {
+    const PngKind kinds[] = {
+        {"palette 1", PNG_COLOR_TYPE_PALETTE, 1, PNG_INTERLACE_NONE},
+        {"palette 2", PNG_COLOR_TYPE_PALETTE, 2, PNG_INTERLACE_NONE},
+        {"palette 4, interlaced", PNG_COLOR_TYPE_PALETTE, 4, PNG_INTERLACE_ADAM7},
+        {"palette 8", PNG_COLOR_TYPE_PALETTE, 8, PNG_INTERLACE_NONE},
+        {"grey 1", PNG_COLOR_TYPE_GRAY, 1, PNG_INTERLACE_NONE},
+        {"grey 4", PNG_COLOR_TYPE_GRAY, 4, PNG_INTERLACE_NONE},
+        {"grey 16", PNG_COLOR_TYPE_GRAY, 16, PNG_INTERLACE_NONE},
+        {"grey and alpha 8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, PNG_INTERLACE_NONE},
+        {"grey and alpha 16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, PNG_INTERLACE_NONE},
+        {"rgb 8", PNG_COLOR_TYPE_RGB, 8, PNG_INTERLACE_NONE},
+        {"rgb 16, interlaced", PNG_COLOR_TYPE_RGB, 16, PNG_INTERLACE_ADAM7},
+        {"rgba 8", PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_NONE},
+        {"rgba 16", PNG_COLOR_TYPE_RGB_ALPHA, 16, PNG_INTERLACE_NONE},
+    };
+    constexpr uint32_t kWidth = 7, kHeight = 5;
+    for (const PngKind& k : kinds) {
+        ASSERT_TRUE(WriteRichPng(dir.Path("k.png"), k, kWidth, kHeight)) << k.what;
+        const std::string original = dir.ReadFile("k.png") + "after the end";
+        const PngFile before = ReadPngFile(original);
+        for (int op = 0; op < 4; ++op) {
+            const std::string what = std::string(k.what) + ", operation " + std::to_string(op);
+            dir.WriteFile("t.png", original);
+            std::filesystem::remove(dir.Path("t-link.png"));
+            ASSERT_EQ(link(dir.Path("t.png").c_str(), dir.Path("t-link.png").c_str()), 0);
+            ASSERT_EQ(LosslessTransform(dir.WidePath("t.png").c_str(), op, nullptr), 0) << what;
+            const PngFile after = ReadPngFile(dir.ReadFile("t-link.png"));
+            // The same samples, moved.
+            const bool quarter = op >= TRANSFORM_ROTATE_LEFT;
+            EXPECT_EQ(after.width, quarter ? kHeight : kWidth) << what;
+            EXPECT_EQ(after.height, quarter ? kWidth : kHeight) << what;
+            EXPECT_EQ(after.depth, before.depth) << what;
+            EXPECT_EQ(after.color_type, before.color_type) << what;
+            EXPECT_EQ(after.interlace, before.interlace) << what;
+            for (uint32_t y = 0; y < after.height && y < after.rows.size(); ++y)
+                for (uint32_t x = 0; x < after.width; ++x) {
+                    const auto [sx, sy] = SourceOf(op, x, y, kWidth, kHeight);
+                    ASSERT_EQ(StoredPixel(after.rows[y], x, after.bits_per_pixel),
+                              StoredPixel(before.rows[sy], sx, before.bits_per_pixel))
+                        << what << " at " << x << "," << y;
+                }
+            // Every other chunk as it was, in its place: the private chunk that is
+            // not safe to copy gone, the densities and the scale turned with the picture.
+            std::vector<std::string> expected, got;
+            for (const PngChunk& c : before.chunks) {
+                if (c.type == "IHDR" || c.type == "IDAT" || c.type == "prVT") continue;
+                std::string data = c.data;
+                if (quarter && c.type == "pHYs") data = c.data.substr(4, 4) + c.data.substr(0, 4) + c.data.substr(8);
+                if (quarter && c.type == "sCAL") data = c.data.substr(0, 1) + "0.5" + std::string(1, '\0') + "0.25";
+                expected.push_back(data == c.data ? c.whole : WithCrc(c.type, data));
+            }
+            for (const PngChunk& c : after.chunks)
+                if (c.type != "IHDR" && c.type != "IDAT") got.push_back(c.whole);
+            EXPECT_EQ(got, expected) << what;
+            EXPECT_EQ(after.trailing, "after the end") << what;
+        }
+    }
+    // The file keeps its identity: the other link shows the turned picture.
+    struct stat st {};
+    ASSERT_EQ(stat(dir.Path("t.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+}
+
+// BMP: a palette picture comes back as its colours, one with alpha keeps it.
+TEST_F(LosslessTest, BmpWithPaletteOrAlphaIsWrittenAgain) {
+    const std::vector<uint8_t> palette_bmp = codec_test::Bmp(
+        3, 2, 8, 0, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u}, {0, 1, 2, 0, 2, 1, 0, 0});
+    dir.WriteFile("palette.bmp", std::string(palette_bmp.begin(), palette_bmp.end()));
+    CImageDataInfo rgba;
+    MakePattern(rgba, 5, 3, 4, 1);
+    SAVE_OPTIONS o;
+    o.container = GUID_ContainerFormatBmp;
+    ASSERT_EQ(fixture::Save(rgba, dir.WidePath("alpha.bmp"), o), 0);
+    for (const char* name : {"palette.bmp", "alpha.bmp"}) {
+        IMAGE_FILE_DATA record;
+        CImageDataInfo before, after;
+        ASSERT_EQ(IMAGE_FILE_DATA::LoadWicImage(record, before, dir.WidePath(name).c_str(), 1, nullptr), 0) << name;
+        ASSERT_EQ(LosslessTransform(dir.WidePath(name).c_str(), TRANSFORM_ROTATE_RIGHT, nullptr), 0) << name;
+        ASSERT_EQ(IMAGE_FILE_DATA::LoadWicImage(record, after, dir.WidePath(name).c_str(), 1, nullptr), 0) << name;
+        const bool palette = std::string(name) == "palette.bmp";
+        ASSERT_EQ(after.channels, palette ? 3 : 4) << name;
+        ASSERT_EQ(after.width, before.height) << name;
+        for (int y = 0; y < before.height; ++y)
+            for (int x = 0; x < before.width; ++x) {
+                std::vector<uint16_t> expected = Pixel(before, x, y);
+                expected.resize(after.channels);
+                EXPECT_EQ(Pixel(after, before.height - 1 - y, x), expected) << name << " " << x << "," << y;
+            }
+    }
+}
+
+// A chunk of `type` and `data` inserted before the first chunk of type `before`.
+std::string WithChunkBefore(const std::string& png, const std::string& before, const std::string& type,
+                            const std::string& data) {
+    const size_t at = png.find(before) - 4;
+    return png.substr(0, at) + WithCrc(type, data) + png.substr(at);
 }
 
 // What cannot be done without loss fails with a code and leaves the file alone.
 TEST_F(LosslessTest, ClearFailures) {
     ASSERT_TRUE(fixture::WritePalettePng(dir.Path("alpha.png"), 2, 1, {0x80FF0000u, 0xFF00FF00u}, {0, 1}, 8));
+    const std::string png = dir.ReadFile("alpha.png");
+    // Animated: one frame of two stated (acTL), the default image being the first.
+    dir.WriteFile("animated.png", WithChunkBefore(png, "IDAT", "acTL", std::string("\0\0\0\2\0\0\0\0", 8)));
+    dir.WriteFile("cut.png", png.substr(0, png.size() - 13));
+    dir.WriteFile("words.png", "not a picture");
     std::filesystem::copy_file(LUMIVUE_TEST_DATA "/photo_8x8.heic", dir.Path("photo.heic"));
     dir.WriteFile("noext", "x");
     dir.WriteFile("a.jpegs", "x");
@@ -209,7 +504,9 @@ TEST_F(LosslessTest, ClearFailures) {
         int operation;
         int code;
     } cases[] = {
-        {"alpha.png", TRANSFORM_ROTATE_LEFT, ERR_FORMAT_NOT_SUPPORTED},
+        {"animated.png", TRANSFORM_ROTATE_LEFT, ERR_FORMAT_NOT_SUPPORTED},
+        {"cut.png", TRANSFORM_ROTATE_LEFT, ERR_READ_IMAGE_DATA},
+        {"words.png", TRANSFORM_ROTATE_LEFT, ERR_FORMAT_NOT_IDENTIFIED},
         {"photo.heic", TRANSFORM_ROTATE_LEFT, ERR_FORMAT_NOT_SUPPORTED},
         {"noext", TRANSFORM_ROTATE_LEFT, ERR_FORMAT_NOT_IDENTIFIED},
         {"a.jpegs", TRANSFORM_ROTATE_LEFT, ERR_FORMAT_NOT_SUPPORTED},

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "decoder_test_util.h"
 #include "imagefile/file_formats.h"
 #include "imagefile/image_file.h"
+#include "imagefile/library_settings.h"
 #include "imagefile/ppm_file.h"
 #include "platform/base/file_io.h"
 #include "platform/imaging/pixel_format.h"
@@ -142,6 +147,34 @@ TEST(PpmWriteTest, RefusedLayoutsMakeNoFile) {
     EXPECT_EQ(WritePpmFile(Wide(path).c_str(), empty), ERR_UNKNOWN);
     CImageDataInfo image(4, 4, 3, 1, IMAGE_STORAGE_BUFFER);
     EXPECT_EQ(WritePpmFile(Wide(dir.File("no/such/folder.ppm")).c_str(), image), ERR_FILE_ACCESS);
+}
+
+TEST(PpmWriteTest, OverwritingKeepsTheFilesIdentityAndLeavesNothingBeside) {
+    TempDir dir, temp;
+    ImageFile::SetTempFolder(Wide(temp.File("")).c_str());
+    const std::string path = dir.File("linked.ppm"), link = dir.File("other-name.ppm");
+    ASSERT_TRUE(WriteBytes(path, "P6\n2 1\n255\n" + kRedBlue));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+    CImageDataInfo image(3, 2, 3, 1, IMAGE_STORAGE_BUFFER);
+    FillPattern(image);
+    ASSERT_EQ(WritePpmFile(Wide(path).c_str(), image), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    CImageDataInfo back;
+    ASSERT_EQ(ReadPpmFile(Wide(link).c_str(), back), 0);  // the other name sees the new picture
+    EXPECT_EQ(back.width, 3);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"linked.ppm", "other-name.ppm"}));
+    ImageFile::SetTempFolder(nullptr);
 }
 
 TEST(PpmRecordTest, LoadFillsTheRecord) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -175,6 +176,53 @@ TEST(ConvertImage, GreySourceProfileConvertsEqualChannels) {
         }
     }
     cmsDeleteTransform(lcms);
+}
+
+// 8-bit images land within half a level of the exact value (lcms2 in double
+// precision without its precalculated tables), save float rounding, in the
+// shadows as everywhere, into a wider gamut and out of it (clipped). lcms2's
+// own 8-bit transform with the cache's flags misses sRGB to Adobe RGB by two
+// levels in the shadows.
+TEST(ConvertImage, EightBitIsWithinHalfALevelOfTheExactValue) {
+    std::vector<int> levels;
+    for (int v = 0; v < 16; ++v) levels.push_back(v);
+    for (int v = 16; v < 256; v += 8) levels.push_back(v);
+    levels.push_back(255);
+    const int n = int(levels.size());
+    CImageDataInfo lattice(n * n, n, 3, 1, IMAGE_STORAGE_BUFFER);
+    for (int y = 0; y < n; ++y) {
+        unsigned char* p = lattice.GetPixelPtr(0, y);
+        for (int x = 0; x < n * n; ++x, p += 3) {
+            p[0] = uint8_t(levels[x % n]);
+            p[1] = uint8_t(levels[x / n]);
+            p[2] = uint8_t(levels[y]);
+        }
+    }
+    const int pairs[][2] = {{BUILTIN_PROFILE_SRGB, BUILTIN_PROFILE_ADOBERGB},
+                            {BUILTIN_PROFILE_ADOBERGB, BUILTIN_PROFILE_SRGB},
+                            {BUILTIN_PROFILE_SRGB, BUILTIN_PROFILE_PROPHOTO},
+                            {BUILTIN_PROFILE_PROPHOTO, BUILTIN_PROFILE_SRGB}};
+    for (const auto& pair : pairs) {
+        Profile& from = GetBuiltinProfile(pair[0]);
+        Profile& to = GetBuiltinProfile(pair[1]);
+        CImageDataInfo ours(lattice.width, lattice.height, 3, 1, IMAGE_STORAGE_BUFFER);
+        ASSERT_TRUE(ConvertImageWithProfiles(ours, lattice, 0, 0, from, to, nullptr, nullptr));
+        cmsHTRANSFORM exact = cmsCreateTransform(from.Handle(), TYPE_BGR_DBL, to.Handle(), TYPE_BGR_DBL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        ASSERT_NE(exact, nullptr);
+        double worst = 0;
+        std::vector<double> in(size_t(lattice.width) * 3), out(in.size());
+        for (int y = 0; y < lattice.height; ++y) {
+            const unsigned char* p = lattice.GetPixelPtr(0, y);
+            for (size_t i = 0; i < in.size(); ++i) in[i] = p[i] / 255.0;
+            cmsDoTransform(exact, in.data(), out.data(), lattice.width);
+            const unsigned char* q = ours.GetPixelPtr(0, y);
+            for (size_t i = 0; i < in.size(); ++i)
+                worst = std::max(worst, std::fabs(q[i] - 255 * std::clamp(out[i], 0.0, 1.0)));
+        }
+        cmsDeleteTransform(exact);
+        EXPECT_LE(worst, 0.5 + 1e-4) << from.Name() << " to " << to.Name();
+    }
 }
 
 struct Pixel {

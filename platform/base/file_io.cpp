@@ -8,13 +8,43 @@
 
 namespace platform {
 
+int OpenRegularFile(const std::string& path, int flags, struct stat* info) {
+    // Not blocking and no controlling terminal: the type is only known once the file is
+    // open, and opening a FIFO for reading would wait for a writer.
+    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int err = 0;
+    if (fstat(fd, &st) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = EINVAL;
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+    if (err != 0) {
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    if (info) *info = st;
+    return fd;
+}
+
+std::FILE* OpenRegularFileStream(const std::string& path) {
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out, size_t max_size, bool follow_links) {
     out.clear();
-    // Not blocking: a FIFO planted under a document's name must not hang the reader.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW));
-    if (fd < 0) return false;
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= max_size;
+    const int fd = OpenRegularFile(path, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW), &st);
+    if (fd < 0) return false;
+    bool ok = static_cast<uint64_t>(st.st_size) <= max_size;
     if (ok && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
     char buffer[64 * 1024];
     while (ok) {

@@ -1,12 +1,23 @@
-// Reading a whole file: the one reader behind documents, dictionaries, crash reports,
-// /proc entries and the tests.
+// Opening and reading files that come from outside: the one opening behind documents,
+// dictionaries, photos, crash reports, /proc entries and the tests.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace platform {
+
+// Opens the regular file at `path` (bytes, as the OS takes them) with `flags` (O_RDONLY or
+// O_RDWR, plus O_NOFOLLOW where wanted; O_CLOEXEC is added). Opening never waits: a FIFO or
+// a device under a photo's name is refused (errno EINVAL) without blocking or touching it.
+// The descriptor, or -1 with errno set; `info` (may be null) receives the file's status.
+int OpenRegularFile(const std::string& path, int flags, struct stat* info = nullptr);
+// The same opening for reading through a C stream; null with errno set.
+std::FILE* OpenRegularFileStream(const std::string& path);
 
 // Reads the regular file at `path` (bytes, as the OS takes them) to its end into `out`;
 // files that state no size (/proc) are read all the same. False, with `out` empty, when

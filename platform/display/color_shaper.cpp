@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace platform::display {
 namespace {
@@ -73,7 +74,7 @@ std::shared_ptr<const ColorShaper> ColorShaper::Create(cmsHPROFILE source, cmsHP
     if (!ReadColorants(source, s) || !ReadColorants(destination, d) || !Invert(d, d_inverse))
         return nullptr;
     std::shared_ptr<ColorShaper> shaper(new ColorShaper);
-    shaper->tables_.reserve(9);  // kept tables never move
+    shaper->tables_.reserve(12);  // kept tables never move
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             double sum = 0;
@@ -98,6 +99,13 @@ std::shared_ptr<const ColorShaper> ColorShaper::Create(cmsHPROFILE source, cmsHP
         shaper->decode16_[c] = shaper->Keep(std::move(decode16));
         shaper->decode8_[c] = shaper->Keep(std::move(decode8));
         shaper->encode_[c] = shaper->Keep(std::move(encode));
+    }
+    for (int c = 0; c < 3; ++c) {
+        // The products the scalar path forms, so sums of them give its bits.
+        std::vector<float> weighted(256 * 4);
+        for (int v = 0; v < 256; ++v)
+            for (int k = 0; k < 3; ++k) weighted[4 * v + 2 - k] = shaper->matrix_[k][c] * shaper->decode8_[c][v];
+        shaper->weighted8_[c] = shaper->Keep(std::move(weighted));
     }
     return shaper;
 }
@@ -160,9 +168,78 @@ void ColorShaper::Transform16(const uint16_t* source, uint16_t* destination, int
     TransformInteger(decode16_, source, destination, count, channels);
 }
 
+void ColorShaper::Transform8Scalar(const uint8_t* source, uint8_t* destination, int count,
+                                   int channels) const {
+    TransformInteger(decode8_, source, destination, count, channels);
+}
+
 void ColorShaper::Transform8(const uint8_t* source, uint8_t* destination, int count,
                              int channels) const {
-    TransformInteger(decode8_, source, destination, count, channels);
+    const int done = Transform8Sse2(source, destination, count, channels);
+    Transform8Scalar(source + size_t(done) * channels, destination + size_t(done) * channels,
+                     count - done, channels);
+}
+
+int ColorShaper::Transform8Sse2(const uint8_t* source, uint8_t* destination, int count,
+                                int channels) const {
+    return channels == 4 ? Transform8Sse2Pixels<4>(source, destination, count)
+                         : Transform8Sse2Pixels<3>(source, destination, count);
+}
+
+template <int Channels>
+int ColorShaper::Transform8Sse2Pixels(const uint8_t* source, uint8_t* destination, int count) const {
+    // One pixel per register (B, G, R and an unused lane): each sample's
+    // matrix products come from one table read, and the encode table is read
+    // entry by entry, which costs less than gathering lanes of several pixels.
+    const __m128 one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
+    const __m128 smallest = _mm_castsi128_ps(_mm_set1_epi32(int(kLowBits << kMantissaShift)));
+    const __m128i low_bits = _mm_set1_epi32(int(kLowBits));
+    const __m128i mantissa = _mm_set1_epi32((1 << kMantissaShift) - 1);
+    const __m128 fraction_scale = _mm_set1_ps(kFractionScale);
+    alignas(16) int32_t index[4];
+    int i = 0;
+    // Four pixels are read before any of them is written: source and
+    // destination may be one buffer.
+    for (; i + 4 <= count; i += 4) {
+        const uint8_t* p = source + Channels * i;
+        __m128i level[4];
+        for (int j = 0; j < 4; ++j, p += Channels) {
+            const __m128 y = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(weighted8_[0] + 4 * p[2]),
+                                                   _mm_loadu_ps(weighted8_[1] + 4 * p[1])),
+                                        _mm_loadu_ps(weighted8_[2] + 4 * p[0]));
+            // EncodeFrom in each lane (minps gives its second operand for NaN).
+            const __m128i bits = _mm_castps_si128(_mm_max_ps(_mm_min_ps(y, one), smallest));
+            _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                            _mm_sub_epi32(_mm_srli_epi32(bits, kMantissaShift), low_bits));
+            const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(bits, mantissa)), fraction_scale);
+            // Neighbouring entries as one 64-bit read per channel, then the
+            // first entries to one register and the second to another.
+            __m128 pairs = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(encode_[2] + index[0])));
+            pairs = _mm_loadh_pi(pairs, reinterpret_cast<const __m64*>(encode_[1] + index[1]));
+            const __m128 red = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(encode_[0] + index[2])));
+            const __m128 a = _mm_shuffle_ps(pairs, red, _MM_SHUFFLE(0, 0, 2, 0));
+            const __m128 b = _mm_shuffle_ps(pairs, red, _MM_SHUFFLE(1, 1, 3, 1));
+            level[j] = _mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)), full));
+        }
+        // Levels 0..255: B, G, R and one unused byte per pixel.
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(level[0], level[1]),
+                                               _mm_packs_epi32(level[2], level[3]));
+        uint8_t* out = destination + Channels * i;
+        if constexpr (Channels == 4) {
+            const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_or_si128(_mm_andnot_si128(alpha, bytes), _mm_and_si128(alpha, in)));
+        } else {
+            const uint64_t low = uint64_t(_mm_cvtsi128_si64(bytes));
+            const uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+            const uint64_t first = (low & 0xFFFFFF) | ((low >> 32 & 0xFFFFFF) << 24) | (high << 48);
+            const uint32_t last = uint32_t((high >> 16 & 0xFF) | ((high >> 32 & 0xFFFFFF) << 8));
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &last, 4);
+        }
+    }
+    return i;
 }
 
 void ColorShaper::TransformFloatScalar(const float* source, float* destination, int count,

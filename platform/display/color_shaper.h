@@ -27,6 +27,10 @@ public:
     // be the same buffer.
     void Transform16(const uint16_t* source, uint16_t* destination, int count, int channels) const;
     void Transform8(const uint8_t* source, uint8_t* destination, int count, int channels) const;
+    // The 8-bit transform one pixel at a time: the reference of the SSE2
+    // path, which takes whole groups of four pixels and returns how many it did.
+    void Transform8Scalar(const uint8_t* source, uint8_t* destination, int count, int channels) const;
+    int Transform8Sse2(const uint8_t* source, uint8_t* destination, int count, int channels) const;
     // R, G, B floats (encoded 0..1; `step` floats per pixel, the rest of a
     // pixel is kept) to destination-encoded floats 0..1.
     void TransformFloat(const float* source, float* destination, int count, int step) const;
@@ -51,6 +55,8 @@ private:
     template <typename T>
     void TransformInteger(const float* const* decode, const T* source, T* destination, int count,
                           int channels) const;
+    template <int Channels>
+    int Transform8Sse2Pixels(const uint8_t* source, uint8_t* destination, int count) const;
     // Keeps a table, or finds an equal one kept before (channels of one curve
     // share their tables, so fewer of them compete for the cache).
     const float* Keep(std::vector<float> table);
@@ -58,6 +64,9 @@ private:
     std::vector<std::vector<float>> tables_;
     const float* decode16_[3] = {};  // 65536 entries per channel: linear value
     const float* decode8_[3] = {};   // 256 entries per channel
+    // 256 entries of four per source channel R, G, B: the decoded value times
+    // the matrix column, in destination order B, G, R, then 0.
+    const float* weighted8_[3] = {};
     float matrix_[3][3] = {};        // destination RGB from source RGB (linear)
     const float* encode_[3] = {};    // by float bit pattern, see Encode
 };

@@ -1,9 +1,11 @@
 // BMP, our own reader and writer. Read: the OS/2 core header and the Windows
 // headers of 40 to 124 bytes; 1, 4 and 8 bits through a palette (also RLE4 and
-// RLE8), 16 bits (5-5-5, 5-6-5 or any bit fields) as 24bppBGR, 24 bits, 32
-// bits as 32bppBGR, or 32bppBGRA when the file gives an alpha mask; bottom-up
-// and top-down rows. Every size and offset is checked against the file before
-// use; pixels that RLE data leave out are index 0. Written: 24bppBGR, bottom-up,
+// RLE8), 24 bits, and 16 and 32 bits through their colour masks (5-5-5 and
+// 8-8-8 without any; bit fields of any width and place, with or without an
+// alpha mask) as 24bppBGR, 32bppBGR, or 32bppBGRA when the file gives an alpha
+// mask; bottom-up and top-down rows. Every size and offset is checked against
+// the file before use; pixels that RLE data leave out are index 0. Written:
+// 24bppBGR, or 32bppBGRA with a version 5 header and its alpha mask, bottom-up,
 // with the resolution in pixels per metre.
 #include <algorithm>
 #include <climits>
@@ -36,10 +38,15 @@ struct BmpHeader {
     uint64_t pixel_offset = 0;
     double dpi = 96.0;
     const PixelFormatInfo* info = nullptr;
+    bool direct = false;  // the stored bytes are the format's: rows copied as they are
     PalettePtr palette;
 };
 
-// One colour channel of a bit-field pixel, scaled to 8 bits.
+// The masks of the layer's 32-bit blue-first formats.
+constexpr uint32_t kRed8 = 0x00FF0000u, kGreen8 = 0x0000FF00u, kBlue8 = 0x000000FFu, kAlpha8 = 0xFF000000u;
+
+// One channel of a bit-field pixel, scaled to 8 bits: the lowest run of set
+// bits of its mask (a mask with gaps is taken up to its first gap).
 struct Field {
     uint32_t mask = 0;
     unsigned shift = 0;
@@ -52,8 +59,8 @@ struct Field {
     }
     uint8_t Get(uint32_t v) const {
         if (!mask || bits == 0) return 0;
-        const uint32_t x = (v & mask) >> shift;
         const uint32_t max = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        const uint32_t x = (v >> shift) & max;
         return static_cast<uint8_t>((static_cast<uint64_t>(x) * 255 + max / 2) / max);
     }
 };
@@ -129,13 +136,18 @@ HRESULT ParseHeader(const uint8_t* d, uint64_t size, BmpHeader* h) {
         h->info = FindPixelFormat(bpp == 1   ? GUID_WICPixelFormat1bppIndexed
                                   : bpp == 4 ? GUID_WICPixelFormat4bppIndexed
                                              : GUID_WICPixelFormat8bppIndexed);
-    } else if (bpp == 32 && h->masks[0] == 0xFF0000 && h->masks[1] == 0xFF00 && h->masks[2] == 0xFF) {
-        h->info = FindPixelFormat(h->masks[3] == 0xFF000000u ? GUID_WICPixelFormat32bppBGRA
-                                                             : GUID_WICPixelFormat32bppBGR);
-    } else if (bpp == 32 && h->masks[3] != 0) {
-        h->info = FindPixelFormat(GUID_WICPixelFormat32bppBGRA);
-    } else {
+        h->direct = true;
+    } else if (bpp == 24) {
         h->info = FindPixelFormat(GUID_WICPixelFormat24bppBGR);
+        h->direct = true;
+    } else {
+        const bool alpha = h->masks[3] != 0;
+        // 32-bit pixels laid out as the layer's formats are copied; any other
+        // masks are applied pixel by pixel.
+        h->direct = bpp == 32 && h->masks[0] == kRed8 && h->masks[1] == kGreen8 && h->masks[2] == kBlue8 &&
+                    (!alpha || h->masks[3] == kAlpha8);
+        h->info = FindPixelFormat(alpha ? GUID_WICPixelFormat32bppBGRA
+                                        : h->direct ? GUID_WICPixelFormat32bppBGR : GUID_WICPixelFormat24bppBGR);
     }
     return S_OK;
 }
@@ -175,12 +187,11 @@ HRESULT BmpFrame::DecodeRows(uint8_t* pixels, uint32_t stride) const {
     const BmpHeader& h = header_;
     const uint64_t row_size = (uint64_t(h.width) * h.bpp + 31) / 32 * 4;
     const Field r(h.masks[0]), g(h.masks[1]), b(h.masks[2]), a(h.masks[3]);
-    const bool direct = info_->bits_per_pixel == h.bpp;
     for (uint32_t y = 0; y < h.height; ++y) {
         const uint32_t file_row = h.top_down ? y : h.height - 1 - y;
         const uint8_t* src = stream_->Data() + h.pixel_offset + file_row * row_size;
         uint8_t* dst = pixels + uint64_t(y) * stride;
-        if (direct) {
+        if (h.direct) {
             std::memcpy(dst, src, RowBytes(h.width, h.bpp));
             continue;
         }
@@ -262,49 +273,67 @@ public:
     HRESULT SetColorContext(const ColorContext&) override { return WINCODEC_ERR_UNSUPPORTEDOPERATION; }
 
 protected:
-    GUID NegotiateFormat(const GUID&) const override { return GUID_WICPixelFormat24bppBGR; }
+    GUID NegotiateFormat(const GUID& format) const override {
+        return format == GUID_WICPixelFormat32bppBGRA ? format : GUID_WICPixelFormat24bppBGR;
+    }
     HRESULT Begin() override;
     HRESULT WriteRows(uint32_t first, uint32_t lines, uint32_t stride,
                       const uint8_t* pixels) override;
     HRESULT Finish() override { return S_OK; }
 
 private:
+    uint32_t headers_ = 0;
     uint64_t row_size_ = 0;
     std::vector<uint8_t> row_;
 };
 
-constexpr uint32_t kHeaders = kFileHeader + 40;
+// The version 5 header that states the alpha mask of 32bppBGRA pixels.
+constexpr uint32_t kInfoHeader = 40, kV5Header = 124;
+constexpr uint32_t kColorSpaceSrgb = 0x73524742;  // 'sRGB'
+constexpr uint32_t kIntentImages = 4;
 
 HRESULT BmpEncoder::Begin() {
-    row_size_ = (uint64_t(width_) * 24 + 31) / 32 * 4;
-    const uint64_t file_size = kHeaders + row_size_ * height_;
+    const uint32_t bpp = info_->bits_per_pixel;
+    const bool alpha = bpp == 32;
+    headers_ = kFileHeader + (alpha ? kV5Header : kInfoHeader);
+    row_size_ = (uint64_t(width_) * bpp + 31) / 32 * 4;
+    const uint64_t file_size = headers_ + row_size_ * height_;
     if (file_size > 0xFFFFFFFFull || width_ > 0x7FFFFFFF || height_ > 0x7FFFFFFF)
         return WINCODEC_ERR_VALUEOVERFLOW;
-    uint8_t h[kHeaders] = {'B', 'M'};
+    uint8_t h[kFileHeader + kV5Header] = {'B', 'M'};
     detail::PutLe32(h + 2, static_cast<uint32_t>(file_size));
-    detail::PutLe32(h + 10, kHeaders);
-    detail::PutLe32(h + 14, 40);
+    detail::PutLe32(h + 10, headers_);
+    detail::PutLe32(h + 14, headers_ - kFileHeader);
     detail::PutLe32(h + 18, width_);
     detail::PutLe32(h + 22, height_);
     detail::PutLe16(h + 26, 1);
-    detail::PutLe16(h + 28, 24);
+    detail::PutLe16(h + 28, bpp);
     detail::PutLe32(h + 34, static_cast<uint32_t>(row_size_ * height_));
     const auto per_metre = [](double dpi) {
         return static_cast<uint32_t>(std::clamp(std::nearbyint(dpi / 0.0254), 0.0, 2147483647.0));
     };
     detail::PutLe32(h + 38, per_metre(dpi_x_));
     detail::PutLe32(h + 42, per_metre(dpi_y_));
+    if (alpha) {
+        detail::PutLe32(h + 30, BI_BITFIELDS);
+        detail::PutLe32(h + 54, kRed8);
+        detail::PutLe32(h + 58, kGreen8);
+        detail::PutLe32(h + 62, kBlue8);
+        detail::PutLe32(h + 66, kAlpha8);
+        detail::PutLe32(h + 70, kColorSpaceSrgb);
+        detail::PutLe32(h + 122, kIntentImages);
+    }
     row_.assign(row_size_, 0);
-    return detail::WriteFully(fd_, h, sizeof h);
+    return detail::WriteFully(fd_, h, headers_);
 }
 
 HRESULT BmpEncoder::WriteRows(uint32_t first, uint32_t lines, uint32_t stride,
                               const uint8_t* pixels) {
-    const uint64_t bytes = uint64_t(width_) * 3;
+    const uint64_t bytes = RowBytes(width_, info_->bits_per_pixel);
     for (uint32_t j = 0; j < lines; ++j) {
         std::memcpy(row_.data(), pixels + uint64_t(j) * stride, bytes);
         // Bottom-up: row y lies at the end minus y + 1 rows.
-        const uint64_t at = kHeaders + (uint64_t(height_) - 1 - (first + j)) * row_size_;
+        const uint64_t at = headers_ + (uint64_t(height_) - 1 - (first + j)) * row_size_;
         const HRESULT hr = detail::WriteFullyAt(fd_, row_.data(), row_.size(), at);
         if (FAILED(hr)) return hr;
     }

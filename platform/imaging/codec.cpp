@@ -1,48 +1,42 @@
 #include "platform/imaging/codec.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <new>
 
+#include "platform/base/file_io.h"
 #include "platform/imaging/imaging_errors.h"
 
 namespace platform::imaging {
 
-InputStream::~InputStream() {
-    if (mapping_) munmap(mapping_, size_);
-}
-
 HRESULT InputStream::OpenFile(const std::string& path, std::shared_ptr<InputStream>* out) {
     if (!out) return E_INVALIDARG;
     out->reset();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return HRESULT_FROM_ERRNO(errno);
     struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        const int err = errno;
-        close(fd);
-        return HRESULT_FROM_ERRNO(err);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        close(fd);
-        return E_INVALIDARG;
-    }
-    std::shared_ptr<InputStream> stream(new InputStream());
-    if (info.st_size > 0) {
-        void* map = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map == MAP_FAILED) {
-            const int err = errno;
-            close(fd);
-            return HRESULT_FROM_ERRNO(err);
-        }
-        stream->mapping_ = map;
-        stream->data_ = static_cast<const uint8_t*>(map);
-        stream->size_ = static_cast<uint64_t>(info.st_size);
+    const int fd = platform::OpenRegularFile(path, O_RDONLY, &info);
+    if (fd < 0) return errno == EINVAL ? E_INVALIDARG : HRESULT_FROM_ERRNO(errno);
+    std::shared_ptr<InputStream> stream(new (std::nothrow) InputStream());
+    const auto size = static_cast<uint64_t>(info.st_size);
+    if (stream && size > 0 && size <= SIZE_MAX)
+        stream->read_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    HRESULT hr = stream && (size == 0 || stream->read_) ? S_OK : E_OUTOFMEMORY;
+    uint64_t got = 0;
+    while (SUCCEEDED(hr) && got < size) {
+        const ssize_t n =
+            pread(fd, stream->read_.get() + got, static_cast<size_t>(size - got), static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) hr = HRESULT_FROM_ERRNO(errno);
+        if (n <= 0) break;  // cut since it was opened: what it still held
+        got += static_cast<uint64_t>(n);
     }
     close(fd);
+    if (FAILED(hr)) return hr;
+    stream->data_ = stream->read_.get();
+    stream->size_ = got;
     *out = std::move(stream);
     return S_OK;
 }

@@ -34,17 +34,19 @@ constexpr HRESULT WINCODEC_ERR_CODECNOTHUMBNAIL = static_cast<HRESULT>(0x88982F4
 constexpr HRESULT WINCODEC_ERR_STREAMREAD = static_cast<HRESULT>(0x88982F72u);
 constexpr HRESULT WINCODEC_ERR_STREAMWRITE = static_cast<HRESULT>(0x88982F71u);
 
-// The bytes of a file, read-only: a private mapping of the file, or bytes in
-// memory. Shared by a decoder, its frames and the sources made from them.
+// The bytes of a file, read-only, in memory of the stream's own. Shared by a
+// decoder, its frames and the sources made from them.
 class InputStream {
 public:
     InputStream(const InputStream&) = delete;
     InputStream& operator=(const InputStream&) = delete;
-    ~InputStream();
 
-    // Maps the regular file at `path` (bytes, as the OS takes them). The OS
-    // error as an HRESULT when it cannot be opened or read, E_INVALIDARG for
-    // something other than a regular file.
+    // Reads the regular file at `path` (bytes, as the OS takes them) whole, so
+    // that what happens to the file afterwards (cut, rewritten) cannot reach a
+    // decoder; a file cut while it is read gives the bytes it still had. The
+    // OS error as an HRESULT when it cannot be opened or read, E_INVALIDARG for
+    // something other than a regular file (a FIFO or a device is not opened
+    // for good, so it cannot block), E_OUTOFMEMORY.
     static HRESULT OpenFile(const std::string& path, std::shared_ptr<InputStream>* out);
     static std::shared_ptr<InputStream> FromBytes(std::vector<uint8_t> bytes);
 
@@ -55,7 +57,7 @@ private:
     InputStream() = default;
     const uint8_t* data_ = nullptr;
     uint64_t size_ = 0;
-    void* mapping_ = nullptr;  // munmap on destruction when set
+    std::unique_ptr<uint8_t[]> read_;  // a file's bytes (not cleared before the read)
     std::vector<uint8_t> bytes_;
 };
 

@@ -59,6 +59,9 @@ inline void PutLe16(uint8_t* p, uint32_t v) {
 inline void PutLe32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+inline void PutBe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
 
 // A resolution in dots per inch that the codecs may report: finite and
 // positive, else the default 96.

@@ -76,7 +76,7 @@ struct Decompressor {
         cinfo.err = &errors.pub;
         jpeg_create_decompress(&cinfo);
         created = true;
-        // Memory buffers above 4 GiB do not occur: the mapping is a file.
+        // unsigned long holds any size of this 64-bit build.
         jpeg_mem_src(&cinfo, stream.Data(), static_cast<unsigned long>(stream.Size()));
         if (save_icc) jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
         jpeg_read_header(&cinfo, TRUE);

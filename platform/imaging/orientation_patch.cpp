@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/base/file_io.h"
 #include "platform/imaging/codec_io.h"
 #include "platform/imaging/metadata.h"
 
@@ -150,10 +151,9 @@ OrientationPatch Patch(int fd, const Places& places, uint16_t value) {
 }  // namespace
 
 OrientationPatch PatchOrientationInPlace(const std::string& path, uint16_t value) {
-    Fd fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
-    if (fd.get() < 0) return OrientationPatch::NotReadable;
     struct stat info {};
-    if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return OrientationPatch::NotReadable;
+    Fd fd(platform::OpenRegularFile(path, O_RDWR, &info));
+    if (fd.get() < 0) return OrientationPatch::NotReadable;
     const auto file_size = static_cast<uint64_t>(info.st_size);
     std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(file_size, kJpegHead)));
     size_t got = 0;

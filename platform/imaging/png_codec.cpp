@@ -4,8 +4,6 @@
 // colour (tRNS), decodes to 32bppBGRA or 64bppRGBA. Interlaced files are read
 // whole. The encoder writes grey, 24bppBGR, 48bppRGB, 32bppBGRA and 64bppRGBA
 // with the resolution (pHYs) and the ICC profile (iCCP).
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -15,25 +13,16 @@
 #include "platform/imaging/codec.h"
 #include "platform/imaging/codec_io.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/png_io.h"
 
 namespace platform::imaging {
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-struct MemoryReader {
-    const uint8_t* data;
-    uint64_t size;
-    uint64_t offset = 0;
-};
-
-void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
-    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-    if (length > reader->size - reader->offset) png_error(png, "truncated");
-    std::memcpy(out, reader->data + reader->offset, length);
-    reader->offset += length;
-}
+using detail::kPngSignature;
+using detail::PngOnError;
+using detail::PngOnWarning;
+using Reader = detail::PngReader;
 
 // libpng allocates and clears a buffer of an ancillary chunk's stated length
 // before reading it, and only warns when the length passes its limit: a few
@@ -42,44 +31,21 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
 enum class Overlong { None, BeforeImage, AfterImage };
 
 Overlong FindOverlongChunk(const uint8_t* data, uint64_t size) {
-    constexpr uint32_t kIdat = 0x49444154, kIend = 0x49454E44;
+    constexpr uint32_t kIdat = detail::PngChunkType("IDAT"), kIend = detail::PngChunkType("IEND");
     bool image_seen = false;
-    uint64_t at = sizeof(kSignature);
-    while (at <= size && size - at >= 8) {
-        const uint64_t length = detail::Be32(data + at);
-        const uint32_t type = detail::Be32(data + at + 4);
-        const uint64_t left = size - at - 8;
-        if (type == kIend) break;
-        if (type == kIdat) image_seen = true;
-        else if (length > left) return image_seen ? Overlong::AfterImage : Overlong::BeforeImage;
-        at += 8 + length + 4;
-    }
-    return Overlong::None;
-}
-
-[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void OnWarning(png_structp, png_const_charp) {}
-
-// A read struct over the stream with its header read; the caller sets the
-// jump point (png_jmpbuf) before Start.
-struct Reader {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    MemoryReader memory{};
-
-    ~Reader() {
-        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    }
-    bool Create(const InputStream& stream) {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-        if (!png) return false;
-        info = png_create_info_struct(png);
-        if (!info) return false;
-        memory = MemoryReader{stream.Data(), stream.Size()};
-        png_set_read_fn(png, &memory, ReadFromMemory);
+    Overlong found = Overlong::None;
+    detail::WalkPngChunks(data, size, [&](const detail::PngChunk& chunk) {
+        if (chunk.type == kIend) return false;
+        if (chunk.type == kIdat) {
+            image_seen = true;
+        } else if (chunk.length > chunk.Left(size)) {
+            found = image_seen ? Overlong::AfterImage : Overlong::BeforeImage;
+            return false;
+        }
         return true;
-    }
-};
+    });
+    return found;
+}
 
 // The pixel format a file decodes to, and the transforms that give it.
 const GUID& DecodedFormat(int color_type, int depth, bool transparent_color) {
@@ -212,7 +178,7 @@ bool ReadHeaderGuarded(Reader& r, PngHeader* h) {
 HRESULT PngDecoder::Initialize(InputStreamPtr stream) {
     if (!stream) return E_INVALIDARG;
     if (frame_) return WINCODEC_ERR_WRONGSTATE;
-    if (stream->Size() < 8 || std::memcmp(stream->Data(), kSignature, 8) != 0)
+    if (stream->Size() < 8 || std::memcmp(stream->Data(), kPngSignature, 8) != 0)
         return WINCODEC_ERR_UNKNOWNIMAGEFORMAT;
     if (FindOverlongChunk(stream->Data(), stream->Size()) == Overlong::BeforeImage) return WINCODEC_ERR_BADHEADER;
     Reader r;
@@ -287,7 +253,7 @@ private:
 };
 
 HRESULT PngEncoder::Begin() {
-    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngOnError, PngOnWarning);
     if (!png_) return E_OUTOFMEMORY;
     info_png_ = png_create_info_struct(png_);
     if (!info_png_) return E_OUTOFMEMORY;

@@ -1,5 +1,5 @@
 // TIFF encoder through libtiff: one page of grey (8, 16 bits) or RGB(A) rows
-// (24bppBGR is stored red first), uncompressed, LZW or Deflate with the
+// (24bppBGR and 32bppBGRA are stored red first), uncompressed, LZW or Deflate with the
 // horizontal predictor, with its resolution (per inch or centimetre) and the ICC
 // profile. Pages whose data could pass 4 GiB are written as BigTIFF.
 #include <tiffio.h>
@@ -29,7 +29,8 @@ protected:
     GUID NegotiateFormat(const GUID& format) const override {
         if (format == GUID_WICPixelFormat8bppGray || format == GUID_WICPixelFormat16bppGray ||
             format == GUID_WICPixelFormat24bppRGB || format == GUID_WICPixelFormat48bppRGB ||
-            format == GUID_WICPixelFormat32bppRGBA || format == GUID_WICPixelFormat64bppRGBA)
+            format == GUID_WICPixelFormat32bppRGBA || format == GUID_WICPixelFormat64bppRGBA ||
+            format == GUID_WICPixelFormat32bppBGRA)
             return format;
         return GUID_WICPixelFormat24bppBGR;
     }
@@ -88,14 +89,16 @@ HRESULT TiffEncoder::Begin() {
 
 HRESULT TiffEncoder::WriteRows(uint32_t first, uint32_t lines, uint32_t stride,
                                const uint8_t* pixels) {
-    const bool swap = format_ == GUID_WICPixelFormat24bppBGR;
+    const bool swap = format_ == GUID_WICPixelFormat24bppBGR || format_ == GUID_WICPixelFormat32bppBGRA;
+    const unsigned n = info_->channels;
     for (uint32_t j = 0; j < lines; ++j) {
         const uint8_t* src = pixels + static_cast<uint64_t>(j) * stride;
         if (swap) {
             for (uint64_t x = 0; x < width_; ++x) {
-                row_[3 * x] = src[3 * x + 2];
-                row_[3 * x + 1] = src[3 * x + 1];
-                row_[3 * x + 2] = src[3 * x];
+                row_[n * x] = src[n * x + 2];
+                row_[n * x + 1] = src[n * x + 1];
+                row_[n * x + 2] = src[n * x];
+                if (n == 4) row_[n * x + 3] = src[n * x + 3];
             }
         } else {
             std::memcpy(row_.data(), src, row_.size());

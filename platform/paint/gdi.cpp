@@ -9,9 +9,12 @@
 #include "platform/paint/qt_text.h"
 #include "platform/paint/text_layout.h"
 
+QColor platform::paint::ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
 namespace {
 
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+using platform::paint::ToQColor;
+
 QRect ToQRect(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 float TabStop(const QFont& font) {

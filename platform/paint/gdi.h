@@ -6,6 +6,7 @@
 // Used by one thread.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <memory>
@@ -252,3 +253,8 @@ private:
 // character, a lone trailing "&" is dropped. The text without them, and the
 // marked character's position (-1 when none; the last mark wins).
 std::wstring StripGdiPrefix(const std::wstring& text, int* underline);
+
+namespace platform::paint {
+// The Qt colour of a GDI colour.
+QColor ToQColor(COLORREF color);
+}  // namespace platform::paint

@@ -4,7 +4,10 @@
 // notification is not sent for a change the program makes, where Windows sends none.
 #pragma once
 
+#include <QColor>
+#include <QPalette>
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,13 @@ protected:
     static QString ToQt(const std::wstring& text);
     // Copies a text into a WM_GETTEXT buffer of `size` characters; the count copied.
     static LRESULT CopyText(const std::wstring& text, WPARAM size, LPARAM buffer);
+    // Asks the parent for the control's colours as a Windows control does before it
+    // paints (WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC): the DC comes with the control's own
+    // text and background colours; the text colour the parent leaves on it becomes the
+    // `text` role, the brush it returns the `background` role (transparent for the null
+    // brush). Without a brush the control keeps the application's colours. Returns the
+    // brush's colour, or nothing.
+    std::optional<QColor> AskParentColors(UINT message, QPalette::ColorRole text, QPalette::ColorRole background);
 
     int silent_ = 0;  // > 0 while the program changes the control
     struct Silence {
@@ -78,6 +88,9 @@ protected:
     void OnNativeWidgetCreated() override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnStyleChanged(DWORD old_style) override;
+
+private:
+    void HideSelectionUnlessFocused();
 };
 
 class CComboBox : public CQtControl {
@@ -207,16 +220,20 @@ public:
     int GetPos() const;
     int SetPageSize(int size);
     int SetLineSize(int size);
+    // With TBS_AUTOTICKS a tick every `freq` positions from the first (1 until set);
+    // without, ticks at the first and last position only.
     void SetTicFreq(int freq);
 
 protected:
     QWidget* CreateNativeWidget(QWidget* parent) override;
     void OnNativeWidgetCreated() override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnStyleChanged(DWORD old_style) override;
 
 private:
     void Report(UINT code, int pos);
     int pending_ = -1;  // the TB_ code of the keyboard or page action being applied
+    int tick_freq_ = 1;
 };
 
 struct NMDATETIMECHANGE {

@@ -1,5 +1,6 @@
 // Static texts, buttons and edits.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QIntValidator>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <cwchar>
+#include <functional>
 
 #include "platform/paint/gdi.h"
 #include "platform/paint/qt_text.h"
@@ -25,6 +27,23 @@ const wchar_t* TextParam(LPARAM lp) {
     const auto* t = reinterpret_cast<const wchar_t*>(lp);
     return t ? t : L"";
 }
+
+// Runs an action before each paint of a widget.
+class BeforePaint : public QObject {
+public:
+    BeforePaint(QObject* widget, std::function<void()> action) : QObject(widget), action_(std::move(action)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) action_();
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
 
 // Check boxes and radio buttons that Windows changes only when they are automatic.
 template <class Base>
@@ -61,6 +80,38 @@ LRESULT CQtControl::NotifyParent(NMHDR* header, UINT code) {
 
 QString CQtControl::ToQt(const std::wstring& text) { return platform::paint::ToDisplayQString(text); }
 
+std::optional<QColor> CQtControl::AskParentColors(UINT message, QPalette::ColorRole text,
+                                                  QPalette::ColorRole background) {
+    QWidget* w = GetWidget();
+    CWnd* parent = w ? GetParent() : nullptr;
+    if (!parent) return std::nullopt;
+    const QPalette standard = QApplication::palette(w);
+    const auto colorref = [](const QColor& c) {
+        return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
+    };
+    CDC dc;
+    dc.SetTextColor(colorref(standard.color(QPalette::Active, text)));
+    dc.SetBkColor(colorref(standard.color(QPalette::Active, background)));
+    const auto* brush = reinterpret_cast<const CBrush*>(
+        parent->SendMessage(message, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(m_hWnd)));
+    if (!m_hWnd) return std::nullopt;
+    if (!brush) {
+        w->setPalette(QPalette());  // the application's colours again
+        return std::nullopt;
+    }
+    const QColor text_color = platform::paint::ToQColor(dc.GetTextColor());
+    const QColor back_color = brush->IsNull() ? QColor(Qt::transparent) : platform::paint::ToQColor(brush->Color());
+    QPalette p = standard;
+    p.setColor(QPalette::Active, text, text_color);
+    p.setColor(QPalette::Inactive, text, text_color);
+    // Windows greys the text of a disabled control itself, but not of one inside a
+    // disabled window, which Qt draws as disabled too.
+    if (IsWindowEnabled()) p.setColor(QPalette::Disabled, text, text_color);
+    p.setBrush(QPalette::All, background, back_color);
+    w->setPalette(p);  // no change, no repaint
+    return back_color;
+}
+
 LRESULT CQtControl::CopyText(const std::wstring& text, WPARAM size, LPARAM buffer) {
     auto* out = reinterpret_cast<wchar_t*>(buffer);
     if (!out || size == 0) return 0;
@@ -96,22 +147,10 @@ LRESULT CStatic::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case WM_PAINT:
-        // The parent chooses the colours, as with WM_CTLCOLORSTATIC on Windows.
-        if (CWnd* parent = GetParent()) {
-            CDC dc;
-            auto* brush = reinterpret_cast<CBrush*>(
-                parent->SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(m_hWnd)));
-            if (brush) {
-                QPalette p = label->palette();
-                const COLORREF text = dc.GetTextColor();
-                p.setColor(QPalette::WindowText, QColor(GetRValue(text), GetGValue(text), GetBValue(text)));
-                label->setPalette(p);
-                if (!brush->IsNull()) {
-                    const COLORREF back = brush->Color();
-                    QPainter(label).fillRect(label->rect(), QColor(GetRValue(back), GetGValue(back), GetBValue(back)));
-                }
-            }
-        }
+        // A label fills no background of its own: the parent's brush is painted here.
+        if (const auto back = AskParentColors(WM_CTLCOLORSTATIC, QPalette::WindowText, QPalette::Window);
+            back && back->alpha() > 0)
+            QPainter(label).fillRect(label->rect(), *back);
         return CQtControl::DefWindowProc(message, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_STATIC;
     default: return CQtControl::DefWindowProc(message, wParam, lParam);
@@ -255,15 +294,18 @@ QWidget* CEdit::CreateNativeWidget(QWidget* parent) {
         edit->setTabChangesFocus(true);
         return edit;
     }
-    auto* edit = new HostedWidget<QLineEdit>(parent);
-    edit->setFrame(true);
-    return edit;
+    return new HostedWidget<QLineEdit>(parent);
 }
 
 void CEdit::OnStyleChanged(DWORD) {
+    const DWORD style = GetStyle();
+    // A border only when the style asks for one, as Windows draws it.
+    const bool border = (style & WS_BORDER) || (GetExStyle() & WS_EX_CLIENTEDGE);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(GetWidget()))
+        plain->setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame);
     auto* edit = qobject_cast<QLineEdit*>(GetWidget());
     if (!edit) return;
-    const DWORD style = GetStyle();
+    edit->setFrame(border);
     const DWORD align = style & 0x3;
     edit->setAlignment((align == ES_CENTER ? Qt::AlignHCenter : (align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft)) |
                        Qt::AlignVCenter);
@@ -279,12 +321,39 @@ void CEdit::OnStyleChanged(DWORD) {
 void CEdit::OnNativeWidgetCreated() {
     OnStyleChanged(0);
     QWidget* w = GetWidget();
+    // The parent chooses the colours before each paint of the text; read-only and
+    // disabled edits ask as static texts do, as on Windows.
+    auto* plain = qobject_cast<QPlainTextEdit*>(w);
+    QWidget* text_area = plain ? plain->viewport() : w;
+    new BeforePaint(text_area, [this, text_area, multi_line = plain != nullptr] {
+        const bool as_static = (GetStyle() & ES_READONLY) || !IsWindowEnabled();
+        const UINT ask = as_static ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
+        const auto back = AskParentColors(ask, QPalette::Text, QPalette::Base);
+        // A multi-line edit's text area fills its background before it paints.
+        if (multi_line && back) QPainter(text_area).fillRect(text_area->rect(), *back);
+        HideSelectionUnlessFocused();
+    });
     auto changed = [this] {
         NotifyCommand(EN_UPDATE);
         NotifyCommand(EN_CHANGE);
     };
     if (auto* line = qobject_cast<QLineEdit*>(w)) QObject::connect(line, &QLineEdit::textChanged, line, changed);
     if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) QObject::connect(plain, &QPlainTextEdit::textChanged, plain, changed);
+}
+
+void CEdit::HideSelectionUnlessFocused() {
+    // As on Windows, an edit shows its selection only while it has the focus, unless
+    // ES_NOHIDESEL asks it to keep showing it.
+    QWidget* w = GetWidget();
+    QPalette p = w->palette();
+    const QPalette standard = QApplication::palette(w);
+    const bool hide = !(GetStyle() & ES_NOHIDESEL) && GetFocus() != this;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setBrush(group, QPalette::Highlight, hide ? QBrush(Qt::transparent) : standard.brush(group, QPalette::Highlight));
+        p.setColor(group, QPalette::HighlightedText,
+                   hide ? p.color(group, QPalette::Text) : standard.color(group, QPalette::HighlightedText));
+    }
+    w->setPalette(p);  // no change, no repaint
 }
 
 void CEdit::SetSel(int start, int end, BOOL) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }

@@ -4,7 +4,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QWidget>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -18,16 +21,48 @@
 
 namespace {
 
+// The largest cursor the X server and compositors reliably show.
+constexpr int kMaxCursorSide = 256;
+// Beyond any screen: a request this large is a caller's mistake.
+constexpr int kMaxOverlaySide = 8192;
+
+// A cursor too large for the platform: its picture, drawn over the window under the
+// pointer at the pointer, while the pointer itself is hidden.
+class CursorOverlay : public QWidget {
+public:
+    explicit CursorOverlay(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QPixmap picture;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawPixmap(0, 0, picture); }
+};
+
+struct Cursor {
+    std::unique_ptr<QCursor> cursor;  // null for a cursor drawn as an overlay
+    QPixmap picture;
+    QPoint hot;
+};
+
 struct CursorTable {
-    std::map<uintptr_t, std::unique_ptr<QCursor>> cursors;
+    std::map<uintptr_t, Cursor> cursors;
     uintptr_t next_custom = 0x100000;
     HCURSOR current = nullptr;
     bool override_set = false;
+    QPointer<CursorOverlay> overlay;
 };
 
 CursorTable& Table() {
     static CursorTable table;
     return table;
+}
+
+const Cursor* Find(HCURSOR cursor) {
+    auto& cursors = Table().cursors;
+    auto it = cursors.find(reinterpret_cast<uintptr_t>(cursor));
+    return it == cursors.end() ? nullptr : &it->second;
 }
 
 Qt::CursorShape ShapeOf(uintptr_t id, bool* known) {
@@ -50,8 +85,6 @@ Qt::CursorShape ShapeOf(uintptr_t id, bool* known) {
     default: *known = false; return Qt::ArrowCursor;
     }
 }
-
-constexpr int kMaxCursorSide = 256;
 
 // The hot spot a cursor image names, kept inside the image; its centre when it names none.
 QPoint HotSpot(const QImage& image) {
@@ -111,17 +144,23 @@ HCURSOR LoadCursor(HINSTANCE, const wchar_t* id) {
     const Qt::CursorShape shape = ShapeOf(key, &known);
     std::unique_ptr<QCursor> cursor = known ? std::make_unique<QCursor>(shape) : LoadResourceCursor(key);
     if (!cursor) return nullptr;
-    cursors[key] = std::move(cursor);
+    cursors[key].cursor = std::move(cursor);
     return reinterpret_cast<HCURSOR>(key);
 }
 
 HCURSOR CreateCursorFromPixels(const uint8_t* pixels, int width, int height, int stride, int hot_x, int hot_y) {
-    if (!pixels || width <= 0 || height <= 0 || width > 256 || height > 256 || stride < width * 4) return nullptr;
+    if (!pixels || width <= 0 || height <= 0 || width > kMaxOverlaySide || height > kMaxOverlaySide ||
+        stride < width * 4)
+        return nullptr;
     const QImage image(pixels, width, height, stride, QImage::Format_ARGB32_Premultiplied);
     CursorTable& t = Table();
     const uintptr_t key = t.next_custom;
     t.next_custom += 4;
-    t.cursors[key] = std::make_unique<QCursor>(QPixmap::fromImage(image.copy()), hot_x, hot_y);
+    Cursor& made = t.cursors[key];
+    made.picture = QPixmap::fromImage(image.copy());
+    made.hot = QPoint(hot_x, hot_y);
+    if (width <= kMaxCursorSide && height <= kMaxCursorSide)
+        made.cursor = std::make_unique<QCursor>(made.picture, hot_x, hot_y);
     return reinterpret_cast<HCURSOR>(key);
 }
 
@@ -129,7 +168,10 @@ BOOL DestroyCursor(HCURSOR cursor) {
     const auto key = reinterpret_cast<uintptr_t>(cursor);
     if (key < 0x100000) return TRUE;  // standard cursors are shared
     CursorTable& t = Table();
-    if (t.current == cursor) t.current = nullptr;
+    if (t.current == cursor) {
+        t.current = nullptr;
+        platform::window::PlaceCursorOverlay();
+    }
     return t.cursors.erase(key) ? TRUE : FALSE;
 }
 
@@ -139,9 +181,10 @@ HCURSOR SetCursor(HCURSOR cursor) {
     t.current = cursor;
     if (!cursor) {
         Show(QCursor(Qt::BlankCursor));
-    } else if (const QCursor* c = platform::window::QtCursor(cursor)) {
-        Show(*c);
+    } else if (const Cursor* c = Find(cursor)) {
+        Show(c->cursor ? *c->cursor : QCursor(Qt::BlankCursor));
     }
+    platform::window::PlaceCursorOverlay();
     return previous;
 }
 
@@ -150,14 +193,42 @@ HCURSOR GetCursor() { return Table().current; }
 namespace platform::window {
 
 const QCursor* QtCursor(HCURSOR cursor) {
-    auto& cursors = Table().cursors;
-    auto it = cursors.find(reinterpret_cast<uintptr_t>(cursor));
-    return it == cursors.end() ? nullptr : it->second.get();
+    const Cursor* c = Find(cursor);
+    return c ? c->cursor.get() : nullptr;
 }
 
 void ShowWidgetCursor(const QCursor& cursor) {
     Table().current = nullptr;
     Show(cursor);
+    PlaceCursorOverlay();
+}
+
+void PlaceCursorOverlay() {
+    CursorTable& t = Table();
+    const Cursor* c = Find(t.current);
+    CWnd* under = c && !c->cursor ? PointerWindow() : nullptr;
+    CWnd* top = under ? under->GetTopLevelParent() : nullptr;
+    QWidget* frame = top ? top->GetFrameWidget() : nullptr;
+    if (!frame) {
+        if (t.overlay) t.overlay->hide();
+        return;
+    }
+    if (t.overlay && t.overlay->parentWidget() != frame) {
+        t.overlay->hide();
+        t.overlay->deleteLater();
+        t.overlay = nullptr;
+    }
+    if (!t.overlay) t.overlay = new CursorOverlay(frame);
+    CursorOverlay* overlay = t.overlay;
+    if (overlay->picture.cacheKey() != c->picture.cacheKey()) {
+        overlay->picture = c->picture;
+        overlay->resize(c->picture.size());
+        overlay->update();
+    }
+    const POINT p = LastCursorPos();
+    overlay->move(frame->mapFromGlobal(QPoint(p.x, p.y)) - c->hot);
+    overlay->raise();  // above the frame's windows, also those made or raised since
+    overlay->show();
 }
 
 }  // namespace platform::window

@@ -1,6 +1,9 @@
 // Cursors: the standard shapes, cursors made from pixels, and the current cursor.
 // SetCursor changes the shape at once, for the whole application, as on Windows;
-// windows set theirs when they get WM_SETCURSOR.
+// windows set theirs when they get WM_SETCURSOR. A cursor larger than the platform
+// shows (a big brush ring) is drawn over the window under the pointer instead, at the
+// pointer and following it, while the pointer itself is hidden; it goes when the
+// cursor changes or the pointer leaves the program's windows.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +36,8 @@ inline const wchar_t* const IDC_HELP = reinterpret_cast<const wchar_t*>(32651);
 // ("x,y"; the centre without one). Shared: the same handle for every load. Null when
 // neither exists. The instance is ignored.
 HCURSOR LoadCursor(HINSTANCE instance, const wchar_t* id);
-// A cursor of premultiplied BGRA pixels with its hot spot; null for bad input.
+// A cursor of premultiplied BGRA pixels with its hot spot; null for bad input. Sides
+// above 256 pixels make a cursor drawn over the window (see above).
 HCURSOR CreateCursorFromPixels(const uint8_t* pixels, int width, int height, int stride, int hot_x, int hot_y);
 BOOL DestroyCursor(HCURSOR cursor);
 // Shows the cursor (null hides it); returns the previous one.
@@ -45,4 +49,7 @@ namespace platform::window {
 const QCursor* QtCursor(HCURSOR cursor);
 // A widget of Qt's own is under the pointer: its own cursor shows.
 void ShowWidgetCursor(const QCursor& cursor);
+// The pointer moved or went to another window: a cursor drawn over the window follows
+// it, or goes when no window of the program is under the pointer.
+void PlaceCursorOverlay();
 }  // namespace platform::window

@@ -35,7 +35,7 @@ struct InputState {
         HWND hwnd = nullptr;
         bool was_double = false;
         bool pending = false;  // pressed, not yet released
-    } press[3];
+    } press[5];
 };
 
 InputState& In() {
@@ -43,21 +43,36 @@ InputState& In() {
     return state;
 }
 
-int ButtonIndex(Qt::MouseButton b) { return b == Qt::RightButton ? 1 : (b == Qt::MiddleButton ? 2 : 0); }
+// Left, right, middle, back (XBUTTON1), forward (XBUTTON2); -1 for the buttons
+// beyond those, which have no messages.
+int ButtonIndex(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::LeftButton: return 0;
+    case Qt::RightButton: return 1;
+    case Qt::MiddleButton: return 2;
+    case Qt::BackButton: return 3;
+    case Qt::ForwardButton: return 4;
+    default: return -1;
+    }
+}
 
 UINT MkFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
     UINT mk = 0;
     if (buttons & Qt::LeftButton) mk |= MK_LBUTTON;
     if (buttons & Qt::RightButton) mk |= MK_RBUTTON;
     if (buttons & Qt::MiddleButton) mk |= MK_MBUTTON;
+    if (buttons & Qt::BackButton) mk |= MK_XBUTTON1;
+    if (buttons & Qt::ForwardButton) mk |= MK_XBUTTON2;
     if (mods & Qt::ShiftModifier) mk |= MK_SHIFT;
     if (mods & Qt::ControlModifier) mk |= MK_CONTROL;
     return mk;
 }
 
-constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
-constexpr UINT kDouble[3] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+constexpr UINT kDown[5] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_XBUTTONDOWN, WM_XBUTTONDOWN};
+constexpr UINT kUp[5] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP, WM_XBUTTONUP, WM_XBUTTONUP};
+constexpr UINT kDouble[5] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_XBUTTONDBLCLK, WM_XBUTTONDBLCLK};
+// The high word of an extra button's wParam names the button.
+constexpr WORD kXButton[5] = {0, 0, 0, XBUTTON1, XBUTTON2};
 
 // The window under the pointer changes: the one it left is told, if it asked.
 void HoverTo(CWnd* under) {
@@ -66,6 +81,7 @@ void HoverTo(CWnd* under) {
     if (in.hover == now) return;
     CWnd* left = LookupWindow(in.hover);
     in.hover = now;
+    PlaceCursorOverlay();
     if (!left || !left->m_hWnd || !WindowEvents::State(left).track_leave) return;
     WindowEvents::State(left).track_leave = false;
     MSG msg{left->m_hWnd, WM_MOUSELEAVE, 0, 0, MessageTime(), in.cursor};
@@ -162,8 +178,9 @@ bool FilterMouse(QWidget* w, QMouseEvent* me) {
     const QPoint global = me->globalPosition().toPoint();
     in.cursor = {global.x(), global.y()};
     in.modifiers = me->modifiers();
-    const int bi = ButtonIndex(me->button());
     const QEvent::Type type = me->type();
+    const int bi = type == QEvent::MouseMove ? 0 : ButtonIndex(me->button());
+    if (bi < 0) return false;
     UINT message = WM_MOUSEMOVE;
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) message = kDown[bi];
     if (type == QEvent::MouseButtonRelease) message = kUp[bi];
@@ -223,8 +240,9 @@ bool FilterMouse(QWidget* w, QMouseEvent* me) {
                               MAKELPARAM(HTCLIENT, static_cast<WORD>(message)));
         if (LookupWindow(hwnd) != target) return true;
     }
-    MSG msg{target->m_hWnd, message, MkFlags(in.buttons, in.modifiers), MakePointLParam(client.x, client.y),
-            static_cast<DWORD>(me->timestamp()), in.cursor};
+    const WPARAM wp = MAKEWPARAM(static_cast<WORD>(MkFlags(in.buttons, in.modifiers)), kXButton[bi]);
+    MSG msg{target->m_hWnd, message, wp, MakePointLParam(client.x, client.y), static_cast<DWORD>(me->timestamp()),
+            in.cursor};
     WindowEvents::DispatchQueued(msg, target == owner && OwnWidget(w, owner) ? me : nullptr);
     return true;
 }
@@ -293,6 +311,11 @@ bool FilterKey(QWidget* w, QKeyEvent* ke) {
 
 POINT LastCursorPos() { return In().cursor; }
 
+CWnd* PointerWindow() {
+    CWnd* capture = LookupWindow(In().capture);
+    return capture ? capture : LookupWindow(In().hover);
+}
+
 void ApplyClassCursor(CWnd* wnd) {
     if (wnd && wnd->m_hWnd) SetCursor(WindowEvents::State(wnd).class_cursor);
 }
@@ -304,7 +327,11 @@ bool WindowEvents::FilterInput(QObject* receiver, QEvent* e) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: return FilterMouse(w, static_cast<QMouseEvent*>(e));
+    case QEvent::MouseMove: {
+        const bool used = FilterMouse(w, static_cast<QMouseEvent*>(e));
+        PlaceCursorOverlay();  // a cursor drawn over the window follows the pointer
+        return used;
+    }
     case QEvent::Wheel: return FilterWheel(w, static_cast<QWheelEvent*>(e));
     case QEvent::KeyPress:
     case QEvent::KeyRelease: return FilterKey(w, static_cast<QKeyEvent*>(e));
@@ -493,6 +520,8 @@ short GetKeyState(int virtual_key) {
     case VK_LBUTTON: down = in.buttons & Qt::LeftButton; break;
     case VK_RBUTTON: down = in.buttons & Qt::RightButton; break;
     case VK_MBUTTON: down = in.buttons & Qt::MiddleButton; break;
+    case VK_XBUTTON1: down = in.buttons & Qt::BackButton; break;
+    case VK_XBUTTON2: down = in.buttons & Qt::ForwardButton; break;
     case VK_SHIFT:
     case VK_LSHIFT:
     case VK_RSHIFT: down = in.modifiers & Qt::ShiftModifier; break;

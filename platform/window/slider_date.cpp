@@ -50,11 +50,24 @@ QWidget* CSliderCtrl::CreateNativeWidget(QWidget* parent) {
     slider->setRange(0, 100);
     slider->setPageStep(20);
     slider->setSingleStep(1);
-    slider->setTickPosition((GetStyle() & TBS_NOTICKS) ? QSlider::NoTicks : QSlider::TicksBelow);
     return slider;
 }
 
+// The style draws the ticks where the trackbar puts them (control_style.h): a tick
+// interval of 0 for the first and last position only.
+void CSliderCtrl::OnStyleChanged(DWORD) {
+    QSlider* slider = Slider(this);
+    const DWORD style = GetStyle();
+    QSlider::TickPosition ticks = QSlider::TicksBelow;  // and right
+    if (style & TBS_NOTICKS) ticks = QSlider::NoTicks;
+    else if (style & TBS_BOTH) ticks = QSlider::TicksBothSides;
+    else if (style & TBS_TOP) ticks = QSlider::TicksAbove;  // and left
+    slider->setTickPosition(ticks);
+    slider->setTickInterval((style & TBS_AUTOTICKS) ? tick_freq_ : 0);
+}
+
 void CSliderCtrl::OnNativeWidgetCreated() {
+    OnStyleChanged(0);
     QSlider* slider = Slider(this);
     QObject::connect(slider, &QAbstractSlider::actionTriggered, slider, [this](int action) {
         static constexpr UINT kCodes[] = {0, TB_LINEDOWN, TB_LINEUP, TB_PAGEDOWN, TB_PAGEUP, TB_TOP, TB_BOTTOM, 0};
@@ -93,7 +106,7 @@ void CSliderCtrl::SetPos(int pos) { SendMessage(TBM_SETPOS, TRUE, pos); }
 int CSliderCtrl::GetPos() const { return static_cast<int>(const_cast<CSliderCtrl*>(this)->SendMessage(TBM_GETPOS)); }
 int CSliderCtrl::SetPageSize(int size) { return static_cast<int>(SendMessage(TBM_SETPAGESIZE, 0, size)); }
 int CSliderCtrl::SetLineSize(int size) { return static_cast<int>(SendMessage(TBM_SETLINESIZE, 0, size)); }
-void CSliderCtrl::SetTicFreq(int freq) { Slider(this)->setTickInterval(freq); }
+void CSliderCtrl::SetTicFreq(int freq) { SendMessage(TBM_SETTICFREQ, static_cast<WPARAM>(freq)); }
 
 LRESULT CSliderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     QSlider* slider = Slider(this);
@@ -127,6 +140,12 @@ LRESULT CSliderCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         slider->setPageStep(static_cast<int>(lParam));
         return old;
     }
+    case TBM_SETTICFREQ:
+        if (static_cast<int>(wParam) > 0) {
+            tick_freq_ = static_cast<int>(wParam);
+            OnStyleChanged(GetStyle());
+        }
+        return 0;
     case TBM_SETLINESIZE: {
         const int old = slider->singleStep();
         slider->setSingleStep(static_cast<int>(lParam));

@@ -395,6 +395,7 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
     const DWORD old = state_->ex_style;
     state_->ex_style = (old & ~remove) | add;
     if ((old ^ state_->ex_style) & WS_EX_ACCEPTFILES) DragAcceptFiles((state_->ex_style & WS_EX_ACCEPTFILES) != 0);
+    if (old != state_->ex_style) OnStyleChanged(state_->style);
     return old != state_->ex_style;
 }
 

@@ -204,7 +204,8 @@ protected:
     virtual bool HasQtDefault() const { return false; }
     // Extra Qt window flags of a top-level window's frame (dialogs ask for Qt::Dialog).
     virtual int FrameFlags() const { return 0; }
-    // The window's style bits changed (ModifyStyle): a Qt control follows them.
+    // The window's style or extended style bits changed (ModifyStyle, ModifyStyleEx): a
+    // Qt control follows them.
     virtual void OnStyleChanged(DWORD /*old_style*/) {}
 
     // ---- handlers of the standard messages ----
@@ -236,6 +237,10 @@ protected:
     virtual void OnMButtonDown(UINT flags, CPoint point);
     virtual void OnMButtonUp(UINT flags, CPoint point);
     virtual void OnMButtonDblClk(UINT flags, CPoint point);
+    // The extra buttons (back, forward): button is XBUTTON1 or XBUTTON2.
+    virtual void OnXButtonDown(UINT flags, UINT button, CPoint point);
+    virtual void OnXButtonUp(UINT flags, UINT button, CPoint point);
+    virtual void OnXButtonDblClk(UINT flags, UINT button, CPoint point);
     // point in screen coordinates; TRUE when handled (else the parent is asked).
     virtual BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     virtual void OnMouseHWheel(UINT flags, short delta, CPoint point);
@@ -275,7 +280,7 @@ const wchar_t* RegisterWndClass(UINT class_style, HCURSOR cursor);
 
 // Windows at a screen point: the deepest visible window of this process, or null.
 CWnd* WindowFromPoint(POINT screen_point);
-// Pointer and modifier state: the high bit (0x8000) when down.
+// Pointer buttons (VK_LBUTTON .. VK_XBUTTON2) and modifiers: the high bit (0x8000) when down.
 short GetKeyState(int virtual_key);
 POINT GetCursorPos();
 // Screen size, and the sizes of system parts (scroll bars, icons, check marks) at the

@@ -67,6 +67,16 @@ LRESULT CWnd::DispatchStandard(UINT message, WPARAM wParam, LPARAM lParam, bool*
     case WM_MBUTTONDOWN: OnMButtonDown(flags, ClientPoint(lParam)); return 0;
     case WM_MBUTTONUP: OnMButtonUp(flags, ClientPoint(lParam)); return 0;
     case WM_MBUTTONDBLCLK: OnMButtonDblClk(flags, ClientPoint(lParam)); return 0;
+    // Windows asks for TRUE from a handled extra-button message.
+    case WM_XBUTTONDOWN:
+        OnXButtonDown(GET_KEYSTATE_WPARAM(wParam), GET_XBUTTON_WPARAM(wParam), ClientPoint(lParam));
+        return TRUE;
+    case WM_XBUTTONUP:
+        OnXButtonUp(GET_KEYSTATE_WPARAM(wParam), GET_XBUTTON_WPARAM(wParam), ClientPoint(lParam));
+        return TRUE;
+    case WM_XBUTTONDBLCLK:
+        OnXButtonDblClk(GET_KEYSTATE_WPARAM(wParam), GET_XBUTTON_WPARAM(wParam), ClientPoint(lParam));
+        return TRUE;
     case WM_MOUSEWHEEL:
         return OnMouseWheel(GET_KEYSTATE_WPARAM(wParam), GET_WHEEL_DELTA_WPARAM(wParam), ClientPoint(lParam));
     case WM_MOUSEHWHEEL:
@@ -278,6 +288,9 @@ void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
 void CWnd::OnMButtonDown(UINT, CPoint) { Default(); }
 void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnMButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnXButtonDown(UINT, UINT, CPoint) { Default(); }
+void CWnd::OnXButtonUp(UINT, UINT, CPoint) { Default(); }
+void CWnd::OnXButtonDblClk(UINT, UINT, CPoint) { Default(); }
 BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
 void CWnd::OnMouseHWheel(UINT, short, CPoint) { Default(); }
 void CWnd::OnMouseLeave() { Default(); }

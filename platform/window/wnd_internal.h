@@ -165,6 +165,9 @@ void LookupWndClass(const wchar_t* name, UINT* class_style, HCURSOR* cursor);
 
 // Pointer position last seen (screen), kept by the input translator.
 POINT LastCursorPos();
+// The window that gets the pointer: the capture holder, else the window under the
+// pointer; null when neither.
+CWnd* PointerWindow();
 // The cursor a window shows by default (its class cursor; the arrow without one).
 void ApplyClassCursor(CWnd* wnd);
 

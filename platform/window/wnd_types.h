@@ -37,6 +37,7 @@ constexpr LPARAM MakePointLParam(int x, int y) {
 }
 constexpr short GET_WHEEL_DELTA_WPARAM(WPARAM wp) { return static_cast<short>(HIWORD(wp)); }
 constexpr WORD GET_KEYSTATE_WPARAM(WPARAM wp) { return LOWORD(wp); }
+constexpr WORD GET_XBUTTON_WPARAM(WPARAM wp) { return HIWORD(wp); }
 
 struct MSG {
     HWND hwnd;

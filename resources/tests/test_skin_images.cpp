@@ -39,6 +39,9 @@ std::vector<std::vector<std::string>> RequestedImages(const std::string& code) {
         {std::regex(R"re(GetIconImage\(\s*L"([^"]+)")re"), {"icon_%"}, false},
         {std::regex(R"re(LoadButtonImages\(\s*L"([^"]+)")re"), {"icon_btn_%", "icon_btn_%_hot"}, false},
         {std::regex(R"re(LoadCheckButtonImages\(\s*L"([^"]+)")re"), {"icon_btn_%_chk", "icon_btn_%_hot"}, true},
+        // an image button or image radio button made with its image name (a lower-case
+        // name; captions of text buttons come from the dictionary)
+        {std::regex(R"re(\.Create\(\s*L"([a-z][a-z0-9_]*)"\s*,)re"), {"icon_btn_%", "icon_btn_%_hot"}, false},
         {std::regex(R"re(LoadCursor\(\s*[^,;]*,\s*MAKEINTRESOURCE\(\s*([0-9]+)\s*\)\s*\))re"), {"cursor_%"}, false},
         // a step named in full, such as "icon_help_tip[96]"
         {std::regex(R"re("/?((?:icon|skin|cursor)_[A-Za-z0-9_]+)\[)re"), {"%"}, false},
@@ -140,11 +143,15 @@ TEST_F(SkinImages, CodeScan) {
         "b = LoadCheckButtonImages(L\"mode\");\n"
         "cursor = LoadCursor(AfxGetResourceHandle(), MAKEINTRESOURCE(1105));\n"
         "QFile icon(folder + L\"/icon_help_tip[96].png\");\n"
-        "arrow = LoadCursor(nullptr, IDC_ARROW);\n";
+        "arrow = LoadCursor(nullptr, IDC_ARROW);\n"
+        "help.Create(L\"subpanel_help\", rect, this, 2004);\n"
+        "apply.Create(L\"Apply\", rect, this, 2001);\n";
     EXPECT_EQ(RequestedImages(code), (std::vector<std::vector<std::string>>{{"skin_black_cross"},
                                                                             {"icon_btn_subpanel_help"},
                                                                             {"icon_btn_subpanel_help_hot"},
                                                                             {"icon_btn_mode_chk", "icon_btn_mode_hot"},
+                                                                            {"icon_btn_subpanel_help"},
+                                                                            {"icon_btn_subpanel_help_hot"},
                                                                             {"cursor_1105"},
                                                                             {"icon_help_tip"}}));
 }

@@ -1,32 +1,34 @@
 // A window drawn through the Direct2D face, to look at the window layer: texts in
 // every alignment and trimming mode, a few shapes in the theme's colours, a 16-bit
-// wide-gamut image through the display chain, and the system's message box over it.
+// wide-gamut image through the display chain, and the system's message box over it;
+// and a window of the standard controls in the theme's look, under a menu bar.
 //
-//   uidemo                    the window; a click or the M key opens the message box
-//   uidemo --screenshots DIR  shows both, saves DIR/uidemo-<dpi>.png and
-//                             DIR/uidemo-<dpi>-message-box.png, and ends
+//   uidemo                    the windows; a click or the M key opens the message box
+//   uidemo --screenshots DIR  shows them, saves DIR/uidemo-<dpi>.png,
+//                             DIR/uidemo-<dpi>-message-box.png and
+//                             DIR/uidemo-<dpi>-controls.png, and ends
 #include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/d2d_renderer.h"
+#include "platform/window/controls.h"
+#include "platform/window/menu.h"
 #include "platform/window/monitors.h"
 #include "platform/window/ui_loop.h"
+#include "tools/screen_capture.h"
 #include "ui/framework/app_services.h"
+#include "ui/framework/base_wnd.h"
 #include "ui/framework/d2d_window.h"
 #include "ui/framework/language_files.h"
 #include "ui/framework/message_box.h"
@@ -309,23 +311,96 @@ private:
     int dont_ask_again_ = 0;
 };
 
-// Handles events for about the given time.
-void Settle(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        platform::window::PumpMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// The standard controls as the system's dialogs and panels build them: edits with a
+// border and without one (coloured by its parent, as a value edit's inner edit is),
+// a read-only edit, trackbars with automatic ticks and with the ends only, buttons,
+// a combo box, a date picker and a list, under a menu bar.
+class ControlsWnd : public LVCTRL::CBaseWnd {
+public:
+    BOOL CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) override {
+        color_index = 19;
+        if (!CBaseWnd::CreateChildren(fs, colors)) return FALSE;
+        hot_brush_.CreateSolidBrush(ColorFToColorRef(&colors->data[22]));
+        hot_text_ = ColorFToColorRef(&colors->data[42]);
+        const auto row = [fs](int i) { return fs->ScaleY(12 + 34 * i); };
+        const int x = fs->ScaleX(12), label_w = fs->ScaleX(150), field_x = x + label_w, h = fs->metrics[12];
+        const auto at = [&](int i, int w) { return RECT{field_x, row(i), field_x + fs->ScaleX(w), row(i) + h}; };
+        const wchar_t* labels[] = {L"Edit with a border", L"Edit without one", L"Read-only edit",
+                                   L"Automatic ticks",    L"Ends only",        L"Combo box",
+                                   L"Date",               L"Options"};
+        for (int i = 0; i < 8; ++i)
+            labels_[i].Create(labels[i], WS_VISIBLE | SS_CENTERIMAGE, {x, row(i), x + label_w, row(i) + h}, this);
+        framed_.Create(WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, at(0, 220), this, 100);
+        framed_.SetWindowText(L"Lake shore at dawn");
+        inner_.Create(WS_VISIBLE | WS_TABSTOP | ES_RIGHT, at(1, 60), this, 101);
+        inner_.SetWindowText(L"+25");
+        read_only_.Create(WS_VISIBLE | WS_BORDER | ES_READONLY, at(2, 220), this, 102);
+        read_only_.SetWindowText(L"6024 \u00d7 4020 pixels");
+        ticks_.Create(WS_VISIBLE | TBS_AUTOTICKS, at(3, 220), this, 103);
+        ticks_.SetRange(0, 100);
+        ticks_.SetTicFreq(10);
+        ticks_.SetPos(30);
+        ends_.Create(WS_VISIBLE, at(4, 220), this, 104);
+        ends_.SetRange(-100, 100);
+        combo_.Create(WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, at(5, 220), this, 105);
+        for (const wchar_t* item : {L"sRGB", L"Adobe RGB", L"Display P3"}) combo_.AddString(item);
+        combo_.SetCurSel(1);
+        date_.Create(WS_VISIBLE | WS_TABSTOP, at(6, 220), this, 106);
+        const SYSTEMTIME when{2024, 5, 0, 18, 6, 42, 0, 0};
+        date_.SetTime(&when);
+        check_.Create(L"Keep the original", WS_VISIBLE | BS_AUTOCHECKBOX, at(7, 150), this, 107);
+        check_.SetCheck(BST_CHECKED);
+        const RECT r{field_x + fs->ScaleX(160), row(7), field_x + fs->ScaleX(320), row(7) + h};
+        radio_.Create(L"Overwrite", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, r, this, 108);
+        const RECT buttons{field_x, row(8), field_x + fs->ScaleX(80), row(8) + h};
+        ok_.Create(L"OK", WS_VISIBLE | BS_DEFPUSHBUTTON, buttons, this, IDOK);
+        cancel_.Create(L"Cancel", WS_VISIBLE | WS_DISABLED,
+                       {buttons.right + fs->ScaleX(8), buttons.top, buttons.right + fs->ScaleX(88), buttons.bottom},
+                       this, IDCANCEL);
+        list_.Create(WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL,
+                     {x, row(9), field_x + fs->ScaleX(220), row(9) + fs->ScaleY(100)}, this, 109);
+        list_.InsertColumn(0, L"Name", LVCFMT_LEFT, fs->ScaleX(200));
+        list_.InsertColumn(1, L"Size", LVCFMT_RIGHT, fs->ScaleX(80));
+        const wchar_t* files[][2] = {{L"Lake shore at dawn.jpg", L"8.1 MB"}, {L"Harbour.cr3", L"27.4 MB"},
+                                     {L"Portrait.heic", L"2.9 MB"}};
+        for (int i = 0; i < 3; ++i) {
+            list_.InsertItem(i, files[i][0]);
+            list_.SetItemText(i, 1, files[i][1]);
+        }
+        list_.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        for (CWnd* child : GetChildren()) child->SetFont(&fs->gdi_fonts[5]);
+        menu_.CreateMenu();
+        for (const wchar_t* title : {L"&File", L"&Edit", L"&View", L"&Help"}) {
+            CMenu popup;
+            popup.CreatePopupMenu();
+            popup.AppendMenu(MF_STRING, 1, L"&Open\u2026");
+            menu_.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup.Detach()), title);
+        }
+        SetMenu(&menu_);
+        return TRUE;
     }
-}
 
-// The screen's pixels under the window's frame.
-bool SaveScreenArea(QWidget* frame, const std::string& path) {
-    const QRect r = frame->frameGeometry();
-    const QPixmap shot = frame->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
-    const bool ok = !shot.isNull() && shot.save(QString::fromStdString(path));
-    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", path.c_str());
-    return ok;
-}
+protected:
+    // The borderless edit in its parent's colours, as a value edit colours its inner edit.
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT kind) override {
+        if (wnd != &inner_ || kind != CTLCOLOR_EDIT) return CBaseWnd::OnCtlColor(dc, wnd, kind);
+        dc->SetTextColor(hot_text_);
+        dc->SetBkColor(hot_brush_.Color());
+        return &hot_brush_;
+    }
+
+private:
+    CStatic labels_[8];
+    CEdit framed_, inner_, read_only_;
+    CSliderCtrl ticks_, ends_;
+    CComboBox combo_;
+    CDateTimeCtrl date_;
+    CButton check_, radio_, ok_, cancel_;
+    CListCtrl list_;
+    CMenu menu_;
+    CBrush hot_brush_;
+    COLORREF hot_text_ = 0;
+};
 
 }  // namespace
 
@@ -355,14 +430,23 @@ int main(int argc, char** argv) {
     platform::window::SetMainWindow(&wnd);
     if (!shots) return platform::window::RunMessageLoop();
 
-    Settle(500);
+    SettleUi(500);
     const std::string base = std::string(shots) + "/uidemo-" + std::to_string(dpi);
     bool ok = SaveScreenArea(wnd.GetFrameWidget(), base + ".png");
     wnd.ShowBox(&wnd, [&](LVCTRL::CMessageBox& box) {
-        Settle(300);
+        SettleUi(300);
         ok = SaveScreenArea(wnd.GetFrameWidget(), base + "-message-box.png") && ok;
         box.EndDialog(IDCANCEL);
     });
+    ControlsWnd controls;
+    const RECT controls_rect{origin.x + scale(30), origin.y + scale(30), origin.x + scale(480), origin.y + scale(520)};
+    if (controls.CreateWnd(WS_OVERLAPPEDWINDOW | WS_VISIBLE, controls_rect, L"Standard controls", nullptr, 0)) {
+        SettleUi(500);
+        ok = SaveScreenArea(controls.GetFrameWidget(), base + "-controls.png") && ok;
+        controls.DestroyWindow();
+    } else {
+        ok = false;
+    }
     wnd.DestroyWindow();
     return ok ? 0 : 1;
 }

@@ -49,7 +49,8 @@ void CEditEx::OnKeyDown(UINT key, UINT repeat, UINT flags) {
 }
 
 BOOL CEditEx::OnMouseWheel(UINT flags, short delta, CPoint point) {
-    if (numeric && GetFocus() == this) Step(delta > 0 ? 1 : -1);
+    if (numeric && GetFocus() == this)
+        if (const int notches = wheel_.Add(delta)) Step(notches);
     return CEditDef::OnMouseWheel(flags, delta, point);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/window/dialog.h"
 #include "platform/window/file_dialog.h"
 #include "platform/window/tooltip.h"
+#include "platform/window/wheel_notches.h"
 #include "ui/framework/dpi_context.h"
 
 namespace LVCTRL {
@@ -40,6 +41,7 @@ protected:
 
 private:
     void Step(int by);
+    platform::window::WheelNotches wheel_;  // one step per notch, touchpads too
 };
 
 // An open dialog for several files at once (no limit on the length of the selection).

@@ -94,7 +94,10 @@ void ScanFolder(const std::wstring& folder, const std::vector<std::wstring>& ext
                 subfolders.push_back(folder + Wide(name.c_str()) + L"/");
                 continue;
             }
-            if (S_ISLNK(st.st_mode) && (stat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode))) continue;
+            if (S_ISLNK(st.st_mode) && stat(full.c_str(), &st) != 0) continue;
+            // Only files that hold bytes: opening a FIFO, socket or device could block
+            // or have effects.
+            if (!S_ISREG(st.st_mode)) continue;
             const std::wstring wide = Wide(name.c_str());
             if (!extensions.empty()) {
                 const size_t dot = wide.rfind(L'.');

@@ -25,8 +25,9 @@ bool ReadWholeFile(void* buffer, int32_t size, const wchar_t* path);
 bool SaveImageAsPng(const CImageDataInfo& image, const wchar_t* path);
 // Takes the input method off the window (and its descendants), leaving edits alone.
 void DisableImeForWndTree(CWnd* wnd, bool with_descendants);
-// Appends the paths of the folder's files (not hidden, not folders) whose lower-case
-// extension is in the list (any file for an empty list); with sub-folders, the files of
+// Appends the paths of the folder's regular files (not hidden; links to them count; no
+// FIFOs, sockets or devices) whose lower-case extension is in the list (any file for an
+// empty list); with sub-folders (not linked ones), the files of
 // each folder before those of its sub-folders. The folder ends with '/'.
 void ScanFolder(const std::wstring& folder, const std::vector<std::wstring>& extensions,
                 std::vector<std::wstring>& found, bool with_subfolders);

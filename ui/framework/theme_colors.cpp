@@ -8,6 +8,7 @@
 #include "imageprocess/color_transform.h"
 #include "platform/window/system_colors.h"
 #include "ui/framework/monitor_profile.h"
+#include "ui/framework/theme_look.h"
 
 namespace {
 
@@ -35,9 +36,6 @@ ThemeColorTable BuildGlobal() {
                                   {1, 0.5f, 0, 1}, {0.5f, 1, 0, 1}, {0, 1, 0, 1},          {0, 0.5f, 0, 1},
                                   {0, 0.5f, 1, 1}, {0, 0, 1, 1},     {1, 0, 1, 1}};
     std::copy(std::begin(exact), std::end(exact), c);
-    const int system[] = {COLOR_WINDOW,     COLOR_BTNFACE,   COLOR_HIGHLIGHT, COLOR_BTNSHADOW,
-                          COLOR_WINDOWTEXT, COLOR_BTNTEXT,   COLOR_GRAYTEXT};
-    for (int i = 0; i < 7; ++i) c[11 + i] = FromSystem(system[i]);
     const int bytes[][4] = {
         {20, 20, 20, 255},    {40, 40, 40, 255},    {60, 60, 60, 255},    {60, 60, 60, 255},    {127, 127, 127, 255},
         {240, 240, 240, 255}, {180, 180, 180, 255}, {70, 70, 70, 255},    {87, 15, 15, 255},    {50, 50, 50, 255},
@@ -47,6 +45,12 @@ ThemeColorTable BuildGlobal() {
         {40, 40, 40, 255},    {15, 15, 15, 255},    {255, 255, 0, 255},   {230, 230, 230, 255}, {20, 20, 20, 255},
         {200, 200, 200, 255}};
     for (int i = 0; i < 31; ++i) c[18 + i] = FromBytes(bytes[i][0], bytes[i][1], bytes[i][2], bytes[i][3]);
+    // The system colours are the palette's, which the theme's own colours make first,
+    // so that neither depends on the desktop.
+    InstallThemeLook(c);
+    const int system[] = {COLOR_WINDOW,     COLOR_BTNFACE,   COLOR_HIGHLIGHT, COLOR_BTNSHADOW,
+                          COLOR_WINDOWTEXT, COLOR_BTNTEXT,   COLOR_GRAYTEXT};
+    for (int i = 0; i < 7; ++i) c[11 + i] = FromSystem(system[i]);
     t.count = kThemeCount;
     t.UpdateGdiColors();
     return t;

@@ -39,7 +39,9 @@ struct ThemeColorTable {
     void UpdateGdiColors();
 };
 
-// The global table, built on first use (any thread).
+// The global table, built on first use (any thread). Built on the UI thread, it first
+// gives Qt's controls the theme's look (theme_look.h), whose palette the system
+// colour slots (11-17) then read.
 const ThemeColorTable& GetThemeColorTable();
 
 // Each of red, green, blue times 255 rounded half away from zero, the low byte of each

@@ -41,10 +41,7 @@ void Build(ThemeFontSet& set, UINT dpi_x, UINT dpi_y) {
         platform::paint::DWriteTextFormat::Create(kFace, weight, DWRITE_FONT_STYLE_NORMAL, 5,
                                                   static_cast<float>(dpi_y) * f.format_points / 72.0f,
                                                   &set.text_formats[i]);
-        const double pixels = static_cast<double>(dpi_y) * f.gdi_points / 72.0;
-        const int height = -static_cast<int>(std::floor(pixels + 0.5));
-        set.gdi_fonts[i].CreateFont(height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0,
-                                    0, kFace);
+        CreateThemeGdiFont(i, dpi_y, &set.gdi_fonts[i]);
     }
     CDC dc;
     dc.SelectObject(&set.gdi_fonts[3]);
@@ -65,6 +62,13 @@ void Build(ThemeFontSet& set, UINT dpi_x, UINT dpi_y) {
 
 int ThemeFontSet::ScaleX(int v) const { return Scale(v, dpi_x); }
 int ThemeFontSet::ScaleY(int v) const { return Scale(v, dpi_y); }
+
+void CreateThemeGdiFont(int index, UINT dpi_y, CFont* font) {
+    const ThemeFontSizes& f = kFonts[index];
+    const double pixels = static_cast<double>(dpi_y) * f.gdi_points / 72.0;
+    const int height = -static_cast<int>(std::floor(pixels + 0.5));
+    font->CreateFont(height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, kFace);
+}
 
 ThemeFontSet* GetThemeFontSet(UINT dpi_x, UINT dpi_y) {
     static std::mutex lock;

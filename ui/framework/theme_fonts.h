@@ -23,3 +23,5 @@ struct ThemeFontSet {
 
 // The set for the DPI pair, built on first use and kept for the life of the process.
 ThemeFontSet* GetThemeFontSet(UINT dpi_x, UINT dpi_y);
+// GDI font `index` (0-8) of the set of vertical DPI `dpi_y`, made on its own.
+void CreateThemeGdiFont(int index, UINT dpi_y, CFont* font);

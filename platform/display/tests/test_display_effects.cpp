@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,15 +14,18 @@ namespace {
 
 using namespace platform::display;
 
-cmsHPROFILE Gamma(double gamma, double red_x) {
+// Gamma curves of the red, green and blue channel.
+cmsHPROFILE Gammas(double red, double green, double blue, double red_x) {
     const cmsCIExyY white = {0.3127, 0.3290, 1.0};
     const cmsCIExyYTRIPLE primaries = {{red_x, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsToneCurve* curves[3] = {cmsBuildGamma(nullptr, red), cmsBuildGamma(nullptr, green),
+                               cmsBuildGamma(nullptr, blue)};
     cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
+    for (cmsToneCurve* curve : curves) cmsFreeToneCurve(curve);
     return p;
 }
+
+cmsHPROFILE Gamma(double gamma, double red_x) { return Gammas(gamma, gamma, gamma, red_x); }
 
 // The SSE2 and AVX2 paths give the scalar path's bits, and all agree with
 // lcms2's exact evaluation.
@@ -68,6 +72,68 @@ TEST(ColorShaper, WidePathsGiveTheScalarBitsAndAgreeWithLcms) {
     cmsDeleteTransform(exact);
     cmsCloseProfile(from);
     cmsCloseProfile(to);
+}
+
+// The 8-bit SSE2 path against the scalar path, bit for bit, on every 11th
+// colour (every level of each channel in every place): three channels and four
+// (alpha copied), in place and into another buffer, into a wider gamut, a
+// narrower one (matrix results beyond 0..1), a curve with a linear toe, a
+// linear curve and a curve of each channel's own.
+TEST(ColorShaper, EightBitSse2PathGivesTheScalarBits) {
+    struct Pair {
+        const char* what;
+        cmsHPROFILE from, to;
+    } pairs[] = {{"gamma 2.2 to a wider gamma 1.8", Gamma(2.2, 0.64), Gamma(1.8, 0.70)},
+                 {"wider gamma 1.8 to sRGB", Gamma(1.8, 0.70), cmsCreate_sRGBProfile()},
+                 {"sRGB to linear", cmsCreate_sRGBProfile(), Gamma(1.0, 0.64)},
+                 {"a curve of each channel's own", Gammas(2.4, 2.2, 1.8, 0.64), Gammas(1.8, 2.6, 1.0, 0.70)}};
+    constexpr int kColours = (1 << 24) / 11 / 4 * 4;  // whole groups
+    for (const Pair& pair : pairs) {
+        const auto shaper = ColorShaper::Create(pair.from, pair.to);
+        cmsCloseProfile(pair.from);
+        cmsCloseProfile(pair.to);
+        ASSERT_NE(shaper, nullptr) << pair.what;
+        for (int channels : {3, 4}) {
+            std::vector<uint8_t> in(size_t(kColours) * channels);
+            for (int c = 0; c < kColours; ++c) {
+                uint8_t* p = &in[size_t(c) * channels];
+                const int colour = 11 * c;
+                p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16);
+                if (channels == 4) p[3] = uint8_t(c * 37 + (c >> 9));
+            }
+            std::vector<uint8_t> scalar(in.size()), wide(in.size()), in_place(in);
+            shaper->Transform8Scalar(in.data(), scalar.data(), kColours, channels);
+            EXPECT_EQ(shaper->Transform8Sse2(in.data(), wide.data(), kColours, channels), kColours);
+            EXPECT_TRUE(wide == scalar) << pair.what << ", " << channels << " channels";
+            // A run that ends inside a group leaves the rest to the caller.
+            const int done = shaper->Transform8Sse2(in_place.data(), in_place.data(), kColours - 3, channels);
+            EXPECT_EQ(done, kColours - 4);
+            EXPECT_TRUE(std::equal(in_place.begin(), in_place.begin() + size_t(done) * channels, scalar.begin()))
+                << pair.what << ", " << channels << " channels, in place";
+            EXPECT_TRUE(std::equal(in_place.begin() + size_t(done) * channels, in_place.end(),
+                                   in.begin() + size_t(done) * channels))
+                << "nothing written past the groups";
+        }
+    }
+}
+
+// The SSE2 path with the scalar rest: the scalar bits on a run of any length.
+TEST(ColorShaper, EightBitRunsOfAnyLengthGiveTheScalarBits) {
+    cmsHPROFILE from = Gamma(2.2, 0.64), to = Gamma(1.8, 0.70);
+    const auto shaper = ColorShaper::Create(from, to);
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+    ASSERT_NE(shaper, nullptr);
+    std::vector<uint8_t> in(4 * 100);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 89 + 7);
+    for (int channels : {3, 4}) {
+        for (int count : {1, 2, 3, 4, 5, 7, 9, 100 * 3 / channels}) {
+            std::vector<uint8_t> scalar(in.size(), 0xAB), chosen(in.size(), 0xAB);
+            shaper->Transform8Scalar(in.data(), scalar.data(), count, channels);
+            shaper->Transform8(in.data(), chosen.data(), count, channels);
+            EXPECT_EQ(chosen, scalar) << channels << " channels, " << count << " pixels";
+        }
+    }
 }
 
 class Row final : public Effect {

@@ -1,6 +1,6 @@
 // Helpers of the codec tests: a folder of their own, patterned bitmaps of any
 // format, encoding a source to a file, opening frames, and BMP files written
-// byte by byte.
+// byte by byte and decoded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "platform/imaging/codec.h"
 #include "platform/imaging/codec_io.h"
+#include "platform/imaging/tests/imaging_test_util.h"
 
 namespace codec_test {
 
@@ -98,6 +99,17 @@ inline std::shared_ptr<img::BitmapFrameDecode> FrameOfBytes(const GUID& containe
     std::shared_ptr<img::BitmapFrameDecode> f;
     d->GetFrame(0, &f);
     return f;
+}
+
+// The BMP of `file` decodes to `format` with `pixels` (rows top first, packed).
+inline void ExpectBmpDecodes(const std::vector<uint8_t>& file, const GUID& format, const std::vector<uint8_t>& pixels,
+                             const char* what) {
+    auto frame = FrameOfBytes(img::GUID_ContainerFormatBmp, file);
+    ASSERT_TRUE(frame) << what;
+    EXPECT_TRUE(frame->Format() == format) << what;
+    std::shared_ptr<img::Bitmap> b;
+    ASSERT_EQ(frame->Decode(&b), S_OK) << what;
+    EXPECT_EQ(imaging_test::ReadAll(*b), pixels) << what;
 }
 
 // A BMP with a 40-byte header: `table` is the palette (0xAARRGGBB) for 8 bits

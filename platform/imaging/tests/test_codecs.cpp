@@ -58,7 +58,9 @@ TEST(Codecs, LosslessRoundTrips) {
         {"tiff rgb 16 zip", img::GUID_ContainerFormatTiff, img::GUID_WICPixelFormat48bppRGB, img::GUID_WICPixelFormat48bppRGB, 6},
         {"tiff rgba", img::GUID_ContainerFormatTiff, img::GUID_WICPixelFormat32bppRGBA, img::GUID_WICPixelFormat32bppBGRA, 1},
         {"tiff rgba 16 lzw", img::GUID_ContainerFormatTiff, img::GUID_WICPixelFormat64bppRGBA, img::GUID_WICPixelFormat64bppRGBA, 4},
+        {"tiff bgra zip", img::GUID_ContainerFormatTiff, img::GUID_WICPixelFormat32bppBGRA, img::GUID_WICPixelFormat32bppBGRA, 6},
         {"bmp", img::GUID_ContainerFormatBmp, img::GUID_WICPixelFormat24bppBGR, img::GUID_WICPixelFormat24bppBGR, 0},
+        {"bmp bgra", img::GUID_ContainerFormatBmp, img::GUID_WICPixelFormat32bppBGRA, img::GUID_WICPixelFormat32bppBGRA, 0},
     };
     TempDir dir;
     for (const RoundTrip& c : cases) {
@@ -205,14 +207,7 @@ TEST(Codecs, BmpVariants) {
         {"rle8", Bmp(4, 2, 8, 1, {0xFF000000u, 0xFFFFFFFFu}, {3, 1, 0, 0, 0, 3, 1, 0, 1, 0, 0, 1}),
          img::GUID_WICPixelFormat8bppIndexed, {1, 0, 1, 0, 1, 1, 1, 0}},
     };
-    for (const Case& c : cases) {
-        auto frame = codec_test::FrameOfBytes(img::GUID_ContainerFormatBmp, c.file);
-        ASSERT_TRUE(frame) << c.name;
-        EXPECT_TRUE(frame->Format() == c.format) << c.name;
-        std::shared_ptr<img::Bitmap> b;
-        ASSERT_EQ(frame->Decode(&b), S_OK) << c.name;
-        EXPECT_EQ(ReadAll(*b), c.pixels) << c.name;
-    }
+    for (const Case& c : cases) codec_test::ExpectBmpDecodes(c.file, c.format, c.pixels, c.name);
 }
 
 TEST(Codecs, ProbingRefusesOtherContainers) {

@@ -7,6 +7,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -19,6 +20,15 @@
 namespace {
 
 using namespace wtest;
+
+// The controls look the same on every desktop: Fusion with its own palette, also
+// when the desktop asks for another style (the suites run as under one that does).
+TEST(ControlStyle, FusionWhateverTheDesktopAsks) {
+    auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->baseStyle()->name().toLower().toStdString(), "fusion");
+    EXPECT_EQ(QApplication::palette(), proxy->baseStyle()->standardPalette());
+}
 
 // A parent that logs the notifications it gets as "COMMAND id code", "NOTIFY id code"
 // or "HSCROLL code pos".
@@ -92,6 +102,125 @@ TEST_F(Host, EditsReportChangesAndHonourTheirMessages) {
     edit.SetSel(0, -1);
     edit.SendMessage(WM_CHAR, '7');
     EXPECT_EQ(edit.GetWindowText(), L"7");
+}
+
+// An edit has a border only when its style asks for one.
+TEST_F(Host, EditsDrawABorderOnlyWhenTheStyleAsks) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        DWORD ex_style;
+        bool border;
+    } cases[] = {
+        {"plain", 0, 0, false},
+        {"WS_BORDER", WS_BORDER, 0, true},
+        {"client edge", 0, WS_EX_CLIENTEDGE, true},
+        {"multi-line", ES_MULTILINE, 0, false},
+        {"multi-line with a border", ES_MULTILINE | WS_BORDER, 0, true},
+    };
+    const QColor back(10, 20, 30);
+    CBrush brush(RGB(10, 20, 30));
+    top.answer[WM_CTLCOLOREDIT] = reinterpret_cast<LRESULT>(&brush);
+    // Without a border the parent's colour reaches the edge.
+    auto corner = [](CEdit& edit) { return edit.GetWidget()->grab().toImage().pixelColor(0, 0); };
+    for (const Case& c : cases) {
+        CEdit edit;
+        ASSERT_TRUE(
+            edit.CreateEx(c.ex_style, nullptr, L"", WS_CHILD | WS_VISIBLE | c.style, {0, 0, 100, 40}, &top, 20));
+        EXPECT_EQ(corner(edit) != back, c.border) << c.name;
+        edit.DestroyWindow();
+    }
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE, {0, 0, 100, 24}, &top, 20));
+    edit.ModifyStyleEx(0, WS_EX_CLIENTEDGE);
+    EXPECT_NE(corner(edit), back);
+    edit.ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
+    EXPECT_EQ(corner(edit), back);
+}
+
+// Before it paints, an edit asks its parent for its colours: WM_CTLCOLOREDIT, or
+// WM_CTLCOLORSTATIC when it is read-only or disabled; the text takes the DC's text
+// colour and the background the returned brush.
+TEST_F(Host, EditsTakeTheirColoursFromTheParent) {
+    Recorder panel("panel");
+    ASSERT_TRUE(panel.CreateChild(&top, {0, 0, 300, 100}, 90));
+    CBrush brush(RGB(10, 20, 30));
+    const QColor back(10, 20, 30), text(250, 200, 0);
+    std::vector<UINT> asked;
+    for (UINT m : {WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC}) {
+        panel.on[m] = [&asked, m](WPARAM wp, LPARAM) {
+            asked.push_back(m);
+            reinterpret_cast<CDC*>(wp)->SetTextColor(RGB(250, 200, 0));
+        };
+        panel.answer[m] = reinterpret_cast<LRESULT>(&brush);
+    }
+    struct Case {
+        const char* name;
+        DWORD style;
+        bool disabled;
+        bool panel_disabled;
+        UINT asks;
+        bool parents_text;
+    } cases[] = {
+        {"editable", 0, false, false, WM_CTLCOLOREDIT, true},
+        {"read-only", ES_READONLY, false, false, WM_CTLCOLORSTATIC, true},
+        {"disabled: greyed text", 0, true, false, WM_CTLCOLORSTATIC, false},
+        {"inside a disabled window", 0, false, true, WM_CTLCOLOREDIT, true},
+        {"multi-line", ES_MULTILINE, false, false, WM_CTLCOLOREDIT, true},
+        {"multi-line read-only", ES_MULTILINE | ES_READONLY, false, false, WM_CTLCOLORSTATIC, true},
+    };
+    for (const Case& c : cases) {
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(WS_VISIBLE | c.style, {0, 0, 160, 40}, &panel, 21));
+        edit.SetWindowText(L"MMMM");
+        edit.EnableWindow(!c.disabled);
+        panel.EnableWindow(!c.panel_disabled);
+        asked.clear();
+        const QImage shot = edit.GetWidget()->grab().toImage();
+        ASSERT_FALSE(asked.empty()) << c.name;
+        EXPECT_EQ(asked.front(), c.asks) << c.name;
+        EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() - 4), back) << c.name;
+        int text_pixels = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) text_pixels += shot.pixelColor(x, y) == text;
+        EXPECT_EQ(text_pixels > 0, c.parents_text) << c.name;
+        panel.EnableWindow(TRUE);
+        edit.DestroyWindow();
+    }
+    // A parent that does not answer leaves the application's colours.
+    panel.answer.clear();
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_VISIBLE, {0, 0, 160, 40}, &panel, 22));
+    const QImage shot = edit.GetWidget()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() - 4), QApplication::palette().color(QPalette::Base));
+}
+
+// An edit shows its selection only while it has the focus, unless ES_NOHIDESEL keeps it.
+TEST_F(Host, EditsHideTheirSelectionWithoutTheFocus) {
+    const QPalette palette = QApplication::palette();
+    const auto highlighted = [&](CEdit& edit) {
+        const QImage shot = edit.GetWidget()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                for (const auto group : {QPalette::Active, QPalette::Inactive})
+                    count += shot.pixelColor(x, y) == palette.color(group, QPalette::Highlight);
+        return count > 0;
+    };
+    struct Case {
+        DWORD style;
+        bool focused;
+        bool shown;
+    } cases[] = {{0, false, false}, {0, true, true}, {ES_NOHIDESEL, false, true}, {ES_MULTILINE, false, false}};
+    for (const Case& c : cases) {
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(WS_VISIBLE | c.style, {0, 0, 160, 40}, &top, 23));
+        edit.SetWindowText(L"MMMM");
+        edit.SetSel(0, -1);
+        if (c.focused) edit.SetFocus();
+        EXPECT_EQ(highlighted(edit), c.shown) << c.style << " focused " << c.focused;
+        edit.DestroyWindow();
+    }
 }
 
 TEST_F(Host, ComboBoxesReportTheUsersSelectionOnly) {
@@ -195,6 +324,68 @@ TEST_F(Host, TrackbarsReportUserMovesWithTheTrackbarCodes) {
     q->setSliderDown(false);
     EXPECT_EQ(Log(), (std::vector<std::string>{"HSCROLL 1 0", "HSCROLL 8 0", "HSCROLL 5 8", "HSCROLL 4 8",
                                                "HSCROLL 8 0"}));
+}
+
+// A trackbar's ticks follow its range and tick frequency, not its size: the first and
+// last position, and with TBS_AUTOTICKS one at every frequency step between.
+TEST_F(Host, TrackbarTicksFollowTheRange) {
+    struct Case {
+        const char* name;
+        DWORD style;
+        int freq;  // 0: not set
+        int ticks;  // per side
+        int sides;
+    } cases[] = {
+        {"no ticks", TBS_NOTICKS, 0, 0, 0},
+        {"first and last", 0, 0, 2, 1},
+        {"frequency without automatic ticks", 0, 5, 2, 1},
+        {"every position", TBS_AUTOTICKS, 0, 11, 1},
+        {"every third, and the last", TBS_AUTOTICKS, 3, 5, 1},
+        {"every fifth, on top", TBS_AUTOTICKS | TBS_TOP, 5, 3, 1},
+        {"every fifth, both sides", TBS_AUTOTICKS | TBS_BOTH, 5, 3, 2},
+        {"vertical, every fifth", TBS_AUTOTICKS | TBS_VERT, 5, 3, 1},
+    };
+    // The most runs of tick-coloured pixels along any row (columns for a vertical
+    // trackbar), and the number of rows that have that many.
+    auto count = [](const QImage& shot, QColor tick, bool vertical, int* lines) {
+        const int n = vertical ? shot.width() : shot.height(), m = vertical ? shot.height() : shot.width();
+        int most = 0;
+        *lines = 0;
+        for (int i = 0; i < n; ++i) {
+            int runs = 0;
+            bool in = false;
+            for (int j = 0; j < m; ++j) {
+                const bool on = (vertical ? shot.pixelColor(i, j) : shot.pixelColor(j, i)) == tick;
+                runs += on && !in;
+                in = on;
+            }
+            if (runs > most) most = runs, *lines = 0;
+            if (runs == most && runs > 0) ++*lines;
+        }
+        return most;
+    };
+    for (const Case& c : cases) {
+        for (const int size : {200, 400}) {
+            const bool vertical = (c.style & TBS_VERT) != 0;
+            CSliderCtrl slider;
+            const RECT r = vertical ? RECT{0, 0, 40, size} : RECT{0, 0, size, 40};
+            ASSERT_TRUE(slider.Create(WS_VISIBLE | c.style, r, &top, 51));
+            slider.SetRange(0, 10);
+            if (c.freq) slider.SetTicFreq(c.freq);
+            const QImage shot = slider.GetWidget()->grab().toImage();
+            const QColor tick = slider.GetWidget()->palette().color(QPalette::WindowText);
+            int lines = 0;
+            EXPECT_EQ(count(shot, tick, vertical, &lines), c.ticks) << c.name << " at " << size;
+            // Ticks on both sides give twice the lines of one side.
+            if (c.ticks) {
+                int one_side = 0;
+                slider.ModifyStyle(TBS_BOTH, 0);
+                count(slider.GetWidget()->grab().toImage(), tick, vertical, &one_side);
+                EXPECT_EQ(lines, one_side * c.sides) << c.name << " at " << size;
+            }
+            slider.DestroyWindow();
+        }
+    }
 }
 
 TEST_F(Host, DatePickersRoundTripAndReportTheUsersChange) {

@@ -6,12 +6,14 @@
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "platform/window/cursors.h"
 #include "platform/window/monitors.h"
 #include "platform/window/resource_folder.h"
 #include "platform/window/mouse_hook.h"
 #include "platform/window/tests/window_test_util.h"
+#include "platform/window/wheel_notches.h"
 #include "platform/window/wnd_internal.h"
 
 namespace {
@@ -85,12 +87,84 @@ TEST_F(TwoWindows, ClicksAndDoubleClicks) {
          },
          {"A SETCURSOR RBUTTONDOWN", "A RBUTTONDOWN 7,8 mk2", "A SETCURSOR RBUTTONUP", "A RBUTTONUP 7,8 mk0",
           "A CONTEXTMENU"}},
+        // The back and forward buttons are the extra buttons, not the left one; further
+        // buttons have no messages.
+        {"back",
+         [](QWidget* w) {
+             Press(w, {5, 6}, Qt::BackButton);
+             Release(w, {5, 6}, Qt::BackButton);
+         },
+         {"A SETCURSOR XBUTTONDOWN", "A XBUTTONDOWN 5,6 mk32 x1", "A SETCURSOR XBUTTONUP", "A XBUTTONUP 5,6 mk0 x1"}},
+        {"forward",
+         [](QWidget* w) {
+             Press(w, {5, 6}, Qt::ForwardButton);
+             Release(w, {5, 6}, Qt::ForwardButton);
+         },
+         {"A SETCURSOR XBUTTONDOWN", "A XBUTTONDOWN 5,6 mk64 x2", "A SETCURSOR XBUTTONUP", "A XBUTTONUP 5,6 mk0 x2"}},
+        {"double back",
+         [](QWidget* w) {
+             Press(w, {5, 6}, Qt::BackButton);
+             Release(w, {5, 6}, Qt::BackButton);
+             Press(w, {5, 6}, Qt::BackButton, 100);
+             Release(w, {5, 6}, Qt::BackButton);
+         },
+         {"A SETCURSOR XBUTTONDOWN", "A XBUTTONDOWN 5,6 mk32 x1", "A SETCURSOR XBUTTONUP", "A XBUTTONUP 5,6 mk0 x1",
+          "A SETCURSOR XBUTTONDBLCLK", "A XBUTTONDBLCLK 5,6 mk32 x1", "A SETCURSOR XBUTTONUP",
+          "A XBUTTONUP 5,6 mk0 x1"}},
+        {"forward held during a left click",
+         [](QWidget* w) {
+             SendMouse(w, QEvent::MouseButtonPress, {5, 6}, Qt::ForwardButton, Qt::ForwardButton);
+             SendMouse(w, QEvent::MouseButtonPress, {5, 6}, Qt::LeftButton, Qt::ForwardButton | Qt::LeftButton);
+             SendMouse(w, QEvent::MouseButtonRelease, {5, 6}, Qt::LeftButton, Qt::ForwardButton, 10);
+             SendMouse(w, QEvent::MouseButtonRelease, {5, 6}, Qt::ForwardButton, Qt::NoButton, 10);
+         },
+         {"A SETCURSOR XBUTTONDOWN", "A XBUTTONDOWN 5,6 mk64 x2", "A SETCURSOR LBUTTONDOWN", "A LBUTTONDOWN 5,6 mk65",
+          "A SETCURSOR LBUTTONUP", "A LBUTTONUP 5,6 mk64", "A SETCURSOR XBUTTONUP", "A XBUTTONUP 5,6 mk0 x2"}},
+        {"a sixth button",
+         [](QWidget* w) {
+             Press(w, {5, 6}, Qt::ExtraButton3);
+             Release(w, {5, 6}, Qt::ExtraButton3);
+         },
+         {}},
     };
     for (const Case& c : cases) {
         Log().clear();
         c.input(A());
         EXPECT_EQ(Log(), c.messages) << c.name;
     }
+}
+
+// The handlers get the button, the key state reports it while it is down, and a
+// handled extra-button message answers TRUE.
+class XButtons : public Recorder {
+public:
+    using Recorder::Recorder;
+    std::vector<std::string> calls;
+    short held_back = 0;
+
+protected:
+    void OnXButtonDown(UINT flags, UINT button, CPoint point) override {
+        held_back = GetKeyState(VK_XBUTTON1);
+        calls.push_back("down " + std::to_string(flags) + " " + std::to_string(button) + " " + std::to_string(point.x));
+    }
+    void OnXButtonUp(UINT flags, UINT button, CPoint) override {
+        calls.push_back("up " + std::to_string(flags) + " " + std::to_string(button));
+    }
+};
+
+TEST_F(TwoWindows, ExtraButtonHandlersGetTheButton) {
+    XButtons x("X");
+    ASSERT_TRUE(x.CreateChild(&top, {120, 0, 170, 50}, 3));
+    Press(x.GetWidget(), {7, 8}, Qt::BackButton);
+    EXPECT_NE(GetKeyState(VK_XBUTTON1) & 0x8000, 0);
+    EXPECT_EQ(GetKeyState(VK_XBUTTON2), 0);
+    EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
+    Release(x.GetWidget(), {7, 8}, Qt::BackButton);
+    EXPECT_EQ(GetKeyState(VK_XBUTTON1), 0);
+    EXPECT_NE(x.held_back & 0x8000, 0);
+    EXPECT_EQ(x.calls, (std::vector<std::string>{"down 32 1 7", "up 0 1"}));
+    EXPECT_EQ(x.SendMessage(WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON2), MakePointLParam(1, 1)), TRUE);
+    EXPECT_EQ(x.calls.back(), "up 0 2");
 }
 
 TEST_F(TwoWindows, WindowsWithoutDoubleClickClassGetTwoPresses) {
@@ -195,6 +269,37 @@ TEST_F(TwoWindows, WheelInWheelUnitsAndUnhandledWheelsGoToTheParent) {
                                                "top MOUSEWHEEL -240", "B MOUSEWHEEL 120"}));
 }
 
+// Deltas in, whole notches out: a touchpad's small steps add up to the notches a
+// wheel gives, and turning back starts a notch afresh.
+TEST(WheelNotches, DeltasAddUpToWholeNotches) {
+    struct Case {
+        const char* name;
+        std::vector<int> deltas;
+        std::vector<int> notches;  // what each Add returns
+    } cases[] = {
+        {"a wheel notch each way", {120, -120, -120}, {1, -1, -1}},
+        {"several notches at once", {360, -240}, {3, -2}},
+        {"touchpad steps of 15", {15, 15, 15, 15, 15, 15, 15, 15, 15}, {0, 0, 0, 0, 0, 0, 0, 1, 0}},
+        {"touchpad steps down", {-15, -15, -15, -15, -15, -15, -15, -15}, {0, 0, 0, 0, 0, 0, 0, -1}},
+        {"the rest of a notch is kept", {130, 110, 0}, {1, 1, 0}},
+        {"turning back drops the gathered part", {100, -30, -90}, {0, 0, -1}},
+        {"turning back after a notch", {150, -100, -20, 100}, {1, 0, -1, 0}},
+        {"uneven steps", {50, 50, 50, 50, 50}, {0, 0, 1, 0, 1}},
+        {"nothing", {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        platform::window::WheelNotches wheel;
+        std::vector<int> got;
+        for (int d : c.deltas) got.push_back(wheel.Add(d));
+        EXPECT_EQ(got, c.notches) << c.name;
+    }
+    platform::window::WheelNotches wheel;
+    wheel.Add(100);
+    wheel.Reset();
+    EXPECT_EQ(wheel.Add(20), 0);
+    EXPECT_EQ(wheel.Add(100), 1);
+}
+
 TEST_F(TwoWindows, KeysGiveKeyDownCharAndKeyUp) {
     struct Case {
         const char* name;
@@ -287,6 +392,74 @@ TEST_F(TwoWindows, CursorsComeFromSetCursorOrTheClass) {
     SetCursor(made);
     EXPECT_TRUE(DestroyCursor(made));
     EXPECT_EQ(GetCursor(), nullptr);
+}
+
+// A brush ring larger than a cursor can be (a large brush on a 1080p screen needs
+// ~540 pixels) is drawn over the window at the pointer and follows it; it goes when
+// the cursor changes or the pointer leaves, and the pointer is hidden meanwhile.
+TEST(CursorOverlay, ARingTooLargeForACursorIsDrawnAtThePointer) {
+    Recorder top("top"), view("view");
+    ASSERT_TRUE(top.CreateTop({0, 0, 800, 700}));
+    ASSERT_TRUE(view.CreateChild(&top, {0, 0, 800, 700}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
+    // A red ring of radius 260 about the centre of a 541-pixel square.
+    constexpr int kSide = 541, kCentre = 270, kRadius = 260;
+    std::vector<uint32_t> pixels(kSide * kSide, 0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            if (std::abs(std::hypot(x - kCentre, y - kCentre) - kRadius) <= 1.5) pixels[y * kSide + x] = 0xFFFF0000;
+    HCURSOR ring = CreateCursorFromPixels(reinterpret_cast<const uint8_t*>(pixels.data()), kSide, kSide, kSide * 4,
+                                          kCentre, kCentre);
+    ASSERT_NE(ring, nullptr);
+    auto use_ring = [&] {
+        view.on[WM_SETCURSOR] = [ring](WPARAM, LPARAM) { SetCursor(ring); };
+        view.answer[WM_SETCURSOR] = TRUE;
+    };
+    auto red = [&](const QImage& shot, QPoint p) { return shot.pixelColor(p) == QColor(255, 0, 0); };
+    auto shape = [] { return QGuiApplication::overrideCursor()->shape(); };
+
+    use_ring();
+    Move(view.GetWidget(), {300, 320});
+    QImage shot = top.GetFrameWidget()->grab().toImage();
+    EXPECT_TRUE(red(shot, {300 + kRadius, 320}));
+    EXPECT_TRUE(red(shot, {300, 320 - kRadius}));
+    EXPECT_FALSE(red(shot, {300, 320}));
+    EXPECT_EQ(GetCursor(), ring);
+    EXPECT_EQ(shape(), Qt::BlankCursor);
+    // The ring takes no input: the window under it still gets the pointer.
+    EXPECT_EQ(WindowFromPoint(POINT{300 + kRadius, 320}), &view);
+
+    Move(view.GetWidget(), {400, 350});
+    shot = top.GetFrameWidget()->grab().toImage();
+    EXPECT_TRUE(red(shot, {400 - kRadius, 350}));
+    EXPECT_FALSE(red(shot, {300 + kRadius, 320}));
+
+    // Another cursor: the ring goes and the pointer shows.
+    view.on.clear();
+    view.answer.clear();
+    Move(view.GetWidget(), {410, 350});
+    EXPECT_EQ(shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(red(top.GetFrameWidget()->grab().toImage(), {410 - kRadius, 350}));
+
+    // The pointer leaves the window: the ring goes with it.
+    use_ring();
+    Move(view.GetWidget(), {420, 350});
+    EXPECT_TRUE(red(top.GetFrameWidget()->grab().toImage(), {420 - kRadius, 350}));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view.GetWidget(), &leave);
+    EXPECT_FALSE(red(top.GetFrameWidget()->grab().toImage(), {420 - kRadius, 350}));
+
+    // Up to 256 pixels a cursor is the pointer's own shape.
+    std::vector<uint32_t> small(256 * 256, 0xFFFF0000);
+    HCURSOR square = CreateCursorFromPixels(reinterpret_cast<const uint8_t*>(small.data()), 256, 256, 256 * 4, 0, 0);
+    ASSERT_NE(square, nullptr);
+    SetCursor(square);
+    EXPECT_EQ(shape(), Qt::BitmapCursor);
+    EXPECT_FALSE(red(top.GetFrameWidget()->grab().toImage(), {420, 350}));
+    SetCursor(nullptr);
+    DestroyCursor(square);
+    DestroyCursor(ring);
+    top.DestroyWindow();
 }
 
 // Numbered cursors of the program are images of the resource folder, one per DPI step,

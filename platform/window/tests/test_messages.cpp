@@ -32,7 +32,7 @@ protected:
     std::string Name(const CWnd* w) const { return w == other ? "other" : (w ? "?" : "none"); }
     static std::string Pt(CPoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
     static std::string N(long long v) { return std::to_string(v); }
-    void Button(const char* name, UINT flags, CPoint p) { Note(std::string(name) + " " + N(flags) + " " + Pt(p)); }
+    void Button(const std::string& name, UINT flags, CPoint p) { Note(name + " " + N(flags) + " " + Pt(p)); }
     void Key(const char* name, UINT key, UINT repeat, UINT flags) {
         Note(std::string(name) + " " + N(key) + " " + N(repeat) + " " + N(flags));
     }
@@ -67,6 +67,9 @@ protected:
     void OnMButtonDown(UINT f, CPoint p) override { Button("MButtonDown", f, p); }
     void OnMButtonUp(UINT f, CPoint p) override { Button("MButtonUp", f, p); }
     void OnMButtonDblClk(UINT f, CPoint p) override { Button("MButtonDblClk", f, p); }
+    void OnXButtonDown(UINT f, UINT b, CPoint p) override { Button("XButtonDown " + N(b), f, p); }
+    void OnXButtonUp(UINT f, UINT b, CPoint p) override { Button("XButtonUp " + N(b), f, p); }
+    void OnXButtonDblClk(UINT f, UINT b, CPoint p) override { Button("XButtonDblClk " + N(b), f, p); }
     BOOL OnMouseWheel(UINT f, short delta, CPoint p) override {
         return Note("MouseWheel " + N(f) + " " + N(delta) + " " + Pt(p)), TRUE;
     }
@@ -152,6 +155,9 @@ TEST(Messages, EveryStandardMessageReachesItsHandlerWithItsParameters) {
         {WM_MBUTTONDOWN, MK_MBUTTON, MakePointLParam(17, 18), "MButtonDown 16 17,18"},
         {WM_MBUTTONUP, 0, MakePointLParam(19, 20), "MButtonUp 0 19,20"},
         {WM_MBUTTONDBLCLK, MK_MBUTTON, MakePointLParam(21, 22), "MButtonDblClk 16 21,22"},
+        {WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON1, XBUTTON1), MakePointLParam(23, 24), "XButtonDown 1 32 23,24"},
+        {WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON2), MakePointLParam(25, -26), "XButtonUp 2 0 25,-26"},
+        {WM_XBUTTONDBLCLK, MAKEWPARAM(MK_XBUTTON2, XBUTTON2), MakePointLParam(27, 28), "XButtonDblClk 2 64 27,28"},
         {WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, static_cast<WORD>(-120)), MakePointLParam(100, 200),
          "MouseWheel 8 -120 100,200"},
         {WM_MOUSEHWHEEL, MAKEWPARAM(0, 240), MakePointLParam(-1, 2), "MouseHWheel 0 240 -1,2"},

@@ -8,6 +8,8 @@
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // A desktop that asks for another style: the controls must not follow it.
+    setenv("QT_STYLE_OVERRIDE", "Windows", 0);
     platform::window::InitializeUi(argc, argv);
     return RUN_ALL_TESTS();
 }

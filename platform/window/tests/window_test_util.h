@@ -31,6 +31,7 @@ inline std::string MessageName(UINT m) {
         {WM_SETCURSOR, "SETCURSOR"}, {WM_MOUSEMOVE, "MOUSEMOVE"}, {WM_LBUTTONDOWN, "LBUTTONDOWN"},
         {WM_LBUTTONUP, "LBUTTONUP"}, {WM_LBUTTONDBLCLK, "LBUTTONDBLCLK"}, {WM_RBUTTONDOWN, "RBUTTONDOWN"},
         {WM_RBUTTONUP, "RBUTTONUP"}, {WM_MBUTTONDOWN, "MBUTTONDOWN"}, {WM_MBUTTONUP, "MBUTTONUP"},
+        {WM_XBUTTONDOWN, "XBUTTONDOWN"}, {WM_XBUTTONUP, "XBUTTONUP"}, {WM_XBUTTONDBLCLK, "XBUTTONDBLCLK"},
         {WM_MOUSEWHEEL, "MOUSEWHEEL"}, {WM_MOUSEHWHEEL, "MOUSEHWHEEL"}, {WM_MOUSELEAVE, "MOUSELEAVE"},
         {WM_CAPTURECHANGED, "CAPTURECHANGED"}, {WM_KEYDOWN, "KEYDOWN"}, {WM_KEYUP, "KEYUP"}, {WM_CHAR, "CHAR"},
         {WM_SYSKEYDOWN, "SYSKEYDOWN"}, {WM_SYSKEYUP, "SYSKEYUP"}, {WM_SYSCHAR, "SYSCHAR"}, {WM_TIMER, "TIMER"},
@@ -46,7 +47,7 @@ inline std::string MessageName(UINT m) {
 }
 
 inline bool IsPointerMessage(UINT m) {
-    return (m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK) || m == WM_MOUSEWHEEL || m == WM_MOUSEHWHEEL;
+    return (m >= WM_MOUSEMOVE && m <= WM_XBUTTONDBLCLK) || m == WM_MOUSEHWHEEL;
 }
 
 // A custom window that logs "<name> <MESSAGE> [details]" for the messages it is told to
@@ -86,7 +87,8 @@ private:
         std::string s = name_ + " " + MessageName(m);
         if (IsPointerMessage(m) && m != WM_MOUSEWHEEL && m != WM_MOUSEHWHEEL)
             s += " " + std::to_string(GET_X_LPARAM(lp)) + "," + std::to_string(GET_Y_LPARAM(lp)) + " mk" +
-                 std::to_string(wp);
+                 std::to_string(GET_KEYSTATE_WPARAM(wp));
+        if (m >= WM_XBUTTONDOWN && m <= WM_XBUTTONDBLCLK) s += " x" + std::to_string(GET_XBUTTON_WPARAM(wp));
         if (m == WM_MOUSEWHEEL || m == WM_MOUSEHWHEEL) s += " " + std::to_string(GET_WHEEL_DELTA_WPARAM(wp));
         if (m == WM_SETCURSOR) s += " " + MessageName(HIWORD(static_cast<uintptr_t>(lp)));
         if (m >= WM_KEYDOWN && m <= WM_SYSCHAR) s += " " + std::to_string(wp);

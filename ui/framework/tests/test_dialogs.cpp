@@ -23,6 +23,11 @@ struct EditHost : ::testing::Test {
         QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
         QApplication::sendEvent(edit.GetWidget(), &e);
     }
+    void Wheel(int delta) {
+        QWheelEvent e(QPointF(5, 5), QPointF(edit.GetWidget()->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(edit.GetWidget(), &e);
+    }
 };
 
 TEST_F(EditHost, PlainUntilItIsGivenARange) {
@@ -57,9 +62,14 @@ TEST_F(EditHost, BoundedValuesStepClampAndParse) {
     EXPECT_EQ(edit.value, 0);  // no digits count as 0
     edit.SetWindowText(L"42");
     edit.SetFocus();
-    QWheelEvent wheel(QPointF(5, 5), QPointF(edit.GetWidget()->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(edit.GetWidget(), &wheel);
+    Wheel(-120);
+    EXPECT_EQ(edit.value, 41);
+    // A touchpad's small deltas step once per notch's worth.
+    for (int i = 0; i < 8; ++i) Wheel(-15);
+    EXPECT_EQ(edit.value, 40);
+    for (int i = 0; i < 7; ++i) Wheel(15);
+    EXPECT_EQ(edit.value, 40);
+    Wheel(15);
     EXPECT_EQ(edit.value, 41);
     EXPECT_EQ(edit.SendMessage(WM_GETDLGCODE) & DLGC_HASSETSEL, 0u);
 }

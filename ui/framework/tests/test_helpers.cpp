@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstring>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "ui/framework/base_wnd.h"
 #include "ui/framework/file_dialogs.h"
@@ -224,6 +228,27 @@ TEST(FileHelpers, ScanningAndCreatingFolders) {
     found.clear();
     ScanFolder(root.toStdWString(), {}, found, false);
     EXPECT_EQ(found.size(), 4u);  // every visible file
+
+    // Only files that hold bytes: a FIFO, a socket or a device under a photo's name
+    // is no file to open; a link to a photo is one, a link to a folder is not walked.
+    const std::string native = root.toStdString();
+    ASSERT_EQ(mkfifo((native + "pipe.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", (native + "device.jpg").c_str()), 0);
+    ASSERT_EQ(symlink((native + "IMG_1.JPG").c_str(), (native + "linked.jpg").c_str()), 0);
+    ASSERT_EQ(symlink((native + "sub").c_str(), (native + "linked-folder.jpg").c_str()), 0);
+    ASSERT_EQ(symlink((native + "gone").c_str(), (native + "dangling.jpg").c_str()), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (native + "socket.jpg").c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    found.clear();
+    ScanFolder(root.toStdWString(), ext, found, true);
+    close(sock);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::wstring>{(root + "IMG_1.JPG").toStdWString(), (root + "a.b.jpeg").toStdWString(),
+                                                (root + "linked.jpg").toStdWString(),
+                                                (root + "sub/deep.jpg").toStdWString()}));
 
     const std::wstring chain = (root + "a/b/c/").toStdWString();
     EXPECT_TRUE(CreateFolderPath(chain.c_str()));

@@ -1,12 +1,14 @@
 // Theme colours and their packed forms, per-DPI font sets and metrics, monitor records.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
+#include <QApplication>
+#include <QPalette>
 #include <algorithm>
+#include <cmath>
 
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
+#include "platform/paint/d2d_resources.h"
 #include "platform/window/monitors.h"
 #include "ui/framework/app_services.h"
 #include "ui/framework/monitor_profile.h"
@@ -100,6 +102,39 @@ TEST(ThemeColors, AWideGamutMonitorGetsConvertedClampedColours) {
         EXPECT_EQ(t.gdi41_47[3], ColorFToColorRef(&t.data[45]));
         for (int i = 49; i < 305; i += 64) EXPECT_EQ(t.data[i].r, 0.0f);  // never set, never converted
     }
+}
+
+// Qt's controls and menus, and the system colour slots, take the theme's look and
+// not the desktop's: a palette of the theme's colours, the controls' font for all.
+TEST(ThemeLook, PaletteAndFontComeFromTheTheme) {
+    const ThemeColorTable& t = GetThemeColorTable();
+    const QPalette palette = QApplication::palette();
+    const auto slot = [&t](int i) { return platform::paint::ToQColor(t.data[i]); };
+    struct Case {
+        QPalette::ColorGroup group;
+        QPalette::ColorRole role;
+        int slot;
+    } cases[] = {
+        {QPalette::Active, QPalette::Window, 19},     {QPalette::Active, QPalette::Button, 19},
+        {QPalette::Active, QPalette::Base, 18},       {QPalette::Active, QPalette::Text, 41},
+        {QPalette::Active, QPalette::WindowText, 41}, {QPalette::Inactive, QPalette::ButtonText, 41},
+        {QPalette::Disabled, QPalette::Text, 22},     {QPalette::Active, QPalette::Highlight, 24},
+        {QPalette::Active, QPalette::HighlightedText, 47},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(palette.color(c.group, c.role), slot(c.slot)) << c.group << " " << c.role;
+    // The system colours are the palette's.
+    const struct {
+        int system_slot, theme_slot;
+    } system[] = {{11, 18}, {12, 19}, {13, 24}, {15, 41}, {16, 41}, {17, 22}};
+    for (const auto& s : system) EXPECT_EQ(slot(s.system_slot), slot(s.theme_slot)) << s.system_slot;
+    // Menus and dialogs share the controls' font: font 5 at the system DPI.
+    UINT dpi_x = 96, dpi_y = 96;
+    GetDpiForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &dpi_x, &dpi_y);
+    const QFont& theme = GetThemeFontSet(dpi_y, dpi_y)->gdi_fonts[5].QtFont();
+    EXPECT_EQ(QApplication::font().family().toStdString(), theme.family().toStdString());
+    EXPECT_EQ(QApplication::font().pixelSize(), theme.pixelSize());
+    EXPECT_EQ(QApplication::font().weight(), theme.weight());
 }
 
 TEST(ThemeFonts, ScalingRoundsHalfAwayFromZero) {

@@ -1,0 +1,159 @@
+#include "tools/ctrlgallery/dump.h"
+
+#include <cxxabi.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "tools/ctrlgallery/gallery.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/check_buttons.h"
+#include "ui/controls/color_button.h"
+#include "ui/controls/label.h"
+#include "ui/controls/scroll_bar.h"
+#include "ui/controls/stepper.h"
+#include "ui/controls/slider.h"
+#include "ui/controls/split_line.h"
+#include "ui/controls/value_edit.h"
+#include "utils/text_functions.h"
+
+namespace {
+
+using Writer = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
+std::string Utf8(const std::wstring& text) {
+    std::string out;
+    WideToUtf8(text, out);
+    return out;
+}
+
+void String(Writer& w, const char* key, const std::string& value) {
+    w.Key(key);
+    w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+}
+
+void Int(Writer& w, const char* key, long long value) {
+    w.Key(key);
+    w.Int64(value);
+}
+
+std::string ClassName(const CWnd* wnd) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*wnd).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? name.get() : typeid(*wnd).name();
+}
+
+void Rect(Writer& w, const char* key, const RECT& r) {
+    w.Key(key);
+    w.StartArray();
+    for (LONG v : {r.left, r.top, r.right - r.left, r.bottom - r.top}) w.Int(v);
+    w.EndArray();
+}
+
+void State(Writer& w, CWnd* wnd) {
+    const auto state = ControlState(wnd);
+    if (state.empty()) return;
+    w.Key("state");
+    w.StartObject();
+    for (const auto& [key, value] : state) {
+        if (const auto* number = std::get_if<long long>(&value)) Int(w, key.c_str(), *number);
+        else String(w, key.c_str(), std::get<std::string>(value));
+    }
+    w.EndObject();
+}
+
+void Window(Writer& w, CWnd* wnd, const CGalleryPage* page) {
+    w.StartObject();
+    String(w, "class", ClassName(wnd));
+    Int(w, "id", wnd->GetDlgCtrlID());
+    String(w, "name", page ? page->NameOf(wnd) : std::string());
+    RECT r{}, screen{};
+    wnd->GetWindowRect(&screen);
+    r = screen;
+    if (CWnd* parent = (wnd->GetStyle() & WS_CHILD) ? wnd->GetParent() : nullptr) parent->ScreenToClient(&r);
+    Rect(w, "rect", r);
+    Rect(w, "screen", screen);
+    w.Key("visible");
+    w.Bool(wnd->IsWindowVisible());
+    w.Key("enabled");
+    w.Bool(wnd->IsWindowEnabled());
+    String(w, "text", Utf8(wnd->GetWindowText()));
+    std::wstring tip;
+    if (auto* base = dynamic_cast<LVCTRL::CBaseWnd*>(wnd)) {
+        base->GetToolTipText(static_cast<UINT>(wnd->GetDlgCtrlID()));
+        tip = base->tooltip_text;
+    }
+    String(w, "tooltip", Utf8(tip));
+    State(w, wnd);
+    w.Key("children");
+    w.StartArray();
+    for (CWnd* child : wnd->GetChildren())
+        if (child->GetStyle() & WS_CHILD) Window(w, child, page);
+    w.EndArray();
+    w.EndObject();
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
+    using State = std::vector<std::pair<std::string, StateValue>>;
+    const auto range = [](State& state, const LVCTRL::CUnitRange& r) {
+        state.insert(state.end(), {{"minimum", r.minimum}, {"maximum", r.maximum}, {"step", r.step},
+                                   {"decimals", r.decimals}});
+    };
+    if (auto* s = dynamic_cast<LVCTRL::CSlider*>(wnd)) {
+        State state{{"position", s->position}};
+        range(state, *s);
+        state.insert(state.end(), {{"default", s->default_value}, {"dragging", s->dragging}, {"hot", s->hot},
+                                   {"thumb_x", s->thumb.x}});
+        return state;
+    }
+    if (auto* e = dynamic_cast<LVCTRL::CValueEdit*>(wnd)) {
+        State state{{"value", e->value}};
+        range(state, *e);
+        state.insert(state.end(), {{"shown", Utf8(e->inner_edit.GetWindowText())},
+                                   {"editing", CWnd::GetFocus() == &e->inner_edit}, {"hot", e->hot}});
+        return state;
+    }
+    if (auto* l = dynamic_cast<LVCTRL::CLabel*>(wnd)) return {{"hot", l->hot}, {"style", l->style_word}};
+    if (auto* c = dynamic_cast<LVCTRL::CColorButton*>(wnd))
+        return {{"color", c->color}, {"previous", c->previous_color}, {"split", c->split_mode}, {"pressed", c->pressed}};
+    if (auto* b = dynamic_cast<LVCTRL::CBaseButton*>(wnd)) return {{"pressed", b->pressed}};
+    if (auto* c = dynamic_cast<LVCTRL::CCheckButton*>(wnd)) return {{"checked", c->checked}, {"kind", c->kind}};
+    if (auto* p = dynamic_cast<LVCTRL::CWinPlayerCtrl*>(wnd))
+        return {{"value", p->value}, {"minimum", p->minimum}, {"maximum", p->maximum}, {"default", p->default_value},
+                {"step", p->step}};
+    if (auto* b = dynamic_cast<LVCTRL::CNoArrowScrollBar*>(wnd))
+        return {{"position", b->position}, {"total", b->total}, {"page", b->page}, {"side", b->side},
+                {"tracking", b->tracking}};
+    if (auto* line = dynamic_cast<LVCTRL::CSplitLine*>(wnd)) return {{"style", line->style}};
+    return {};
+}
+
+bool StateField(CWnd* wnd, const std::string& field, std::string& value) {
+    if (field == "text") {
+        value = Utf8(wnd->GetWindowText());
+        return true;
+    }
+    for (const auto& [key, v] : ControlState(wnd))
+        if (key == field) {
+            value = std::holds_alternative<long long>(v) ? std::to_string(std::get<long long>(v)) : std::get<std::string>(v);
+            return true;
+        }
+    return false;
+}
+
+bool WriteWindowDump(CWnd* top, const CGalleryPage* page, const std::string& path) {
+    rapidjson::StringBuffer buffer;
+    Writer w(buffer);
+    Window(w, top, page);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = std::fwrite(buffer.GetString(), 1, buffer.GetSize(), file) == buffer.GetSize();
+    return std::fclose(file) == 0 && ok;
+}

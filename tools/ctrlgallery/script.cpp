@@ -1,0 +1,231 @@
+#include "tools/ctrlgallery/script.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/window/tests/window_test_util.h"
+#include "tools/ctrlgallery/dump.h"
+#include "tools/ctrlgallery/gallery.h"
+#include "tools/screen_capture.h"
+#include "utils/number_text.h"
+
+namespace {
+
+class Player {
+public:
+    Player(CWnd* top, CGalleryPage* page) : top_(top), page_(page) {}
+
+    bool Run(const std::string& line) {
+        std::istringstream in(line);
+        std::string command;
+        if (!(in >> command) || command[0] == '#') return true;
+        if (command == "wait") {
+            long long ms = 0;
+            std::string word;
+            if (!(in >> word) || !ReadInteger(word, ms, 0, 60000)) return Fail("wait needs a time in ms");
+            SettleUi(static_cast<int>(ms));
+            return true;
+        }
+        if (command == "dump") {
+            std::string file;
+            if (!(in >> file)) return Fail("dump needs a file");
+            return WriteWindowDump(top_, page_, file) || Fail("cannot write " + file);
+        }
+        if (command == "shot") {
+            std::string file;
+            if (!(in >> file)) return Fail("shot needs a file");
+            SettleUi(100);
+            return SaveScreenArea(top_->GetFrameWidget(), file) || Fail("cannot write " + file);
+        }
+        std::string name;
+        if (!(in >> name)) return Fail(command + " needs a window name");
+        CWnd* target = page_->FindByName(name);
+        if (!target || !target->m_hWnd) return Fail("no window named " + name);
+        if (command == "check") return Check(target, name, in);
+        QWidget* w = target->GetWidget();
+        const bool done = Input(command, in, target, w);
+        wtest::Pump();
+        return done;
+    }
+
+    std::string error;
+
+private:
+    bool Fail(const std::string& why) {
+        error = why;
+        return false;
+    }
+
+    // A coordinate: pixels, or percent of the extent.
+    bool Coordinate(std::istream& in, int extent, int& value) {
+        std::string word;
+        if (!(in >> word)) return false;
+        long long v = 0;
+        if (word.back() == '%') {
+            if (!ReadInteger(word.substr(0, word.size() - 1), v, -1000, 1000)) return false;
+            value = static_cast<int>(v * extent / 100);
+            return true;
+        }
+        if (!ReadInteger(word, v, -100000, 100000)) return false;
+        value = static_cast<int>(v);
+        return true;
+    }
+
+    bool Point(std::istream& in, QWidget* w, QPoint& p) {
+        int x = 0, y = 0;
+        if (!Coordinate(in, w->width(), x) || !Coordinate(in, w->height(), y)) return false;
+        p = QPoint(x, y);
+        return true;
+    }
+
+    bool Input(const std::string& command, std::istream& in, CWnd* target, QWidget* w) {
+        QPoint a, b;
+        if (command == "click" || command == "press" || command == "release" || command == "move" ||
+            command == "dblclick" || command == "xclick") {
+            if (!Point(in, w, a)) return Fail(command + " needs X Y");
+            if (command == "press" || command == "click" || command == "dblclick") wtest::Press(w, a);
+            if (command == "release" || command == "click" || command == "dblclick") wtest::Release(w, a);
+            if (command == "dblclick") {
+                wtest::Press(w, a, Qt::LeftButton, 100);
+                wtest::DoubleClickEvent(w, a);
+                wtest::Release(w, a);
+            }
+            if (command == "move") wtest::Move(w, a, held_);
+            if (command == "press") held_ = Qt::LeftButton;
+            if (command == "release") held_ = Qt::NoButton;
+            if (command == "xclick") return XDoTool(w, {a});
+            return true;
+        }
+        if (command == "drag" || command == "xdrag") {
+            if (!Point(in, w, a) || !Point(in, w, b)) return Fail(command + " needs X1 Y1 X2 Y2");
+            long long steps = 8;
+            std::string word;
+            if (in >> word && !ReadInteger(word, steps, 1, 1000)) return Fail("bad step count " + word);
+            std::vector<QPoint> path{a};
+            for (long long i = 1; i <= steps; ++i) path.push_back(a + (b - a) * (double(i) / double(steps)));
+            if (command == "xdrag") return XDoTool(w, path);
+            wtest::Press(w, a);
+            for (size_t i = 1; i < path.size(); ++i) wtest::Move(w, path[i], Qt::LeftButton);
+            wtest::Release(w, b);
+            return true;
+        }
+        if (command == "wheel") {
+            long long delta = 0;
+            std::string word;
+            if (!(in >> word) || !ReadInteger(word, delta, -1200, 1200)) return Fail("wheel needs a delta");
+            if (!Point(in, w, a)) a = QPoint(w->width() / 2, w->height() / 2);
+            wtest::Wheel(w, a, static_cast<int>(delta));
+            return true;
+        }
+        if (command == "key") {
+            std::string key;
+            if (!(in >> key)) return Fail("key needs a key");
+            return Key(w, key);
+        }
+        if (command == "type") {
+            std::string text;
+            std::getline(in >> std::ws, text);
+            QTest::keyClicks(w, QString::fromStdString(text));
+            return true;
+        }
+        if (command == "focus") {
+            target->SetFocus();
+            return true;
+        }
+        return Fail("unknown command " + command);
+    }
+
+    // FIELD OP VALUE: OP one of = != < >, VALUE a text (the rest of the line) or @NAME for
+    // the same field of another window; numbers compare as numbers.
+    bool Check(CWnd* target, const std::string& name, std::istream& in) {
+        std::string field, op, expected, actual;
+        if (!(in >> field >> op) || (op != "=" && op != "!=" && op != "<" && op != ">"))
+            return Fail("check needs FIELD = != < or > VALUE");
+        std::getline(in >> std::ws, expected);
+        if (!StateField(target, field, actual)) return Fail(name + " has no " + field);
+        if (expected.size() > 1 && expected[0] == '@') {
+            CWnd* other = page_->FindByName(expected.substr(1));
+            if (!other || !StateField(other, field, expected)) return Fail("no " + field + " of " + expected.substr(1));
+        }
+        long long a = 0, b = 0;
+        const bool numbers = ReadInteger(actual, a) && ReadInteger(expected, b);
+        const int order = numbers ? (a < b ? -1 : (a > b ? 1 : 0)) : actual.compare(expected);
+        const bool holds = op == "=" ? order == 0 : op == "!=" ? order != 0 : op == "<" ? order < 0 : order > 0;
+        return holds || Fail(name + " " + field + " is " + actual + ", not " + op + " " + expected);
+    }
+
+    bool Key(QWidget* w, const std::string& key) {
+        static const std::pair<const char*, Qt::Key> named[] = {
+            {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},         {"Left", Qt::Key_Left},
+            {"Right", Qt::Key_Right},   {"Return", Qt::Key_Return},     {"Escape", Qt::Key_Escape},
+            {"Tab", Qt::Key_Tab},       {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete},
+            {"Home", Qt::Key_Home},     {"End", Qt::Key_End}};
+        for (const auto& [n, k] : named)
+            if (key == n) {
+                QTest::keyClick(w, k);
+                return true;
+            }
+        if (key.size() != 1) return Fail("unknown key " + key);
+        QTest::keyClick(w, key[0]);
+        return true;
+    }
+
+    // The real pointer along the points (screen coordinates of the widget's), pressed
+    // over the whole path; the program handles the X events while xdotool runs.
+    bool XDoTool(QWidget* w, const std::vector<QPoint>& path) {
+        QStringList args;
+        const auto move_to = [&](QPoint p) {
+            const QPoint s = w->mapToGlobal(p);
+            args << "mousemove" << "--sync" << QString::number(s.x()) << QString::number(s.y());
+        };
+        move_to(path.front());
+        args << "mousedown" << "1";
+        for (size_t i = 1; i < path.size(); ++i) {
+            args << "sleep" << "0.02";
+            move_to(path[i]);
+        }
+        args << "sleep" << "0.02" << "mouseup" << "1";
+        QProcess xdotool;
+        xdotool.start("xdotool", args);
+        if (!xdotool.waitForStarted(5000)) return Fail("xdotool could not be started");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (xdotool.state() != QProcess::NotRunning && std::chrono::steady_clock::now() < end) {
+            platform::window::PumpMessages();
+            xdotool.waitForFinished(5);
+        }
+        if (xdotool.state() != QProcess::NotRunning || xdotool.exitCode() != 0) {
+            xdotool.kill();
+            xdotool.waitForFinished(1000);
+            return Fail("xdotool failed");
+        }
+        SettleUi(200);  // the last events reach the program
+        return true;
+    }
+
+    CWnd* top_;
+    CGalleryPage* page_;
+    Qt::MouseButtons held_ = Qt::NoButton;
+};
+
+}  // namespace
+
+bool PlayScript(const std::string& path, CWnd* top, CGalleryPage* page, std::string& error) {
+    std::ifstream file(path);
+    if (!file) {
+        error = "cannot read " + path;
+        return false;
+    }
+    Player player(top, page);
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        if (!player.Run(line)) {
+            error = path + ":" + std::to_string(number) + ": " + player.error;
+            return false;
+        }
+    }
+    return true;
+}
