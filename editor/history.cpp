@@ -47,6 +47,7 @@ void CHistory::SetPhysicalMemory(int64_t bytes) {
 void CHistory::SetMemoryLimits(int64_t budget, int64_t paging_threshold) {
     budget_ = budget;
     paging_threshold_ = paging_threshold;
+    EnforceLimits();
 }
 
 bool CHistory::OnOwnerThread() const { return platform::GetCurrentThreadId() == owner_thread_; }

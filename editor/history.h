@@ -52,7 +52,8 @@ public:
     // The machine's physical memory; budget and paging threshold become a quarter of it
     // until the next image is opened.
     void SetPhysicalMemory(int64_t bytes);
-    // Replaces the budget and paging threshold (bytes; threshold 0: no paging).
+    // Replaces the budget and paging threshold (bytes; threshold 0: no paging) and trims
+    // the list to them at once.
     void SetMemoryLimits(int64_t budget, int64_t paging_threshold);
     int64_t GetPhysicalMemory() const { return physical_memory_; }
     int64_t GetBudget() const { return budget_; }
