@@ -272,7 +272,8 @@ TEST(HistoryBudget, FiguresForTheOpenedImage) {
     constexpr int64_t MB = 1000 * 1000, GB = 1000 * MB;
     const Case cases[] = {
         {16 * GB, 600 * MB, 7200 * MB, 4800 * MB},  // 100 MP at 6 bytes a pixel
-        {4 * GB, 600 * MB, 2400 * MB, 9600 * MB},   // three fifths below four images
+        {4 * GB, 600 * MB, 2400 * MB, 9600 * MB},   // three fifths at four images
+        {2 * GB, 600 * MB, 2400 * MB, 9600 * MB},   // below: negative before the floor
         {64 * GB, 100 * MB, 38000 * MB, 0},         // room for more than twenty
         {0, 1, 4, 16},
     };
