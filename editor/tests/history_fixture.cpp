@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <vector>
+
+#include "tests/support/png_dump.h"
 
 namespace editor_test {
 
@@ -47,11 +50,30 @@ int64_t CountingImage::PixelBytesInMemory() {
 std::shared_ptr<CImageDataInfo> MakeImage(int width, int height, uint32_t seed) {
     auto image = std::make_shared<CountingImage>(width, height, 3, 2);
     if (!image->IsValid(true)) return nullptr;
+    // Red across, green down, blue from the seed, and a white square in the top-left
+    // corner, so that a turned picture shows which way it went.
+    const uint16_t blue = static_cast<uint16_t>((seed * 2654435761u) >> 16);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint16_t*>(image->GetPixels() + static_cast<int64_t>(y) * image->stride);
-        for (int i = 0; i < width * 3; ++i) row[i] = static_cast<uint16_t>((i * 2654435761u + y * 40503u) ^ seed);
+        for (int x = 0; x < width; ++x) {
+            const bool marker = x < width / 6 && y < height / 6;
+            row[3 * x] = marker ? 65535 : blue;
+            row[3 * x + 1] = marker ? 65535 : static_cast<uint16_t>(int64_t{65535} * y / height);
+            row[3 * x + 2] = marker ? 65535 : static_cast<uint16_t>(int64_t{65535} * x / width);
+        }
     }
     return image;
+}
+
+void DumpPicture(const std::string& name, const CImageDataInfo& image) {
+    if (!image.IsValid(true)) return;
+    std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(image.GetPixels() + static_cast<int64_t>(y) * image.stride);
+        for (int x = 0; x < image.width; ++x)
+            for (int c = 0; c < 3; ++c) rgb[(static_cast<size_t>(y) * image.width + x) * 3 + c] = row[3 * x + 2 - c] >> 8;
+    }
+    test_support::WritePngRgb8(name, image.width, image.height, rgb);
 }
 
 uint64_t HashPixels(const CImageDataInfo& image) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "editor/history.h"
 
@@ -26,8 +27,10 @@ public:
     static int64_t PixelBytesInMemory();
 };
 
-// A 16-bit BGR image with pixels that depend on the seed.
+// A 16-bit BGR picture whose colours depend on the seed, with a marked top-left corner.
 std::shared_ptr<CImageDataInfo> MakeImage(int width, int height, uint32_t seed);
+// Writes a 16-bit BGR image as an 8-bit PNG into the build's pictures folder, to look at.
+void DumpPicture(const std::string& name, const CImageDataInfo& image);
 // Hash of the image's visible samples (0 for an image without pixels).
 uint64_t HashPixels(const CImageDataInfo& image);
 // Number of entries of a folder.

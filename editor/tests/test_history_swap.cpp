@@ -41,12 +41,14 @@ TEST_F(HistorySwap, RotationsUnderASmallBudgetPageOutAndUndoRestoresTheOpenedPix
     const uint64_t opened = Open(600, 400);
     history_->SetMemoryLimits(int64_t{512} * 1000 * 1000 / 100, 1);
     Rotate(30);
+    DumpPicture("history_30_quarter_turns", *history_->current_state.working_image);
     EXPECT_EQ(history_->GetCount(), 31);  // paging, not dropping, kept every step
     EXPECT_GT(SwapFiles(), 20);
     EXPECT_EQ(static_cast<size_t>(SwapFiles()), history_->GetSwapFiles().GetSwappedCount());
     EXPECT_LE(history_->ComputeSnapshotBytes(), history_->GetBudget());
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(history_->Undo()) << i;
     EXPECT_EQ(HashPixels(*history_->current_state.before_image), opened);
+    DumpPicture("history_undone_to_the_opened_image", *history_->current_state.before_image);
     EXPECT_LE(history_->ComputeSnapshotBytes(), history_->GetBudget());
 }
 
