@@ -275,7 +275,7 @@ void CHistory::Reset() {
 }
 
 bool CHistory::DropOldest() {
-    if (!CanDropOldest()) return false;
+    if (!OnOwnerThread() || !CanDropOldest()) return false;
     if (records_.size() >= 3) {
         CHistoryRecord& from = *records_[1];
         CHistoryRecord& to = *records_[2];

@@ -112,6 +112,7 @@ public:
     bool Redo() override;
     bool SelectRecord(int64_t index) override;
     void Reset() override;
+    // Refused off the owner thread, like paging.
     bool DropOldest() override;
     void EnforceLimits() override;
 

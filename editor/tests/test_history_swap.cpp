@@ -163,11 +163,16 @@ TEST_F(HistorySwap, OtherThreadsOnlyLeaveARequest) {
         ++posted;
         poster_thread = std::this_thread::get_id();
     });
-    bool paged = true;
-    std::thread worker([&] { paged = history_->PageOutOneSnapshot(); });
+    bool paged = true, dropped = true;
+    std::thread worker([&] {
+        paged = history_->PageOutOneSnapshot();
+        dropped = history_->DropOldest();
+    });
     const std::thread::id worker_id = worker.get_id();
     worker.join();
     EXPECT_FALSE(paged);
+    EXPECT_FALSE(dropped);
+    EXPECT_EQ(history_->GetCount(), 4);
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(poster_thread, worker_id);
     EXPECT_EQ(SwapFiles(), 0);  // the worker touched nothing
