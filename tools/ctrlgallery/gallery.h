@@ -33,3 +33,4 @@ struct GalleryPage {
 };
 
 std::unique_ptr<CGalleryPage> MakeControlsPage();
+std::unique_ptr<CGalleryPage> MakeFramePage();
