@@ -358,15 +358,9 @@ int CAccordionPanelHost::GetPanelsHeight() const {
 void CAccordionPanelHost::RestackFrom(int index) {
     int y = 0;
     if (index >= 0 && index < static_cast<int>(sections.size())) y = RectInParent(sections[index].get()).bottom;
-    for (size_t i = static_cast<size_t>(std::max(index + 1, 0)); i < sections.size(); ++i) {
-        CAccordionTitlePanel* s = sections[i].get();
-        if (!s->m_hWnd) continue;
-        const RECT r = RectInParent(s);
-        if (r.top != y) MoveWindowTo(s, r.left, y, true);
-        y += r.bottom - r.top;
-    }
-    const RECT own = RectInParent(this);
-    if (own.bottom - own.top != y) ResizeWindow(this, own.right - own.left, y);
+    std::vector<CWnd*> below;
+    for (size_t i = static_cast<size_t>(std::max(index + 1, 0)); i < sections.size(); ++i) below.push_back(sections[i].get());
+    SetWindowHeight(this, StackVertically(below, y));
 }
 
 void CAccordionPanelHost::LayoutChildren(int cx, int cy, ThemeFontSet*) {

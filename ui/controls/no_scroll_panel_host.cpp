@@ -50,16 +50,7 @@ BOOL CNoScrollPanelHost::ReplacePanels(CFixedHeightPanel* panel) {
 }
 
 void CNoScrollPanelHost::Restack() {
-    if (!m_hWnd) return;
-    int y = 0;
-    for (CFixedHeightPanel* p : panels) {
-        if (!p->m_hWnd) continue;
-        const RECT r = RectInParent(p);
-        if (r.top != y) MoveWindowTo(p, r.left, y, true);
-        y += r.bottom - r.top;
-    }
-    const RECT own = RectInParent(this);
-    if (own.bottom - own.top != y) ResizeWindow(this, own.right - own.left, y);
+    if (m_hWnd) SetWindowHeight(this, StackVertically(std::vector<CWnd*>(panels.begin(), panels.end()), 0));
 }
 
 BOOL CNoScrollPanelHost::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -31,6 +31,21 @@ bool IsDpiChanging(CWnd* wnd) {
     return changing != 0;
 }
 
+int StackVertically(const std::vector<CWnd*>& windows, int y) {
+    for (CWnd* w : windows) {
+        if (!w || !w->m_hWnd) continue;
+        const RECT r = RectInParent(w);
+        if (r.top != y) MoveWindowTo(w, r.left, y, true);
+        y += r.bottom - r.top;
+    }
+    return y;
+}
+
+void SetWindowHeight(CWnd* wnd, int height) {
+    const RECT r = RectInParent(wnd);
+    if (wnd && wnd->m_hWnd && r.bottom - r.top != height) ResizeWindow(wnd, r.right - r.left, height);
+}
+
 int PixelAt(UINT dpi) { return dpi == 96 ? 1 : static_cast<int>(std::nearbyint(dpi / 96.0)); }
 
 }  // namespace LVCTRL
