@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/window/monitors.h"
 #include "ui/controls/folder_combo.h"
 #include "ui/controls/tests/control_host.h"
 
@@ -84,14 +85,19 @@ TEST_F(Combo, RemovingTheThirdGroupRepairsTheChoice) {
     EXPECT_EQ(combo.RemoveGroup(), 0);
 }
 
-// Chooses the item with this text of the popup that opens next and records where it opened.
-QRect ChooseInNextPopup(const QString& text) {
+// Where the last popup opened (screen coordinates).
+QRect& LastPopup() {
     static QRect where;
-    where = {};
+    return where;
+}
+
+// Chooses the item with this text of the popup that opens next and records where it opened.
+void ChooseInNextPopup(const QString& text) {
+    LastPopup() = {};
     QTimer::singleShot(20, [text] {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!popup) return;
-        where = popup->geometry();
+        LastPopup() = popup->geometry();
         for (QAction* a : popup->actions())
             if (a->text() == text) {
                 a->trigger();
@@ -99,7 +105,6 @@ QRect ChooseInNextPopup(const QString& text) {
             }
         popup->close();
     });
-    return where;
 }
 
 TEST_F(Combo, TheMenuShowsLiteralAmpersandsAndChoosesAcrossGroups) {
@@ -118,6 +123,25 @@ TEST_F(Combo, TheMenuShowsLiteralAmpersandsAndChoosesAcrossGroups) {
     ChooseInNextPopup("Black && white");  // the current choice again: nothing
     wtest::Press(combo.GetWidget(), {5, 5});
     EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(Combo, TheMenuOpensBelowOrAboveWhereThereIsRoom) {
+    combo.AddString(L"Fit", 0, false);
+    combo.AddString(L"Fill", 0, false);
+    MONITORINFOEXW monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(top.m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor));
+    for (const bool low : {false, true}) {
+        top.MoveWindow(monitor.rcMonitor.left + 50, low ? monitor.rcMonitor.bottom - 60 : monitor.rcMonitor.top + 20, 400, 50);
+        ChooseInNextPopup("nothing");
+        wtest::Press(combo.GetWidget(), {5, 5});
+        RECT field{};
+        combo.GetWindowRect(&field);
+        ASSERT_FALSE(LastPopup().isNull());
+        if (low) EXPECT_LE(LastPopup().bottom() + 1, field.top) << "near the bottom it opens upwards";
+        else EXPECT_GE(LastPopup().top(), field.bottom);
+        EXPECT_EQ(LastPopup().right() + 1, field.right);
+    }
 }
 
 // ---- the folder box ----
