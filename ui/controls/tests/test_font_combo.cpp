@@ -149,4 +149,41 @@ TEST_F(FontPicker, EnterChoosesEscKeepsAndTheCurrentChoiceIsNotRepeated) {
     EXPECT_EQ(combo.selected_index, 1);
 }
 
+// Each row's name is drawn in its own face: a monospaced family's name is as wide as that
+// face makes it, not as the theme's font would (the text ink measured in the grabbed rows).
+TEST_F(FontPicker, EachNameIsDrawnInItsOwnFace) {
+    const std::wstring mono = L"DejaVu Sans Mono";
+    if (!QFontDatabase::families().contains(QString::fromStdWString(mono))) GTEST_SKIP() << "no DejaVu Sans Mono";
+    UseNames({L"Sans", mono});
+    combo.selected_index = 0;  // the mono row is drawn plainly, not as the current one
+    combo.widest_name = 400;   // room for the name in either face
+    OpenPopup();
+    QWidget* list = List();
+    list->repaint();
+    const QImage shot = list->grab().toImage();
+    ThemeFontSet* fs = GetThemeFontSet(96, 96);
+    const int row = 24, left = fs->metrics[5];
+    // The ink's right end in the mono row: the last column holding a light text pixel.
+    int ink_right = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        for (int y = row + 2; y < 2 * row - 2; ++y)
+            if (qGray(shot.pixel(x, y)) > 150) ink_right = x;
+    ASSERT_GT(ink_right, left);
+    LOGFONTW lf{};
+    fs->gdi_fonts[2].GetLogFont(&lf);
+    const auto width_in = [&](const std::shared_ptr<platform::paint::DWriteTextFormat>& format) {
+        std::unique_ptr<platform::paint::DWriteTextLayout> layout;
+        EXPECT_TRUE(SUCCEEDED(platform::paint::DWriteTextLayout::Create(mono, *format, 1000, 100, &layout)));
+        DWRITE_TEXT_METRICS m{};
+        layout->GetMetrics(&m);
+        return m.width;
+    };
+    std::shared_ptr<platform::paint::DWriteTextFormat> own;
+    ASSERT_TRUE(SUCCEEDED(platform::paint::DWriteTextFormat::Create(mono, 400, DWRITE_FONT_STYLE_NORMAL, 5,
+                                                                    static_cast<float>(std::abs(lf.lfHeight)), &own)));
+    const float own_width = width_in(own), theme_width = width_in(fs->text_formats[2]);
+    ASSERT_GT(own_width - theme_width, 10.0f) << "the two faces must differ for this probe";
+    EXPECT_NEAR(ink_right - left, own_width, 4.0f);
+}
+
 }  // namespace
