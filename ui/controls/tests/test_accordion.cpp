@@ -5,6 +5,7 @@
 #include "ui/controls/panel_messages.h"
 #include "ui/controls/panel_support.h"
 #include "ui/controls/scroll_wnd.h"
+#include "ui/controls/slider.h"
 #include "ui/controls/tests/control_host.h"
 
 namespace {
@@ -227,6 +228,34 @@ TEST_F(ScrollWindow, ShortContentScrollsNothingAndWheelsReachTheBar) {
     wtest::Pump();
     EXPECT_GT(scroll.scroll_bar.position, 0);
     EXPECT_EQ(RectInParent(&content).top, -scroll.scroll_bar.position);
+}
+
+// Windows inside see the wheel first: a focused slider takes it, an unfocused one leaves it
+// to the scroll window.
+TEST_F(ScrollWindow, AFocusedSliderInsideTakesTheWheel) {
+    class WithSlider : public Filler {
+    public:
+        LVCTRL::CSlider slider;
+        BOOL CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) override {
+            return Filler::CreateChildren(fs, colors) && slider.Create(10, 20, 200, this, 3000);
+        }
+    } with_slider;
+    ASSERT_TRUE(scroll.SetContentWnd(&with_slider));
+    with_slider.slider.SetRangeUnits(-100, 100, 1, 0);
+    struct Case {
+        bool focused;
+        bool slider_moves;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        scroll.scroll_bar.SetScrollPos(0);
+        with_slider.slider.SetPos(0);
+        if (c.focused) with_slider.slider.SetFocus();
+        else scroll.SetFocus();
+        wtest::Wheel(with_slider.slider.GetWidget(), {50, 5}, -120);
+        wtest::Pump();
+        EXPECT_EQ(with_slider.slider.position != 0, c.slider_moves) << c.focused;
+        EXPECT_EQ(scroll.scroll_bar.position == 0, c.slider_moves) << c.focused;
+    }
 }
 
 // ---- the stacked host ----
