@@ -19,6 +19,8 @@ public:
     std::string NameOf(const CWnd* wnd) const;
     // The page itself takes the focus a control hands back.
     int SetDefaultFocus() override;
+    // Screenshots of windows the page opens (dialogs), to files that start with prefix.
+    virtual bool SaveExtraScreenshots(const std::string& /*prefix*/) { return true; }
 
 protected:
     void Name(CWnd* wnd, std::string name) { names_.emplace_back(wnd, std::move(name)); }
@@ -33,3 +35,4 @@ struct GalleryPage {
 };
 
 std::unique_ptr<CGalleryPage> MakeControlsPage();
+std::unique_ptr<CGalleryPage> MakeGraphsPage();

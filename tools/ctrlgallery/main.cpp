@@ -29,6 +29,7 @@ namespace {
 // Pages join this list once they have content.
 constexpr GalleryPage kPages[] = {
     {"controls", MakeControlsPage},
+    {"graphs", MakeGraphsPage},
 };
 
 class GalleryWnd : public LVCTRL::CD2DBaseWnd {
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
             ok = SaveScreenArea(wnd.GetFrameWidget(),
                                 std::string(options.screenshots) + "/ctrlgallery-" + kPages[i].name + "-" + dpi + ".png") &&
                  ok;
+            ok = wnd.Page()->SaveExtraScreenshots(std::string(options.screenshots) + "/ctrlgallery-") && ok;
         }
     }
     if (options.script) {
