@@ -234,20 +234,20 @@ void CCurveWnd::DrawCurve(platform::paint::D2DRenderTarget* dc, const ThemeColor
     const int s = UnitX();
     const float w1 = float(std::max(1, plot.right - plot.left - 1));
     const double first_knot = spline.x[0];
-    D2D1_POINT_2F last = at(wp.front());
-    for (int u = wp.front().X + s;; u += s) {
-        const bool end = u >= wp.back().X;
-        D2D1_POINT_2F next = at(wp.back());
-        if (!end) {
-            // Pixel rounding may put the first column left of the first knot: never below it.
-            const double t = std::max(first_knot, double(float(u - plot.left) / w1));
-            const float y = bottom - float(spline.Evaluate(t)) * h1;
-            next = {float(u), std::clamp(y, top, bottom)};
-        }
-        dc->DrawLine(last, next, *brush, width);
-        last = next;
-        if (end) break;
+    // One open figure for the whole curve: a single stroke, not a line per column.
+    platform::paint::D2DPathGeometry path;
+    std::unique_ptr<platform::paint::D2DGeometrySink> sink;
+    if (FAILED(path.Open(&sink))) return;
+    sink->BeginFigure(at(wp.front()), D2D1_FIGURE_BEGIN_HOLLOW);
+    for (int u = wp.front().X + s; u < wp.back().X; u += s) {
+        // Pixel rounding may put the first column left of the first knot: never below it.
+        const double t = std::max(first_knot, double(float(u - plot.left) / w1));
+        const float y = bottom - float(spline.Evaluate(t)) * h1;
+        sink->AddLine({float(u), std::clamp(y, top, bottom)});
     }
+    sink->AddLine(at(wp.back()));
+    sink->EndFigure(D2D1_FIGURE_END_OPEN);
+    if (SUCCEEDED(sink->Close())) dc->DrawGeometry(path, *brush, width);
 }
 
 void CCurveWnd::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
@@ -269,9 +269,8 @@ void CCurveWnd::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, c
     if (shown >= 0) {
         const Gdiplus::Point& p = working_pixel_points[size_t(shown)];
         brush->SetColor({colors->data[1].r, colors->data[1].g, colors->data[1].b, 0.125f});
-        const float h = float(s) / 2.0f;
-        dc->DrawLine({p.X + h, y0}, {p.X + h, y1 + 1}, *brush, float(s));
-        dc->DrawLine({x0, p.Y + h}, {x1 + 1, p.Y + h}, *brush, float(s));
+        dc->FillRectangle({float(p.X), y0, float(p.X + s), y1 + 1}, *brush);
+        dc->FillRectangle({x0, float(p.Y), x1 + 1, float(p.Y + s)}, *brush);
         wchar_t text[64];
         const auto& v = working_points[size_t(shown)];
         std::swprintf(text, 64, L"%.1f / %.1f %%", double(v.X) * 100.0, double(v.Y) * 100.0);

@@ -58,6 +58,7 @@ void CHistogramWnd::UpdateHistogramImage(const ImageProcess::HISTOGRAM& histogra
 
     picture_bitmap_.Release();
     picture_bound_ = false;
+    shown_picture_.reset();
     if (!picture_->empty && SUCCEEDED(picture_bitmap_.Create(kHistogramPictureWidth, kHistogramPictureHeight,
                                                              GUID_WICPixelFormat32bppPBGRA))) {
         std::shared_ptr<platform::imaging::BitmapLock> lock;
@@ -333,39 +334,54 @@ HRESULT CHistogramWnd::CreateDeviceResources() {
 void CHistogramWnd::DiscardDeviceResources() {
     picture_renderer_.ReleaseResources();
     picture_bound_ = false;
+    shown_picture_.reset();
     CD2DBaseWnd::DiscardDeviceResources();
 }
 
 void CHistogramWnd::OnMonitorProfileChanged(CWICColorContext* monitor_context) {
     // The picture's colours are sRGB (no source context means built-in sRGB).
     picture_renderer_.SetColorContexts(monitor_context, nullptr);
+    shown_picture_.reset();
 }
 
 void CHistogramWnd::DrawGrid(platform::paint::D2DRenderTarget* dc, const ThemeColorTable* colors) {
     const float s = float(UnitX());
     const D2D1_COLOR_F strong = WithAlpha(colors->data[1], 0.125f), faint = WithAlpha(colors->data[1], 0.03125f);
-    const auto line = [&](float x0, float y0, float x1, float y1, bool is_strong) {
+    // Lines one unit wide over whole pixels, filled as rectangles: a stroke per line costs
+    // far more, and the grid is painted at every move of a curve point.
+    const auto line = [&](const D2D1_RECT_F& r, bool is_strong) {
         brush->SetColor(is_strong ? strong : faint);
-        dc->DrawLine({x0, y0}, {x1, y1}, *brush, s);
+        dc->FillRectangle(r, *brush);
     };
-    // Lines through pixel centres, so that a one-unit line covers whole pixels.
-    const float h = s / 2.0f;
     for (int k = 0; k < 19; ++k)
-        line(grid_x[k] + h, float(plot.top), grid_x[k] + h, float(plot.bottom), k == 4 || k == 9 || k == 14);
+        line({float(grid_x[k]), float(plot.top), grid_x[k] + s, float(plot.bottom)}, k == 4 || k == 9 || k == 14);
     for (int k = 0; k < grid_y_count; ++k)
-        line(float(plot.left), grid_y[k] + h, float(plot.right), grid_y[k] + h,
+        line({float(plot.left), float(grid_y[k]), float(plot.right), grid_y[k] + s},
              FineGrid && (k == 4 || k == 9 || k == 14));
 }
 
 void CHistogramWnd::DrawPicture(platform::paint::D2DRenderTarget* dc) {
-    if (picture_bitmap_.IsEmpty() || plot.right <= plot.left || plot.bottom <= plot.top) return;
-    if (!picture_bound_) {
-        if (FAILED(picture_renderer_.SetBitmap(picture_bitmap_.Get()))) return;
-        picture_bound_ = true;
+    const SIZE size{plot.right - plot.left, plot.bottom - plot.top};
+    if (picture_bitmap_.IsEmpty() || size.cx <= 0 || size.cy <= 0) return;
+    if (!shown_picture_ || shown_size_.cx != size.cx || shown_size_.cy != size.cy) {
+        shown_picture_.reset();
+        if (!picture_bound_) {
+            if (FAILED(picture_renderer_.SetBitmap(picture_bitmap_.Get()))) return;
+            picture_bound_ = true;
+        }
+        picture_renderer_.ScaleToSize(float(size.cx), float(size.cy));
+        std::unique_ptr<platform::paint::D2DRenderTarget> scaled;
+        if (FAILED(dc->CreateCompatibleRenderTarget({float(size.cx), float(size.cy)}, &scaled))) return;
+        scaled->BeginDraw();
+        scaled->Clear({0, 0, 0, 0});
+        scaled->DrawImage(*picture_renderer_.GetOutput(), {0, 0}, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+        if (FAILED(scaled->EndDraw())) return;
+        shown_picture_ = scaled->GetBitmap();
+        shown_size_ = size;
     }
-    picture_renderer_.ScaleToSize(float(plot.right - plot.left), float(plot.bottom - plot.top));
-    dc->DrawImage(*picture_renderer_.GetOutput(), {float(plot.left), float(plot.top)},
-                  D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
+    if (!shown_picture_) return;
+    const D2D1_RECT_F dest{float(plot.left), float(plot.top), float(plot.right), float(plot.bottom)};
+    dc->DrawBitmap(*shown_picture_, &dest, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
 }
 
 void CHistogramWnd::DrawTopShade(platform::paint::D2DRenderTarget* dc, const ThemeColorTable* colors) {

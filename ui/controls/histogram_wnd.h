@@ -106,6 +106,10 @@ private:
     CWICBitmap picture_bitmap_;
     bool picture_bound_ = false;
     ImageProcess::D2D::WICBitmapRenderer picture_renderer_;
+    // The picture scaled to the plot and colour-managed, made again only when the
+    // picture, the plot's size or the monitor changes: a drag repaints without it.
+    std::shared_ptr<platform::paint::D2DBitmap> shown_picture_;
+    SIZE shown_size_{0, 0};
     std::shared_ptr<platform::paint::D2DPathGeometry> filled_[2], outline_[2];  // shadow, highlight
     std::shared_ptr<platform::paint::D2DStrokeStyle> round_joins_;
     CTextLayoutCache auto_text_;
