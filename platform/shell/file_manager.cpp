@@ -69,8 +69,8 @@ bool AskFileManager(const char* method, const std::string& uri) {
 
 // xdg-open may run the file manager in the foreground, so it is not waited for:
 // an intermediate child starts it and ends at once, leaving no zombie behind.
-bool OpenWithXdgOpen(const std::string& folder) {
-    const Command command({"xdg-open", folder});
+bool OpenWithXdgOpen(const std::string& target) {
+    const Command command({"xdg-open", target});
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
@@ -90,5 +90,7 @@ int ShowInFileManager(const std::string& path, bool open_folder) {
     const std::string folder = open_folder ? absolute : ParentOf(absolute);
     return OpenWithXdgOpen(folder) ? kShowOk : kShowNoHandler;
 }
+
+bool OpenWithDesktop(const std::string& target) { return OpenWithXdgOpen(target); }
 
 }  // namespace platform

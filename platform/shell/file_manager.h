@@ -18,4 +18,9 @@ constexpr int kShowNoHandler = 31;    // no file manager could be started
 // the codes above.
 int ShowInFileManager(const std::string& path, bool open_folder);
 
+// Opens a web address (or a file) with the desktop's default application through
+// xdg-open, found as above; the target is one argument of its argument vector. False
+// when xdg-open could not be started.
+bool OpenWithDesktop(const std::string& target);
+
 }  // namespace platform

@@ -19,8 +19,8 @@ public:
     std::string NameOf(const CWnd* wnd) const;
     // The page itself takes the focus a control hands back.
     int SetDefaultFocus() override;
-    // Screenshots of windows the page opens (dialogs), to files that start with prefix.
-    virtual bool SaveExtraScreenshots(const std::string& /*prefix*/) { return true; }
+    // Pictures the page adds to its own (its dialogs), each at prefix + name + suffix.
+    virtual bool SaveScreenshots(const std::string& /*prefix*/, const std::string& /*suffix*/) { return true; }
 
 protected:
     void Name(CWnd* wnd, std::string name) { names_.emplace_back(wnd, std::move(name)); }
@@ -36,3 +36,4 @@ struct GalleryPage {
 
 std::unique_ptr<CGalleryPage> MakeControlsPage();
 std::unique_ptr<CGalleryPage> MakeGraphsPage();
+std::unique_ptr<CGalleryPage> MakeDialogsPage();

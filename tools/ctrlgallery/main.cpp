@@ -30,6 +30,7 @@ namespace {
 constexpr GalleryPage kPages[] = {
     {"controls", MakeControlsPage},
     {"graphs", MakeGraphsPage},
+    {"dialogs", MakeDialogsPage},
 };
 
 class GalleryWnd : public LVCTRL::CD2DBaseWnd {
@@ -143,10 +144,9 @@ int main(int argc, char** argv) {
                 wnd.ShowPage(i);
                 SettleUi(300);
             }
-            ok = SaveScreenArea(wnd.GetFrameWidget(),
-                                std::string(options.screenshots) + "/ctrlgallery-" + kPages[i].name + "-" + dpi + ".png") &&
-                 ok;
-            ok = wnd.Page()->SaveExtraScreenshots(std::string(options.screenshots) + "/ctrlgallery-") && ok;
+            const std::string prefix = std::string(options.screenshots) + "/ctrlgallery-" + kPages[i].name + "-";
+            ok = SaveScreenArea(wnd.GetFrameWidget(), prefix + dpi + ".png") && ok;
+            ok = wnd.Page()->SaveScreenshots(prefix, "-" + dpi + ".png") && ok;
         }
     }
     if (options.script) {

@@ -143,12 +143,11 @@ public:
         InvalidateRect(nullptr, FALSE);
     }
 
-    bool SaveExtraScreenshots(const std::string& prefix) override {
+    bool SaveScreenshots(const std::string& prefix, const std::string& suffix) override {
         LVCTRL::ColorSelection::CColorDlg* dlg = LVCTRL::ColorSelection::OpenColorDlgForButton(&color_);
         if (!dlg) return false;
         SettleUi(300);
-        const bool ok = SaveScreenArea(dlg->GetFrameWidget(),
-                                       prefix + "colordlg-" + std::to_string(dlg->dpi_context.dpi_x) + ".png");
+        const bool ok = SaveScreenArea(dlg->GetFrameWidget(), prefix + "colordlg" + suffix);
         dlg->OnCancel();
         SettleUi(100);
         return ok;
