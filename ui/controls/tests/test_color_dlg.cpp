@@ -171,6 +171,35 @@ TEST_F(ColorDialog, OkKeepsTheLastColour) {
                               "NOTIFY 2001 131"}));
 }
 
+// A parent that counts the commands its own handler gets.
+class CommandCounter : public CWnd {
+public:
+    int commands = 0;
+
+protected:
+    BOOL OnCommand(WPARAM, LPARAM) override {
+        ++commands;
+        return TRUE;
+    }
+};
+
+TEST_F(ColorDialog, TheParentHearsAClickOnlyWhenNoDialogOpens) {
+    CommandCounter parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, nullptr, WS_CHILD | WS_VISIBLE, {0, 40, 200, 90}, &panel, 9));
+    LVCTRL::CColorButton opener, plain;
+    opener.opens_dialog = 1;
+    ASSERT_TRUE(opener.Create({5, 5, 35, 25}, &parent, 2101, nullptr));
+    ASSERT_TRUE(plain.Create({45, 5, 75, 25}, &parent, 2102, nullptr));
+    Click(opener);
+    EXPECT_NE(GetColorDlg(), nullptr);
+    EXPECT_EQ(parent.commands, 0);
+    Click(plain);
+    EXPECT_EQ(parent.commands, 1);
+    GetColorDlg()->OnCancel();
+    wtest::Pump();
+    parent.DestroyWindow();
+}
+
 TEST_F(ColorDialog, ASecondOpenerBringsTheFirstDialogBack) {
     CColorDlg* dlg = OpenDialog();
     ASSERT_NE(dlg, nullptr);

@@ -136,6 +136,19 @@ TEST_F(HsvField, TheDiscIsDrawnAtTheValue) {
     EXPECT_EQ(QColor(field.GetWidget()->grab().toImage().pixel(near_top)).red(), 128);
 }
 
+TEST_F(HsvField, TheSelectionCircleStandsOutFromTheColourUnderIt) {
+    Open();
+    // At the centre of the disc: a light colour gets a dark circle, a dark colour a light one.
+    const int c = field.disc.left + (field.n - 1) / 2, r = field.disc.top + (field.n - 1) / 2;
+    const QPoint on_ring{c + 3, r}, inside{c, r};
+    field.SetHSV(0, 0, 1);
+    QImage image = field.GetWidget()->grab().toImage();
+    EXPECT_LT(qGray(image.pixel(on_ring)), qGray(image.pixel(inside)) - 60);
+    field.SetHSV(0, 0, 0.2);
+    image = field.GetWidget()->grab().toImage();
+    EXPECT_GT(qGray(image.pixel(on_ring)), qGray(image.pixel(inside)) + 60);
+}
+
 TEST_F(HsvField, SizesFollowTheDpi) {
     for (UINT dpi : {96u, 144u}) {
         SCOPED_TRACE(dpi);
