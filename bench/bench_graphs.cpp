@@ -3,7 +3,8 @@
 //     picture with halo, into the window's bitmap) and the repaint it makes at once
 //     (target <= 5 ms). HistogramPicture: the picture alone.
 //   CurveDragMove: one pointer move of a curve point's drag: the drag rule, the spline
-//     refit, the 257-entry table and the repaint (target <= 2 ms).
+//     refit, the 257-entry table and the repaint (target <= 2 ms). CurveRefit: the drag
+//     rule, refit and table alone, without the repaint.
 //   HsvValueStripDrag: one pointer move on the value strip of the HSV field at 144 DPI:
 //     the disc (387 x 387) rebuilt row-parallel and the field repainted; "fps" (target
 //     >= 30).
@@ -95,6 +96,21 @@ void CurveDragMove(benchmark::State& state) {
     curve.SendMessage(WM_LBUTTONUP, 0, MakePointLParam(x, y));
 }
 BENCHMARK(CurveDragMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CurveRefit(benchmark::State& state) {
+    Host host(96, {300, 300});
+    LVCTRL::CCurveWnd curve;
+    curve.Create(0, 0, 260, &host.top, 1);
+    for (Gdiplus::PointF p : {Gdiplus::PointF{0.25f, 0.2f}, Gdiplus::PointF{0.5f, 0.55f}, Gdiplus::PointF{0.75f, 0.8f}})
+        curve.AddControlPoint(p);
+    curve.drag_mode = 1;  // the rule of a drag under way, on the selected middle point
+    bench::Run(state, [&] {
+        curve.UpdateCurveSpline();
+        return curve.working_points.size() == 5;
+    });
+    curve.drag_mode = 0;
+}
+BENCHMARK(CurveRefit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void HsvValueStripDrag(benchmark::State& state) {
     Host host(144, {520, 460});
