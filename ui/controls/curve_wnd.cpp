@@ -138,9 +138,8 @@ BOOL CCurveWnd::OnSetCursor(CWnd*, UINT, UINT) {
     } else if (!SelectionValid()) {
         SetCursor(LoadCursor(nullptr, MAKEINTRESOURCE(1105)));
     } else {
-        POINT p = GetCursorPos();
-        ScreenToClient(&p);
-        const bool on_point = std::abs(p.y - pixel_points[size_t(selected)].Y) <= Band();
+        // The pointer's last place in the window (the selection came from it).
+        const bool on_point = std::abs(last_mouse.y - pixel_points[size_t(selected)].Y) <= Band();
         SetCursor(on_point ? LoadCursor(nullptr, MAKEINTRESOURCE(1100)) : LoadCursor(nullptr, IDC_SIZENS));
     }
     return TRUE;

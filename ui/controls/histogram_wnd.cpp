@@ -195,9 +195,7 @@ BOOL CHistogramWnd::OnSetCursor(CWnd* wnd, UINT hit_test, UINT message) {
         return TRUE;
     }
     if (ToneZonesEnabled) {
-        POINT p = GetCursorPos();
-        ScreenToClient(&p);
-        if (plot.Contains(p.x, p.y)) {
+        if (plot.Contains(last_mouse.x, last_mouse.y)) {
             SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
             return TRUE;
         }

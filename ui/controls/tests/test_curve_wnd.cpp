@@ -5,6 +5,9 @@
 #include <QImage>
 #include <cmath>
 
+#include "platform/window/cursors.h"
+#include "platform/window/native_path.h"
+#include "platform/window/resource_folder.h"
 #include "ui/controls/curve_wnd.h"
 #include "ui/controls/graph_messages.h"
 #include "ui/controls/tests/control_host.h"
@@ -189,6 +192,26 @@ TEST_F(CurveEditor, AStaleSelectionIsNeitherDrawnNorDragged) {
     wtest::Press(W(), {2 + 128, 2 + 20});
     wtest::Release(W(), {2 + 128, 2 + 20});
     EXPECT_EQ(curve.points.size(), 3u);
+}
+
+TEST_F(CurveEditor, TheCursorTellsWhatAPressWouldDo) {
+    platform::window::SetResourceFolder(platform::window::WideFromNativePath(LUMIVUE_SKIN_DIR));
+    Open();
+    const HCURSOR add = LoadCursor(nullptr, MAKEINTRESOURCE(1105)), grab = LoadCursor(nullptr, MAKEINTRESOURCE(1100));
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(grab, nullptr);
+    const auto cursor_at = [&](QPoint p, Qt::MouseButtons held = Qt::NoButton) {
+        wtest::Move(W(), p, held);
+        curve.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(curve.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    const QPoint end = PixelOf(1);
+    EXPECT_EQ(cursor_at({2 + 128, 2 + 128}), add);
+    EXPECT_EQ(cursor_at(end + QPoint(-3, 4)), grab);
+    EXPECT_EQ(cursor_at(end + QPoint(-3, 60)), LoadCursor(nullptr, IDC_SIZENS));
+    wtest::Press(W(), end + QPoint(-3, 60));
+    EXPECT_EQ(cursor_at(end + QPoint(-3, 80), Qt::LeftButton), nullptr);  // none while dragging
+    wtest::Release(W(), end + QPoint(-3, 80));
 }
 
 TEST_F(CurveEditor, HighDpiMapsPointsToTheLargerPlot) {
