@@ -144,6 +144,36 @@ TEST_F(ColorDialog, TypedValuesFollowTheRules) {
     EXPECT_EQ(dlg->edits[0].GetWindowText(), L"240");
 }
 
+TEST_F(ColorDialog, LeavingAnEditShowsTheValidValueAgain) {
+    CColorDlg* dlg = OpenDialog();
+    ASSERT_NE(dlg, nullptr);
+    const DWORD before = dlg->current_color;
+    dlg->edits[4].SetWindowText(L"");  // half typed: nothing changes yet
+    EXPECT_EQ(dlg->current_color, before);
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1017, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg->edits[4].m_hWnd));
+    EXPECT_EQ(dlg->edits[4].GetWindowText(), L"102");  // 0x66
+    dlg->opacity_edit.SetWindowText(L"");
+    dlg->SendMessage(WM_COMMAND, MAKEWPARAM(1020, EN_KILLFOCUS), reinterpret_cast<LPARAM>(dlg->opacity_edit.m_hWnd));
+    EXPECT_EQ(dlg->opacity_edit.GetWindowText(), L"100");
+}
+
+TEST_F(ColorDialog, EscapeCancelsAndEnterKeeps) {
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        CColorDlg* dlg = OpenDialog();
+        ASSERT_NE(dlg, nullptr);
+        dlg->edits[3].SetFocus();
+        dlg->edits[3].SetWindowText(L"7");
+        Log().clear();
+        QTest::keyClick(dlg->edits[3].GetWidget(), static_cast<Qt::Key>(key));
+        wtest::Pump();
+        EXPECT_EQ(GetColorDlg(), nullptr) << key;
+        const Seq expected = key == Qt::Key_Escape ? Seq{"CANCEL FF336699", "NOTIFY 2001 130"}
+                                                   : Seq{"OK FF076699", "NOTIFY 2001 130", "NOTIFY 2001 131"};
+        EXPECT_EQ(Entries(), expected);
+        button.color = 0xFF336699;
+    }
+}
+
 TEST_F(ColorDialog, CancelRestoresTheColourEverywhere) {
     CColorDlg* dlg = OpenDialog();
     ASSERT_NE(dlg, nullptr);
