@@ -109,6 +109,7 @@ CColorDlg::CColorDlg(CWnd* parent) : CBaseDialog(IDD, parent) {
 }
 
 CColorDlg::~CColorDlg() {
+    closing_ = true;  // going with its object (the program's end): nothing to report
     if (m_hWnd) DestroyWindow();
 }
 
@@ -351,14 +352,27 @@ BOOL CColorDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 // ---- closing ----
 
 void CColorDlg::Close(UINT message, DWORD color) {
+    closing_ = true;
     DestroyWindow();
     ColorDlgOpenFlag = 0;
     Notify(message, color);
+    Retire();
+}
+
+void CColorDlg::Retire() {
     // The object is still running this call: it goes once the current event is handled.
-    if (g_dialog.get() == this) {
-        CColorDlg* finished = g_dialog.release();
-        QTimer::singleShot(0, QCoreApplication::instance(), [finished] { delete finished; });
-    }
+    if (g_dialog.get() != this) return;
+    CColorDlg* finished = g_dialog.release();
+    QTimer::singleShot(0, QCoreApplication::instance(), [finished] { delete finished; });
+}
+
+void CColorDlg::OnDestroy() {
+    CBaseDialog::OnDestroy();
+    if (closing_ || g_dialog.get() != this) return;
+    closing_ = true;
+    ColorDlgOpenFlag = 0;
+    Notify(WM_LV_COLORDLG_CANCEL, original_color);
+    Retire();
 }
 
 void CColorDlg::OnOK() { Close(WM_LV_COLORDLG_OK, current_color); }

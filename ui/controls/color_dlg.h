@@ -91,6 +91,8 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnHScroll(UINT code, UINT position, CWnd* bar) override;
+    // Destroyed without OK or Cancel (its owner went): as Cancel, so nothing stays open.
+    void OnDestroy() override;
 
 private:
     void ColorToHsv();
@@ -101,7 +103,10 @@ private:
     void Close(UINT message, DWORD color);
     void OnEditChanged(int index);
     void OnEditLostFocus(int index);
+    // Hands the object over for deletion once the current event is handled.
+    void Retire();
     bool resizing_ = false;  // a client-size request is under way
+    bool closing_ = false;   // OK or Cancel is closing the dialog
 };
 
 }  // namespace LVCTRL::ColorSelection

@@ -258,6 +258,20 @@ TEST_F(ColorDialog, AButtonGoneWhileTheDialogIsOpenHearsNothing) {
     EXPECT_EQ(Entries(), (Seq{"CHANGED FF017F7F", "OK FF017F7F"}));
 }
 
+TEST_F(ColorDialog, AnOwnerClosedUnderTheDialogEndsItAsCancel) {
+    CColorDlg* dlg = OpenDialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->edits[3].SetWindowText(L"0");
+    Log().clear();
+    dlg->DestroyWindow();  // as when its owner goes
+    wtest::Pump();
+    EXPECT_EQ(GetColorDlg(), nullptr);
+    EXPECT_EQ(ColorDlgOpenFlag, 0);
+    EXPECT_EQ(Entries(), (Seq{"CANCEL FF336699", "NOTIFY 2001 130"}));
+    EXPECT_EQ(button.color, 0xFF336699u);
+    EXPECT_NE(OpenDialog(), nullptr);  // the next opener gets a new dialog
+}
+
 TEST_F(ColorDialog, SwatchesUseAndStoreColours) {
     CColorDlg* dlg = OpenDialog();
     ASSERT_NE(dlg, nullptr);
