@@ -46,7 +46,8 @@ BOOL CHistogramWnd::Create(const RECT& rect, CWnd* parent, UINT id) {
 // ---- picture ----
 
 void CHistogramWnd::UpdateHistogramImage(const ImageProcess::HISTOGRAM& histogram, int channel_mask, bool halo) {
-    const ThemeColorTable& colors = ContextInUse()->monitor_info->colors;
+    // The theme's own (sRGB) colour: the picture is converted to the monitor's as a whole.
+    const ThemeColorTable& colors = GetThemeColorTable();
     const D2D1_COLOR_F c0 = colors.data ? colors.data[0] : D2D1_COLOR_F{0, 0, 0, 1};
     const auto byte = [](float v) { return static_cast<uint32_t>(std::lrint(std::clamp(v, 0.0f, 1.0f) * 255)); };
     const uint32_t halo_argb = 0xFF000000u | byte(c0.r) << 16 | byte(c0.g) << 8 | byte(c0.b);
