@@ -4,6 +4,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "ui/controls/menu_combo.h"
 #include "ui/controls/panel_host.h"
 #include "ui/controls/text_list_panel.h"
+#include "ui/controls/curve_wnd.h"
+#include "ui/controls/hsv_sel_ctrl.h"
 #include "ui/controls/label.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/stepper.h"
@@ -124,8 +127,27 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
         return state;
     }
     if (auto* l = dynamic_cast<LVCTRL::CLabel*>(wnd)) return {{"hot", l->hot}, {"style", l->style_word}};
+    if (auto* c = dynamic_cast<LVCTRL::CCurveWnd*>(wnd)) {
+        // Points in tenths of a percent of the tone range, "x,y" each.
+        std::string points;
+        for (const auto& p : c->points)
+            points += (points.empty() ? "" : " ") + std::to_string(std::lrint(p.X * 1000)) + "," +
+                      std::to_string(std::lrint(p.Y * 1000));
+        return {{"points", points}, {"count", static_cast<long long>(c->points.size())}, {"selected", c->selected},
+                {"drag_mode", c->drag_mode}, {"table_128", c->curve_table[128]}};
+    }
+    if (auto* h = dynamic_cast<LVCTRL::CHistogramWnd*>(wnd))
+        return {{"scale_count", h->ScaleCount}, {"peak_count", h->PeakCount}, {"hovered_zone", h->hovered_zone},
+                {"dragged_zone", h->dragged_zone}, {"drag_offset", h->drag_offset},
+                {"shadow_on", h->ShadowClippingOn}, {"highlight_on", h->HighlightClippingOn},
+                {"shadow_clipped", h->shadow_clip.clipped}, {"highlight_clipped", h->highlight_clip.clipped}};
+    if (auto* f = dynamic_cast<LVCTRL::CHSVSelCtrl*>(wnd))
+        // Thousandths, so that scripts compare whole numbers.
+        return {{"hue", std::lrint(f->hue * 1000)}, {"saturation", std::lrint(f->saturation * 1000)},
+                {"value", std::lrint(f->value * 1000)}, {"drag_mode", f->drag_mode}};
     if (auto* c = dynamic_cast<LVCTRL::CColorButton*>(wnd))
-        return {{"color", c->color}, {"previous", c->previous_color}, {"split", c->split_mode}, {"pressed", c->pressed}};
+        return {{"color", c->color}, {"previous", c->previous_color}, {"split", c->split_mode}, {"pressed", c->pressed},
+                {"opens_dialog", c->opens_dialog}};
     if (auto* b = dynamic_cast<LVCTRL::CBaseButton*>(wnd)) return {{"pressed", b->pressed}};
     if (auto* c = dynamic_cast<LVCTRL::CCheckButton*>(wnd)) return {{"checked", c->checked}, {"kind", c->kind}};
     if (auto* p = dynamic_cast<LVCTRL::CWinPlayerCtrl*>(wnd))

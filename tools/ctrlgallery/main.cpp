@@ -30,6 +30,7 @@ namespace {
 constexpr GalleryPage kPages[] = {
     {"controls", MakeControlsPage},
     {"frame", MakeFramePage},
+    {"graphs", MakeGraphsPage},
     {"dialogs", MakeDialogsPage},
 };
 
