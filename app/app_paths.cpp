@@ -53,7 +53,7 @@ void AppFolders::SetupFolders() {
     const std::string install = exe.substr(0, slash == std::string::npos ? 0 : slash);
     installFolder = Wide(install);
     // A failure is harmless: every user of the install folder finds it through the table.
-    if (!install.empty() && chdir(install.c_str()) != 0) installFolder = Wide(install);
+    if (!install.empty()) (void)!chdir(install.c_str());
 
     const std::string name = Utf8(kAppDisplayName);
     std::string data, temp, cache, config, runtime;

@@ -298,6 +298,8 @@ SettingsFileState ReadSettingsFile(const std::wstring& path, AppSettings& settin
     ReadBaseSettings(root.get(), base);
     base.launchCount = std::min(base.launchCount, INT_MAX - 1) + 1;
     ResetEditorSettings(settings.editor, picturesFolder, desktopFolder, defaultSuffix);
+    // On a low screen the navigator starts folded, leaving room for the adjustments.
+    if (primary.rcWork.bottom - primary.rcWork.top <= 900) settings.editor.subPanelExpanded[0] = false;
     ReadEditorSettings(root.get(), settings.editor);
     return state;
 }

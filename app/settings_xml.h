@@ -38,7 +38,8 @@ enum class SettingsFileState {
 
 // The start-up read: this launch's time (`now`, a local file time) and the launch 30 days
 // before it, the default window place (the middle half of the primary screen), the file's
-// keys, then one more launch. Editor values are reset first (ResetEditorSettings).
+// keys, then one more launch. Editor values are reset first (ResetEditorSettings; on a
+// primary screen whose work area is at most 900 pixels high the navigator starts folded).
 SettingsFileState ReadSettingsFile(const std::wstring& path, AppSettings& settings, uint64_t now,
                                    const std::wstring& picturesFolder, const std::wstring& desktopFolder,
                                    const std::wstring& defaultSuffix);

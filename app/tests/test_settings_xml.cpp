@@ -179,7 +179,17 @@ TEST_F(Settings, NoFileGivesTheDefaultsOfAFirstStart) {
     EXPECT_EQ(settings.editor.lastOpenPath, folder_.WidePath("Desktop"));
     EXPECT_EQ(settings.editor.saveOptions.suffix, L"edited");
     EXPECT_EQ(settings.editor.tools.clone.size, 30);
+    EXPECT_TRUE(settings.editor.subPanelExpanded[0]);
     EXPECT_FALSE(std::filesystem::exists(folder_.Path("settings.xml.damaged")));
+}
+
+TEST_F(Settings, OnALowScreenTheNavigatorStartsFolded) {
+    platform::window::SetSimulatedMonitors({{{0, 0, 1366, 768}, {0, 0, 1366, 728}, 96, L"low", {}, true}});
+    AppSettings settings;
+    Read("settings.xml", settings);
+    EXPECT_FALSE(settings.editor.subPanelExpanded[0]);
+    EXPECT_TRUE(settings.editor.subPanelExpanded[1]);
+    EXPECT_EQ(settings.base.mainWndRect.right, 1025);  // the middle half of 1366
 }
 
 // Each row: the keys of a hand-written file and the value one of them must give.

@@ -159,17 +159,18 @@ Answer SingleInstance::SendToRunning(const std::string& folder, const std::strin
     if (!SocketAddress(folder + "/" + name + ".sock", address)) return Answer::NO_ANSWER;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
 
-    // The running instance may be between taking its lock and listening: try again briefly.
+    // The running instance may be between taking its lock and listening, or too busy to
+    // take more connections (a blocking connect would then wait without limit): try again
+    // until the deadline.
     int fd = -1;
     for (;;) {
-        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) return Answer::NO_ANSWER;
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) break;
         close(fd);
         if (MillisecondsLeft(deadline) < 20) return Answer::NO_ANSWER;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     std::string message(kMagic, sizeof(kMagic));
     const uint32_t length = static_cast<uint32_t>(payload.size());
     for (int shift = 0; shift < 32; shift += 8) message += static_cast<char>((length >> shift) & 0xFF);

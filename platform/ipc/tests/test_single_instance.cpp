@@ -144,11 +144,26 @@ TEST_F(Instance, AfterTheFirstIsKilledTheNextStartIsFirst) {
     EXPECT_EQ(AnswerOf(sender), 'A');
 }
 
-TEST_F(Instance, AStartNobodyAnswersEnds) {
+// The sender's answer; -1 when it has not ended after ten seconds (it is killed then).
+int AnswerWithin10s(pid_t pid) {
+    for (int i = 0; i < 1000; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// A running instance that hangs: more starts than its socket queues, and each ends
+// unanswered rather than waiting for it.
+TEST_F(Instance, StartsNobodyAnswersEnd) {
     SingleInstance first(folder_.Path(), kName);
     ASSERT_EQ(first.Acquire(), SingleInstance::Role::FIRST);  // listens, never serves
-    const pid_t sender = StartSender(folder_.Path(), {"/a.jpg"}, 300);
-    EXPECT_EQ(AnswerOf(sender), 0);
+    std::vector<pid_t> senders;
+    for (int i = 0; i < 24; ++i) senders.push_back(StartSender(folder_.Path(), {"/a.jpg"}, 300));
+    for (const pid_t sender : senders) EXPECT_EQ(AnswerWithin10s(sender), 0);
 }
 
 // Raw requests from a client of our own.
