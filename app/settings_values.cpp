@@ -61,6 +61,10 @@ void WriteWideText(TiXmlElement* parent, const char* name, const std::wstring& t
     parent->LinkEndChild(NewTextElement(text.c_str(), name));
 }
 
+TiXmlElement* AddChild(TiXmlElement* parent, const char* name) {
+    return parent->LinkEndChild(new TiXmlElement(name))->ToElement();
+}
+
 std::string FixedText(double value) {
     char buffer[400];
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6).ptr);

@@ -25,6 +25,8 @@ void WriteInt(TiXmlElement* parent, const char* name, int value);
 void WriteFlag(TiXmlElement* parent, const char* name, bool value);
 void WriteText(TiXmlElement* parent, const char* name, const std::string& utf8);
 void WriteWideText(TiXmlElement* parent, const char* name, const std::wstring& text);
+// A new empty child element, appended.
+TiXmlElement* AddChild(TiXmlElement* parent, const char* name);
 // "%f": six decimals, '.' whatever the locale.
 std::string FixedText(double value);
 

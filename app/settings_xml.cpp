@@ -132,10 +132,6 @@ void WriteSaveOptions(const EditorSettings& editor, TiXmlElement* root) {
     WriteFlag(root, "save_remove_all_metadata", options.removeAll);
 }
 
-TiXmlElement* AddChild(TiXmlElement* parent, const char* name) {
-    return parent->LinkEndChild(new TiXmlElement(name))->ToElement();
-}
-
 }  // namespace
 
 void ReadBaseSettings(const TiXmlElement* root, BaseSettings& base) {

@@ -89,10 +89,6 @@ void WriteBrush(const BrushSettings& b, bool withOpacity, TiXmlElement* e) {
     WriteFlag(e, "auto_mask", b.autoMask);
 }
 
-TiXmlElement* AddChild(TiXmlElement* parent, const char* name) {
-    return parent->LinkEndChild(new TiXmlElement(name))->ToElement();
-}
-
 }  // namespace
 
 void ReadToolOptions(const TiXmlElement* element, ToolOptions& t) {

@@ -22,6 +22,10 @@
 
 namespace {
 
+void KillWhenTheRewriteStarted(FileReplacement::Stage stage) {
+    if (stage == FileReplacement::REWRITE_STARTED) raise(SIGKILL);
+}
+
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,6 +40,22 @@ protected:
         LVCTRL::ExitImageFileLibrary();
         unsetenv("LUMIVUE_HOME");
         std::filesystem::remove_all(root_);
+    }
+
+    // In a child that is killed while it rewrites `photo` in place with `size` new bytes;
+    // returns how the child ended.
+    int KillARewrite(const std::string& photo, size_t size) {
+        std::string temp;
+        WideToUtf8(folders_.tempFolder, temp);
+        return test_support::RunAs([&] {
+            LVCTRL::StartSaveJournal(folders_);
+            FileReplacement::SetStageHookForTests(KillWhenTheRewriteStarted);
+            FileReplacement replacement;
+            if (!replacement.Begin(photo, temp)) return 1;
+            std::ofstream(replacement.WorkingPath(), std::ios::binary) << std::string(size, 'n');
+            replacement.Commit();
+            return 2;
+        });
     }
 
     std::string root_;
@@ -61,10 +81,6 @@ TEST_F(Startup, PipeInTheCommandLineSkipsExifToolAndAMissingTempFolderIsNone) {
     EXPECT_TRUE(ImageFile::GetTempFolder().empty());
 }
 
-void KillWhenTheRewriteStarted(FileReplacement::Stage stage) {
-    if (stage == FileReplacement::REWRITE_STARTED) raise(SIGKILL);
-}
-
 TEST_F(Startup, TheNextStartPutsBackAFileWhoseRewriteWasCutShort) {
     const std::string photo = root_ + "/photo.jpg";
     const std::string old_content(3 << 20, 'o');  // more than one piece of a copy
@@ -72,16 +88,7 @@ TEST_F(Startup, TheNextStartPutsBackAFileWhoseRewriteWasCutShort) {
     ASSERT_EQ(link(photo.c_str(), (root_ + "/link.jpg").c_str()), 0);  // so it is rewritten in place
     std::string temp;
     WideToUtf8(folders_.tempFolder, temp);
-    const int code = test_support::RunAs([&] {
-        LVCTRL::StartSaveJournal(folders_);
-        FileReplacement::SetStageHookForTests(KillWhenTheRewriteStarted);
-        FileReplacement replacement;
-        if (!replacement.Begin(photo, temp)) return 1;
-        std::ofstream(replacement.WorkingPath(), std::ios::binary) << std::string(2 << 20, 'n');
-        replacement.Commit();
-        return 2;
-    });
-    ASSERT_EQ(code, -SIGKILL);
+    ASSERT_EQ(KillARewrite(photo, 2 << 20), -SIGKILL);
     ASSERT_NE(ReadFile(photo), old_content);
 
     const ReplacementRecovery counts = LVCTRL::StartSaveJournal(folders_);
@@ -105,16 +112,7 @@ TEST_F(Startup, EmptyingTheWorkFoldersSparesWhatTheJournalKeeps) {
     std::string temp, cache;
     WideToUtf8(folders_.tempFolder, temp);
     WideToUtf8(folders_.cacheFolder, cache);
-    const int code = test_support::RunAs([&] {
-        LVCTRL::StartSaveJournal(folders_);
-        FileReplacement::SetStageHookForTests(KillWhenTheRewriteStarted);
-        FileReplacement replacement;
-        if (!replacement.Begin(photo, temp)) return 1;
-        std::ofstream(replacement.WorkingPath(), std::ios::binary) << std::string(1 << 20, 'n');
-        replacement.Commit();
-        return 2;
-    });
-    ASSERT_EQ(code, -SIGKILL);
+    ASSERT_EQ(KillARewrite(photo, 1 << 20), -SIGKILL);
     std::filesystem::rename(root_ + "/card", root_ + "/card-away");  // the card is out
 
     std::filesystem::create_directories(temp + "/left/deep");
