@@ -93,6 +93,10 @@ struct HangingFileSystem {
             return path.find("gone") == std::string::npos;
         };
     }
+    int Calls() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
     void Release() {
         std::lock_guard<std::mutex> lock(mutex);
         released = true;
@@ -112,10 +116,10 @@ TEST(RecentFiles, MissingEntriesGoAndUnansweredOnesStay) {
 
     // While that check hangs, the next opening starts none and removes nothing.
     list.Add(L"/photos/gone.jpg");
-    const int calls = fs->calls;
+    const int calls = fs->Calls();
     LVCTRL::PruneRecentFiles(list, checker, std::chrono::milliseconds(50));
     EXPECT_EQ(list.Entries().size(), 4u);
-    EXPECT_EQ(fs->calls, calls);
+    EXPECT_EQ(fs->Calls(), calls);
 
     fs->Release();  // the mount answers again
     LVCTRL::PruneRecentFiles(list, checker, std::chrono::seconds(10));
