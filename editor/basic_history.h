@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/single_select_list.h"
+#include "ui/controls/single_select_list.h"
 
 template <class Record>
 class CBasicHistory : public ISingleSelectList {

@@ -12,7 +12,7 @@
 
 #include "editor/edit_state.h"
 #include "editor/history_swap.h"
-#include "editor/single_select_list.h"
+#include "ui/controls/single_select_list.h"
 
 // The objects of its state a record created.
 enum HISTORY_CONTENT : uint8_t {
