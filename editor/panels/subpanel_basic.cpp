@@ -22,7 +22,7 @@ constexpr RowSpec kRows[CSubPanel_Basic::kRowCount] = {
 };
 constexpr int kExposureRow = 2, kSaturationRow = 7, kVibranceRow = 8;
 // The rows before each separator.
-constexpr int kGroupEnds[2] = {2, 7};
+constexpr int kGroupEnds[2] = {1, 6};
 
 // The integer fields of the rows, exposure (a float) aside.
 int* IntField(GlobalAdjustments& s, int row) {

@@ -244,6 +244,17 @@ TEST_F(PanelTest, TheBlockIsAsHighAsItsRows) {
     basic.rows[8].edit.GetWindowRect(&edit);
     basic.ScreenToClient(&edit);
     EXPECT_EQ(edit.bottom + fs->metrics[5], basic.CalcHeight(fs));
+    // The separators part white balance, tone and colour.
+    const auto top_of = [&](CWnd* w) {
+        RECT r{};
+        w->GetWindowRect(&r);
+        basic.ScreenToClient(&r);
+        return r.top;
+    };
+    EXPECT_GT(top_of(&basic.separators[0]), top_of(&Slider(1)));
+    EXPECT_LT(top_of(&basic.separators[0]), top_of(&Slider(2)));
+    EXPECT_GT(top_of(&basic.separators[1]), top_of(&Slider(6)));
+    EXPECT_LT(top_of(&basic.separators[1]), top_of(&Slider(7)));
 }
 
 }  // namespace
