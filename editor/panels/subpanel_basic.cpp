@@ -1,5 +1,6 @@
 #include "editor/panels/subpanel_basic.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/history_operations.h"
@@ -111,11 +112,13 @@ void CSubPanel_Basic::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     int y = margin;
     picker_button.MoveWindow(margin, y + (R - square) / 2, square, square, TRUE);
     const int label_left = margin + square + gap;
-    title_label.MoveWindow(label_left, y, cx - label_left - margin, R, TRUE);
-    const int label_right = label_left + static_cast<int>(std::ceil(title_label.MeasureText(fs, title_label.GetWindowText().c_str())));
+    const int label_right =
+        label_left + static_cast<int>(std::ceil(title_label.MeasureText(fs, title_label.GetWindowText().c_str())));
     auto_button.MoveWindow(margin, y, cx / 3, R, TRUE);
     const int auto_width = FitCtrlToText(&auto_button, 2 * margin, TRUE);
-    auto_button.MoveWindow(std::max(cx - margin - auto_width, label_right + gap), y, auto_width, R, TRUE);
+    const int auto_left = std::max(cx - margin - auto_width, label_right + gap);
+    auto_button.MoveWindow(auto_left, y, auto_width, R, TRUE);
+    title_label.MoveWindow(label_left, y, std::max(auto_left - gap - label_left, 1), R, TRUE);
     y += R + gap;
     for (int i = 0; i < kRowCount; ++i) {
         y = LayoutSliderRow(&rows[i].label, &rows[i].slider, &rows[i].edit, y, cx);

@@ -38,3 +38,4 @@ std::unique_ptr<CGalleryPage> MakeControlsPage();
 std::unique_ptr<CGalleryPage> MakeFramePage();
 std::unique_ptr<CGalleryPage> MakeGraphsPage();
 std::unique_ptr<CGalleryPage> MakeDialogsPage();
+std::unique_ptr<CGalleryPage> MakeEditorPage();
