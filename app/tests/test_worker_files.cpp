@@ -12,6 +12,7 @@
 #include "app/work_thread.h"
 #include "imagefile/library_settings.h"
 #include "imageprocess/startup.h"
+#include "ui/framework/file_helpers.h"
 #include "utils/text_functions.h"
 
 using namespace LVCTRL;
@@ -146,10 +147,10 @@ TEST_F(WorkerFilesTest, FileInformationOfFiveFilesWhoseThirdIsMissing) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].width, 5);
     EXPECT_EQ(records[1].width, 6);
-    const size_t split = request.error.find(L"\r\n");
-    ASSERT_NE(split, std::wstring::npos);
-    EXPECT_GT(split, 0u);
-    EXPECT_EQ(request.error.substr(split + 2), paths[2]);
+    const std::wstring text = GetFileErrorText(ImageFile::ERR_FILE_ACCESS, true);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text.rfind(L"IDS_", 0), 0u) << "the dictionary text, not its key";
+    EXPECT_EQ(request.error, text + L"\r\n" + paths[2]);
 }
 
 }  // namespace
