@@ -204,8 +204,7 @@ void CWorkThread::FeatherRegion(const CSelectedRegion& source, CSelectedRegion& 
     request.target = &target;
     request.radius = radius;
     request.grow = grow ? 1 : 0;
-    StartProgress(1);
-    if (PostRequest(WM_LV_WORKER_FEATHER_REGION, 0, &request)) waiter.WaitForWorker(kRequestWaitMs);
+    waiter.RunOnWorker(*this, WM_LV_WORKER_FEATHER_REGION, 0, &request, 1, kRequestWaitMs);
 }
 
 }  // namespace LVCTRL

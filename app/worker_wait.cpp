@@ -17,6 +17,14 @@ void CWorkerWait::SetWindows(CWnd* main_window, std::function<CWnd*()> centre_wi
     centre_window_ = std::move(centre_window);
 }
 
+bool CWorkerWait::RunOnWorker(CImageProcessThread& worker, UINT message, WPARAM wParam, const void* request,
+                              int steps, unsigned wait_ms) {
+    StartProgress(steps);
+    if (!worker.PostRequest(message, wParam, request)) return false;
+    WaitForWorker(wait_ms);
+    return true;
+}
+
 void CWorkerWait::WaitForWorker(unsigned milliseconds) {
     if (WaitProgressDone(static_cast<int>(std::min(milliseconds, 0x7FFFFFFFu)))) return;
     ShowProgressPopup();

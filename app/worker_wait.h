@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/progress_wnd.h"
+#include "app/work_thread.h"
 
 namespace LVCTRL {
 
@@ -17,6 +18,13 @@ public:
     // The main window (disabled while the popup shows, the popup's owner) and the
     // window the popup is centred on (null: the main window).
     void SetWindows(CWnd* main_window, std::function<CWnd*()> centre_window);
+
+    // What every sender does: starts the shared progress for a job of `steps` steps,
+    // posts the request to the worker and waits for it (popup after `wait_ms`). False,
+    // without waiting, when the worker does not take the request (it is not running);
+    // the request's out fields are then untouched.
+    bool RunOnWorker(CImageProcessThread& worker, UINT message, WPARAM wParam, const void* request, int steps,
+                     unsigned wait_ms);
 
     // Returns when the worker has set the done flag: after up to `milliseconds` asleep,
     // then through ShowProgressPopup.

@@ -113,9 +113,7 @@ protected:
     // Posts an image job that runs `job` on the worker, and waits for it.
     void RunJob(std::function<void()> job, int steps, unsigned wait_ms) {
         worker.SetImageJobHandler([job = std::move(job)](UINT, WPARAM, LPARAM, win32_lock&) { job(); });
-        StartProgress(steps);
-        ASSERT_TRUE(worker.PostRequest(WM_LV_WORKER_RENDER_OUTPUT, 0, nullptr));
-        waiter.WaitForWorker(wait_ms);
+        ASSERT_TRUE(waiter.RunOnWorker(worker, WM_LV_WORKER_RENDER_OUTPUT, 0, nullptr, steps, wait_ms));
     }
 
     MainWnd main;
@@ -224,6 +222,26 @@ TEST_F(WaitTest, AStepBeyondTheCountShowsAFullBar) {
     EXPECT_EQ(shown.step, 2);
     EXPECT_EQ(shown.part, 1);
     EXPECT_EQ(shown.position, 1);
+}
+
+TEST_F(WaitTest, SendersRunTheirRequestsThroughTheWait) {
+    CSelectedRegion source;
+    ASSERT_TRUE(source.Create(0, 0, 8, 8));
+    reinterpret_cast<uint16_t*>(source.mask.GetPixelPtr(4, 4))[0] = 65535;
+    CSelectedRegion target;
+    worker.FeatherRegion(source, target, 2.0, false, waiter);
+    ASSERT_TRUE(target.IsValid());
+    EXPECT_EQ(target.mask.width, 8);
+    EXPECT_LT(reinterpret_cast<uint16_t*>(target.mask.GetPixelPtr(4, 4))[0], 65535) << "blurred";
+
+    // A worker that is not running takes nothing: the sender does not wait forever.
+    ASSERT_TRUE(worker.Stop(CImageProcessThread::kStopLimitMs));
+    CSelectedRegion untouched;
+    worker.FeatherRegion(source, untouched, 2.0, false, waiter);
+    EXPECT_FALSE(untouched.IsValid());
+    int request = 0;
+    EXPECT_FALSE(waiter.RunOnWorker(worker, WM_LV_WORKER_RENDER_OUTPUT, 0, &request, 1, kRequestWaitMs));
+    EXPECT_EQ(main.disabled, 0);
 }
 
 TEST_F(WaitTest, TheWaitingThreadSleeps) {
