@@ -90,6 +90,8 @@ public:
     bool IsRunning() const { return thread_.IsHeld(); }
     // The target of PostThreadMessage; 0 when not running.
     DWORD GetThreadId() const { return thread_.Id(); }
+    // Queues the request; it must live until the done flag is set. False when the thread
+    // is not running (nothing will set the flag then).
     bool PostRequest(UINT message, WPARAM wParam, const void* request);
 
     // Posts WM_QUIT and waits at most timeout_ms for the thread to end. True when it
@@ -123,6 +125,7 @@ public:
     // the done flag after it returns (or throws).
     using ImageJobHandler =
         std::function<void(UINT message, WPARAM wParam, LPARAM lParam, win32_lock& display_lock)>;
+    // Set between requests, never while one runs.
     void SetImageJobHandler(ImageJobHandler handler);
     // Guards the pixels the image windows draw while a job changes them.
     win32_lock& DisplayLock() { return display_lock_; }
