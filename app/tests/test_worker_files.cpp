@@ -102,18 +102,24 @@ TEST_F(WorkerFilesTest, LoadGivesTheDevelopSourceAndKeepsACopyOfTheFile) {
     EXPECT_EQ(request.result, ImageFile::ERR_WRITE_IMAGE_DATA);
 }
 
-TEST_F(WorkerFilesTest, LoadOfAFileThatIsNotAnImage) {
-    const std::filesystem::path text = dir / "notes.png";
-    std::ofstream(text) << "not a picture";
-    const std::wstring path = Wide(text);
-    ImageFile::IMAGE_FILE_DATA file;
-    double noise[2] = {0, 0};
-    RAW_TONE_DATA tone;
-    CImageDataInfo source, develop;
-    LOAD_IMAGE_REQUEST request{0, path.c_str(), &file, noise, &tone, &source, &develop};
-    Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
-    EXPECT_NE(request.result, 0);
-    EXPECT_FALSE(std::filesystem::exists(dir / "temp" / "metadata.dat"));
+TEST_F(WorkerFilesTest, DamagedOrMissingFilesFailWithoutACopy) {
+    const std::string png = Bytes(WritePng("whole.png", 40, 30));
+    std::ofstream(dir / "notes.png") << "not a picture";
+    std::ofstream(dir / "empty.jpg");
+    std::ofstream(dir / "half.png", std::ios::binary) << png.substr(0, png.size() / 2);
+    std::filesystem::create_directories(dir / "folder.png");
+    for (const char* name : {"notes.png", "empty.jpg", "half.png", "folder.png", "missing.png"}) {
+        SCOPED_TRACE(name);
+        const std::wstring path = Wide(dir / name);
+        ImageFile::IMAGE_FILE_DATA file;
+        double noise[2] = {0, 0};
+        RAW_TONE_DATA tone;
+        CImageDataInfo source, develop;
+        LOAD_IMAGE_REQUEST request{0, path.c_str(), &file, noise, &tone, &source, &develop};
+        Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
+        EXPECT_NE(request.result, 0);
+        EXPECT_FALSE(std::filesystem::exists(dir / "temp" / "metadata.dat"));
+    }
 }
 
 TEST_F(WorkerFilesTest, RotatingThreeFilesWhoseSecondIsMissing) {
