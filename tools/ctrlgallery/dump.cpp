@@ -13,6 +13,9 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/check_buttons.h"
 #include "ui/controls/color_button.h"
+#include "ui/controls/menu_combo.h"
+#include "ui/controls/panel_host.h"
+#include "ui/controls/text_list_panel.h"
 #include "ui/controls/label.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/stepper.h"
@@ -132,6 +135,22 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
         return {{"position", b->position}, {"total", b->total}, {"page", b->page}, {"side", b->side},
                 {"tracking", b->tracking}};
     if (auto* line = dynamic_cast<LVCTRL::CSplitLine*>(wnd)) return {{"style", line->style}};
+    // panels
+    if (auto* t = dynamic_cast<LVCTRL::CAccordionTitlePanel*>(wnd)) {
+        RECT r{};
+        t->GetWindowRect(&r);
+        t->GetParent()->ScreenToClient(&r);
+        return {{"collapsed", t->part.collapsed}, {"switch", t->switch_on}, {"top", r.top}, {"bottom", r.bottom},
+                {"height", r.bottom - r.top}};
+    }
+    if (auto* b = dynamic_cast<LVCTRL::CDockableBar*>(wnd)) return {{"state", b->state}, {"edge", b->edge}};
+    if (auto* p = dynamic_cast<LVCTRL::CDockablePanel*>(wnd))
+        return {{"dragging", p->dragging}, {"current", p->current}, {"resizable", p->resizable}};
+    if (auto* l = dynamic_cast<LVCTRL::CTextListPanel*>(wnd))
+        return {{"hover", l->hover}, {"count", l->source ? l->source->GetCount() : 0},
+                {"current", l->source ? l->source->GetCurrentIndex() : -1}};
+    if (auto* c = dynamic_cast<LVCTRL::CMenuComboBox*>(wnd))
+        return {{"group", c->selected_group}, {"index", c->selected_index}, {"groups", static_cast<long long>(c->groups.size())}};
     return {};
 }
 

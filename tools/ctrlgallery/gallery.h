@@ -35,4 +35,5 @@ struct GalleryPage {
 };
 
 std::unique_ptr<CGalleryPage> MakeControlsPage();
+std::unique_ptr<CGalleryPage> MakeFramePage();
 std::unique_ptr<CGalleryPage> MakeDialogsPage();

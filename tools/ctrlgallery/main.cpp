@@ -29,6 +29,7 @@ namespace {
 // Pages join this list once they have content.
 constexpr GalleryPage kPages[] = {
     {"controls", MakeControlsPage},
+    {"frame", MakeFramePage},
     {"dialogs", MakeDialogsPage},
 };
 
