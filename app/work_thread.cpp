@@ -127,7 +127,7 @@ void CWorkThread::OnLoadImage(LOAD_IMAGE_REQUEST* request) {
 int CWorkThread::LoadImage(LOAD_IMAGE_REQUEST& request, int& step) {
     step = 2;
     SetProgressStep(step);
-    if (!request.path || !*request.path || !request.file || !request.noise_levels || !request.raw_tone ||
+    if (!request.path || !*request.path || !request.file || !request.tone ||
         !request.source || !request.develop_source) {
         return ImageFile::ERR_UNKNOWN;
     }
@@ -141,9 +141,9 @@ int CWorkThread::LoadImage(LOAD_IMAGE_REQUEST& request, int& step) {
     step = 3;
     SetProgressStep(step);
     if (raw) {
-        if (!engine.ConvertRaw(*request.source, *request.raw_tone, decoded, *request.file)) return -1;
+        if (!engine.ConvertRaw(*request.source, request.tone->tone, decoded, *request.file)) return -1;
         decoded.Empty();
-        if (const int code = engine.FillDevelopFromRaw(*request.develop_source, *request.source, *request.raw_tone))
+        if (const int code = engine.FillDevelopFromRaw(*request.develop_source, *request.source, request.tone->tone))
             return code;
     } else {
         if (decoded.width < 1 || decoded.height < 1 || !decoded.IsValid(true)) return ImageFile::ERR_NOT_ENOUGH_MEMORY;
@@ -151,13 +151,13 @@ int CWorkThread::LoadImage(LOAD_IMAGE_REQUEST& request, int& step) {
                 engine.FillDevelopFromImage(*request.develop_source, decoded, request.file->colorProfile))
             return code;
         decoded.Empty();
-        if (!engine.DeriveSource(*request.source, *request.raw_tone, *request.develop_source, request.file->hdr != 0))
+        if (!engine.DeriveSource(*request.source, request.tone->tone, *request.develop_source, request.file->hdr != 0))
             return -1;
     }
 
     step = 4;
     SetProgressStep(step);
-    engine.EstimateNoise(*request.develop_source, &request.noise_levels[0], &request.noise_levels[1]);
+    engine.EstimateNoise(*request.develop_source, &request.tone->luminance_noise, &request.tone->color_noise);
 
     step = 5;
     SetProgressStep(step);

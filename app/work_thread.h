@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/worker_engine.h"
+#include "editor/edit_state.h"
 #include "imagefile/image_file.h"
 #include "imageprocess/geometry.h"
 #include "platform/base/win_types.h"
@@ -52,8 +53,7 @@ struct LOAD_IMAGE_REQUEST {
     int result = 0;  // out: ImageFile::ERR_CODE, or -1 for a failed conversion
     const wchar_t* path = nullptr;
     ImageFile::IMAGE_FILE_DATA* file = nullptr;  // filled by the loader
-    double* noise_levels = nullptr;              // out: luma and chroma noise levels (two values)
-    RAW_TONE_DATA* raw_tone = nullptr;           // out
+    DEVELOP_BLOCK* tone = nullptr;               // out: noise levels and raw tone data
     CImageDataInfo* source = nullptr;            // out: the document's source image
     CImageDataInfo* develop_source = nullptr;    // out: 16 bits, 3 channels, working profile
 };

@@ -62,10 +62,9 @@ void BM_worker_load(benchmark::State& state) {
     CImageDataInfo develop;  // kept between runs, as the application keeps it
     bench::Run(state, [&] {
         ImageFile::IMAGE_FILE_DATA file;
-        double noise[2] = {0, 0};
-        RAW_TONE_DATA tone;
+        DEVELOP_BLOCK tone;
         CImageDataInfo source;
-        LVCTRL::LOAD_IMAGE_REQUEST request{-1, path.c_str(), &file, noise, &tone, &source, &develop};
+        LVCTRL::LOAD_IMAGE_REQUEST request{-1, path.c_str(), &file, &tone, &source, &develop};
         return s.ok && s.Post(LVCTRL::WM_LV_WORKER_LOAD_IMAGE, &request, 5) && request.result == 0;
     });
 }

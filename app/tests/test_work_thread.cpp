@@ -62,15 +62,13 @@ TEST_F(WorkThreadTest, EveryLoadStageEndsTheWaitWithItsCode) {
         engine->fail = c.fail;
         engine->fail_code = c.fail_code;
         ImageFile::IMAGE_FILE_DATA file;
-        double noise[2] = {0, 0};
-        RAW_TONE_DATA tone;
+        DEVELOP_BLOCK tone;
         CImageDataInfo source, develop;
         LOAD_IMAGE_REQUEST request;
         request.result = 12345;
         request.path = c.path;
         request.file = &file;
-        request.noise_levels = noise;
-        request.raw_tone = &tone;
+        request.tone = &tone;
         request.source = &source;
         request.develop_source = &develop;
         Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
@@ -80,8 +78,8 @@ TEST_F(WorkThreadTest, EveryLoadStageEndsTheWaitWithItsCode) {
             EXPECT_TRUE(develop.IsValid(true));
             EXPECT_EQ(develop.bytes_per_channel, 2);
             EXPECT_TRUE(source.IsValid(true));
-            EXPECT_EQ(noise[0], 0.25);
-            EXPECT_EQ(noise[1], 0.5);
+            EXPECT_EQ(tone.luminance_noise, 0.25);
+            EXPECT_EQ(tone.color_noise, 0.5);
         }
     }
 }

@@ -76,10 +76,9 @@ TEST_F(WorkerFilesTest, LoadGivesTheDevelopSourceAndKeepsACopyOfTheFile) {
     const std::filesystem::path png = WritePng("photo one.png", 12, 8);
     const std::wstring path = Wide(png);
     ImageFile::IMAGE_FILE_DATA file;
-    double noise[2] = {0, 0};
-    RAW_TONE_DATA tone;
+    DEVELOP_BLOCK tone;
     CImageDataInfo source, develop;
-    LOAD_IMAGE_REQUEST request{-7, path.c_str(), &file, noise, &tone, &source, &develop};
+    LOAD_IMAGE_REQUEST request{-7, path.c_str(), &file, &tone, &source, &develop};
     Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
     ASSERT_EQ(request.result, 0);
     EXPECT_EQ(develop.width, 12);
@@ -87,8 +86,8 @@ TEST_F(WorkerFilesTest, LoadGivesTheDevelopSourceAndKeepsACopyOfTheFile) {
     EXPECT_EQ(develop.channels, 3);
     EXPECT_EQ(develop.bytes_per_channel, 2);
     EXPECT_TRUE(source.IsValid(true));
-    EXPECT_GE(noise[0], 3.0 / 255 - 1e-9);
-    EXPECT_LE(noise[1], 0.125 + 1e-9);
+    EXPECT_GE(tone.luminance_noise, 3.0 / 255 - 1e-9);
+    EXPECT_LE(tone.color_noise, 0.125 + 1e-9);
     EXPECT_EQ(Bytes(dir / "temp" / "metadata.dat"), Bytes(png));
 
     // A temporary folder that is gone: the copy cannot be written.
@@ -112,10 +111,9 @@ TEST_F(WorkerFilesTest, DamagedOrMissingFilesFailWithoutACopy) {
         SCOPED_TRACE(name);
         const std::wstring path = Wide(dir / name);
         ImageFile::IMAGE_FILE_DATA file;
-        double noise[2] = {0, 0};
-        RAW_TONE_DATA tone;
+        DEVELOP_BLOCK tone;
         CImageDataInfo source, develop;
-        LOAD_IMAGE_REQUEST request{0, path.c_str(), &file, noise, &tone, &source, &develop};
+        LOAD_IMAGE_REQUEST request{0, path.c_str(), &file, &tone, &source, &develop};
         Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
         EXPECT_NE(request.result, 0);
         EXPECT_FALSE(std::filesystem::exists(dir / "temp" / "metadata.dat"));
