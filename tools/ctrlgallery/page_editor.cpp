@@ -97,20 +97,9 @@ public:
     }
 };
 
-class EditorPage : public CGalleryPage {
+class EditorPage : public CPanelHostPage<EditorHost> {
 public:
     SIZE PreferredSize(ThemeFontSet* fs) override { return {fs->ScaleX(1100), fs->ScaleY(760)}; }
-
-    BOOL CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) override {
-        if (!CGalleryPage::CreateChildren(fs, colors)) return FALSE;
-        if (!host_.Create(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, this, 100)) return FALSE;
-        NameAll();
-        return TRUE;
-    }
-    void LayoutChildren(int cx, int cy, ThemeFontSet* fs) override {
-        CGalleryPage::LayoutChildren(cx, cy, fs);
-        if (host_.m_hWnd) host_.MoveWindow(0, 0, cx, cy, TRUE);
-    }
     BOOL PreTranslateMessage(MSG* msg) override {
         const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
         if (msg->message == WM_KEYDOWN && ctrl && (msg->wParam == 'Z' || msg->wParam == 'Y')) {
@@ -146,8 +135,8 @@ public:
         return ok;
     }
 
-private:
-    void NameAll() {
+protected:
+    void NameAll() override {
         Name(&host_, "host");
         Name(&host_.center, "center");
         Name(&host_.top_panel, "topbar");
@@ -172,8 +161,6 @@ private:
             Name(&right.basic.rows[i].edit, std::string(rows[i]) + ".edit");
         }
     }
-
-    EditorHost host_;
 };
 
 }  // namespace

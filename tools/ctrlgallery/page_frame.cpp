@@ -365,23 +365,12 @@ public:
     }
 };
 
-class FramePage : public CGalleryPage {
+class FramePage : public CPanelHostPage<FrameHost> {
 public:
     SIZE PreferredSize(ThemeFontSet* fs) override { return {fs->ScaleX(1040), fs->ScaleY(680)}; }
 
-    BOOL CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) override {
-        if (!CGalleryPage::CreateChildren(fs, colors)) return FALSE;
-        if (!host_.Create(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, this, 100)) return FALSE;
-        NameAll();
-        return TRUE;
-    }
-    void LayoutChildren(int cx, int cy, ThemeFontSet* fs) override {
-        CGalleryPage::LayoutChildren(cx, cy, fs);
-        if (host_.m_hWnd) host_.MoveWindow(0, 0, cx, cy, TRUE);
-    }
-
-private:
-    void NameAll() {
+protected:
+    void NameAll() override {
         Name(&host_, "host");
         Name(&host_.center, "center");
         const char* edges[4] = {"top", "bottom", "left", "right"};
@@ -413,8 +402,6 @@ private:
         Name(&boxes.folder, "folder");
         Name(&boxes.font, "font");
     }
-
-    FrameHost host_;
 };
 
 }  // namespace
