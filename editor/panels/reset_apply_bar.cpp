@@ -74,6 +74,10 @@ void CButtonPanel_ResetApply::OnHScroll(UINT code, UINT pos, CWnd* scroll_bar) {
     if (!created || scroll_bar != &amount_slider) return CTwoButtonPanel::OnHScroll(code, pos, scroll_bar);
     if (code == TB_ENDTRACK) {
         EndAmountDrag(&amount_slider, {});
+    } else if (gesture.BeginLoneStep(&amount_slider, [this] { RefreshState(); })) {
+        host->DetachPickerTools();
+        OnAmountDrag(&amount_slider);
+        EndAmountDrag(&amount_slider, {});
     } else if (!gesture.dragging) {
         host->DetachPickerTools();
         BeginAmountDrag(&amount_slider);

@@ -40,6 +40,23 @@ public:
             last_refresh = now;
         }
     }
+    // The wheel and the arrow keys move a slider without a press or a release, so each
+    // such step is a gesture of its own. True when this thumb-track is one: no gesture
+    // and no pointer drag is on, and the slider has left the value the record holds
+    // (reload() sets the slider from the record). The gesture then began at the record's
+    // value; the slider stays where it was moved.
+    template <class Reload>
+    bool BeginLoneStep(LVCTRL::CSlider* slider, Reload reload) {
+        if (dragging || slider->dragging) return false;
+        const int moved_to = slider->position;
+        reload();
+        const int recorded = slider->position;
+        slider->SetPos(moved_to);
+        if (recorded == moved_to) return false;
+        Begin(slider);
+        start_value = recorded;
+        return true;
+    }
     // Ends the live preview. True when a step is due: the slider's position differs from
     // the start (always without a slider); description is the text, a comma and the
     // value edit's text (the edit's text alone without a text). False when not dragging.

@@ -42,6 +42,18 @@ void CSliderSubPanel::EndSliderDrag(LVCTRL::CSlider* slider, const std::wstring&
     if (RendersWatermarkView()) host->RenderWatermarkView();
 }
 
+void CSliderSubPanel::OnHScroll(UINT code, UINT pos, CWnd* scroll_bar) {
+    auto* slider = dynamic_cast<LVCTRL::CSlider*>(scroll_bar);
+    if (created && slider && code != TB_ENDTRACK && !adjusting &&
+        gesture.BeginLoneStep(slider, [this] { ReloadControls(); })) {
+        host->DetachPickerTools();
+        OnSliderDrag(slider);
+        EndSliderDrag(slider, {});
+        return;
+    }
+    CAdjustSubPanel::OnHScroll(code, pos, scroll_bar);
+}
+
 void CSliderSubPanel::OnBeginAdjust(CWnd* control) {
     host->DetachPickerTools();
     BeginSliderDrag(SliderOf(control));

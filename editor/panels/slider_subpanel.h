@@ -48,6 +48,8 @@ protected:
     void OnEndAdjust(CWnd* control, int changed) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // A wheel or key step of a slider is a whole gesture; the rest as the base turns it.
+    void OnHScroll(UINT code, UINT pos, CWnd* scroll_bar) override;
 
 private:
     // The slider of a row's control (the slider itself or its value edit).

@@ -12,6 +12,7 @@
 #include "editor/panels/top_panel.h"
 #include "editor/panels/top_panel_buttons.h"
 #include "editor/tests/fake_editor_host.h"
+#include "platform/window/tests/window_test_util.h"
 #include "platform/window/timer_clock.h"
 #include "ui/controls/control_support.h"
 #include "ui/framework/dpi_images.h"
@@ -66,6 +67,13 @@ TEST_F(BarTest, AmountDragIsOneStepAndTheButtonsResetAndApply) {
     regional_bar.SendMessage(WM_COMMAND, 1001);
     EXPECT_EQ(host.Entries("re"), (std::vector<std::string>{"refresh 1", "render watermark", "reset"}));
     EXPECT_EQ(host.Entries("apply").size(), 2u);
+
+    // A wheel notch on the focused amount is a step of its own.
+    host.log.clear();
+    bar.amount_slider.SetFocus();
+    wtest::Wheel(bar.amount_slider.GetWidget(), {20, 5}, 120);
+    EXPECT_EQ(host.settings.amount, 55);
+    EXPECT_EQ(host.Entries("step"), std::vector<std::string>{"step 18 55"});
 
     // An undo that restores another amount moves the slider at the next refresh.
     host.settings.amount = 75;

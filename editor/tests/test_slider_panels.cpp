@@ -13,6 +13,7 @@
 #include "ui/controls/control_messages.h"
 #include "ui/controls/control_support.h"
 #include "ui/controls/slider_row.h"
+#include "platform/window/tests/window_test_util.h"
 #include "utils/text_functions.h"
 
 namespace {
@@ -94,6 +95,44 @@ TEST_F(PanelTest, EveryGestureIsOneStepOrNone) {
     }
     EXPECT_EQ(host.settings.temp, 0);
     EXPECT_EQ(host.settings.vibrance, -20);
+}
+
+// The wheel and the arrow keys move a slider with neither press nor release: each step
+// is written, previewed and recorded on its own.
+TEST_F(PanelTest, WheelAndKeyStepsAreStepsOfTheirOwn) {
+    struct Case {
+        const char* name;
+        int row;
+        std::function<void(QWidget*)> input;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {"a notch up", 3, [](QWidget* w) { wtest::Wheel(w, {20, 5}, 120); }, {"step 25 +5"}},
+        {"two notches down", 3, [](QWidget* w) { wtest::Wheel(w, {20, 5}, -240); }, {"step 25 0", "step 25 -5"}},
+        {"the right arrow", 2, [](QWidget* w) { QTest::keyClick(w, Qt::Key_Right); }, {"step 24 +0.01"}},
+        {"a notch past the maximum", 0, [](QWidget* w) {
+             for (int i = 0; i < 21; ++i) wtest::Wheel(w, {20, 5}, 120);
+         }, {}},
+    };
+    Slider(0).SetPos(100);
+    host.settings.temp = 100;
+    for (const Case& c : cases) {
+        Slider(c.row).SetFocus();  // the wheel over a focused slider is the slider's
+        host.log.clear();
+        c.input(Slider(c.row).GetWidget());
+        if (c.row == 0) {
+            EXPECT_TRUE(Steps().empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(Steps(), c.steps) << c.name;
+        EXPECT_EQ(host.Entries("begin").size(), c.steps.size()) << c.name;
+        EXPECT_EQ(host.Entries("end").size(), c.steps.size()) << c.name;
+    }
+    EXPECT_EQ(host.settings.contrast, -5);
+    EXPECT_FLOAT_EQ(host.settings.exposure, 0.01f);
+    // A drag after them is one gesture again.
+    host.log.clear();
+    Drag(Slider(3), {10, 20});
+    EXPECT_EQ(Steps(), std::vector<std::string>{"step 25 +20"});
 }
 
 TEST_F(PanelTest, SlidersWriteTheirOwnFieldsInTheirUnits) {
