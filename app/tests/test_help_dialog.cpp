@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QTest>
-#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextTable>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "platform/window/resource_folder.h"
 #include "platform/window/ui_loop.h"
 #include "tests/support/read_file.h"
+#include "ui/controls/tests/html_page.h"
 #include "ui/controls/tests/modal_script.h"
 #include "ui/framework/d2d_window.h"
 
@@ -67,30 +67,7 @@ protected:
     }
     QTextBrowser* Browser() { return dialog_->html.Browser(); }
     std::string Text() { return Browser()->toPlainText().toStdString(); }
-    // Where the link to href is drawn, in the view's pixels.
-    QPoint LinkPoint(const QString& href) {
-        QTextDocument* doc = Browser()->document();
-        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                if (f.charFormat().anchorHref() != href) continue;
-                // Between the link's first and last character edges.
-                QTextCursor cursor(doc);
-                cursor.setPosition(f.position());
-                const QRect first = Browser()->cursorRect(cursor);
-                cursor.setPosition(f.position() + f.length());
-                const QRect last = Browser()->cursorRect(cursor);
-                const double zoom = dialog_->html.GetZoom() / 100.0;
-                return QPoint(static_cast<int>((first.center().x() + last.center().x()) / 2 * zoom),
-                              static_cast<int>(first.center().y() * zoom));
-            }
-        ADD_FAILURE() << "no link to " << href.toStdString();
-        return {};
-    }
-    void ClickLink(const QString& href) {
-        QTest::mouseClick(Browser()->viewport(), Qt::LeftButton, Qt::NoModifier, LinkPoint(href));
-        Pump();
-    }
+    void ClickLink(const QString& href) { ctest::ClickHtmlLink(dialog_->html, href); }
 
     fs::path temp_;
     LVCTRL::CWebPages pages_{L"https://example.org", L"lumivue", L"5.10.5", L""};
@@ -110,12 +87,9 @@ TEST_F(HelpDialog, TheFirstStartShowsTheFirstTipPage) {
     EXPECT_TRUE(fs::exists(temp_ / "help_tip.png"));
     // A table with the picture, the index, a rule, and the tip.
     QTextDocument* doc = Browser()->document();
-    bool table = false, rule = false;
-    for (QTextFrame* frame : doc->rootFrame()->childFrames()) table |= qobject_cast<QTextTable*>(frame) != nullptr;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-        rule |= block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
-    EXPECT_TRUE(table);
-    EXPECT_TRUE(rule);
+    const ctest::HtmlShape shape = ctest::PageShape(dialog.html);
+    EXPECT_TRUE(shape.table);
+    EXPECT_TRUE(shape.rule);
     EXPECT_TRUE(doc->resource(QTextDocument::ImageResource, QUrl("help_tip.png")).isValid());
     EXPECT_NE(Text().find("Did you know"), std::string::npos);
     EXPECT_NE(Text().find("1/" + std::to_string(dialog.tips.size())), std::string::npos);
