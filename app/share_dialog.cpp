@@ -15,11 +15,10 @@ constexpr UINT kFirstId = 1000, kSecondId = 1001;
 constexpr int kButtonSide = 50;  // 96-DPI pixels
 
 struct Network {
-    const wchar_t* icon;
     const wchar_t* tooltip;
     const wchar_t* platform;
 };
-constexpr Network kNetworks[2] = {{L"fb_50", L"Facebook", L"facebook"}, {L"tt_50", L"Twitter", L"twitter"}};
+constexpr Network kNetworks[2] = {{L"Facebook", L"facebook"}, {L"Twitter", L"twitter"}};
 
 }  // namespace
 
@@ -33,10 +32,11 @@ BOOL CShareProductDlg::OnInitDialog() {
     question.Create(localization::dictionary::LookupFormat(L"IDS_PRODUCTSHAREDLG_ASK", {product_}).c_str(),
                     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, none, this, 0xFFFF);
     CImagePushButton* buttons[2] = {&first_network, &second_network};
+    CDpiAwareImage* const images[2] = {GetIconImage(L"fb_50"), GetIconImage(L"tt_50")};
     for (int i = 0; i < 2; ++i) {
         buttons[i]->color_index = 12;
         buttons[i]->Create(L"", none, this, kFirstId + i);
-        buttons[i]->normal_image = buttons[i]->hot_image = GetIconImage(kNetworks[i].icon);
+        buttons[i]->normal_image = buttons[i]->hot_image = images[i];
         if (buttons[i]->tooltip.m_hWnd) buttons[i]->tooltip.AddTool(buttons[i], kNetworks[i].tooltip, &none, 1);
     }
     no_thanks.Create(DictText(L"IDS_PRODUCTSHAREDLG_NOTHANKS").c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_NOTIFY,

@@ -67,7 +67,8 @@ bool CNewVersionCheck::Start(const std::wstring& agent, const std::string& addre
 }
 
 void CNewVersionCheck::Run(std::shared_ptr<State> state, uint32_t running, std::wstring agent, std::string address) {
-    // Below normal: the check never competes with the editor's work.
+    // Below normal, so the check never competes with the editor's work (on Linux the
+    // nice value of "process 0" is the calling thread's).
     setpriority(PRIO_PROCESS, 0, 5);
     std::wstring wide_address(address.begin(), address.end());  // an escaped address is ASCII
     const uint32_t v = ReadVersionAnswer(GetHttpLine(agent.c_str(), wide_address.c_str(), &state->cancel));
