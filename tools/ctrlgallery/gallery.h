@@ -29,6 +29,16 @@ private:
     std::vector<std::pair<const CWnd*, std::string>> names_;
 };
 
+// The centre of a page that a panel host fills: a dark photo area with the last report
+// across its bottom.
+class CStatusView : public LVCTRL::CD2DBaseWnd {
+public:
+    std::wstring status;
+    void SetStatus(const std::wstring& text);
+    void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
+                  const ThemeColorTable* colors) override;
+};
+
 // A page filled by one panel host (the main window's arrangement of bars and panels);
 // the derived page names the windows the host made.
 template <class Host>

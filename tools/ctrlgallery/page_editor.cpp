@@ -16,21 +16,6 @@
 
 namespace {
 
-// The centre: what the application heard last.
-class ReportView : public LVCTRL::CD2DBaseWnd {
-public:
-    std::wstring status;
-    void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* fs,
-                  const ThemeColorTable* colors) override {
-        CD2DBaseWnd::OnRender(dc, cx, cy, update, fs, colors);
-        const float m = static_cast<float>(fs->ScaleX(16));
-        const D2D1_RECT_F line{m, static_cast<float>(cy) - 3 * m, static_cast<float>(cx) - m, static_cast<float>(cy) - m};
-        const D2D1_COLOR_F text = colors->data[41];
-        DrawShadowedTextColor(&layout_cache, dc, status.c_str(), 3, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX,
-                              &line, &text, fs, colors);
-    }
-};
-
 // The left panel: the histogram block above, the history list in the accordion.
 class LeftPage : public LVCTRL::CDockablePanelChild_3Part {
 public:
@@ -53,7 +38,7 @@ public:
 class EditorHost : public LVCTRL::CPanelHost {
 public:
     FakeEditorHost app;
-    ReportView center;
+    CStatusView center;  // what the application heard last
     CTopPanel top_panel{&app};
     SidePanel left, right;
     LeftPage left_page{&app};
@@ -61,7 +46,8 @@ public:
 
     BOOL CreateCenterWnds() override {
         center.color_index = 18;
-        return center.CreateWnd(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, L"ReportView", this, 2000) &&
+        center.status = L"Drag a slider, click a history row; Ctrl+Z and Ctrl+Y undo and redo.";
+        return center.CreateWnd(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, L"StatusView", this, 2000) &&
                AddCenterWnd(&center, L"imgwnds");
     }
     BOOL CreateEdgePanels() override {
@@ -92,8 +78,7 @@ public:
         top_panel.UpdateButtons();
         std::wstring last;
         if (!app.log.empty()) Utf8ToWide(app.log.back(), last);
-        center.status = L"Heard: " + last;
-        if (center.m_hWnd) center.InvalidateRect(nullptr, FALSE);
+        center.SetStatus(L"Heard: " + last);
     }
 };
 
