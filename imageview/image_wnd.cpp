@@ -348,14 +348,15 @@ void CImageWnd::Repaint(int update_now, int post) {
         PostMessage(WM_LV_DEFERRED_REPAINT);
         return;
     }
-    if (!redraw_off_) {
-        Invalidate(FALSE);
-        if (update_now) UpdateWindow();
-    }
-    if (linked_wnd && linked_wnd->display_image && linked_needs_repaint) {
-        linked_needs_repaint = 0;
-        linked_wnd->Repaint(update_now, 0);
-    }
+    // Both windows are invalidated before either paints: painting one may paint
+    // whatever of the other is waiting, and each must be painted once.
+    CImageWnd* linked = linked_wnd && linked_wnd->display_image && linked_needs_repaint ? linked_wnd : nullptr;
+    linked_needs_repaint = 0;
+    if (!redraw_off_) Invalidate(FALSE);
+    if (linked && !linked->redraw_off_) linked->Invalidate(FALSE);
+    if (!update_now) return;
+    if (!redraw_off_) UpdateWindow();
+    if (linked && !linked->redraw_off_) linked->UpdateWindow();
 }
 
 LRESULT CImageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -173,6 +173,8 @@ private:
     platform::NativeThread thread_;
 };
 
+CImageWnd::CImageWnd(int priority) : CD2DBaseWnd(1), render_priority(priority) {}
+
 CImageWnd::~CImageWnd() {
     if (m_hWnd) DestroyWindow();
     StopRescaleThread();
