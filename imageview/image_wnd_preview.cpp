@@ -479,6 +479,7 @@ void CImageWnd::OnRerenderTimer() {
 }
 
 void CImageWnd::OnRescaled(int render_wanted) {
+    if (!reduced) return;  // a reduction for a zoom already left
     if (render_wanted && !show_unedited && source_image)
         SetTimer(IDT_IMGWND_RERENDER, 250);
     else

@@ -183,7 +183,7 @@ TEST_F(Preview, ARefusedReductionFallsBackToTheThumbnail) {
     };
     wnd.reduced_memory_limit = 0;
     ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
-    wnd.FlushRescale(1);
+    while (wnd.rescale_done.Wait(1) != 0) wtest::Pump();
     EXPECT_FALSE(wnd.IsReducedReady());
     sizes.clear();
     full_source.clear();

@@ -144,6 +144,8 @@ TEST_F(View, LinkedWindowsShowTheSamePartAndPaintOnce) {
     PaintCounter first_paints, second_paints;
     wnd.AddTool(&first_paints);
     second.AddTool(&second_paints);
+    // Let both reductions of the fitted view finish and be shown.
+    while (!wnd.IsReducedReady() || !second.IsReducedReady()) wtest::Pump();
     wtest::Pump();
     first_paints.paints = second_paints.paints = 0;
 
