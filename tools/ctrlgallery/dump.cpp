@@ -100,6 +100,12 @@ void Window(Writer& w, CWnd* wnd, const CGalleryPage* page) {
 
 }  // namespace
 
+namespace {
+ControlStateExtension g_extension = nullptr;
+}  // namespace
+
+void SetControlStateExtension(ControlStateExtension extension) { g_extension = extension; }
+
 std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
     using State = std::vector<std::pair<std::string, StateValue>>;
     const auto range = [](State& state, const LVCTRL::CUnitRange& r) {
@@ -132,7 +138,7 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
         return {{"position", b->position}, {"total", b->total}, {"page", b->page}, {"side", b->side},
                 {"tracking", b->tracking}};
     if (auto* line = dynamic_cast<LVCTRL::CSplitLine*>(wnd)) return {{"style", line->style}};
-    return {};
+    return g_extension ? g_extension(wnd) : State{};
 }
 
 bool StateField(CWnd* wnd, const std::string& field, std::string& value) {

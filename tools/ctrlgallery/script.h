@@ -8,6 +8,8 @@
 //   focus NAME                wait MS                   dump FILE
 //   shot FILE                 (the window as on the screen, PNG; an X server is needed)
 //   xclick NAME X Y           xdrag NAME X1 Y1 X2 Y2 [STEPS]
+//   xbutton NAME X Y BUTTON   (a real click of X button BUTTON: 3 right, 8 back, 9 forward)
+//   xwheel NAME NOTCHES X Y   (real wheel notches there: positive away from the user)
 //
 // The plain commands send input the way the window layer receives it from Qt; the x
 // commands move the real pointer through xdotool (an X server is needed). KEY is a
