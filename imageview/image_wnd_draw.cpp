@@ -23,40 +23,36 @@ constexpr int kTagMargin = 10, kTagHeight = 20, kTagGap = 4, kCheckerCell = 8;
 
 int ScaleDpi(int n, UINT dpi) { return int(std::lround(dpi * double(n) / 96.0)); }
 
-// Copies a rectangle of an image into a display bitmap: 8-bit images as B, G, R, A
-// bytes, deeper ones as 16-bit R, G, B, A; grey replicated; alpha opaque (the
-// window shows colour, and a mask is its own opacity).
+// Copies a rectangle of an image into a display bitmap as the chain takes it: the
+// image's blue, green, red (grey replicated) in the chain's first three channels,
+// which the raw-exposure effect, first in the chain, swaps into red, green, blue.
+// Alpha is opaque (the window shows colour; a mask is its own opacity).
 void Upload(const CImageDataInfo& image, int x0, int y0, Bitmap& bitmap) {
     const int channels = image.channels, bpc = image.bytes_per_channel;
+    // The image's channel of blue (0), green (1) and red (2).
+    const auto channel = [&](int c) { return channels >= 3 ? (bpc == 4 ? 2 - c : c) : 0; };
     for (int y = 0; y < bitmap.Height(); ++y) {
         const uint8_t* row = image.GetPixelPtr(x0, y0 + y);
         uint8_t* out = bitmap.Row(y);
         for (int x = 0; x < bitmap.Width(); ++x) {
             const uint8_t* p = row + size_t(x) * channels * bpc;
             if (bpc == 1) {
+                // The 8-bit bitmap is read as B, G, R: its bytes go in reverse.
                 uint8_t* o = out + 4 * x;
-                o[0] = p[0];
-                o[1] = channels >= 3 ? p[1] : p[0];
-                o[2] = channels >= 3 ? p[2] : p[0];
-                o[3] = 255;
+                o[0] = p[channel(2)], o[1] = p[channel(1)], o[2] = p[channel(0)], o[3] = 255;
                 continue;
             }
-            uint16_t bgr[3];
+            uint16_t* o = reinterpret_cast<uint16_t*>(out) + 4 * x;
             for (int c = 0; c < 3; ++c) {
-                const int k = channels >= 3 ? c : 0;
                 if (bpc == 2) {
-                    std::memcpy(&bgr[c], p + 2 * k, 2);
+                    std::memcpy(&o[c], p + 2 * channel(c), 2);
                 } else {
                     float f;
-                    std::memcpy(&f, p + 4 * k, 4);
-                    // Float images keep red, green, blue order.
-                    const int fc = channels >= 3 ? 2 - c : 0;
-                    std::memcpy(&f, p + 4 * fc, 4);
-                    bgr[c] = uint16_t(std::lrint(std::clamp(f, 0.0f, 1.0f) * 65535.0f));
+                    std::memcpy(&f, p + 4 * channel(c), 4);
+                    o[c] = uint16_t(std::lrint(std::clamp(f, 0.0f, 1.0f) * 65535.0f));
                 }
             }
-            uint16_t* o = reinterpret_cast<uint16_t*>(out) + 4 * x;
-            o[0] = bgr[2], o[1] = bgr[1], o[2] = bgr[0], o[3] = 65535;
+            o[3] = 65535;
         }
     }
 }
@@ -215,8 +211,10 @@ void CImageWnd::DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColor
     dither->SetOffsetInSrc(float(sx), float(sy));
     dither->SetSrcSize(float(bitmap->width), float(bitmap->height));
     dither->SetEnabled(bitmap->bytes_per_channel > 1);
-    threshold_->SetThresholdLo((clipping_flags & 1) ? 1.0f / 255 : 0.0f);
-    threshold_->SetThresholdHi((clipping_flags & 2) ? 254.0f / 255 : 1.0f);
+    // Half a 16-bit level of room: a sample of exactly 1/255 or 254/255 reaches the
+    // effect with float rounding either way and must not be marked.
+    threshold_->SetThresholdLo((clipping_flags & 1) ? float(1.0 / 255 - 0.5 / 65535) : 0.0f);
+    threshold_->SetThresholdHi((clipping_flags & 2) ? float(254.0 / 255 + 0.5 / 65535) : 1.0f);
 
     const D2D1_RECT_F dest{float(dx), float(dy), float(dx + dw), float(dy + dh)};
     if (!mask || !mask->IsValid(true)) {
