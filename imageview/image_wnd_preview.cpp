@@ -474,7 +474,9 @@ void CImageWnd::OnRerenderTimer() {
     for (int key = 'A'; key <= 'Z'; ++key)
         if (::GetKeyState(key) & 0x8000) return;  // a held shortcut postpones the render
     KillTimer(IDT_IMGWND_RERENDER);
-    if (show_unedited) return;
+    // A live preview that runs (a slider held still) renders the view itself; a
+    // cycle here would end it under its owner.
+    if (show_unedited || in_preview) return;
     RunPreviewCycle();
 }
 

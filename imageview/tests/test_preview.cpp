@@ -142,6 +142,23 @@ TEST_F(Preview, FullQualityFrameFollowsWhenTheViewStops) {
     EXPECT_EQ(render.frames, 1);
 }
 
+TEST_F(Preview, TheFullQualityTimerLeavesARunningPreviewAlone) {
+    wtest::ManualTimerClock clock;
+    TickedRender render;
+    render.Open();
+    wnd.render_callback = std::ref(render);
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);  // starts the 250 ms timer
+    wnd.BeginLivePreview();
+    clock.Advance(300);  // a slider held still
+    wtest::Pump();
+    EXPECT_EQ(wnd.in_preview, 1);
+    const int frames = wnd.frames_rendered;
+    wnd.UpdateLivePreview();
+    wnd.EndLivePreview();
+    EXPECT_EQ(wnd.frames_rendered, frames + 1) << "the slider's next change still renders";
+}
+
 TEST_F(Preview, ShowingTheUneditedImageStopsAPendingRender) {
     wtest::ManualTimerClock clock;
     TickedRender render;
