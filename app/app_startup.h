@@ -22,6 +22,12 @@ namespace LVCTRL {
 // emptying the temporary folder must spare them (they are counted in `kept`).
 ReplacementRecovery StartSaveJournal(const AppFolders& folders);
 
+// Right after StartSaveJournal, in a first instance only (and at exit after a completed
+// start): deletes everything inside the temporary and cache folders, depth first, except
+// the files the journal still records (the only copy of a photo whose rewrite could not
+// be put back yet). The folders themselves stay; what cannot be deleted is skipped.
+void EmptyWorkFolders(const AppFolders& folders);
+
 // Before any file operation, in this order: the library's software text (the
 // application's name), its temporary folder (the application's, when it exists and is
 // readable and writable; else none) and its camera configuration (not owned, may be

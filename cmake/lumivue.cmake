@@ -18,6 +18,8 @@ if(LUMIVUE_SANITIZE STREQUAL "address")
 elseif(LUMIVUE_SANITIZE STREQUAL "thread")
   target_compile_options(lumivue_flags INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(lumivue_flags INTERFACE -fsanitize=thread)
+  # Tests leave out what the uninstrumented libraries report (cmake/tsan.supp).
+  set(LUMIVUE_TSAN_ENV TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp)
 elseif(NOT LUMIVUE_SANITIZE STREQUAL "")
   message(FATAL_ERROR "LUMIVUE_SANITIZE must be empty, address or thread")
 endif()
@@ -38,7 +40,8 @@ endfunction()
 # suites that feed outside or damaged input, which CI also runs under the sanitizers;
 # PER_SUITE registers one CTest entry per suite instead of per case, for programs whose
 # start-up (a Qt application) costs more than their cases; under LeakSanitizer they leave
-# out the font caches fontconfig keeps (cmake/lsan_gui.supp).
+# out the font caches fontconfig keeps (cmake/lsan_gui.supp). Under ThreadSanitizer every
+# test reads cmake/tsan.supp.
 function(lv_add_test name)
   if(NOT LUMIVUE_BUILD_TESTS)
     return()
@@ -61,7 +64,7 @@ function(lv_add_test name)
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suite_file}
               -D LABELS=${label_arg}
-              -D ENV_VARS=QT_QPA_PLATFORM=offscreen,LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan_gui.supp
+              -D ENV_VARS=QT_QPA_PLATFORM=offscreen,LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan_gui.supp,${LUMIVUE_TSAN_ENV}
               -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
       VERBATIM)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake
@@ -70,13 +73,12 @@ function(lv_add_test name)
       ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
     return()
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  # Labels are set once the cases are known: the discovery script would split a list
-  # given through its PROPERTIES into separate properties.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Labels and environment are set once the cases are known: the discovery script would
+  # split a list given through its PROPERTIES into separate properties.
   set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  set(env QT_QPA_PLATFORM=offscreen ${LUMIVUE_TSAN_ENV})
   file(WRITE ${label_file}
-    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${env}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()

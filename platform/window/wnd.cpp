@@ -165,6 +165,8 @@ BOOL CWnd::CreateEx(DWORD ex_style, const wchar_t* class_name, const wchar_t* wi
         s.client = CreateNativeWidget(parent->GetWidget());
         s.frame = s.client;
         s.client->setGeometry(ToQRect(rect));
+        // Hidden explicitly: Qt would show it with a parent that is shown later.
+        s.client->setVisible(false);
         // A new child goes below its siblings (Qt would put it on top).
         std::vector<CWnd*>& siblings = parent->state_->children;
         CWnd* lowest = siblings.empty() ? nullptr : siblings.back();

@@ -4,6 +4,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,11 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/check_buttons.h"
 #include "ui/controls/color_button.h"
+#include "ui/controls/menu_combo.h"
+#include "ui/controls/panel_host.h"
+#include "ui/controls/text_list_panel.h"
+#include "ui/controls/curve_wnd.h"
+#include "ui/controls/hsv_sel_ctrl.h"
 #include "ui/controls/label.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/stepper.h"
@@ -127,8 +133,27 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
         return state;
     }
     if (auto* l = dynamic_cast<LVCTRL::CLabel*>(wnd)) return {{"hot", l->hot}, {"style", l->style_word}};
+    if (auto* c = dynamic_cast<LVCTRL::CCurveWnd*>(wnd)) {
+        // Points in tenths of a percent of the tone range, "x,y" each.
+        std::string points;
+        for (const auto& p : c->points)
+            points += (points.empty() ? "" : " ") + std::to_string(std::lrint(p.X * 1000)) + "," +
+                      std::to_string(std::lrint(p.Y * 1000));
+        return {{"points", points}, {"count", static_cast<long long>(c->points.size())}, {"selected", c->selected},
+                {"drag_mode", c->drag_mode}, {"table_128", c->curve_table[128]}};
+    }
+    if (auto* h = dynamic_cast<LVCTRL::CHistogramWnd*>(wnd))
+        return {{"scale_count", h->ScaleCount}, {"peak_count", h->PeakCount}, {"hovered_zone", h->hovered_zone},
+                {"dragged_zone", h->dragged_zone}, {"drag_offset", h->drag_offset},
+                {"shadow_on", h->ShadowClippingOn}, {"highlight_on", h->HighlightClippingOn},
+                {"shadow_clipped", h->shadow_clip.clipped}, {"highlight_clipped", h->highlight_clip.clipped}};
+    if (auto* f = dynamic_cast<LVCTRL::CHSVSelCtrl*>(wnd))
+        // Thousandths, so that scripts compare whole numbers.
+        return {{"hue", std::lrint(f->hue * 1000)}, {"saturation", std::lrint(f->saturation * 1000)},
+                {"value", std::lrint(f->value * 1000)}, {"drag_mode", f->drag_mode}};
     if (auto* c = dynamic_cast<LVCTRL::CColorButton*>(wnd))
-        return {{"color", c->color}, {"previous", c->previous_color}, {"split", c->split_mode}, {"pressed", c->pressed}};
+        return {{"color", c->color}, {"previous", c->previous_color}, {"split", c->split_mode}, {"pressed", c->pressed},
+                {"opens_dialog", c->opens_dialog}};
     if (auto* b = dynamic_cast<LVCTRL::CBaseButton*>(wnd)) return {{"pressed", b->pressed}};
     if (auto* c = dynamic_cast<LVCTRL::CCheckButton*>(wnd)) return {{"checked", c->checked}, {"kind", c->kind}};
     if (auto* p = dynamic_cast<LVCTRL::CWinPlayerCtrl*>(wnd))
@@ -138,6 +163,22 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
         return {{"position", b->position}, {"total", b->total}, {"page", b->page}, {"side", b->side},
                 {"tracking", b->tracking}};
     if (auto* line = dynamic_cast<LVCTRL::CSplitLine*>(wnd)) return {{"style", line->style}};
+    // panels
+    if (auto* t = dynamic_cast<LVCTRL::CAccordionTitlePanel*>(wnd)) {
+        RECT r{};
+        t->GetWindowRect(&r);
+        t->GetParent()->ScreenToClient(&r);
+        return {{"collapsed", t->part.collapsed}, {"switch", t->switch_on}, {"top", r.top}, {"bottom", r.bottom},
+                {"height", r.bottom - r.top}};
+    }
+    if (auto* b = dynamic_cast<LVCTRL::CDockableBar*>(wnd)) return {{"state", b->state}, {"edge", b->edge}};
+    if (auto* p = dynamic_cast<LVCTRL::CDockablePanel*>(wnd))
+        return {{"dragging", p->dragging}, {"current", p->current}, {"resizable", p->resizable}};
+    if (auto* l = dynamic_cast<LVCTRL::CTextListPanel*>(wnd))
+        return {{"hover", l->hover}, {"count", l->source ? l->source->GetCount() : 0},
+                {"current", l->source ? l->source->GetCurrentIndex() : -1}};
+    if (auto* c = dynamic_cast<LVCTRL::CMenuComboBox*>(wnd))
+        return {{"group", c->selected_group}, {"index", c->selected_index}, {"groups", static_cast<long long>(c->groups.size())}};
     return g_extension ? g_extension(wnd) : State{};
 }
 

@@ -35,4 +35,6 @@ struct GalleryPage {
 };
 
 std::unique_ptr<CGalleryPage> MakeControlsPage();
+std::unique_ptr<CGalleryPage> MakeFramePage();
+std::unique_ptr<CGalleryPage> MakeGraphsPage();
 std::unique_ptr<CGalleryPage> MakeDialogsPage();

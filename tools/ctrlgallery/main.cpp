@@ -29,6 +29,8 @@ namespace {
 // Pages join this list once they have content.
 constexpr GalleryPage kPages[] = {
     {"controls", MakeControlsPage},
+    {"frame", MakeFramePage},
+    {"graphs", MakeGraphsPage},
     {"dialogs", MakeDialogsPage},
 };
 

@@ -154,8 +154,8 @@ private:
         return Fail("unknown command " + command);
     }
 
-    // FIELD OP VALUE: OP one of = != < >, VALUE a text (the rest of the line) or @NAME for
-    // the same field of another window; numbers compare as numbers.
+    // FIELD OP VALUE: OP one of = != < >, VALUE a text (the rest of the line), @NAME for
+    // the same field of another window or @NAME:FIELD for another field; numbers compare as numbers.
     bool Check(CWnd* target, const std::string& name, std::istream& in) {
         std::string field, op, expected, actual;
         if (!(in >> field >> op) || (op != "=" && op != "!=" && op != "<" && op != ">"))
@@ -163,8 +163,14 @@ private:
         std::getline(in >> std::ws, expected);
         if (!StateField(target, field, actual)) return Fail(name + " has no " + field);
         if (expected.size() > 1 && expected[0] == '@') {
-            CWnd* other = page_->FindByName(expected.substr(1));
-            if (!other || !StateField(other, field, expected)) return Fail("no " + field + " of " + expected.substr(1));
+            // @NAME:FIELD names another field of the other window.
+            std::string other_name = expected.substr(1), other_field = field;
+            if (const size_t colon = other_name.find(':'); colon != std::string::npos) {
+                other_field = other_name.substr(colon + 1);
+                other_name.resize(colon);
+            }
+            CWnd* other = page_->FindByName(other_name);
+            if (!other || !StateField(other, other_field, expected)) return Fail("no " + other_field + " of " + other_name);
         }
         long long a = 0, b = 0;
         const bool numbers = ReadInteger(actual, a) && ReadInteger(expected, b);

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "imageprocess/color_transform.h"
+#include "ui/controls/color_dlg.h"
 #include "ui/controls/control_support.h"
 #include "ui/controls/draw_helpers.h"
+#include "ui/controls/graph_messages.h"
 
 namespace LVCTRL {
 
@@ -24,6 +26,29 @@ void CColorButton::SetColor(COLORREF rgb) {
             GetBValue(rgb);
     if (split_mode == 0) previous_color = color;
     RepaintNow(this);
+}
+
+BOOL CColorButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // Our own click, reflected from the parent: with the dialog the parent hears nothing.
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && opens_dialog && m_hWnd) {
+        ColorSelection::OpenColorDlgForButton(this);
+        if (result) *result = 0;
+        return TRUE;
+    }
+    return CBaseButton::OnChildNotify(message, wParam, lParam, result);
+}
+
+LRESULT CColorButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LV_COLORDLG_CHANGED || message == WM_LV_COLORDLG_CANCEL || message == WM_LV_COLORDLG_OK) {
+        color = static_cast<DWORD>(wParam);
+        if (!alpha_allowed) color |= 0xFF000000u;
+        if (split_mode == 0) previous_color = color;
+        RepaintNow(this);
+        NotifyParentHeader(this, NM_LV_COLOR_CHANGED);
+        if (message == WM_LV_COLORDLG_OK) NotifyParentHeader(this, NM_LV_COLOR_COMMITTED);
+        return 0;
+    }
+    return CBaseButton::WindowProc(message, wParam, lParam);
 }
 
 void CColorButton::DiscardDeviceResources() {

@@ -246,6 +246,22 @@ TEST(Visibility, NeedsTheWindowAndEveryAncestorVisible) {
     top.DestroyWindow();
 }
 
+// A child created without WS_VISIBLE under a parent that is not shown yet stays hidden,
+// on the screen too, when the parent shows.
+TEST(Visibility, AHiddenChildStaysHiddenWhenItsParentShowsLater) {
+    Recorder top("top"), shown("S"), hidden("H");
+    ASSERT_TRUE(top.CreateTop({0, 0, 100, 100}, WS_POPUP));
+    ASSERT_TRUE(shown.CreateChild(&top, {0, 0, 10, 10}));
+    ASSERT_TRUE(hidden.CreateChild(&top, {0, 20, 10, 30}, 2, 0, 0));
+    top.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(shown.GetWidget()->isVisible());
+    EXPECT_FALSE(hidden.IsWindowVisible());
+    EXPECT_FALSE(hidden.GetWidget()->isVisible());
+    hidden.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(hidden.GetWidget()->isVisible());
+    top.DestroyWindow();
+}
+
 TEST(Geometry, MovesReportSizeAndPositionOnce) {
     Log().clear();
     Recorder top("top"), child("C");

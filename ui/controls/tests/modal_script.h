@@ -61,7 +61,7 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() != QEvent::Show || !object->isWidgetType() || Active().back() != this) return false;
         auto* widget = static_cast<QWidget*>(object);
-        if (!widget->isWindow() || widget->windowType() != Qt::Dialog || seen_.contains(widget)) return false;
+        if (!widget->isWindow() || widget->windowType() != Qt::Dialog || Seen(widget)) return false;
         seen_.push_back(widget);
         QPointer<QWidget> frame(widget);
         // Once the dialog runs its loop and has its focus.
@@ -85,9 +85,17 @@ public:
     }
 
 private:
+    // Dialogs already handed to a step; a later dialog may be built where a closed one was,
+    // so only those still alive count.
+    bool Seen(QWidget* widget) const {
+        for (const QPointer<QWidget>& seen : seen_)
+            if (seen == widget) return true;
+        return false;
+    }
+
     std::vector<Step> steps_;
     size_t next_ = 0;
-    QList<QWidget*> seen_;
+    std::vector<QPointer<QWidget>> seen_;
 };
 
 inline void Click(CWnd& button) {
