@@ -10,7 +10,18 @@
 
 #include "imageview/tests/imgwnd_host.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <tbb/global_control.h>
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// oneTBB is not instrumented: the joins of its parallel loops are invisible to the
+// sanitizer, which then reports every pixel the display chain's workers touched.
+// Its loops run on the calling thread here; the window's own threads stay as they are.
+const tbb::global_control kSerialLoops(tbb::global_control::max_allowed_parallelism, 1);
+#endif
 
 using namespace ivtest;
 using LVCTRL::CImageWnd;
