@@ -285,6 +285,8 @@ private:
     IImageWndTool* FirstWith(uint32_t bit) const;
     void RefreshCursor(CPoint point, bool from_move);
     void HandleCaptureLost(CWnd* new_capture);
+    void EndDragAt(bool right, UINT flags, CPoint point);
+    void NotifyPoint(UINT code, CPoint point);
     bool AnyAutoScrollTool() const;
     const TAGINFO* ClickableTagAt(CPoint point) const;
     // drawing (image_wnd_draw.cpp)

@@ -110,23 +110,33 @@ void CImageWnd::OnLButtonDown(UINT flags, CPoint point) {
         DispatchUntilHandled(IWT_LBUTTON, [&](IImageWndTool* t) { return t->OnLButtonDown(flags, point); });
 }
 
+void CImageWnd::EndDragAt(bool right, UINT flags, CPoint point) {
+    (right ? right_down : left_down) = 0;
+    (right ? right_drag : left_drag) = 0;
+    int release = 1;
+    IImageWndTool* owner = drag_owner;
+    drag_owner = nullptr;
+    if (owner) right ? owner->EndRightDrag(flags, point, &release) : owner->EndDrag(flags, point, &release);
+    // Space holds the unedited image with the mouse: the window keeps it.
+    if (release && !(show_unedited && shown_by_space) && GetCapture() == this) ReleaseCapture();
+}
+
+void CImageWnd::NotifyPoint(UINT code, CPoint point) {
+    NMIMGWNDPOINT record{};
+    record.point = point;
+    SendNotify(code, &record.hdr);
+}
+
 void CImageWnd::OnLButtonUp(UINT flags, CPoint point) {
     if (left_drag) {
-        left_down = left_drag = 0;
-        int release = 1;
-        IImageWndTool* owner = drag_owner;
-        drag_owner = nullptr;
-        if (owner) owner->EndDrag(flags, point, &release);
-        if (release && !(show_unedited && shown_by_space) && GetCapture() == this) ReleaseCapture();
+        EndDragAt(false, flags, point);
     } else {
         const bool was_down = left_down != 0;
         left_down = 0;
         if (was_down && point.x == press_point.x && point.y == press_point.y && !double_clicked) {
             if (display_image)
                 DispatchUntilHandled(IWT_CLICK, [&](IImageWndTool* t) { return t->OnClick(flags, point); });
-            NMIMGWNDPOINT record{};
-            record.point = point;
-            SendNotify(IWN_CLICK, &record.hdr);
+            NotifyPoint(IWN_CLICK, point);
         }
     }
     if (display_image)
@@ -152,21 +162,14 @@ void CImageWnd::OnRButtonDown(UINT flags, CPoint point) {
 
 void CImageWnd::OnRButtonUp(UINT flags, CPoint point) {
     if (right_drag) {
-        right_down = right_drag = 0;
-        int release = 1;
-        IImageWndTool* owner = drag_owner;
-        drag_owner = nullptr;
-        if (owner) owner->EndRightDrag(flags, point, &release);
-        if (release && !(show_unedited && shown_by_space) && GetCapture() == this) ReleaseCapture();
+        EndDragAt(true, flags, point);
     } else {
         const bool was_down = right_down != 0;
         right_down = 0;
         if (was_down && point.x == press_point.x && point.y == press_point.y) {
             if (display_image)
                 if (IImageWndTool* t = FirstWith(IWT_RIGHT_CLICK)) t->OnRightClick(flags, point);
-            NMIMGWNDPOINT record{};
-            record.point = point;
-            SendNotify(IWN_RCLICK, &record.hdr);
+            NotifyPoint(IWN_RCLICK, point);
         }
     }
     if (display_image)
@@ -203,9 +206,7 @@ void CImageWnd::OnMouseMove(UINT flags, CPoint point) {
         else if (right_drag) drag_owner->OnRightDrag(flags, point);
     }
     if (display_image) DispatchEvery(IWT_MOUSE_MOVE, [&](IImageWndTool* t) { t->OnMouseMove(flags, point); });
-    NMIMGWNDPOINT record{};
-    record.point = point;
-    SendNotify(IWN_MOUSEMOVE, &record.hdr);
+    NotifyPoint(IWN_MOUSEMOVE, point);
     RefreshCursor(point, true);
 }
 

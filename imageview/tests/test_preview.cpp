@@ -142,15 +142,16 @@ TEST_F(Preview, FullQualityFrameFollowsWhenTheViewStops) {
         wtest::Pump();
     }
     EXPECT_EQ(render.frames, 0) << "no full-quality frame while the view moves";
-    clock.Advance(149);
-    wtest::Pump();
-    EXPECT_EQ(render.frames, 0);
-    clock.Advance(1);
-    wtest::Pump();
-    EXPECT_EQ(render.frames, 1) << "one frame 250 ms after the last move";
-    clock.Advance(1000);
-    wtest::Pump();
-    EXPECT_EQ(render.frames, 1);
+    // Then one frame 250 ms after the last move, and no more.
+    const struct {
+        UINT advance;
+        int frames;
+    } still[] = {{149, 0}, {1, 1}, {1000, 1}};
+    for (const auto& s : still) {
+        clock.Advance(s.advance);
+        wtest::Pump();
+        EXPECT_EQ(render.frames, s.frames) << "after " << s.advance << " ms more";
+    }
 }
 
 TEST_F(Preview, TheFullQualityTimerLeavesARunningPreviewAlone) {

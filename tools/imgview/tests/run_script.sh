@@ -6,7 +6,7 @@
 set -eu
 command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xrdb >/dev/null || exit 77
 mkdir -p "$3"
-"$1" --write-scene landscape 3000 2000 "$3/photo.png"
+"$1" --write-scene landscape 2400 1600 "$3/photo.png"
 for dpi in 96 144; do
   xvfb-run -a -s "-screen 0 1920x1200x24 -dpi $dpi -noreset" sh -c \
     'echo "Xft.dpi: $1" | xrdb -nocpp -merge && QT_QPA_PLATFORM=xcb "$2" "$3" --script "$4"' \
