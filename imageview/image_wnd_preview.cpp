@@ -199,9 +199,13 @@ void CImageWnd::StopRescaleThread() {
 }
 
 bool CImageWnd::IsReducedReady() {
-    // Reads the copy's size only once the thread is idle (the event orders it).
-    return rescale_done.Wait(0) == 0 && reduced_complete_ && reduced_display.width == scaled_width && reduced_display.height == scaled_height &&
-           reduced_display.GetPixels();
+    // The copies are read under the image lock's read side, which the rescale
+    // thread's writes exclude; a reduction in progress is not ready.
+    if (rescale_done.Wait(0) != 0 || image_lock.LockRead(0) != 0) return false;
+    const bool ready = reduced_complete_ && reduced_display.width == scaled_width &&
+                       reduced_display.height == scaled_height && reduced_display.GetPixels();
+    image_lock.UnlockRead();
+    return ready;
 }
 
 void CImageWnd::FreeReducedCopies() {
