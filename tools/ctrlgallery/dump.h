@@ -1,21 +1,14 @@
-// The gallery's window tree as JSON: for every window its class, id, name, rectangle
-// (in its parent's client area and on the screen), visibility, enabling, text and
-// tooltip, and the state of each control.
+// The gallery's window tree as JSON (ui/controls/window_dump.h) with the page's names.
 #pragma once
 
 #include <string>
-#include <utility>
-#include <variant>
-#include <vector>
+
+#include "ui/controls/window_dump.h"
 
 class CGalleryPage;
 class CWnd;
 
-// A control's state: named numbers and texts; empty for windows that are no control.
-using StateValue = std::variant<long long, std::string>;
-std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd);
-// A field of the state, or "text" (the window text), as text; false when there is none.
-bool StateField(CWnd* wnd, const std::string& field, std::string& value);
+using LVCTRL::StateField;
 
 // The tree under (and with) the top-level window; FALSE when the file cannot be written.
 bool WriteWindowDump(CWnd* top, const CGalleryPage* page, const std::string& path);
