@@ -55,10 +55,15 @@ uint64_t LocalNow() {
     return local;
 }
 
-// The folder exists and this user may create files in it.
+// The folder exists and a file can be made in it (tried: permissions alone do not tell
+// for a read-only mount or an immutable folder).
 bool FolderWritable(const std::wstring& folder) {
-    const std::string path = Utf8(folder);
-    return !path.empty() && access(path.c_str(), W_OK | X_OK) == 0;
+    std::string probe = Utf8(folder) + "/.write-test-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
 }
 
 // Built into the program: shown before (or without) the dictionaries.
@@ -115,6 +120,8 @@ void CLumivueApp::SetupFolders() { folders.SetupFolders(); }
 void CLumivueApp::AddNotice(std::wstring text) { notices.push_back(std::move(text)); }
 
 bool CLumivueApp::InitInstance() {
+    // From the first moment: a request to end during start-up closes the window it makes.
+    session_end_ = std::make_unique<SessionEndWatcher>([this] { OnSessionEnd(); });
     SetAppName(display_name);
     SetupFolders();
     platform::window::SetResourceFolder(folders.installFolder + L"/skin");
@@ -171,7 +178,7 @@ bool CLumivueApp::InitInstance() {
     for (size_t i = 0; i < notices.size(); ++i)
         platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_NOTICE, i, 0);
 
-    session_end_ = std::make_unique<SessionEndWatcher>([this] { OnSessionEnd(); });
+    if (session_end_pending_) OnSessionEnd();
     if (role == platform::ipc::SingleInstance::Role::FIRST)
         channel_ = std::make_unique<InstanceChannel>(
             *instance_, [this](const std::vector<std::string>& args) -> platform::ipc::Answer {

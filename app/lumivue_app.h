@@ -137,6 +137,7 @@ private:
     std::unique_ptr<InstanceChannel> channel_;
     std::unique_ptr<SessionEndWatcher> session_end_;
     std::deque<std::vector<std::string>> handovers_;
+    bool session_end_pending_ = false;  // asked before the main window existed
     bool libraries_started_ = false;
     bool image_process_started_ = false;
 };

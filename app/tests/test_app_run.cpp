@@ -1,0 +1,439 @@
+// The real program, started as a user starts it (offscreen), looked at and driven through
+// its automation socket: the window, its menus, quitting and restarting, the hand-over
+// to a running instance, files on the command line and start-up problems.
+#include <fcntl.h>
+#include <rapidjson/document.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imagefile/image_file.h"
+#include "ui/framework/file_helpers.h"
+#include "ui/framework/language_files.h"
+#include "utils/dictionary.h"
+#include "utils/tests/temp_folder.h"
+#include "utils/text_functions.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+constexpr auto kLimit = std::chrono::seconds(30);  // generous: only a hang fails
+
+std::string Utf8Text(const wchar_t* key) {
+    std::string out;
+    WideToUtf8(localization::dictionary::LookupText(key), out);
+    return out;
+}
+
+std::string FileErrorText(int code) {
+    std::string out;
+    WideToUtf8(GetFileErrorText(code, true), out);
+    return out;
+}
+
+class Editor {
+public:
+    // Starts the program from `bin_dir` with its folders under `home`.
+    Editor(const std::string& home, const std::vector<std::string>& args, const std::string& bin_dir = LUMIVUE_BIN_DIR,
+           bool automation = true)
+        : socket_(home + "/auto.sock") {
+        std::vector<std::string> env_text;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "LUMIVUE_", 8) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
+                env_text.emplace_back(*e);
+        env_text.push_back("LUMIVUE_HOME=" + home);
+        env_text.push_back("QT_QPA_PLATFORM=offscreen");
+        if (automation) env_text.push_back("LUMIVUE_AUTOMATION=" + socket_);
+        std::vector<char*> env;
+        for (std::string& e : env_text) env.push_back(e.data());
+        env.push_back(nullptr);
+        std::string program = bin_dir + "/zn-lumivue";
+        std::vector<std::string> arg_text = {program};
+        arg_text.insert(arg_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : arg_text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        started_ = Clock::now();
+        if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
+    }
+    ~Editor() {
+        if (fd_ >= 0) close(fd_);
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool Connect() {
+        while (Clock::now() - started_ < kLimit) {
+            if (Exited()) return false;
+            const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                fd_ = fd;
+                return true;
+            }
+            close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // One request line, its JSON answer (a null document when the connection failed).
+    std::string RequestText(const std::string& line) {
+        if (fd_ < 0 && !Connect()) return {};
+        const std::string out = line + "\n";
+        if (send(fd_, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return {};
+        std::string answer;
+        char c = 0;
+        ssize_t n = 0;
+        while ((n = recv(fd_, &c, 1, 0)) == 1 && c != '\n') answer += c;
+        if (n != 1) {  // the program closed the connection: the next request connects again
+            close(fd_);
+            fd_ = -1;
+        }
+        return answer;
+    }
+    rapidjson::Document Request(const std::string& line) {
+        rapidjson::Document doc;
+        doc.Parse(RequestText(line).c_str());
+        return doc;
+    }
+    // Dumps until `ready` holds (the program is still starting, or a message is coming).
+    rapidjson::Document DumpWhen(const std::function<bool(const rapidjson::Document&)>& ready) {
+        rapidjson::Document doc;
+        while (Clock::now() - started_ < kLimit) {
+            doc = Request("dump");
+            if (doc.IsObject() && ready(doc)) return doc;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return doc;
+    }
+    rapidjson::Document DumpWithWindow() {
+        return DumpWhen([](const rapidjson::Document& d) { return d["window"].IsObject(); });
+    }
+    rapidjson::Document DumpWithDialog() {
+        return DumpWhen([](const rapidjson::Document& d) { return d["dialog"].IsObject(); });
+    }
+
+    bool Exited() {
+        if (exited_) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        return exited_;
+    }
+    // The exit code, or -1 when it did not end within the limit.
+    int WaitExit() {
+        while (!Exited()) {
+            if (Clock::now() - started_ > kLimit) return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return code_;
+    }
+    pid_t Pid() const { return pid_; }
+    double SecondsRunning() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
+
+private:
+    std::string socket_;
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool exited_ = false;
+    int code_ = -1;
+    Clock::time_point started_;
+};
+
+const rapidjson::Value* FindWindow(const rapidjson::Value& w, const char* cls, int id) {
+    if (std::strcmp(w["class"].GetString(), cls) == 0 && (id < 0 || w["id"].GetInt() == id)) return &w;
+    for (const auto& child : w["children"].GetArray())
+        if (const rapidjson::Value* found = FindWindow(child, cls, id)) return found;
+    return nullptr;
+}
+
+int BarState(const rapidjson::Document& dump, int id) {
+    const rapidjson::Value* bar = FindWindow(dump["window"], "LVCTRL::CDockableBar", id);
+    return bar ? (*bar)["state"]["state"].GetInt() : -1;
+}
+
+void CollectMenuTexts(const rapidjson::Value& items, std::vector<std::string>& texts) {
+    for (const auto& item : items.GetArray()) {
+        if (item.HasMember("separator")) continue;
+        texts.emplace_back(item["text"].GetString());
+        if (item.HasMember("items")) CollectMenuTexts(item["items"], texts);
+    }
+}
+
+class EditorRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadLanguageFiles(LUMIVUE_DICT_DIR); }
+    TempFolder home_;
+};
+
+TEST_F(EditorRun, StartShowsTheMaximisedWindowWithFourBarsMenusAndThePlaceholder) {
+    Editor editor(home_.Path(), {});
+    const rapidjson::Document dump = editor.DumpWithWindow();
+    ASSERT_TRUE(dump.IsObject() && dump["window"].IsObject());
+    const rapidjson::Value& window = dump["window"];
+    EXPECT_STREQ(window["class"].GetString(), "LVCTRL::CMainWnd");
+    EXPECT_TRUE(window["visible"].GetBool());
+    EXPECT_TRUE(dump["state"]["maximized"].GetBool());
+    EXPECT_EQ(std::string(window["text"].GetString()).rfind("ZN Lumivue - Pro Edition 5.10.5[64", 0), 0u);
+    for (int id = 1000; id <= 1003; ++id) {
+        const rapidjson::Value* bar = FindWindow(window, "LVCTRL::CDockableBar", id);
+        ASSERT_NE(bar, nullptr) << id;
+        EXPECT_TRUE((*bar)["visible"].GetBool()) << id;
+        EXPECT_EQ((*bar)["state"]["state"].GetInt(), 2) << "pinned at the first start: " << id;
+    }
+    const char* panels[] = {"LVCTRL::CTopPanel", "LVCTRL::CBottomPanel", "LVCTRL::CLeftPanel", "LVCTRL::CRightPanel"};
+    for (int i = 0; i < 4; ++i) {
+        const rapidjson::Value* panel = FindWindow(window, panels[i], 1004 + i);
+        ASSERT_NE(panel, nullptr) << panels[i];
+        EXPECT_TRUE((*panel)["visible"].GetBool()) << panels[i];
+    }
+    // No photo: the side panels wait disabled, the placeholder fills the centre.
+    EXPECT_FALSE((*FindWindow(window, "LVCTRL::CLeftPanel", 1006))["enabled"].GetBool());
+    EXPECT_FALSE((*FindWindow(window, "LVCTRL::CRightPanel", 1007))["enabled"].GetBool());
+    const rapidjson::Value* placeholder = FindWindow(window, "LVCTRL::CPlaceholderWnd", 1008);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE((*placeholder)["visible"].GetBool());
+
+    const rapidjson::Value& menus = dump["menus"];
+    ASSERT_EQ(menus.Size(), 4u);
+    const char* titles[] = {"IDS_MENUITEM_FILE", "IDS_MENUITEM_EDIT", "IDS_MENUITEM_VIEW", "IDS_MENUITEM_HELP"};
+    std::vector<std::string> texts;
+    for (rapidjson::SizeType i = 0; i < 4; ++i) {
+        const std::wstring key(titles[i], titles[i] + std::strlen(titles[i]));
+        EXPECT_EQ(menus[i]["text"].GetString(), "  " + Utf8Text(key.c_str()) + "  ");
+        CollectMenuTexts(menus[i]["items"], texts);
+    }
+    EXPECT_GT(texts.size(), 25u);
+    for (const std::string& text : texts) {
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text.find("IDS_"), std::string::npos) << text;
+    }
+    // Without a photo: Save, Save As, Close, Undo, Redo and the steps are grey.
+    const rapidjson::Value& file = menus[0]["items"];
+    for (const auto& item : file.GetArray())
+        if (item.HasMember("id") && item["id"].GetInt() >= 102 && item["id"].GetInt() <= 104)
+            EXPECT_FALSE(item["enabled"].GetBool()) << item["text"].GetString();
+    EXPECT_EQ(dump["state"]["accelerators"].GetInt(), 4) << "Ctrl+O, F1, Tab and Shift+Tab only";
+
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
+    EXPECT_TRUE(home_.Exists("settings.xml"));
+    EXPECT_FALSE(home_.Exists("auto.sock")) << "the socket goes with the program";
+}
+
+TEST_F(EditorRun, QuitAndRestartRestorePinnedBarsWindowStateAndPanelSizes) {
+    // A hand-written plain file: a normal (not maximised) window, sizes beyond the limits.
+    home_.WriteFile("settings.xml",
+                    "<settings><mainwnd_rect x=\"20\" y=\"30\" width=\"700\" height=\"500\" maximized=\"0\"/>"
+                    "<bottom_panel_height>500</bottom_panel_height><right_panel_width>350</right_panel_width>"
+                    "</settings>");
+    {
+        Editor editor(home_.Path(), {});
+        const rapidjson::Document dump = editor.DumpWithWindow();
+        ASSERT_TRUE(dump.IsObject());
+        EXPECT_FALSE(dump["state"]["maximized"].GetBool());
+        const rapidjson::Value* bottom = FindWindow(dump["window"], "LVCTRL::CBottomPanel", 1005);
+        const rapidjson::Value* right = FindWindow(dump["window"], "LVCTRL::CRightPanel", 1007);
+        ASSERT_TRUE(bottom && right);
+        EXPECT_EQ((*bottom)["rect"][3].GetInt(), 200) << "500 is cut to the panel's limit";
+        EXPECT_EQ((*right)["rect"][2].GetInt(), 350);
+        // Shift+Tab's command: every bar lets its panel go.
+        editor.Request("command 313");
+        editor.Request("idle");
+        const rapidjson::Document hidden = editor.Request("dump");
+        for (int id = 1000; id <= 1003; ++id) EXPECT_EQ(BarState(hidden, id), 0) << id;
+        editor.Request("command 107");
+        ASSERT_EQ(editor.WaitExit(), 0);
+    }
+    {
+        Editor editor(home_.Path(), {});
+        const rapidjson::Document dump = editor.DumpWithWindow();
+        ASSERT_TRUE(dump.IsObject());
+        for (int id = 1000; id <= 1003; ++id) EXPECT_EQ(BarState(dump, id), 0) << "restored hidden: " << id;
+        EXPECT_FALSE(dump["state"]["maximized"].GetBool());
+        EXPECT_EQ(dump["state"]["right_panel_width"].GetInt(), 350);
+        EXPECT_EQ(dump["state"]["bottom_panel_height"].GetInt(), 200);
+        editor.Request("command 313");
+        editor.Request("command 107");
+        ASSERT_EQ(editor.WaitExit(), 0);
+    }
+    Editor editor(home_.Path(), {});
+    const rapidjson::Document dump = editor.DumpWithWindow();
+    ASSERT_TRUE(dump.IsObject());
+    for (int id = 1000; id <= 1003; ++id) EXPECT_EQ(BarState(dump, id), 2) << "restored pinned: " << id;
+}
+
+TEST_F(EditorRun, SessionEndSignalsWriteTheSettingsAndClose) {
+    for (const int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_number);
+        std::error_code ignored;
+        fs::remove(home_.Path("settings.xml"), ignored);
+        Editor editor(home_.Path(), {});
+        ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+        editor.Request("command 312");  // Tab: the side panels go
+        editor.Request("idle");
+        kill(editor.Pid(), signal_number);
+        EXPECT_EQ(editor.WaitExit(), 0);
+        const std::string settings = home_.ReadFile("settings.xml");
+        EXPECT_FALSE(settings.empty());
+        Editor again(home_.Path(), {});
+        const rapidjson::Document dump = again.DumpWithWindow();
+        ASSERT_TRUE(dump.IsObject());
+        EXPECT_EQ(BarState(dump, 1002), 0);
+        EXPECT_EQ(BarState(dump, 1003), 0);
+        EXPECT_EQ(BarState(dump, 1000), 2);
+        again.Request("command 312");
+        again.Request("command 107");
+        ASSERT_EQ(again.WaitExit(), 0);
+    }
+}
+
+TEST_F(EditorRun, ASecondStartHandsItsFileToTheFirstAndEnds) {
+    Editor first(home_.Path(), {});
+    ASSERT_TRUE(first.DumpWithWindow().IsObject());
+    // Blanks and a byte that is no UTF-8 pass unchanged; a relative name arrives absolute.
+    const std::string name = "my photo \xff.jpg";
+    home_.WriteFile(name, "not really a photo");
+    Editor second(home_.Path(), {home_.Path(name)}, LUMIVUE_BIN_DIR, false);
+    EXPECT_EQ(second.WaitExit(), 0);
+    std::printf("second start ended after %.3f s\n", second.SecondsRunning());
+    const rapidjson::Document dump = first.DumpWhen(
+        [](const rapidjson::Document& d) { return d["state"]["open_requests"].Size() > 0; });
+    ASSERT_TRUE(dump.IsObject());
+    ASSERT_EQ(dump["state"]["open_requests"].Size(), 1u);
+    EXPECT_EQ(std::string(dump["state"]["open_requests"][0].GetString()), home_.Path(name));
+    first.Request("dialog 1");  // the file is no photo: its message is answered
+    first.Request("command 107");
+    EXPECT_EQ(first.WaitExit(), 0);
+}
+
+TEST_F(EditorRun, FilesOnTheCommandLineThatCannotOpenGiveTheirMessage) {
+    home_.WriteFile("empty.jpg", "");
+    home_.WriteFile("notes.txt", "text");
+    fs::create_directory(home_.Path("photos"));
+    fs::create_directory(home_.Path("folder.jpg"));
+    const std::string unsupported = Utf8Text(L"IDS_MSG_FILE_FORMAT_NOT_SUPPORT");
+    struct Case {
+        std::string argument;
+        std::string message;
+    };
+    const Case cases[] = {
+        {home_.Path("missing.jpg"), FileErrorText(ImageFile::ERR_FILE_ACCESS)},
+        {home_.Path("folder.jpg"), FileErrorText(ImageFile::ERR_FILE_ACCESS)},
+        {home_.Path("photos"), unsupported},
+        {home_.Path("notes.txt"), unsupported},
+        {home_.Path("empty.jpg"), FileErrorText(ImageFile::ERR_FORMAT_NOT_IDENTIFIED)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        Editor editor(home_.Path(), {c.argument});
+        const rapidjson::Document dump = editor.DumpWithDialog();
+        ASSERT_TRUE(dump.IsObject() && dump["dialog"].IsObject());
+        EXPECT_EQ(std::string(dump["dialog"]["message"].GetString()), c.message);
+        editor.Request("dialog 1");
+        editor.Request("command 107");
+        EXPECT_EQ(editor.WaitExit(), 0);
+    }
+    // 5000 arguments: the first is opened (here: reported missing), the others ignored.
+    std::vector<std::string> many;
+    for (int i = 0; i < 5000; ++i) many.push_back(home_.Path("missing" + std::to_string(i) + ".jpg"));
+    Editor editor(home_.Path(), many);
+    const rapidjson::Document dump = editor.DumpWithDialog();
+    ASSERT_TRUE(dump.IsObject() && dump["dialog"].IsObject());
+    EXPECT_EQ(std::string(dump["dialog"]["message"].GetString()), FileErrorText(ImageFile::ERR_FILE_ACCESS));
+    EXPECT_EQ(dump["state"]["open_requests"].Size(), 1u);
+    editor.Request("dialog 1");
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
+}
+
+TEST_F(EditorRun, MissingDictionaryShowsABuiltInLineAndEndsWithOne) {
+    // An install folder with everything but the dictionaries.
+    TempFolder install;
+    for (const char* part : {"zn-lumivue", "ip.dat", "skin"})
+        fs::create_symlink(fs::path(LUMIVUE_BIN_DIR) / part, install.Path(part));
+    // The program finds its install folder from its own path: a copy, not a link.
+    fs::remove(install.Path("zn-lumivue"));
+    fs::copy_file(fs::path(LUMIVUE_BIN_DIR) / "zn-lumivue", install.Path("zn-lumivue"));
+    Editor editor(home_.Path(), {}, install.Path());
+    const rapidjson::Document dump = editor.DumpWithDialog();
+    ASSERT_TRUE(dump.IsObject() && dump["dialog"].IsObject());
+    const std::string message = dump["dialog"]["message"].GetString();
+    EXPECT_NE(message.find("language files"), std::string::npos) << message;
+    EXPECT_TRUE(dump["window"].IsNull());
+    editor.Request("dialog 1");
+    EXPECT_EQ(editor.WaitExit(), 1);
+}
+
+TEST_F(EditorRun, WorkFoldersThatCannotBeWrittenAreReportedAndTheEditorStarts) {
+    // The temporary folder's name taken by a file: it cannot be made.
+    fs::create_directories(home_.Path("cache"));
+    home_.WriteFile("temp", "a file where the folder belongs");
+    Editor editor(home_.Path(), {});
+    const rapidjson::Document dump = editor.DumpWithDialog();
+    ASSERT_TRUE(dump.IsObject() && dump["dialog"].IsObject());
+    const std::string message = dump["dialog"]["message"].GetString();
+    EXPECT_NE(message.find(home_.Path("temp")), std::string::npos) << message;
+    EXPECT_TRUE(dump["window"].IsObject()) << "the editor starts all the same";
+    editor.Request("dialog 1");
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
+    EXPECT_EQ(home_.ReadFile("temp"), "a file where the folder belongs");
+}
+
+TEST_F(EditorRun, TheAutomationSocketListensOnlyWhenAskedAndDropsOverlongLines) {
+    {
+        Editor editor(home_.Path(), {}, LUMIVUE_BIN_DIR, false);
+        // Without the variable nothing listens: wait for the instance socket instead.
+        while (!home_.Exists("zn-lumivue.sock") && editor.SecondsRunning() < 30)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(home_.Exists("auto.sock"));
+        kill(editor.Pid(), SIGTERM);
+        EXPECT_EQ(editor.WaitExit(), 0);
+    }
+    {
+        // Something else at the path is left alone; the program starts without the hook.
+        home_.WriteFile("auto.sock", "keep me");
+        Editor editor(home_.Path(), {});
+        while (!home_.Exists("zn-lumivue.sock") && editor.SecondsRunning() < 30)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kill(editor.Pid(), SIGTERM);
+        EXPECT_EQ(editor.WaitExit(), 0);
+        EXPECT_EQ(home_.ReadFile("auto.sock"), "keep me");
+        fs::remove(home_.Path("auto.sock"));
+    }
+    Editor editor(home_.Path(), {});
+    ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+    EXPECT_TRUE(editor.Request("no such request").HasMember("error"));
+    EXPECT_TRUE(editor.Request("command 12x").HasMember("error"));
+    EXPECT_EQ(editor.RequestText(std::string(10000, 'x')), "") << "an overlong line ends the connection";
+    Editor again_client(home_.Path(), {}, LUMIVUE_BIN_DIR, false);  // a later start: hands over, ends
+    EXPECT_EQ(again_client.WaitExit(), 0);
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
+}
+
+}  // namespace
