@@ -10,6 +10,7 @@
 #include "app/main_wnd.h"
 #include "platform/window/dialog.h"
 #include "platform/window/ui_loop.h"
+#include "tools/screen_capture.h"
 #include "ui/controls/window_dump.h"
 #include "ui/framework/message_box.h"
 #include "utils/text_functions.h"
@@ -194,6 +195,13 @@ std::string HandleAutomationRequest(CZNLumivueApp& app, const std::string& reque
         if (!ReadNumber(in, id)) return Error("command needs an id");
         if (!app.main_wnd || !app.main_wnd->m_hWnd) return Error("no main window");
         app.main_wnd->PostMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        return R"({"ok":true})";
+    }
+    if (verb == "screenshot") {
+        std::string path;
+        std::getline(in >> std::ws, path);
+        if (path.empty() || !app.main_wnd || !app.main_wnd->m_hWnd) return Error("screenshot needs a path and a window");
+        if (!SaveScreenArea(app.main_wnd->GetFrameWidget(), path)) return Error("the picture could not be written");
         return R"({"ok":true})";
     }
     if (verb == "dialog") {

@@ -4,6 +4,7 @@
 //   command ID    posts the command to the main window as a menu would
 //   dialog ID     ends the modal dialog in front as its button ID would
 //   idle          answers once what is queued has been handled
+//   screenshot PATH  the screen under the main window (open menus included) as a PNG
 // Anything else is answered {"error": ...}.
 #pragma once
 

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
+each menu open. Each is taken by the program itself through its automation socket.
+
+Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb and xdotool)
+"""
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SESSION = r'''
+set -eu
+echo "Xft.dpi: $DPI" | xrdb -nocpp -merge
+QT_QPA_PLATFORM=xcb "$PROGRAM" &
+exec "$PYTHON" "$SCRIPT" --drive
+'''
+
+
+def request(sock_file, line):
+    sock_file.write((line + "\n").encode())
+    sock_file.flush()
+    return json.loads(sock_file.readline())
+
+
+def drive():
+    path, out, dpi = os.environ["LUMIVUE_AUTOMATION"], os.environ["OUT"], os.environ["DPI"]
+    deadline = time.time() + 30
+    while True:
+        try:
+            sock = socket.socket(socket.AF_UNIX)
+            sock.connect(path)
+            break
+        except OSError:
+            if time.time() > deadline:
+                sys.exit("the editor did not start")
+            time.sleep(0.05)
+    f = sock.makefile("rwb")
+    while request(f, "dump")["window"] is None:
+        time.sleep(0.05)
+    time.sleep(1.0)
+    request(f, "idle")
+    request(f, f"screenshot {out}/lumivue-empty-{dpi}.png")
+    menus = [m["text"].strip().lower() for m in request(f, "dump")["menus"]]
+    for index, name in enumerate(menus):
+        # Alt alone puts the focus in the menu bar; Right moves along, Down opens.
+        keys = ["alt"] + ["Right"] * index + ["Down"]
+        for key in keys:
+            subprocess.run(["xdotool", "key", key], check=True)
+            time.sleep(0.15)
+        time.sleep(0.6)
+        request(f, f"screenshot {out}/lumivue-menu-{name}-{dpi}.png")
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        time.sleep(0.3)
+    request(f, "command 107")
+
+
+def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--drive":
+        drive()
+        return
+    build, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    os.makedirs(out, exist_ok=True)
+    for dpi in ("96", "144"):
+        with tempfile.TemporaryDirectory() as home:
+            env = dict(os.environ, DPI=dpi, OUT=out, LUMIVUE_HOME=home, PYTHON=sys.executable,
+                       SCRIPT=os.path.abspath(__file__), PROGRAM=os.path.join(build, "bin", "zn-lumivue"),
+                       LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"))
+            subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 1920x1200x24 -dpi {dpi} -noreset",
+                            "sh", "-c", SESSION], env=env, check=True)
+
+
+if __name__ == "__main__":
+    main()
