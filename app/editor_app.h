@@ -10,6 +10,7 @@
 
 #include "app/command_ids.h"
 #include "app/lumivue_app.h"
+#include "app/work_thread.h"
 
 namespace LVCTRL {
 
@@ -21,6 +22,7 @@ public:
     std::wstring open_file;  // the photo shown (empty: none)
     std::vector<std::wstring> open_requests;  // every path an open was asked for, in order
     std::unique_ptr<CMainWnd> main_window;
+    CWorkThread worker;
 
     CZNLumivueApp();
     ~CZNLumivueApp() override;
@@ -28,6 +30,7 @@ public:
     bool HasBatchProcessing() override { return true; }
     void OnAppCommand(WORD id) override;
     bool ActivateFromSecondInstance(const std::vector<std::string>& args) override;
+    CWorkThread* GetWorkThread() override { return &worker; }
     bool CreateMainWindow() override;
     void DestroyMainWindow() override;
     void BuildAcceleratorTable() override;

@@ -11,6 +11,7 @@
 #include "app/editor_main_wnd.h"
 #include "app/instance_channel.h"
 #include "app/session_end.h"
+#include "app/work_thread.h"
 #include "app/settings_xml.h"
 #include "imageprocess/startup.h"
 #include "platform/base/file_time.h"
@@ -172,6 +173,11 @@ bool CLumivueApp::InitInstance() {
     platform::window::SetThreadMessageHandler([this](const MSG& msg) { OnThreadMessage(msg); });
     platform::window::SetPreTranslateHook([this](MSG* msg) -> BOOL { return PreTranslateMessage(msg); });
 
+    if (CWorkThread* worker = GetWorkThread()) {
+        worker->owner = this;
+        worker->SetMetadataPath(folders.metadataFilePath);
+        worker->CreateThread();
+    }
     if (!CreateMainWindow()) return false;
     platform::window::SetMainWindow(main_wnd);
     startup_completed = true;
@@ -261,6 +267,9 @@ int CLumivueApp::ExitInstance() {
     SaveSettings();
     DestroyMainWindow();
     platform::window::SetMainWindow(nullptr);
+    // Bounded: a job stuck on a hostile file must not keep the process from ending.
+    if (CWorkThread* worker = GetWorkThread(); worker && worker->IsRunning())
+        worker->Stop(CWorkThread::kStopLimitMs);
     DestroyAcceleratorTable();
     if (startup_completed) EmptyWorkFolders(folders);
     ShutdownLibraries();

@@ -27,6 +27,7 @@ class SingleInstance;
 namespace LVCTRL {
 
 class CEditorMainWnd;
+class CWorkThread;
 class InstanceChannel;
 class SessionEndWatcher;
 
@@ -59,6 +60,8 @@ public:
     virtual void OnAppCommand(WORD id);
     virtual bool ActivateFromSecondInstance(const std::vector<std::string>&) { return false; }
     virtual void ShowMainWindow();
+    // The worker of long jobs, or none.
+    virtual CWorkThread* GetWorkThread() { return nullptr; }
     virtual bool CreateMainWindow() = 0;
     virtual void DestroyMainWindow() = 0;
     virtual void BuildAcceleratorTable() {}

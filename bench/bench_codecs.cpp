@@ -14,9 +14,7 @@
 #include <unistd.h>
 #include <vips/vips.h>
 
-#include <cmath>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -37,23 +35,6 @@ namespace img = platform::imaging;
 
 constexpr int kPreviewFiles = 100;
 constexpr int kPreviewSide = 200;
-
-// A picture with the large smooth areas and fine texture of a photograph.
-void PhotoLike(CImageDataInfo& image, int width, int height) {
-    image.Create(width, height, 3, 1);
-    std::mt19937 noise(7);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* p = image.GetPixelPtr(0, y);
-        for (int x = 0; x < width; ++x, p += 3) {
-            const double u = double(x) / width, v = double(y) / height;
-            const double sky = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * v);
-            const int grain = int(noise() % 9) - 4;
-            p[0] = static_cast<uint8_t>(std::clamp(int(200 * sky + 30 * v) + grain, 0, 255));
-            p[1] = static_cast<uint8_t>(std::clamp(int(120 + 100 * std::sin(11.0 * u * v)) + grain, 0, 255));
-            p[2] = static_cast<uint8_t>(std::clamp(int(255 * (1 - v) * (0.6 + 0.4 * u)) + grain, 0, 255));
-        }
-    }
-}
 
 struct Files {
     std::string folder;
@@ -76,25 +57,9 @@ struct Files {
     }
     ~Files() { std::filesystem::remove_all(folder); }
 
-    // Written by libvips at quality 92, as a camera would: no EXIF thumbnail.
     std::string Write(int w, int h, const char* name) {
-        CImageDataInfo image;
-        PhotoLike(image, w, h);
-        // libvips wants red first.
-        std::vector<uint8_t> rgb(size_t(w) * h * 3);
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* s = image.GetPixelPtr(0, y);
-            uint8_t* d = rgb.data() + size_t(y) * w * 3;
-            for (int x = 0; x < w; ++x) {
-                d[3 * x] = s[3 * x + 2];
-                d[3 * x + 1] = s[3 * x + 1];
-                d[3 * x + 2] = s[3 * x];
-            }
-        }
-        VipsImage* in = bench::VipsWrap(rgb.data(), w, h, 3, VIPS_FORMAT_UCHAR);
         const std::string path = folder + "/" + name;
-        vips_jpegsave(in, path.c_str(), "Q", 92, nullptr);
-        g_object_unref(in);
+        bench::WritePhotoJpeg(path, w, h);
         return path;
     }
 };

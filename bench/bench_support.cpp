@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <thread>
 
 #include "platform/thread/system_info.h"
@@ -69,6 +72,42 @@ VipsImage* VipsWrap(const void* data, int width, int height, int bands, VipsBand
 bool VipsRenderTo(VipsImage* image, void* out, size_t stride) {
     Target t{static_cast<unsigned char*>(out), stride, VIPS_IMAGE_SIZEOF_LINE(image)};
     return vips_sink_disc(image, CopyRows, &t) == 0;
+}
+
+void PhotoLike(CImageDataInfo& image, int width, int height) {
+    image.Create(width, height, 3, 1);
+    std::mt19937 noise(7);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = image.GetPixelPtr(0, y);
+        for (int x = 0; x < width; ++x, p += 3) {
+            const double u = double(x) / width, v = double(y) / height;
+            const double sky = 0.5 + 0.5 * std::sin(6.0 * u + 2.0 * v);
+            const int grain = int(noise() % 9) - 4;
+            p[0] = static_cast<uint8_t>(std::clamp(int(200 * sky + 30 * v) + grain, 0, 255));
+            p[1] = static_cast<uint8_t>(std::clamp(int(120 + 100 * std::sin(11.0 * u * v)) + grain, 0, 255));
+            p[2] = static_cast<uint8_t>(std::clamp(int(255 * (1 - v) * (0.6 + 0.4 * u)) + grain, 0, 255));
+        }
+    }
+}
+
+bool WritePhotoJpeg(const std::string& path, int width, int height) {
+    CImageDataInfo image;
+    PhotoLike(image, width, height);
+    // libvips wants red first.
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* s = image.GetPixelPtr(0, y);
+        uint8_t* d = rgb.data() + size_t(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            d[3 * x] = s[3 * x + 2];
+            d[3 * x + 1] = s[3 * x + 1];
+            d[3 * x + 2] = s[3 * x];
+        }
+    }
+    VipsImage* in = VipsWrap(rgb.data(), width, height, 3, VIPS_FORMAT_UCHAR);
+    const bool ok = vips_jpegsave(in, path.c_str(), "Q", 92, nullptr) == 0;
+    g_object_unref(in);
+    return ok;
 }
 
 }  // namespace bench

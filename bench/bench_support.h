@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "imageprocess/image_buffer.h"
 
 namespace bench {
 
@@ -25,6 +28,11 @@ VipsImage* VipsWrap(const void* data, int width, int height, int bands, VipsBand
 // Computes `image` on libvips's threads and copies its rows into `out`, `stride`
 // bytes apart, as they are ready. False when libvips reports an error.
 bool VipsRenderTo(VipsImage* image, void* out, size_t stride);
+
+// A picture with the large smooth areas and fine texture of a photograph, 8-bit BGR.
+void PhotoLike(CImageDataInfo& image, int width, int height);
+// PhotoLike written by libvips at quality 92, as a camera would: no EXIF thumbnail.
+bool WritePhotoJpeg(const std::string& path, int width, int height);
 
 // Times `job` (returning false on failure) after one untimed run, which pays for
 // the first touch of every buffer.

@@ -1,0 +1,160 @@
+// The worker's requests on real files through the real engine: small PNGs written by
+// the test, one of them missing.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/progress_state.h"
+#include "app/work_thread.h"
+#include "imagefile/library_settings.h"
+#include "imageprocess/startup.h"
+#include "ui/framework/file_helpers.h"
+#include "utils/text_functions.h"
+
+using namespace LVCTRL;
+
+namespace {
+
+constexpr int kGenerousMs = 60000;
+
+std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::wstring Wide(const std::filesystem::path& path) {
+    std::wstring out;
+    Utf8ToWide(path.string(), out);
+    return out;
+}
+
+class WorkerFilesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static ImageProcess::IPConfigs configs;
+        ImageProcess::Initialize(&configs, LUMIVUE_IP_DAT);
+    }
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("lumivue-worker-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "temp");
+        ImageFile::SetTempFolder(Wide(dir / "temp").c_str());
+        worker.SetMetadataPath(Wide(dir / "temp" / "metadata.dat"));
+        ASSERT_TRUE(worker.CreateThread());
+    }
+    void TearDown() override {
+        worker.Stop(kGenerousMs);
+        std::filesystem::remove_all(dir);
+    }
+    // A PNG with a different colour in each corner.
+    std::filesystem::path WritePng(const char* name, int width, int height) {
+        QImage image(width, height, QImage::Format_RGB888);
+        image.fill(QColor(40, 90, 160));
+        image.setPixelColor(0, 0, QColor(255, 0, 0));
+        image.setPixelColor(width - 1, height - 1, QColor(0, 255, 0));
+        const std::filesystem::path path = dir / name;
+        EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+        return path;
+    }
+    void Run(UINT message, const void* request, int steps) {
+        StartProgress(steps);
+        ASSERT_TRUE(worker.PostRequest(message, 0, request));
+        ASSERT_TRUE(WaitProgressDone(kGenerousMs));
+    }
+
+    std::filesystem::path dir;
+    CWorkThread worker;
+};
+
+TEST_F(WorkerFilesTest, LoadGivesTheDevelopSourceAndKeepsACopyOfTheFile) {
+    const std::filesystem::path png = WritePng("photo one.png", 12, 8);
+    const std::wstring path = Wide(png);
+    ImageFile::IMAGE_FILE_DATA file;
+    DEVELOP_BLOCK tone;
+    CImageDataInfo source, develop;
+    LOAD_IMAGE_REQUEST request{-7, path.c_str(), &file, &tone, &source, &develop};
+    Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
+    ASSERT_EQ(request.result, 0);
+    EXPECT_EQ(develop.width, 12);
+    EXPECT_EQ(develop.height, 8);
+    EXPECT_EQ(develop.channels, 3);
+    EXPECT_EQ(develop.bytes_per_channel, 2);
+    EXPECT_TRUE(source.IsValid(true));
+    EXPECT_GE(tone.luminance_noise, 3.0 / 255 - 1e-9);
+    EXPECT_LE(tone.color_noise, 0.125 + 1e-9);
+    EXPECT_EQ(Bytes(dir / "temp" / "metadata.dat"), Bytes(png));
+
+    // A temporary folder that is gone: the copy cannot be written.
+    worker.Stop(kGenerousMs);
+    CWorkThread second;
+    second.SetMetadataPath(Wide(dir / "gone" / "metadata.dat"));
+    ASSERT_TRUE(second.CreateThread());
+    StartProgress(5);
+    ASSERT_TRUE(second.PostRequest(WM_LV_WORKER_LOAD_IMAGE, 0, &request));
+    ASSERT_TRUE(WaitProgressDone(kGenerousMs));
+    EXPECT_EQ(request.result, ImageFile::ERR_WRITE_IMAGE_DATA);
+}
+
+TEST_F(WorkerFilesTest, DamagedOrMissingFilesFailWithoutACopy) {
+    const std::string png = Bytes(WritePng("whole.png", 40, 30));
+    std::ofstream(dir / "notes.png") << "not a picture";
+    std::ofstream(dir / "empty.jpg");
+    std::ofstream(dir / "half.png", std::ios::binary) << png.substr(0, png.size() / 2);
+    std::filesystem::create_directories(dir / "folder.png");
+    for (const char* name : {"notes.png", "empty.jpg", "half.png", "folder.png", "missing.png"}) {
+        SCOPED_TRACE(name);
+        const std::wstring path = Wide(dir / name);
+        ImageFile::IMAGE_FILE_DATA file;
+        DEVELOP_BLOCK tone;
+        CImageDataInfo source, develop;
+        LOAD_IMAGE_REQUEST request{0, path.c_str(), &file, &tone, &source, &develop};
+        Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
+        EXPECT_NE(request.result, 0);
+        EXPECT_FALSE(std::filesystem::exists(dir / "temp" / "metadata.dat"));
+    }
+}
+
+TEST_F(WorkerFilesTest, RotatingThreeFilesWhoseSecondIsMissing) {
+    WritePng("a.png", 6, 4);
+    WritePng("c.png", 6, 4);
+    const std::vector<std::wstring> names = {L"a.png", L"b.png", L"c.png"};
+    std::vector<std::wstring> failed;
+    ROTATE_FILES_REQUEST request{1, Wide(dir), &names, &failed};
+    Run(WM_LV_WORKER_ROTATE_FILES, &request, 3);
+    EXPECT_EQ(failed, std::vector<std::wstring>{L"b.png"});
+    for (const char* name : {"a.png", "c.png"}) {
+        const QImage turned(QString::fromStdString((dir / name).string()));
+        EXPECT_EQ(turned.width(), 4) << name;
+        EXPECT_EQ(turned.height(), 6) << name;
+        // Clockwise: the top-left corner moves to the top right.
+        EXPECT_EQ(turned.pixelColor(3, 0), QColor(255, 0, 0)) << name;
+    }
+}
+
+TEST_F(WorkerFilesTest, FileInformationOfFiveFilesWhoseThirdIsMissing) {
+    std::vector<std::wstring> paths;
+    for (const char* name : {"1.png", "2.png", "3.png", "4.png", "5.png"}) {
+        if (std::string(name) != "3.png") WritePng(name, 5 + static_cast<int>(paths.size()), 3);
+        paths.push_back(Wide(dir / name));
+    }
+    std::vector<ImageFile::IMAGE_FILE_DATA> records(paths.size());
+    FILE_INFO_REQUEST request;
+    request.names = &paths;
+    request.records = &records;
+    Run(WM_LV_WORKER_READ_FILE_INFO, &request, 1);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].width, 5);
+    EXPECT_EQ(records[1].width, 6);
+    const std::wstring text = GetFileErrorText(ImageFile::ERR_FILE_ACCESS, true);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text.rfind(L"IDS_", 0), 0u) << "the dictionary text, not its key";
+    EXPECT_EQ(request.error, text + L"\r\n" + paths[2]);
+}
+
+}  // namespace

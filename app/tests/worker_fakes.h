@@ -1,0 +1,66 @@
+// A worker engine whose every stage can be made to fail, and helpers shared by the
+// worker's suites.
+#pragma once
+
+#include <semaphore>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/progress_state.h"
+#include "app/work_thread.h"
+
+// The load stages in the order the worker reaches them.
+enum class LoadStage { None, Decode, DecodeEmpty, Throw, ConvertRaw, DevelopFromRaw, DevelopFromImage, Derive, Copy };
+
+class FakeEngine : public LVCTRL::CWorkerEngine {
+public:
+    LoadStage fail = LoadStage::None;
+    int fail_code = 0;                    // what a failing stage returns, where it returns a code
+    std::set<std::wstring> missing;       // paths that cannot be rotated or read
+    std::vector<std::wstring> rotated;    // every path handed to RotateFile
+    std::vector<bool> clockwise;
+    std::vector<int> rotate_steps;        // the progress step during each rotation
+    std::binary_semaphore* gate = nullptr;  // when set, RotateFile waits on it first
+
+    int RotateFile(const std::wstring& path, bool cw) override {
+        if (gate) gate->acquire();
+        rotated.push_back(path);
+        clockwise.push_back(cw);
+        rotate_steps.push_back(LVCTRL::ReadProgress().step);
+        return missing.count(path) ? 2 : 0;
+    }
+    int DecodeImage(ImageFile::IMAGE_FILE_DATA&, CImageDataInfo& decoded, CImageDataInfo&, const wchar_t*,
+                    bool) override {
+        if (fail == LoadStage::Throw) throw 5;
+        if (fail == LoadStage::Decode) return fail_code;
+        if (fail != LoadStage::DecodeEmpty) decoded.Create(4, 3, 3, 1);
+        return 0;
+    }
+    bool ConvertRaw(CImageDataInfo& source, RAW_TONE_DATA&, const CImageDataInfo& decoded,
+                    const ImageFile::IMAGE_FILE_DATA&) override {
+        return fail != LoadStage::ConvertRaw && source.Create(decoded.width, decoded.height, 3, 2);
+    }
+    int FillDevelopFromRaw(CImageDataInfo& develop, const CImageDataInfo& source, const RAW_TONE_DATA&) override {
+        if (fail == LoadStage::DevelopFromRaw) return fail_code;
+        return develop.Create(source.width, source.height, 3, 2) ? 0 : 9;
+    }
+    int FillDevelopFromImage(CImageDataInfo& develop, const CImageDataInfo& decoded,
+                             const ImageProcess::ColorProfile::Profile&) override {
+        if (fail == LoadStage::DevelopFromImage) return fail_code;
+        return develop.Create(decoded.width, decoded.height, 3, 2) ? 0 : 9;
+    }
+    bool DeriveSource(CImageDataInfo& source, RAW_TONE_DATA&, const CImageDataInfo& develop, bool) override {
+        return fail != LoadStage::Derive && source.Create(develop.width, develop.height, 3, 2);
+    }
+    void EstimateNoise(const CImageDataInfo&, double* luma, double* chroma) override {
+        *luma = 0.25;
+        *chroma = 0.5;
+    }
+    bool CopyFile(const std::wstring&, const std::wstring&) override { return fail != LoadStage::Copy; }
+    int ReadFileInfo(ImageFile::IMAGE_FILE_DATA& record, const std::wstring& path) override {
+        if (missing.count(path)) return 2;
+        record.path = path;
+        return 0;
+    }
+};
