@@ -2,7 +2,7 @@
 """Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
 each menu open. Each is taken by the program itself through its automation socket.
 
-Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb and xdotool)
+Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
 import json
 import os
@@ -15,6 +15,9 @@ import time
 SESSION = r'''
 set -eu
 echo "Xft.dpi: $DPI" | xrdb -nocpp -merge
+# A window manager maximises the window as a desktop does.
+openbox >/dev/null 2>&1 &
+sleep 1
 QT_QPA_PLATFORM=xcb "$PROGRAM" &
 exec "$PYTHON" "$SCRIPT" --drive
 '''
@@ -47,13 +50,13 @@ def drive():
     menus = [m["text"].strip().lower() for m in request(f, "dump")["menus"]]
     for index, name in enumerate(menus):
         # Alt alone puts the focus in the menu bar; Right moves along, Down opens.
-        keys = ["alt"] + ["Right"] * index + ["Down"]
-        for key in keys:
-            subprocess.run(["xdotool", "key", key], check=True)
-            time.sleep(0.15)
+        # A click on the title, as a user opens it (the bar's titles at 96 DPI, scaled).
+        x, y = [26, 73, 124, 177][index] * int(dpi) // 96, 9 * int(dpi) // 96
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "ZN Lumivue"], check=True,
+                                capture_output=True, text=True).stdout.split()[0]
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], check=True)
         time.sleep(0.6)
         request(f, f"screenshot {out}/lumivue-menu-{name}-{dpi}.png")
-        subprocess.run(["xdotool", "key", "Escape"], check=True)
         subprocess.run(["xdotool", "key", "Escape"], check=True)
         time.sleep(0.3)
     request(f, "command 107")
