@@ -234,7 +234,11 @@ bool CLumivueApp::CheckSystemAndStartLibraries(const std::wstring& command_line)
         InitImageFileLibrary(folders, &configs->ifConfigs, command_line);
         libraries_started_ = true;
     } catch (...) {
+        // Without its data pack the editor cannot show a photo; ending without a word
+        // would leave the user guessing.
         ShutdownLibraries();
+        ShowMessageBox(localization::dictionary::LookupText(L"IDS_MSG_START_LIBRARIES_FAILED"), MB_ICONERROR, nullptr);
+        exit_code = 1;
         return false;
     }
     return true;

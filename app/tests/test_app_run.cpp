@@ -253,22 +253,32 @@ TEST_F(EditorRun, FilesOnTheCommandLineThatCannotOpenGiveTheirMessage) {
     EXPECT_EQ(editor.WaitExit(), 0);
 }
 
-TEST_F(EditorRun, MissingDictionaryShowsABuiltInLineAndEndsWithOne) {
-    // An install folder with everything but the dictionaries.
-    TempFolder install;
-    for (const char* part : {"zn-lumivue", "ip.dat", "skin"})
-        fs::create_symlink(fs::path(LUMIVUE_BIN_DIR) / part, install.Path(part));
-    // The program finds its install folder from its own path: a copy, not a link.
-    fs::remove(install.Path("zn-lumivue"));
-    fs::copy_file(fs::path(LUMIVUE_BIN_DIR) / "zn-lumivue", install.Path("zn-lumivue"));
-    Editor editor(home_.Path(), {}, install.Path());
-    const rapidjson::Document dump = editor.DumpWithDialog();
-    ASSERT_TRUE(dump.IsObject() && dump["dialog"].IsObject());
-    const std::string message = dump["dialog"]["message"].GetString();
-    EXPECT_NE(message.find("language files"), std::string::npos) << message;
-    EXPECT_TRUE(dump["window"].IsNull());
-    editor.Request("dialog 1");
-    EXPECT_EQ(editor.WaitExit(), 1);
+TEST_F(EditorRun, AMissingInstallFileIsNamedAndTheProgramEndsWithOne) {
+    struct Case {
+        const char* missing;
+        std::string message;  // a part of it
+    };
+    const Case cases[] = {
+        {"dict", "language files"},  // built in: there is no dictionary to say it
+        {"ip.dat", Utf8Text(L"IDS_MSG_START_LIBRARIES_FAILED")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        // An install folder with everything but that part. The program finds its install
+        // folder from its own path: a copy of it, links to the rest.
+        TempFolder install;
+        for (const char* part : {"dict", "ip.dat", "skin"})
+            if (std::strcmp(part, c.missing) != 0) fs::create_symlink(fs::path(LUMIVUE_BIN_DIR) / part, install.Path(part));
+        fs::copy_file(fs::path(LUMIVUE_BIN_DIR) / "zn-lumivue", install.Path("zn-lumivue"));
+        Editor editor(home_.Path(), {}, install.Path());
+        const rapidjson::Document dump = editor.DumpWithDialog();
+        ASSERT_TRUE(dump.IsObject() && dump["dialog"].IsObject());
+        const std::string message = dump["dialog"]["message"].GetString();
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_TRUE(dump["window"].IsNull());
+        editor.Request("dialog 1");
+        EXPECT_EQ(editor.WaitExit(), 1);
+    }
 }
 
 TEST_F(EditorRun, WorkFoldersThatCannotBeWrittenAreReportedAndTheEditorStarts) {
