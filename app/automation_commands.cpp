@@ -126,6 +126,8 @@ void State(Writer& w, CZNLumivueApp& app) {
     w.Int(app.settings.editor.bottomPanelHeight);
     w.Key("right_panel_width");
     w.Int(app.settings.editor.rightPanelWidth);
+    w.Key("tips_shown");
+    w.Bool(app.TipsShown());
     w.Key("accelerators");
     w.Int(static_cast<int>(app.accelerators.size()));
     w.EndObject();

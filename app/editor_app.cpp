@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "app/about_dialog.h"
+#include "app/help_dialog.h"
 #include "app/main_wnd.h"
 #include "platform/thread/message_queue.h"
 #include "app/settings_xml.h"
@@ -65,7 +67,28 @@ bool CZNLumivueApp::CreateMainWindow() {
     return true;
 }
 
+bool CZNLumivueApp::ShouldShowSharePrompt() {
+    return !settings.editor.showHelpAtStartup && CLumivueApp::ShouldShowSharePrompt();
+}
+
+void CZNLumivueApp::OnShowTips() {
+    if (!main_window || !main_window->m_hWnd) return;
+    if (!help_dialog_)
+        help_dialog_ = std::make_unique<CHelpDlg>(main_window.get(), web_pages.get(), folders.tempFolder,
+                                                  settings.base.launchCount, &settings.editor.showHelpAtStartup);
+    help_dialog_->Open();
+}
+
+bool CZNLumivueApp::TipsShown() const { return help_dialog_ && help_dialog_->m_hWnd && help_dialog_->IsWindowVisible(); }
+
+void CZNLumivueApp::ShowAbout() {
+    if (!main_window || !main_window->m_hWnd) return;
+    CAboutDlg about(main_window.get(), web_pages.get(), product_text, version_text, first_year);
+    about.DoModal();
+}
+
 void CZNLumivueApp::DestroyMainWindow() {
+    help_dialog_.reset();
     if (main_window && main_window->m_hWnd) main_window->StoreDockStates();
     main_wnd = nullptr;
     main_window.reset();
@@ -74,7 +97,10 @@ void CZNLumivueApp::DestroyMainWindow() {
 void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAcceleratorTable(edit_step); }
 
 void CZNLumivueApp::OnThreadMessage(const MSG& msg) {
-    if (msg.message == WM_LV_APP_SHOW_TIPS) return;  // the tips dialog joins here
+    if (msg.message == WM_LV_APP_SHOW_TIPS) {
+        OnShowTips();
+        return;
+    }
     if (msg.message == WM_LV_APP_REFRESH_TITLE) {
         UpdateCaption(open_file.empty() ? nullptr : open_file.c_str(), false);
         WriteAppInfo(folders.appInfoPath, folders.installFolder, version_text);
@@ -112,6 +138,7 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
         case ID_LV_VIEW_TOGGLE_SIDE_PANELS: TogglePanels(false); return;
         case ID_LV_VIEW_TOGGLE_ALL_PANELS: TogglePanels(true); return;
         case ID_LV_HELP: platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_SHOW_TIPS, 0, 0); return;
+        case ID_LV_ABOUT: ShowAbout(); return;
         default: break;
     }
     if (id >= ID_LV_RECENT_FIRST && id < ID_LV_RECENT_FIRST + RecentFileList::kMaxEntries) {

@@ -14,6 +14,7 @@
 
 namespace LVCTRL {
 
+class CHelpDlg;
 class CMainWnd;
 
 class CZNLumivueApp : public CLumivueApp {
@@ -31,6 +32,7 @@ public:
     void OnAppCommand(WORD id) override;
     bool ActivateFromSecondInstance(const std::vector<std::string>& args) override;
     CWorkThread* GetWorkThread() override { return &worker; }
+    bool ShouldShowSharePrompt() override;
     bool CreateMainWindow() override;
     void DestroyMainWindow() override;
     void BuildAcceleratorTable() override;
@@ -43,7 +45,13 @@ public:
     bool ConfirmCloseDocument();
     void CloseImage();
 
+    // F1 and the start-up request: the help and tips dialog.
+    void OnShowTips();
+    bool TipsShown() const;
+    void ShowAbout();
+
 private:
+    std::unique_ptr<CHelpDlg> help_dialog_;
     // Panels: the left and right bars (312) or all four (313) shown or hidden together.
     void TogglePanels(bool all);
 };

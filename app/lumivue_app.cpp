@@ -8,6 +8,10 @@
 #include <filesystem>
 
 #include "app/app_startup.h"
+#include "app/crash_notice.h"
+#include "app/share_dialog.h"
+#include "app/version_check.h"
+#include "app/web_pages.h"
 #include "app/editor_main_wnd.h"
 #include "app/instance_channel.h"
 #include "app/session_end.h"
@@ -135,6 +139,10 @@ bool CLumivueApp::InitInstance() {
         exit_code = 1;
         return false;
     }
+    std::wstring language;
+    if (const wchar_t* id = localization::dictionary::LookupText(L"IDS_LANGID"); id && std::wcscmp(id, L"IDS_LANGID") != 0)
+        language = id;
+    web_pages = std::make_unique<CWebPages>(kWebSite, product_id, version_text, language);
     if (const wchar_t* width = localization::dictionary::LookupText(L"IDS_LABEL_WIDTH");
         width && std::wcscmp(width, L"IDS_LABEL_WIDTH") != 0) {
         wchar_t* end = nullptr;
@@ -152,6 +160,7 @@ bool CLumivueApp::InitInstance() {
         return false;
     }
 
+    InstallCrashReport(folders.crashDumpPath, web_pages.get());
     configs = CreateConfigs(folders.configsPath);
     std::wstring command_line;
     for (const std::string& arg : raw_args_) command_line += Wide(arg) + L" ";
@@ -183,6 +192,10 @@ bool CLumivueApp::InitInstance() {
     startup_completed = true;
     for (size_t i = 0; i < notices.size(); ++i)
         platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_NOTICE, i, 0);
+    platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_STARTED, 0, 0);
+    version_check = std::make_unique<CNewVersionCheck>(packed_version);
+    if (NewVersionCheckDue(DaysSincePreviousLaunch(settings.base.launchTime, settings.base.prevLaunchTime)))
+        version_check->Start(product_text, web_pages->VersionCheckAddress(L"linux"));
 
     if (session_end_pending_) OnSessionEnd();
     if (role == platform::ipc::SingleInstance::Role::FIRST)
@@ -274,6 +287,8 @@ int CLumivueApp::ExitInstance() {
     // Bounded: a job stuck on a hostile file must not keep the process from ending.
     if (CWorkThread* worker = GetWorkThread(); worker && worker->IsRunning())
         worker->Stop(CWorkThread::kStopLimitMs);
+    // The check gives up its transfer: exit never waits for the network.
+    if (version_check) version_check->Stop(300);
     DestroyAcceleratorTable();
     if (startup_completed) EmptyWorkFolders(folders);
     ShutdownLibraries();
@@ -285,11 +300,26 @@ void CLumivueApp::OnThreadMessage(const MSG& msg) {
     switch (msg.message) {
         case WM_LV_APP_SAVE_SETTINGS: SaveSettings(); break;
         case WM_LV_APP_HANDOVER: ServeHandOver(); break;
+        case WM_LV_APP_STARTED:
+            ShowPendingCrashNotice();
+            if (ShouldShowSharePrompt()) ShowSharePrompt();
+            break;
         case WM_LV_APP_NOTICE:
             if (msg.wParam < notices.size()) ShowMessageBox(notices[msg.wParam].c_str(), MB_ICONWARNING, nullptr);
             break;
         default: break;
     }
+}
+
+bool CLumivueApp::ShouldShowSharePrompt() {
+    return !settings.base.productShared && settings.base.shareLastShow <= 0 && settings.base.launchCount > 15;
+}
+
+void CLumivueApp::ShowSharePrompt() {
+    if (!main_wnd || !web_pages) return;
+    CShareProductDlg prompt(main_wnd, web_pages.get(), short_name.empty() ? display_name : short_name);
+    if (prompt.DoModal() == IDOK) settings.base.productShared = true;
+    settings.base.shareLastShow = settings.base.launchCount;
 }
 
 void CLumivueApp::OnAppCommand(WORD id) {

@@ -27,6 +27,8 @@ class SingleInstance;
 namespace LVCTRL {
 
 class CEditorMainWnd;
+class CNewVersionCheck;
+class CWebPages;
 class CWorkThread;
 class InstanceChannel;
 class SessionEndWatcher;
@@ -40,6 +42,8 @@ inline constexpr UINT WM_LV_APP_HANDOVER = 0x470;
 // A start-up problem the user should know of, shown once the window is up (wParam:
 // index into the notices).
 inline constexpr UINT WM_LV_APP_NOTICE = 0x471;
+// Once the window is up: the crash notice of a crashed run, then the share prompt when due.
+inline constexpr UINT WM_LV_APP_STARTED = 0x472;
 
 class CLumivueApp {
 public:
@@ -67,6 +71,8 @@ public:
     virtual void BuildAcceleratorTable() {}
     virtual void DestroyAcceleratorTable() { accelerators.clear(); }
     virtual void OnThreadMessage(const MSG& msg);
+    // Not shared yet, never asked, and launched more than 15 times.
+    virtual bool ShouldShowSharePrompt();
 
     // ---- window services ----
     // "<name> <version>[64<bit>]", then " - <file name>" and "*" when modified.
@@ -114,6 +120,8 @@ public:
     std::vector<AccelEntry> accelerators;
     std::map<WORD, int> tool_states;  // command id -> non-zero while the tool is on
     std::vector<std::wstring> notices;  // start-up problems shown once the window is up
+    std::unique_ptr<CWebPages> web_pages;  // the maker's pages (once the dictionary is loaded)
+    std::unique_ptr<CNewVersionCheck> version_check;
     bool settings_read = false;
     bool startup_completed = false;
     CEditorMainWnd* main_wnd = nullptr;  // owned by the derived application
@@ -128,6 +136,8 @@ protected:
     void ReadSettings();
     // Shows a start-up problem in a message box once the main window shows.
     void AddNotice(std::wstring text);
+    // The share prompt, modal over the main window; records that it was shown.
+    void ShowSharePrompt();
 
 private:
     // The second start's side of the single-instance hand-over; false: run on alone.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
-each menu open. Each is taken by the program itself through its automation socket.
+each menu open, the tips
+and the about dialog. Each is taken by the program itself through its automation socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -59,6 +60,12 @@ def drive():
         request(f, f"screenshot {out}/lumivue-menu-{name}-{dpi}.png")
         subprocess.run(["xdotool", "key", "Escape"], check=True)
         time.sleep(0.3)
+    for name, command in (("tips", 400), ("about", 403)):
+        request(f, f"command {command}")
+        time.sleep(1.0)
+        request(f, f"screenshot {out}/lumivue-{name}-{dpi}.png")
+        if name == "about":
+            request(f, "dialog 2")
     request(f, "command 107")
 
 
@@ -70,6 +77,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     for dpi in ("96", "144"):
         with tempfile.TemporaryDirectory() as home:
+            # The tips would cover the empty window at a first start: they get their own picture.
+            with open(os.path.join(home, "settings.xml"), "w") as settings:
+                settings.write("<settings><show_help_startup>0</show_help_startup></settings>")
             env = dict(os.environ, DPI=dpi, OUT=out, LUMIVUE_HOME=home, PYTHON=sys.executable,
                        SCRIPT=os.path.abspath(__file__), PROGRAM=os.path.join(build, "bin", "zn-lumivue"),
                        LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"))

@@ -127,6 +127,30 @@ TEST_F(EditorRun, StartShowsTheMaximisedWindowWithFourBarsMenusAndThePlaceholder
     EXPECT_FALSE(home_.Exists("auto.sock")) << "the socket goes with the program";
 }
 
+TEST_F(EditorRun, TheTipsShowAtTheFirstStartAndOnF1) {
+    {
+        Editor editor(home_.Path(), {});
+        const rapidjson::Document dump =
+            editor.DumpWhen([](const rapidjson::Document& d) { return d["state"]["tips_shown"].GetBool(); });
+        ASSERT_TRUE(dump.IsObject());
+        EXPECT_TRUE(dump["state"]["tips_shown"].GetBool()) << "shown at start while the setting is on";
+        editor.Request("command 107");
+        ASSERT_EQ(editor.WaitExit(), 0);
+    }
+    home_.WriteFile("settings.xml", "<settings><show_help_startup>0</show_help_startup></settings>");
+    Editor editor(home_.Path(), {});
+    const rapidjson::Document before = editor.DumpWithWindow();
+    ASSERT_TRUE(before.IsObject());
+    editor.Request("idle");
+    EXPECT_FALSE(editor.Request("dump")["state"]["tips_shown"].GetBool());
+    editor.Request("command 400");  // what F1 sends
+    const rapidjson::Document after =
+        editor.DumpWhen([](const rapidjson::Document& d) { return d["state"]["tips_shown"].GetBool(); });
+    EXPECT_TRUE(after["state"]["tips_shown"].GetBool());
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
+}
+
 TEST_F(EditorRun, QuitAndRestartRestorePinnedBarsWindowStateAndPanelSizes) {
     // A hand-written plain file: a normal (not maximised) window, sizes beyond the limits.
     home_.WriteFile("settings.xml",

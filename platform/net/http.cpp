@@ -25,7 +25,8 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
         return 0;  // aborts the transfer
     }
     t->body->insert(t->body->end(), data, data + n);
-    if (t->options->stop_after_line && std::memchr(data, '\n', n)) {
+    if (t->options->stop_after_line &&
+        (std::memchr(data, '\n', n) || t->body->size() >= t->options->max_line_bytes)) {
         t->stopped = true;
         return 0;
     }
@@ -41,6 +42,11 @@ bool AllowedScheme(const std::string& url) {
         return true;
     };
     return starts("http://") || starts("https://");
+}
+
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* t = static_cast<Transfer*>(user);
+    return t->options->cancel && t->options->cancel->load() ? 1 : 0;
 }
 
 }  // namespace
@@ -72,11 +78,19 @@ HttpResult HttpGet(const std::string& url, const HttpOptions& options) {
     curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    if (options.cancel) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_easy_cleanup(curl);
 
-    if (transfer.too_large) {
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.error = HttpError::kCancelled;
+        result.body.clear();
+    } else if (transfer.too_large) {
         result.error = HttpError::kTooLarge;
         result.body.clear();
     } else if (code == CURLE_OK || transfer.stopped) {

@@ -2,6 +2,7 @@
 // time-outs, a cap on the body, and the status code checked. Blocking; any thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,8 +16,12 @@ struct HttpOptions {
     long total_timeout_ms = 30000;
     size_t max_body_bytes = 16u << 20;
     long max_redirects = 5;
-    // Stop once the body holds a line feed (reading one line).
+    // Stop once the body holds a line feed, or max_line_bytes without one (reading one line).
     bool stop_after_line = false;
+    size_t max_line_bytes = 4096;
+    // Polled during the transfer (at least about once a second, also while the peer is
+    // silent): once true, the transfer ends with kCancelled.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 enum class HttpError {
@@ -27,6 +32,7 @@ enum class HttpError {
     kTooLarge,    // the body passed max_body_bytes
     kStatus,      // the final response's status is not 2xx
     kTransfer,    // the transfer broke off after the response had begun
+    kCancelled,   // the caller's cancel flag was set
 };
 
 struct HttpResult {

@@ -133,6 +133,9 @@ QWidget* CStatic::CreateNativeWidget(QWidget* parent) {
     const DWORD align = GetStyle() & 0x3;
     label->setAlignment((align == SS_CENTER ? Qt::AlignHCenter : (align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft)) |
                         ((GetStyle() & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
+    // Left, centred and right texts break at word ends to fit; a vertically centred one
+    // and one that ends in an ellipsis stay on one line.
+    label->setWordWrap(!(GetStyle() & (SS_CENTERIMAGE | SS_ENDELLIPSIS)));
     return label;
 }
 

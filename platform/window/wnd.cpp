@@ -387,6 +387,12 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
     const DWORD old = state_->style;
     state_->style = (old & ~remove) | add;
     if ((old ^ state_->style) & WS_DISABLED) state_->client->setEnabled(!(state_->style & WS_DISABLED));
+    if (((old ^ state_->style) & WS_CAPTION) && state_->TopLevel() && (state_->style & WS_POPUP)) {
+        // A popup without its caption loses the frame, as it would have been created.
+        const bool visible = state_->frame->isVisible();
+        state_->frame->setWindowFlag(Qt::FramelessWindowHint, (state_->style & WS_CAPTION) != WS_CAPTION);
+        if (visible) state_->frame->show();
+    }
     if ((old ^ state_->style) & WS_VISIBLE) state_->frame->setVisible(state_->style & WS_VISIBLE);
     if (old != state_->style) OnStyleChanged(old);
     return old != state_->style;

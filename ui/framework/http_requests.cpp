@@ -22,13 +22,15 @@ std::wstring MakeHttpUserAgent(const wchar_t* agent) {
 
 namespace LVCTRL {
 
-std::wstring GetHttpLine(const wchar_t* agent, const wchar_t* url) {
+std::wstring GetHttpLine(const wchar_t* agent, const wchar_t* url, const std::atomic<bool>* cancel) {
     if (!agent || !url) return L"";
     std::string narrow_url;
     WideToUtf8(url, narrow_url);
     DebugTrace("[LVCTRL::GetHttpLine]Connect to url: %s\n", narrow_url.c_str());
     platform::net::HttpOptions options = Options(agent);
     options.stop_after_line = true;
+    options.max_line_bytes = kLineBuffer;
+    options.cancel = cancel;
     const platform::net::HttpResult result = platform::net::HttpGet(narrow_url, options);
     if (result.error != platform::net::HttpError::kNone) return L"";
     // One line, as far as it fits the buffer; carriage returns dropped, the line feed kept.

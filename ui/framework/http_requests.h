@@ -3,6 +3,7 @@
 // caller's. Bodies of error responses are not data: a status outside 2xx fails.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,8 +11,9 @@
 namespace LVCTRL {
 
 // The first line of the body (up to 4095 bytes), carriage returns dropped and the line
-// feed kept, from UTF-8; empty on any failure or a null argument.
-std::wstring GetHttpLine(const wchar_t* agent, const wchar_t* url);
+// feed kept, from UTF-8; empty on any failure or a null argument. The transfer ends after
+// the line (or 4096 bytes without one), or soon after *cancel becomes true.
+std::wstring GetHttpLine(const wchar_t* agent, const wchar_t* url, const std::atomic<bool>* cancel = nullptr);
 // The whole body; true when at least one byte arrived. A transfer that breaks off keeps
 // what arrived; a body over 16 MiB or an error status gives false and nothing.
 bool GetHttpData(std::vector<uint8_t>& body, const wchar_t* agent, const wchar_t* url);

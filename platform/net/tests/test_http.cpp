@@ -1,10 +1,13 @@
 // HTTP GET against a local server: status codes, redirects (web ones only), a slow
-// server hitting the time-out, a body over the cap, a body cut short, one line.
+// server hitting the time-out, a body over the cap, a body cut short, one line, a
+// transfer cancelled by its caller.
 #include "platform/net/http.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "tests/support/local_http_server.h"
 
@@ -29,6 +32,14 @@ void Answer(int fd, const std::string& request) {
     else if (is("/to-file")) SendAll(fd, HttpResponse(302, "", "Location: file:///etc/passwd\r\n"));
     else if (is("/loop")) SendAll(fd, HttpResponse(302, "", "Location: /loop\r\n"));
     else if (is("/big")) SendAll(fd, HttpResponse(200, std::string(5000, 'x')));
+    else if (is("/huge")) SendAll(fd, HttpResponse(200, std::string(1u << 20, 'x')));
+    else if (is("/silent")) {
+        // Answers nothing until the client gives up and closes the connection.
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        while (::poll(&p, 1, 30000) > 0 && ::recv(fd, &byte, 1, 0) > 0) {
+        }
+    }
     else if (is("/cut")) SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
     else if (is("/slow")) {
         // Never finishes: holds the connection until the client gives up and closes it.
@@ -89,6 +100,34 @@ TEST(Http, OneLineStopsTheTransferEarly) {
     const auto r = HttpGet(server.Url("/ok"), options);
     EXPECT_EQ(r.error, HttpError::kNone);
     EXPECT_EQ(Body(r).substr(0, 7), "1.2.3\r\n");
+}
+
+TEST(Http, ALineWithoutLineFeedStopsAtItsCap) {
+    LocalHttpServer server(Answer);
+    HttpOptions options;
+    options.stop_after_line = true;
+    options.max_line_bytes = 100;
+    const auto r = HttpGet(server.Url("/huge"), options);
+    EXPECT_EQ(r.error, HttpError::kNone);
+    // It stops with the piece that reached the cap, long before the end of the body.
+    EXPECT_GE(r.body.size(), 100u);
+    EXPECT_LE(r.body.size(), 64u << 10);
+}
+
+TEST(Http, TheCancelFlagEndsATransferToASilentServer) {
+    LocalHttpServer server(Answer);
+    std::atomic<bool> cancel{false};
+    HttpOptions options;
+    options.cancel = &cancel;
+    std::thread setter([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        cancel = true;
+    });
+    const auto r = HttpGet(server.Url("/silent"), options);
+    setter.join();
+    // Without the flag the 30-s time-out would end it.
+    EXPECT_EQ(r.error, HttpError::kCancelled);
+    EXPECT_TRUE(r.body.empty());
 }
 
 TEST(Http, OnlyWebAddressesAreFetched) {

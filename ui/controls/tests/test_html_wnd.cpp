@@ -23,6 +23,7 @@
 #include "platform/window/ui_loop.h"
 #include "tests/support/read_file.h"
 #include "ui/controls/html_wnd.h"
+#include "ui/controls/tests/html_page.h"
 #include "ui/framework/base_dialog.h"
 
 namespace fs = std::filesystem;
@@ -98,26 +99,7 @@ protected:
         for (int i = 0; i < 5; ++i) platform::window::PumpMessages();
     }
     QTextBrowser* Browser() { return html_.Browser(); }
-    // Where the link to href is drawn, in the view's pixels.
-    QPoint LinkPoint(const QString& href) {
-        QTextDocument* doc = Browser()->document();
-        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                if (f.charFormat().anchorHref() != href) continue;
-                QTextCursor cursor(doc);
-                cursor.setPosition(f.position() + f.length() / 2);
-                const QRect r = Browser()->cursorRect(cursor);
-                const double zoom = html_.GetZoom() / 100.0;
-                return QPoint(static_cast<int>(r.center().x() * zoom), static_cast<int>(r.center().y() * zoom));
-            }
-        ADD_FAILURE() << "no link to " << href.toStdString();
-        return {};
-    }
-    void ClickLink(const QString& href) {
-        QTest::mouseClick(Browser()->viewport(), Qt::LeftButton, Qt::NoModifier, LinkPoint(href));
-        Pump();
-    }
+    void ClickLink(const QString& href) { ctest::ClickHtmlLink(html_, href); }
     std::wstring Source() { return Browser()->source().toLocalFile().toStdWString(); }
 
     fs::path root_, pages_;
@@ -132,12 +114,9 @@ TEST_F(HtmlWnd, ATipPageWithATableARuleAndAPictureRenders) {
     EXPECT_EQ(html_.GetReadyState(), 4);
     EXPECT_GE(host_.complete, 1);
     QTextDocument* doc = Browser()->document();
-    bool table = false, rule = false;
-    for (QTextFrame* frame : doc->rootFrame()->childFrames()) table |= qobject_cast<QTextTable*>(frame) != nullptr;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-        rule |= block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
-    EXPECT_TRUE(table);
-    EXPECT_TRUE(rule);
+    const ctest::HtmlShape shape = ctest::PageShape(html_);
+    EXPECT_TRUE(shape.table);
+    EXPECT_TRUE(shape.rule);
     const QVariant picture = doc->resource(QTextDocument::ImageResource, QUrl("help_tip.png"));
     EXPECT_TRUE(picture.isValid());
     // The picture's dark disc (16 pixels wide) fills the first cell, left of any text.
