@@ -321,6 +321,22 @@ TEST_F(EditorRun, WorkFoldersThatCannotBeWrittenAreReportedAndTheEditorStarts) {
     EXPECT_EQ(home_.ReadFile("temp"), "a file where the folder belongs");
 }
 
+TEST_F(EditorRun, ADamagedSettingsFileIsReportedAndKeptBesideTheNewOne) {
+    const std::string garbage = std::string("\x01\xff<settings><<<", 16) + std::string(5000, '\x7f');
+    home_.WriteFile("settings.xml", garbage);
+    Editor editor(home_.Path(), {});
+    const rapidjson::Document dump = editor.DumpWithDialog();
+    ASSERT_TRUE(dump.IsObject() && dump["dialog"].IsObject());
+    EXPECT_NE(std::string(dump["dialog"]["message"].GetString()).find("settings.xml.damaged"), std::string::npos);
+    EXPECT_TRUE(dump["window"].IsObject());
+    EXPECT_TRUE(dump["state"]["maximized"].GetBool()) << "the defaults";
+    editor.Request("dialog 1");
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
+    EXPECT_EQ(home_.ReadFile("settings.xml.damaged"), garbage);
+    EXPECT_FALSE(home_.ReadFile("settings.xml").empty());
+}
+
 TEST_F(EditorRun, TheAutomationSocketListensOnlyWhenAskedAndDropsOverlongLines) {
     {
         Editor editor(home_.Path(), {}, LUMIVUE_BIN_DIR, false);
