@@ -23,6 +23,21 @@ void ItemText(CMenu& menu, const std::wstring& text, WORD id) {
 
 void Separator(CMenu& menu) { menu.AppendMenu(MF_SEPARATOR); }
 
+// One item of a list: a text key, its command and whether it opens a dialog; no key: a
+// separator.
+struct ItemDef {
+    const wchar_t* key = nullptr;
+    WORD id = 0;
+    bool ellipsis = false;
+};
+
+void Items(CMenu& menu, std::initializer_list<ItemDef> items) {
+    for (const ItemDef& item : items) {
+        if (item.key) Item(menu, item.key, item.id, item.ellipsis);
+        else Separator(menu);
+    }
+}
+
 std::wstring Title(const wchar_t* key) { return L"  " + Text(key) + L"  "; }
 
 std::wstring BeforeAfter(const wchar_t* first, const wchar_t* second) {
@@ -54,37 +69,37 @@ void InitEdit(MainMenus& menus, const MenuState& s) {
     if (!s.image_open) return;
     Separator(edit);
     if (s.step == 0) {
-        Item(edit, L"IDS_TOOLTIP_ROTATE_CCW", ID_LV_TOOL_ROTATE_LEFT);
-        Item(edit, L"IDS_TOOLTIP_ROTATE_CW", ID_LV_TOOL_ROTATE_RIGHT);
-        Item(edit, L"IDS_FLIPH", ID_LV_TOOL_FLIP_HORIZONTAL);
-        Item(edit, L"IDS_FLIPV", ID_LV_TOOL_FLIP_VERTICAL);
-        Item(edit, L"IDS_RESIZE", ID_LV_TOOL_RESIZE, true);
-        Separator(edit);
+        Items(edit, {{L"IDS_TOOLTIP_ROTATE_CCW", ID_LV_TOOL_ROTATE_LEFT},
+                     {L"IDS_TOOLTIP_ROTATE_CW", ID_LV_TOOL_ROTATE_RIGHT},
+                     {L"IDS_FLIPH", ID_LV_TOOL_FLIP_HORIZONTAL},
+                     {L"IDS_FLIPV", ID_LV_TOOL_FLIP_VERTICAL},
+                     {L"IDS_RESIZE", ID_LV_TOOL_RESIZE, true},
+                     {}});
         edit.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(menus.adjustments.GetSafeHmenu()),
                         Text(L"IDS_MENU_ADJUSTMENTS").c_str());
         Item(edit, L"IDS_TOOLTIP_WHITE_BALANCE_SELECTOR", ID_LV_WB_PICKER);
         ItemText(edit, Text(L"IDS_WHITEBALANCE") + L"(" + Text(L"IDS_AUTO") + L")", ID_LV_AUTO_WB);
-        Item(edit, L"IDS_OPERATION_RESET_GLOBAL_SLIDERS", ID_LV_RESET_ALL);
-        Item(edit, L"IDS_OPERATION_APPLY_SLIDERS", ID_LV_APPLY_ADJUSTMENTS);
-        Separator(edit);
-        Item(edit, L"IDS_TOOLTIP_CROP", ID_LV_TOOL_CROP);
-        Item(edit, L"IDS_TOOLTIP_STRAIGHTEN", ID_LV_TOOL_STRAIGHTEN);
-        Item(edit, L"IDS_TOOLTIP_LENS_CORRECT", ID_LV_TOOL_LENS);
-        Item(edit, L"IDS_TOOLTIP_REDEYE", ID_LV_TOOL_REDEYE);
-        Item(edit, L"IDS_TOOLTIP_BLEMISH", ID_LV_TOOL_BLEMISH);
-        Item(edit, L"IDS_TOOLTIP_CLONE", ID_LV_TOOL_CLONE);
-        Item(edit, L"IDS_TOOLTIP_LIQUIFY", ID_LV_TOOL_LIQUIFY);
+        Items(edit, {{L"IDS_OPERATION_RESET_GLOBAL_SLIDERS", ID_LV_RESET_ALL},
+                     {L"IDS_OPERATION_APPLY_SLIDERS", ID_LV_APPLY_ADJUSTMENTS},
+                     {},
+                     {L"IDS_TOOLTIP_CROP", ID_LV_TOOL_CROP},
+                     {L"IDS_TOOLTIP_STRAIGHTEN", ID_LV_TOOL_STRAIGHTEN},
+                     {L"IDS_TOOLTIP_LENS_CORRECT", ID_LV_TOOL_LENS},
+                     {L"IDS_TOOLTIP_REDEYE", ID_LV_TOOL_REDEYE},
+                     {L"IDS_TOOLTIP_BLEMISH", ID_LV_TOOL_BLEMISH},
+                     {L"IDS_TOOLTIP_CLONE", ID_LV_TOOL_CLONE},
+                     {L"IDS_TOOLTIP_LIQUIFY", ID_LV_TOOL_LIQUIFY}});
     } else if (s.step == 1) {
-        Item(edit, L"IDS_TOOLTIP_ADD_MASK", ID_LV_MASK_NEW);
-        Item(edit, L"IDS_FEATHER", ID_LV_MASK_FEATHER, true);
-        Separator(edit);
-        Item(edit, L"IDS_OPERATION_RESET_MASK_SLIDERS", ID_LV_RESET_ALL);
-        Item(edit, L"IDS_OPERATION_APPLY_SLIDERS", ID_LV_APPLY_ADJUSTMENTS);
-        Separator(edit);
-        Item(edit, L"IDS_TOOLTIP_GRADIENT", ID_LV_TOOL_GRADIENT);
-        Item(edit, L"IDS_BRUSH", ID_LV_TOOL_BRUSH);
-        Item(edit, L"IDS_TOOLTIP_LASSO", ID_LV_TOOL_LASSO);
-        Item(edit, L"IDS_TOOLTIP_QUICKSELECT", ID_LV_TOOL_QUICKSELECT);
+        Items(edit, {{L"IDS_TOOLTIP_ADD_MASK", ID_LV_MASK_NEW},
+                     {L"IDS_FEATHER", ID_LV_MASK_FEATHER, true},
+                     {},
+                     {L"IDS_OPERATION_RESET_MASK_SLIDERS", ID_LV_RESET_ALL},
+                     {L"IDS_OPERATION_APPLY_SLIDERS", ID_LV_APPLY_ADJUSTMENTS},
+                     {},
+                     {L"IDS_TOOLTIP_GRADIENT", ID_LV_TOOL_GRADIENT},
+                     {L"IDS_BRUSH", ID_LV_TOOL_BRUSH},
+                     {L"IDS_TOOLTIP_LASSO", ID_LV_TOOL_LASSO},
+                     {L"IDS_TOOLTIP_QUICKSELECT", ID_LV_TOOL_QUICKSELECT}});
     }
     bool undo = false, redo = false;
     if (s.step <= 1 && s.liquify_on) {
