@@ -25,9 +25,10 @@ inline constexpr auto kLimit = std::chrono::seconds(30);  // generous: only a ha
 class EditorProcess {
 public:
     // Starts the program from `bin_dir` with its folders under `home`.
+    // The automation socket lies in `socket_folder` (default: home).
     EditorProcess(const std::string& home, const std::vector<std::string>& args, const std::string& bin_dir = LUMIVUE_BIN_DIR,
-           bool automation = true)
-        : socket_(home + "/auto.sock") {
+           bool automation = true, const std::string& socket_folder = "")
+        : socket_((socket_folder.empty() ? home : socket_folder) + "/auto.sock") {
         std::vector<std::string> env_text;
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "LUMIVUE_", 8) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)

@@ -321,6 +321,37 @@ TEST_F(EditorRun, WorkFoldersThatCannotBeWrittenAreReportedAndTheEditorStarts) {
     EXPECT_EQ(home_.ReadFile("temp"), "a file where the folder belongs");
 }
 
+TEST_F(EditorRun, AReadOnlyDataFolderIsReportedAndTheEditorStarts) {
+    {
+        Editor first(home_.Path(), {});  // makes every folder
+        ASSERT_TRUE(first.DumpWithWindow().IsObject());
+        first.Request("command 107");
+        ASSERT_EQ(first.WaitExit(), 0);
+    }
+    const std::string settings = home_.ReadFile("settings.xml");
+    // Permissions do not stop root: the folder is made immutable then.
+    const bool root = geteuid() == 0;
+    const std::string lock = root ? "chattr +i '" + home_.Path() + "'" : "chmod 0500 '" + home_.Path() + "'";
+    const std::string unlock = root ? "chattr -i '" + home_.Path() + "'" : "chmod 0700 '" + home_.Path() + "'";
+    if (std::system(lock.c_str()) != 0) GTEST_SKIP() << "the folder cannot be made read-only here";
+    struct Unlock {
+        std::string command;
+        ~Unlock() { [[maybe_unused]] const int rc = std::system(command.c_str()); }
+    } unlocked{unlock};
+    TempFolder sockets;
+    Editor editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, sockets.Path());
+    const rapidjson::Document dump = editor.DumpWithDialog();
+    ASSERT_TRUE(dump.IsObject() && dump["dialog"].IsObject());
+    const std::string message = dump["dialog"]["message"].GetString();
+    EXPECT_NE(message.find(home_.Path()), std::string::npos) << message;
+    EXPECT_NE(message.find("read-only"), std::string::npos) << message;
+    EXPECT_TRUE(dump["window"].IsObject()) << "the editor starts all the same";
+    editor.Request("dialog 1");
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
+    EXPECT_EQ(home_.ReadFile("settings.xml"), settings) << "the old settings stay as they were";
+}
+
 TEST_F(EditorRun, ADamagedSettingsFileIsReportedAndKeptBesideTheNewOne) {
     const std::string garbage = std::string("\x01\xff<settings><<<", 16) + std::string(5000, '\x7f');
     home_.WriteFile("settings.xml", garbage);
