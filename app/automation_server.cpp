@@ -32,7 +32,15 @@ AutomationServer::~AutomationServer() {
     }
 }
 
-bool AutomationServer::Listen(const std::string& path) {
+bool AutomationServer::Listen(const std::string& given) {
+    // Absolute: the program changes its working folder later, and the socket is removed
+    // at exit by this name.
+    std::string path = given;
+    if (!path.empty() && path[0] != '/') {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) return false;
+        path = std::string(cwd) + "/" + path;
+    }
     sockaddr_un address{};
     if (path.empty() || path.size() >= sizeof(address.sun_path)) return false;
     struct stat info {};
