@@ -1,5 +1,7 @@
 #include "app/automation_commands.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -158,6 +160,16 @@ std::string Dump(CZNLumivueApp& app) {
     } else {
         w.Null();
     }
+    // The menu that is open on the screen (a click on a title opens it), as it shows.
+    w.Key("popup");
+    w.StartArray();
+    if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (QAction* action : open->actions())
+            if (!action->isSeparator()) {
+                const QByteArray text = action->text().toUtf8();
+                w.String(text.constData(), static_cast<rapidjson::SizeType>(text.size()));
+            }
+    w.EndArray();
     w.Key("state");
     State(w, app);
     w.EndObject();

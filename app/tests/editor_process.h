@@ -27,14 +27,14 @@ public:
     // Starts the program from `bin_dir` with its folders under `home`.
     // The automation socket lies in `socket_folder` (default: home).
     EditorProcess(const std::string& home, const std::vector<std::string>& args, const std::string& bin_dir = LUMIVUE_BIN_DIR,
-           bool automation = true, const std::string& socket_folder = "")
+           bool automation = true, const std::string& socket_folder = "", const std::string& platform = "offscreen")
         : socket_((socket_folder.empty() ? home : socket_folder) + "/auto.sock") {
         std::vector<std::string> env_text;
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "LUMIVUE_", 8) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
                 env_text.emplace_back(*e);
         env_text.push_back("LUMIVUE_HOME=" + home);
-        env_text.push_back("QT_QPA_PLATFORM=offscreen");
+        env_text.push_back("QT_QPA_PLATFORM=" + platform);
         if (automation) env_text.push_back("LUMIVUE_AUTOMATION=" + socket_);
         std::vector<char*> env;
         for (std::string& e : env_text) env.push_back(e.data());

@@ -400,4 +400,36 @@ TEST_F(EditorRun, TheAutomationSocketListensOnlyWhenAskedAndDropsOverlongLines) 
     EXPECT_EQ(editor.WaitExit(), 0);
 }
 
+// Real X input (xvfb-run and xdotool, see CMakeLists): a click on each title opens its
+// menu, which shows the dictionary's texts.
+TEST_F(EditorRun, RealPointerOpensEveryMenuWithItsTexts) {
+    if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs an X display and xdotool";
+    home_.WriteFile("settings.xml", "<settings><show_help_startup>0</show_help_startup></settings>");
+    Editor editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    const rapidjson::Document dump = editor.DumpWithWindow();
+    ASSERT_TRUE(dump.IsObject());
+    const rapidjson::Value& menus = dump["menus"];
+    const int title_x[] = {26, 73, 124, 177};  // the bar's titles at 96 DPI
+    for (rapidjson::SizeType i = 0; i < menus.Size(); ++i) {
+        SCOPED_TRACE(menus[i]["text"].GetString());
+        const std::string click = "xdotool search --sync --name 'ZN Lumivue' | head -1 | "
+                                  "xargs -I{} xdotool mousemove --window {} " +
+                                  std::to_string(title_x[i]) + " 9 click 1";
+        ASSERT_EQ(std::system(click.c_str()), 0);
+        const rapidjson::Document open =
+            editor.DumpWhen([](const rapidjson::Document& d) { return d["popup"].Size() > 0; });
+        std::vector<std::string> expected, shown;
+        for (const auto& item : menus[i]["items"].GetArray())
+            if (!item.HasMember("separator")) expected.emplace_back(item["text"].GetString());
+        for (const auto& text : open["popup"].GetArray()) shown.emplace_back(text.GetString());
+        EXPECT_EQ(shown, expected);
+        for (const std::string& text : shown) EXPECT_EQ(text.find("IDS_"), std::string::npos) << text;
+        ASSERT_EQ(std::system("xdotool key Escape"), 0);
+        editor.DumpWhen([](const rapidjson::Document& d) { return d["popup"].Size() == 0; });
+    }
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
+}
+
 }  // namespace
