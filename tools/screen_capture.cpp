@@ -18,7 +18,8 @@ void SettleUi(int ms) {
 }
 
 bool SaveScreenArea(QWidget* frame, const std::string& path) {
-    const QRect r = frame->frameGeometry();
+    // A child window's geometry is in its parent's coordinates: take it on the screen.
+    const QRect r = frame->isWindow() ? frame->frameGeometry() : QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
     const QPixmap shot = frame->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
     const bool ok = !shot.isNull() && shot.save(QString::fromStdString(path));
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", path.c_str());

@@ -8,6 +8,6 @@ class QWidget;
 
 // Handles events for about the given time.
 void SettleUi(int ms);
-// The screen's pixels under the window's frame into a PNG; says on stdout what it wrote
+// The screen's pixels under the window's frame (or under a child window) into a PNG; says on stdout what it wrote
 // (on stderr what it could not).
 bool SaveScreenArea(QWidget* frame, const std::string& path);

@@ -14,5 +14,8 @@ void UseManualTimerClock(bool manual);
 // Moves the manual clock on by `ms`: each timer fires (WM_TIMER, as a queued
 // message) every time it comes due on the way, in the order they come due.
 void AdvanceTimerClock(UINT ms);
+// Milliseconds on the timers' clock (a steady count from an arbitrary start; on the
+// manual clock, the time the test has moved it on): what throttles measure with.
+DWORD TimerClockTicks();
 
 }  // namespace platform::window

@@ -2,6 +2,7 @@
 // each window's widget, or by the manual clock of the tests.
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -107,6 +108,13 @@ void AdvanceTimerClock(UINT ms) {
         Fire(next->hwnd, next->id);
     }
     all.now = end;
+}
+
+DWORD TimerClockTicks() {
+    const Timers& all = All();
+    if (all.manual) return static_cast<DWORD>(all.now);
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
 }  // namespace platform::window

@@ -29,6 +29,37 @@ private:
     std::vector<std::pair<const CWnd*, std::string>> names_;
 };
 
+// The centre of a page that a panel host fills: a dark photo area with the last report
+// across its bottom.
+class CStatusView : public LVCTRL::CD2DBaseWnd {
+public:
+    std::wstring status;
+    void SetStatus(const std::wstring& text);
+    void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
+                  const ThemeColorTable* colors) override;
+};
+
+// A page filled by one panel host (the main window's arrangement of bars and panels);
+// the derived page names the windows the host made.
+template <class Host>
+class CPanelHostPage : public CGalleryPage {
+public:
+    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override {
+        if (!CGalleryPage::CreateChildren(font_set, colors)) return FALSE;
+        if (!host_.Create(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, this, 100)) return FALSE;
+        NameAll();
+        return TRUE;
+    }
+    void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override {
+        CGalleryPage::LayoutChildren(cx, cy, font_set);
+        if (host_.m_hWnd) host_.MoveWindow(0, 0, cx, cy, TRUE);
+    }
+
+protected:
+    virtual void NameAll() = 0;
+    Host host_;
+};
+
 struct GalleryPage {
     const char* name;
     std::unique_ptr<CGalleryPage> (*make)();
@@ -38,3 +69,4 @@ std::unique_ptr<CGalleryPage> MakeControlsPage();
 std::unique_ptr<CGalleryPage> MakeFramePage();
 std::unique_ptr<CGalleryPage> MakeGraphsPage();
 std::unique_ptr<CGalleryPage> MakeDialogsPage();
+std::unique_ptr<CGalleryPage> MakeEditorPage();

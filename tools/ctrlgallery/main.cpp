@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/history_operations.h"
 #include "platform/window/monitors.h"
 #include "platform/window/native_path.h"
 #include "platform/window/resource_folder.h"
@@ -32,6 +33,7 @@ constexpr GalleryPage kPages[] = {
     {"frame", MakeFramePage},
     {"graphs", MakeGraphsPage},
     {"dialogs", MakeDialogsPage},
+    {"editor", MakeEditorPage},
 };
 
 class GalleryWnd : public LVCTRL::CD2DBaseWnd {
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
         LoadLanguageFiles(LUMIVUE_DICT_DIR);
     } catch (const char*) {
     }
+    LoadHistoryOperationLabels();
 
     GalleryWnd wnd;
     if (!wnd.CreateWnd(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {40, 40, 640, 640}, L"Lumivue control gallery", nullptr, 0) ||

@@ -23,27 +23,11 @@ namespace {
 
 using LVCTRL::CLabel;
 
-// The centre: a dark photo area with the last report across its bottom.
-class CenterView : public LVCTRL::CD2DBaseWnd {
+// The centre, with its first words.
+class CenterView : public CStatusView {
 public:
-    std::wstring status = L"Drag the rows, open and close the sections, rest the pointer on the bottom bar.";
-    void SetStatus(const std::wstring& text) {
-        status = text;
-        if (m_hWnd) InvalidateRect(nullptr, FALSE);
-    }
-    void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* fs,
-                  const ThemeColorTable* colors) override {
-        CD2DBaseWnd::OnRender(dc, cx, cy, update, fs, colors);
-        const float w = static_cast<float>(cx), h = static_cast<float>(cy), m = static_cast<float>(fs->ScaleX(24));
-        brush->SetColor(colors->data[21]);
-        dc->FillRectangle({m, m, w - m, h - 3 * m}, *brush);
-        const D2D1_RECT_F line{m, h - 2.5f * m, w - m, h - m};
-        const D2D1_COLOR_F text = colors->data[41];
-        DrawShadowedTextColor(&layout_cache, dc, status.c_str(), 3, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX,
-                              &line, &text, fs, colors);
-    }
+    CenterView() { status = L"Drag the rows, open and close the sections, rest the pointer on the bottom bar."; }
 };
-
 // A fixed strip with a caption (the title of a page, the top and bottom panels' content).
 class CaptionStrip : public LVCTRL::CFixedHeightPanel {
 public:
@@ -365,23 +349,12 @@ public:
     }
 };
 
-class FramePage : public CGalleryPage {
+class FramePage : public CPanelHostPage<FrameHost> {
 public:
     SIZE PreferredSize(ThemeFontSet* fs) override { return {fs->ScaleX(1040), fs->ScaleY(680)}; }
 
-    BOOL CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) override {
-        if (!CGalleryPage::CreateChildren(fs, colors)) return FALSE;
-        if (!host_.Create(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, this, 100)) return FALSE;
-        NameAll();
-        return TRUE;
-    }
-    void LayoutChildren(int cx, int cy, ThemeFontSet* fs) override {
-        CGalleryPage::LayoutChildren(cx, cy, fs);
-        if (host_.m_hWnd) host_.MoveWindow(0, 0, cx, cy, TRUE);
-    }
-
-private:
-    void NameAll() {
+protected:
+    void NameAll() override {
         Name(&host_, "host");
         Name(&host_.center, "center");
         const char* edges[4] = {"top", "bottom", "left", "right"};
@@ -413,8 +386,6 @@ private:
         Name(&boxes.folder, "folder");
         Name(&boxes.font, "font");
     }
-
-    FrameHost host_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tools/ctrlgallery/dump.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/screen_capture.h"
+#include "ui/controls/slider.h"
 #include "utils/number_text.h"
 
 namespace {
@@ -113,6 +115,24 @@ private:
             wtest::Release(w, b);
             return true;
         }
+        if (command == "xdragto") {
+            auto* slider = dynamic_cast<LVCTRL::CSlider*>(target);
+            long long position = 0, steps = 8;
+            std::string word;
+            if (!slider || !(in >> word) || !ReadInteger(word, position, -100000, 100000))
+                return Fail("xdragto needs a slider and a position");
+            if (in >> word && !ReadInteger(word, steps, 1, 1000)) return Fail("bad step count " + word);
+            return XDragSliderTo(slider, w, static_cast<int>(position), static_cast<int>(steps));
+        }
+        if (command == "xkey") {
+            std::string keys;
+            if (!(in >> keys)) return Fail("xkey needs keys");
+            // The keys go to the focused window: the target's.
+            w->window()->activateWindow();
+            w->setFocus(Qt::OtherFocusReason);
+            SettleUi(100);
+            return RunXDoTool(QStringList{"key", "--clearmodifiers", QString::fromStdString(keys)});
+        }
         if (command == "wheel") {
             long long delta = 0;
             std::string word;
@@ -180,6 +200,24 @@ private:
         return true;
     }
 
+    // The real pointer from the thumb's centre to the client x where the slider takes the
+    // position (the grab offset of a press on the thumb included).
+    bool XDragSliderTo(LVCTRL::CSlider* slider, QWidget* w, int position, int steps) {
+        const QPoint a(slider->thumb.x + slider->thumb.width / 2, slider->thumb.y + slider->thumb.height / 2);
+        const int saved = slider->grab_offset;
+        slider->grab_offset = slider->thumb.x + slider->margin - a.x();
+        int best = -1;
+        for (int x = 0; x < w->width(); ++x)
+            if (slider->PositionAt(x) == position && (best < 0 || std::abs(x - a.x()) < std::abs(best - a.x()))) best = x;
+        slider->grab_offset = saved;
+        if (best < 0) return Fail("no pixel of the slider gives position " + std::to_string(position));
+        std::vector<QPoint> path{a};
+        const QPoint b(best, a.y());
+        for (int i = 1; i <= steps; ++i) path.push_back(a + (b - a) * (double(i) / double(steps)));
+        path.back() = b;
+        return XDoTool(w, path);
+    }
+
     // The real pointer along the points (screen coordinates of the widget's), pressed
     // over the whole path; the program handles the X events while xdotool runs.
     bool XDoTool(QWidget* w, const std::vector<QPoint>& path) {
@@ -195,6 +233,11 @@ private:
             move_to(path[i]);
         }
         args << "sleep" << "0.02" << "mouseup" << "1";
+        return RunXDoTool(args);
+    }
+
+    // Runs xdotool with the arguments while the program handles what it causes.
+    bool RunXDoTool(const QStringList& args) {
         QProcess xdotool;
         xdotool.start("xdotool", args);
         if (!xdotool.waitForStarted(5000)) return Fail("xdotool could not be started");

@@ -8,6 +8,8 @@
 //   focus NAME                wait MS                   dump FILE
 //   shot FILE                 (the window as on the screen, PNG; an X server is needed)
 //   xclick NAME X Y           xdrag NAME X1 Y1 X2 Y2 [STEPS]
+//   xdragto SLIDER POSITION [STEPS]   (the thumb to where the slider takes the position)
+//   xkey NAME KEYS            (to the focused NAME; keys as xdotool names them: ctrl+z)
 //
 // The plain commands send input the way the window layer receives it from Qt; the x
 // commands move the real pointer through xdotool (an X server is needed). KEY is a

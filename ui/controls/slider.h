@@ -54,6 +54,8 @@ public:
     void SetTrackGradient(int kind);
     // Links label, slider and other (the value edit) pairwise both ways; null ones are skipped.
     void ConnectControls(IConnectedCtrl* label, IConnectedCtrl* other);
+    // The position under a pointer x, with the grab offset (scripts aim the pointer by it).
+    int PositionAt(int x) const;
 
     BOOL PreTranslateMessage(MSG* msg) override;
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
@@ -80,8 +82,6 @@ private:
     // Margin, thumb and scale for the client size and the window's DPI.
     void UpdateLayout();
     void PlaceThumb();
-    // The position under a pointer x, with the grab offset.
-    int PositionAt(int x) const;
     void Notify(UINT code);
     void EndDrag();
     bool ramp_bound_ = false;  // the renderer holds the current ramp

@@ -169,9 +169,18 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
     if (auto* b = dynamic_cast<CDockableBar*>(wnd)) return {{"state", b->state}, {"edge", b->edge}};
     if (auto* p = dynamic_cast<CDockablePanel*>(wnd))
         return {{"dragging", p->dragging}, {"current", p->current}, {"resizable", p->resizable}};
-    if (auto* l = dynamic_cast<CTextListPanel*>(wnd))
+    if (auto* l = dynamic_cast<CTextListPanel*>(wnd)) {
+        // The last row's two texts, as "text | value".
+        std::string last;
+        if (const ISingleSelectListItem* item = l->source ? l->source->GetItem(l->source->GetCount() - 1) : nullptr) {
+            std::wstring text, value;
+            item->GetText(text);
+            item->GetValueText(value);
+            last = Utf8(text) + " | " + Utf8(value);
+        }
         return {{"hover", l->hover}, {"count", l->source ? l->source->GetCount() : 0},
-                {"current", l->source ? l->source->GetCurrentIndex() : -1}};
+                {"current", l->source ? l->source->GetCurrentIndex() : -1}, {"last_row", last}};
+    }
     if (auto* c = dynamic_cast<CMenuComboBox*>(wnd))
         return {{"group", c->selected_group}, {"index", c->selected_index}, {"groups", static_cast<long long>(c->groups.size())}};
     return {};
@@ -180,6 +189,10 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
 bool StateField(CWnd* wnd, const std::string& field, std::string& value) {
     if (field == "text") {
         value = Utf8(wnd->GetWindowText());
+        return true;
+    }
+    if (field == "enabled") {
+        value = wnd->IsWindowEnabled() ? "1" : "0";
         return true;
     }
     for (const auto& [key, v] : ControlState(wnd))

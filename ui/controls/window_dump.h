@@ -16,7 +16,8 @@ namespace LVCTRL {
 // A control's state: named numbers and texts; empty for windows that are no control.
 using StateValue = std::variant<long long, std::string>;
 std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd);
-// A field of the state, or "text" (the window text), as text; false when there is none.
+// A field of the state, "text" (the window text) or "enabled" (1 or 0), as text; false
+// when there is none.
 bool StateField(CWnd* wnd, const std::string& field, std::string& value);
 
 // The name a caller gives a window (empty: none).

@@ -507,6 +507,17 @@ TEST(TimerClock, TimersSwitchBetweenTheRealAndTheManualClock) {
     w.DestroyWindow();
 }
 
+// Throttles read the timers' clock: on the manual clock it moves only with the test.
+TEST(TimerClock, TicksFollowTheManualClockExactly) {
+    platform::window::UseManualTimerClock(true);
+    const DWORD start = platform::window::TimerClockTicks();
+    QTest::qWait(20);
+    EXPECT_EQ(platform::window::TimerClockTicks(), start);
+    platform::window::AdvanceTimerClock(250);
+    EXPECT_EQ(platform::window::TimerClockTicks(), start + 250);
+    platform::window::UseManualTimerClock(false);
+}
+
 // A handler that opens a modal loop (a dialog) while messages wait in the queue.
 TEST(Messages, ANestedLoopHandlesTheMessagesAlreadyQueued) {
     Recorder w("W");

@@ -1,0 +1,82 @@
+// What the editing panels ask of the application that owns them: its working records,
+// its history steps, its image windows' live preview, its tools and its commands. The
+// application implements it; the panels hold only a pointer to it. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "editor/global_adjustments.h"
+#include "editor/regional_adjustments.h"
+#include "platform/window/wnd_types.h"
+#include "ui/controls/single_select_list.h"
+
+class CWnd;
+
+class IEditorHost {
+public:
+    virtual ~IEditorHost() = default;
+
+    // The working records the panels write while the user drags (the render thread
+    // copies them under their locks).
+    virtual GlobalAdjustments& WorkingSettings() = 0;
+    virtual RegionalAdjustments& WorkingRegional() = 0;
+
+    // One history step from the working record, with the operation's number and the
+    // row's value text; the application refreshes the histogram, marks the document
+    // modified and updates the history panel and the top bar.
+    virtual void AddGlobalHistoryStep(int operation, const std::wstring& text) = 0;
+    virtual void AddRegionalHistoryStep(int operation, const std::wstring& text) = 0;
+    // A global step whose text is the working temperature and tint.
+    virtual void AddWhiteBalanceHistoryStep(int operation) = 0;
+    // -1 undo, -2 redo, else a jump to record n; the application checks the move.
+    virtual void StepHistory(int64_t n) = 0;
+    // The edit history and the watermark history (null while there is none).
+    virtual const ISingleSelectList* EditHistory() const = 0;
+    virtual const ISingleSelectList* WatermarkHistory() const = 0;
+
+    // The live preview of the main image window (each does nothing in the wrong state).
+    virtual void BeginLivePreview() = 0;
+    virtual void UpdateLivePreview() = 0;
+    virtual void EndLivePreview() = 0;
+    // One live-preview cycle on the main image window, and on the watermark step's image
+    // window, each only while it holds an image.
+    virtual void RenderMainView() = 0;
+    virtual void RenderWatermarkView() = 0;
+    // The histograms and navigator from the preview (flag 1), then the step's panels.
+    virtual void RefreshPreview(int flag) = 0;
+
+    // Tools of the image windows.
+    virtual void DetachPickerTools() = 0;
+    // Every active tool off but the one of this command (0: all).
+    virtual void SwitchOffOtherTools(UINT command) = 0;
+    // The colour-picker tools attached to the display area's image windows, reporting to
+    // owner; or removed from them.
+    virtual void AttachColorPickers(CWnd* owner) = 0;
+    virtual void RemoveColorPickers() = 0;
+    // Temperature and tint that neutralise the colour a picker tool sampled; false when
+    // the tool has none.
+    virtual bool PickedWhiteBalance(LPARAM tool, int& temp, int& tint) = 0;
+    // The tool-state map's entry of a tool command, and the liquify tool's strokes not yet
+    // applied.
+    virtual bool IsToolOn(UINT command) const = 0;
+    virtual bool LiquifyHasChanges() const = 0;
+
+    // -1 no image, 0 global, 1 regional, 2 watermark.
+    virtual int CurrentStep() const = 0;
+    virtual bool DocumentModified() const = 0;
+    // The previous step; nothing happens when the step is current.
+    virtual int SwitchEditStep(int step) = 0;
+    // A command as the main frame receives it (WM_COMMAND).
+    virtual void SendCommand(UINT command) = 0;
+    virtual void ResetAllAdjustments() = 0;
+    virtual void ApplyAdjustmentsToImage() = 0;
+    // The text of the new-version link once the check has found a newer version.
+    virtual bool NewVersionText(std::wstring& text) = 0;
+    virtual void OpenDownloadPage() = 0;
+
+    // The saved expanded state of the right panel's blocks (0 the navigator, 1-8 the
+    // sub-panels).
+    virtual int PanelState(int index) const = 0;
+    virtual void SetPanelState(int index, int expanded) = 0;
+};

@@ -1,0 +1,64 @@
+#include "editor/panels/right_panel_global.h"
+
+#include "editor/panels/panel_tips.h"
+#include "utils/dictionary.h"
+
+const TOOL_BUTTON_SPEC kGlobalToolButtons[12] = {
+    {0, 210, L"tool_resize", L"Ctrl+R", L"IDS_RESIZE"},
+    {0, 211, L"tool_rotateccw", L"L", L"IDS_TOOLTIP_ROTATE_CCW"},
+    {0, 212, L"tool_rotatecw", L"R", L"IDS_TOOLTIP_ROTATE_CW"},
+    {0, 213, L"tool_fliph", L"H", L"IDS_FLIPH"},
+    {0, 214, L"tool_flipv", L"V", L"IDS_FLIPV"},
+    {0, 221, L"tool_liquify", L"Q", L"IDS_TOOLTIP_LIQUIFY"},
+    {1, 215, L"tool_crop", L"C", L"IDS_TOOLTIP_CROP"},
+    {1, 216, L"tool_straighten", L"S", L"IDS_TOOLTIP_STRAIGHTEN"},
+    {1, 217, L"tool_lenscorrect", L"N", L"IDS_TOOLTIP_LENS_CORRECT"},
+    {1, 218, L"tool_redeye", L"E", L"IDS_TOOLTIP_REDEYE"},
+    {1, 219, L"tool_blemish", L"B", L"IDS_TOOLTIP_BLEMISH"},
+    {1, 220, L"tool_clone", L"O", L"IDS_TOOLTIP_CLONE"},
+};
+
+CRightPanel_Global::CRightPanel_Global(IEditorHost* host)
+    : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), tools(host), reset_apply(host, 1), basic(host) {}
+
+BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    if (!CDockablePanelChild_3Part::CreateChildren(fs, colors)) return FALSE;
+    if (tools.buttons.empty())
+        for (const TOOL_BUTTON_SPEC& t : kGlobalToolButtons)
+            tools.AddToolButton(t.image, t.command, ShortcutTip(t.shortcut, t.tip_key), t.row);
+    if (!top_part.AddPanel(&tools)) return FALSE;
+    LVCTRL::CAccordionPanelHost& accordion = middle_part.accordion;
+    if (accordion.AddPanel(&basic, localization::dictionary::LookupText(L"IDS_BASICPANEL_TITLE"), 1) < 0) return FALSE;
+    if (!bottom_part.ReplacePanels(&reset_apply)) return FALSE;
+    ApplyPanelState(&accordion, &basic, kBasicState);
+    RefreshPanels();
+    return TRUE;
+}
+
+LVCTRL::CAccordionTitlePanel* CRightPanel_Global::EntryOf(LVCTRL::CSubPanel* panel) {
+    for (const auto& section : middle_part.accordion.sections)
+        if (section && section->part.CurrentChild() == panel) return section.get();
+    return nullptr;
+}
+
+void CRightPanel_Global::ApplyPanelState(LVCTRL::CAccordionPanelHost* accordion, LVCTRL::CSubPanel* panel,
+                                         int index) {
+    for (const auto& section : accordion->sections) {
+        if (!section || section->part.CurrentChild() != panel) continue;
+        if (host->PanelState(index))
+            section->part.Expand();
+        else
+            section->part.Collapse();
+        return;
+    }
+}
+
+void CRightPanel_Global::RefreshPanels() {
+    reset_apply.RefreshState();
+    basic.RefreshState();
+}
+
+void CRightPanel_Global::SavePanelStates() {
+    if (!m_hWnd) return;
+    if (LVCTRL::CAccordionTitlePanel* entry = EntryOf(&basic)) host->SetPanelState(kBasicState, !entry->part.collapsed);
+}

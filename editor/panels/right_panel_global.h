@@ -1,0 +1,45 @@
+// The content of the main window's right dock panel in the global step: the tool strip
+// at the top, the accordion of adjustment blocks in the middle, and the reset/apply bar
+// with the amount at the bottom. It keeps each block's expanded state across runs.
+#pragma once
+
+#include "editor/panels/editor_host.h"
+#include "editor/panels/reset_apply_bar.h"
+#include "editor/panels/subpanel_basic.h"
+#include "editor/panels/tool_strip.h"
+#include "ui/controls/dockable_panel.h"
+
+struct TOOL_BUTTON_SPEC {
+    int row;
+    UINT command;
+    const wchar_t* image;
+    const wchar_t* shortcut;
+    const wchar_t* tip_key;
+};
+// The twelve on-image tool buttons, in strip order.
+extern const TOOL_BUTTON_SPEC kGlobalToolButtons[12];
+
+class CRightPanel_Global : public LVCTRL::CDockablePanelChild_3Part {
+public:
+    // The panel-state index of the Basic block (0 is the navigator).
+    static constexpr int kBasicState = 1;
+
+    IEditorHost* host;
+    CToolButtonStrip tools;
+    CButtonPanel_ResetApply reset_apply;
+    CSubPanel_Basic basic;
+
+    explicit CRightPanel_Global(IEditorHost* host);
+
+    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+    // Expands the sub-panel's accordion entry when the state of the index is set,
+    // collapses it otherwise; nothing when no entry shows it.
+    void ApplyPanelState(LVCTRL::CAccordionPanelHost* accordion, LVCTRL::CSubPanel* panel, int index);
+    // The bar's and every block's controls from the working records.
+    virtual void RefreshPanels();
+    // Stores each block's expanded state (when the window exists).
+    void SavePanelStates();
+
+private:
+    LVCTRL::CAccordionTitlePanel* EntryOf(LVCTRL::CSubPanel* panel);
+};

@@ -1,0 +1,118 @@
+#include "editor/tests/fake_editor_host.h"
+
+#include "utils/text_functions.h"
+
+namespace {
+
+// A small gradient photo, enough for the history's records.
+std::shared_ptr<CImageDataInfo> SmallPhoto(int width, int height) {
+    auto image = std::make_shared<CImageDataInfo>(width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+    for (int y = 0; y < height && image->IsValid(true); ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(image->GetPixels() + static_cast<int64_t>(y) * image->stride);
+        for (int x = 0; x < 3 * width; ++x) row[x] = static_cast<uint16_t>(65535 * (x / 3 + y) / (width + height));
+    }
+    return image;
+}
+
+std::string Narrow(const std::wstring& text) {
+    std::string out;
+    WideToUtf8(text, out);
+    return out;
+}
+
+}  // namespace
+
+FakeEditorHost::FakeEditorHost(bool open_photo) {
+    if (!open_photo) {
+        step = -1;
+        return;
+    }
+    history.SetPhysicalMemory(int64_t{1} << 30);
+    history.StartWithImage(SmallPhoto(16, 12), SmallPhoto(8, 6), DEVELOP_BLOCK(), 300.0, 16);
+}
+
+void FakeEditorHost::Changed() {
+    if (on_history_changed) on_history_changed();
+}
+
+void FakeEditorHost::AddGlobalHistoryStep(int operation, const std::wstring& text) {
+    log.push_back("step " + std::to_string(operation) + " " + Narrow(text));
+    RefreshPreview(1);
+    history.AddGlobalSettingsRecord(operation, settings, text);
+    modified = true;
+    Changed();
+}
+
+void FakeEditorHost::AddRegionalHistoryStep(int operation, const std::wstring& text) {
+    log.push_back("regional step " + std::to_string(operation) + " " + Narrow(text));
+    history.AddRegionalSettingsRecord(operation, regional, text);
+    modified = true;
+    Changed();
+}
+
+void FakeEditorHost::AddWhiteBalanceHistoryStep(int operation) {
+    const auto signed_text = [](int v) { return (v > 0 ? L"+" : L"") + std::to_wstring(v); };
+    AddGlobalHistoryStep(operation, signed_text(settings.temp) + L", " + signed_text(settings.tint));
+}
+
+void FakeEditorHost::StepHistory(int64_t n) {
+    const int64_t count = history.GetCount(), current = history.GetCurrentIndex();
+    if (count < 2) return;
+    bool moved = false;
+    if (n == -1) {
+        if (current < 1) return;
+        history.Undo();
+        moved = true;
+    } else if (n == -2) {
+        if (current + 1 >= count) return;
+        history.Redo();
+        moved = true;
+    } else {
+        moved = history.SelectRecord(n);
+    }
+    if (!moved) return;
+    log.push_back("history " + std::to_string(history.GetCurrentIndex()));
+    if (history.current_state.settings) settings = *history.current_state.settings;
+    modified = true;
+    Changed();
+}
+
+void FakeEditorHost::RefreshPreview(int flag) {
+    ++refreshes;
+    log.push_back("refresh " + std::to_string(flag));
+}
+
+bool FakeEditorHost::PickedWhiteBalance(LPARAM, int& temp, int& tint) {
+    if (!picker_has_sample) return false;
+    temp = picked_temp;
+    tint = picked_tint;
+    return true;
+}
+
+int FakeEditorHost::SwitchEditStep(int new_step) {
+    const int previous = step;
+    if (new_step != step) {
+        log.push_back("switch step " + std::to_string(new_step));
+        step = new_step;
+    }
+    return previous;
+}
+
+void FakeEditorHost::SendCommand(UINT command) {
+    log.push_back("command " + std::to_string(command));
+    if (command == 200) StepHistory(-1);
+    if (command == 201) StepHistory(-2);
+}
+
+bool FakeEditorHost::NewVersionText(std::wstring& text) {
+    if (!has_new_version) return false;
+    text = L"New version available (9.9)";
+    return true;
+}
+
+std::vector<std::string> FakeEditorHost::Entries(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& e : log)
+        if (e.rfind(prefix, 0) == 0) out.push_back(e);
+    return out;
+}

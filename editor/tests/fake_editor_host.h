@@ -1,0 +1,74 @@
+// A recording stand-in for the application that owns the editing panels: it keeps the
+// working records and a real edit history over a small generated photo, logs every call
+// the panels make, and steps the history (undo, redo, jumps) as the application does.
+// The panel tests and the gallery's editor page drive the panels through it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/history.h"
+#include "editor/panels/editor_host.h"
+
+class FakeEditorHost : public IEditorHost {
+public:
+    GlobalAdjustments settings;
+    RegionalAdjustments regional;
+    CHistory history;
+    std::vector<std::string> log;  // "begin", "update", "end", "refresh", "step 24 +1.00", "command 239" ...
+    int live_updates = 0;
+    int refreshes = 0;
+    int step = 0;  // the application's current step
+    bool modified = false;
+    bool liquify_on = false, liquify_changes = false;
+    bool has_new_version = false;
+    int panel_states[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+    int picked_temp = 0, picked_tint = 0;
+    bool picker_has_sample = true;
+    // Called after every change of the history or of the working records it makes.
+    std::function<void()> on_history_changed;
+
+    // Opens a small generated photo (one record) unless asked not to.
+    explicit FakeEditorHost(bool open_photo = true);
+
+    GlobalAdjustments& WorkingSettings() override { return settings; }
+    RegionalAdjustments& WorkingRegional() override { return regional; }
+    void AddGlobalHistoryStep(int operation, const std::wstring& text) override;
+    void AddRegionalHistoryStep(int operation, const std::wstring& text) override;
+    void AddWhiteBalanceHistoryStep(int operation) override;
+    void StepHistory(int64_t n) override;
+    const ISingleSelectList* EditHistory() const override { return &history; }
+    const ISingleSelectList* WatermarkHistory() const override { return nullptr; }
+    void BeginLivePreview() override { log.push_back("begin"); }
+    void UpdateLivePreview() override { ++live_updates; }
+    void EndLivePreview() override { log.push_back("end"); }
+    void RenderMainView() override { log.push_back("render main"); }
+    void RenderWatermarkView() override { log.push_back("render watermark"); }
+    void RefreshPreview(int flag) override;
+    void DetachPickerTools() override { log.push_back("detach pickers"); }
+    void SwitchOffOtherTools(UINT command) override { log.push_back("tools off " + std::to_string(command)); }
+    void AttachColorPickers(CWnd*) override { log.push_back("attach pickers"); }
+    void RemoveColorPickers() override { log.push_back("remove pickers"); }
+    bool PickedWhiteBalance(LPARAM, int& temp, int& tint) override;
+    bool IsToolOn(UINT command) const override { return command == 221 && liquify_on; }
+    bool LiquifyHasChanges() const override { return liquify_changes; }
+    int CurrentStep() const override { return step; }
+    bool DocumentModified() const override { return modified; }
+    int SwitchEditStep(int new_step) override;
+    void SendCommand(UINT command) override;
+    void ResetAllAdjustments() override { log.push_back("reset"); }
+    void ApplyAdjustmentsToImage() override { log.push_back("apply"); }
+    bool NewVersionText(std::wstring& text) override;
+    void OpenDownloadPage() override { log.push_back("download page"); }
+    int PanelState(int index) const override { return index >= 0 && index < 9 ? panel_states[index] : 0; }
+    void SetPanelState(int index, int expanded) override {
+        if (index >= 0 && index < 9) panel_states[index] = expanded;
+    }
+
+    // The log entries that start with the prefix.
+    std::vector<std::string> Entries(const std::string& prefix) const;
+
+private:
+    void Changed();
+};

@@ -1,0 +1,153 @@
+// The "editor" page: the editing panels as the main window arranges them, over a
+// recording stand-in for the application. The top bar is pinned at the top, the left
+// panel holds the histogram block and the history list, the right panel the global
+// adjustments; the centre reports what the application heard. Ctrl+Z and Ctrl+Y undo
+// and redo through the stand-in, which moves the sliders back.
+#include "editor/panels/histogram_info_panel.h"
+#include "editor/panels/history_panel.h"
+#include "editor/panels/right_panel_global.h"
+#include "editor/panels/top_panel.h"
+#include "editor/tests/fake_editor_host.h"
+#include "tools/ctrlgallery/gallery.h"
+#include "tools/screen_capture.h"
+#include "ui/controls/panel_host.h"
+#include "utils/dictionary.h"
+#include "utils/text_functions.h"
+
+namespace {
+
+// The left panel: the histogram block above, the history list in the accordion.
+class LeftPage : public LVCTRL::CDockablePanelChild_3Part {
+public:
+    LVCTRL::CHistogramInfoPanel histogram;
+    CHistoryPanel history;
+    explicit LeftPage(FakeEditorHost* host) : LVCTRL::CDockablePanelChild_3Part(1, 0), histogram(host), history(host, &host->history) {}
+    BOOL CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) override {
+        if (!CDockablePanelChild_3Part::CreateChildren(fs, colors) || !top_part.AddPanel(&histogram)) return FALSE;
+        histogram.SetClippingShortcut(L"Z");
+        return middle_part.accordion.AddPanel(&history, localization::dictionary::LookupText(L"IDS_HISTORY"), 0) >= 0;
+    }
+};
+
+class SidePanel : public LVCTRL::CDockablePanel {
+public:
+    int size96 = 300;
+    int GetDefaultSize(ThemeFontSet* fs) override { return fs->ScaleX(size96); }
+};
+
+class EditorHost : public LVCTRL::CPanelHost {
+public:
+    FakeEditorHost app;
+    CStatusView center;  // what the application heard last
+    CTopPanel top_panel{&app};
+    SidePanel left, right;
+    LeftPage left_page{&app};
+    CRightPanel_Global right_page{&app};
+
+    BOOL CreateCenterWnds() override {
+        center.color_index = 18;
+        center.status = L"Drag a slider, click a history row; Ctrl+Z and Ctrl+Y undo and redo.";
+        return center.CreateWnd(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, L"StatusView", this, 2000) &&
+               AddCenterWnd(&center, L"imgwnds");
+    }
+    BOOL CreateEdgePanels() override {
+        // A pointer pixel covers several exposure units: at this width one of them gives
+        // exactly +1.00 at 96 and at 144 DPI, where the real-input script drags it.
+        right.size96 = 389;
+        if (!top_panel.Create(this, LVCTRL::DOCK_TOP, 0) || !left.Create(this, LVCTRL::DOCK_LEFT, 1) ||
+            !right.Create(this, LVCTRL::DOCK_RIGHT, 1))
+            return FALSE;
+        left.children = {&left_page};
+        right.children = {&right_page};
+        left.ShowChild(0);
+        right.ShowChild(0);
+        top_bar.SetPanel(&top_panel);
+        left_bar.SetPanel(&left);
+        right_bar.SetPanel(&right);
+        layout_suspended = 1;
+        for (LVCTRL::CDockableBar* b : {&top_bar, &left_bar, &right_bar}) b->ShowPanel();
+        layout_suspended = 0;
+        app.on_history_changed = [this] { Follow(); };
+        return TRUE;
+    }
+    // What the application does after each step: the panels follow the history.
+    void Follow() {
+        right_page.RefreshPanels();
+        left_page.history.UpdateHeight();
+        if (left_page.history.m_hWnd) left_page.history.InvalidateRect(nullptr, FALSE);
+        top_panel.UpdateButtons();
+        std::wstring last;
+        if (!app.log.empty()) Utf8ToWide(app.log.back(), last);
+        center.SetStatus(L"Heard: " + last);
+    }
+};
+
+class EditorPage : public CPanelHostPage<EditorHost> {
+public:
+    SIZE PreferredSize(ThemeFontSet* fs) override { return {fs->ScaleX(1100), fs->ScaleY(760)}; }
+    BOOL PreTranslateMessage(MSG* msg) override {
+        const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        if (msg->message == WM_KEYDOWN && ctrl && (msg->wParam == 'Z' || msg->wParam == 'Y')) {
+            host_.app.SendCommand(msg->wParam == 'Z' ? 200 : 201);
+            return TRUE;
+        }
+        return CGalleryPage::PreTranslateMessage(msg);
+    }
+    // The top bar without a photo, with a photo just opened, and edited in the mask step
+    // with a newer version known.
+    bool SaveScreenshots(const std::string& prefix, const std::string& suffix) override {
+        FakeEditorHost& app = host_.app;
+        CTopPanel& bar = host_.top_panel;
+        const int saved_step = app.step;
+        bool ok = true;
+        app.step = -1;
+        bar.UpdateButtons();
+        SettleUi(100);
+        ok = SaveScreenArea(bar.GetWidget(), prefix + "topbar_no_photo" + suffix) && ok;
+        app.step = 0;
+        bar.UpdateButtons();
+        SettleUi(100);
+        ok = SaveScreenArea(bar.GetWidget(), prefix + "topbar_opened" + suffix) && ok;
+        app.settings.exposure = 0.5f;
+        app.AddGlobalHistoryStep(24, L"+0.50");
+        app.step = 1;
+        app.has_new_version = true;
+        bar.SendMessage(WM_TIMER, CTopPanel::kVersionTimer);
+        bar.UpdateButtons();
+        SettleUi(100);
+        ok = SaveScreenArea(bar.GetWidget(), prefix + "topbar_edited" + suffix) && ok;
+        app.step = saved_step;
+        return ok;
+    }
+
+protected:
+    void NameAll() override {
+        Name(&host_, "host");
+        Name(&host_.center, "center");
+        Name(&host_.top_panel, "topbar");
+        const char* image_buttons[7] = {"open", "save", "save_as", "undo", "redo", "help", "about"};
+        for (int i = 0; i < 7; ++i) Name(&host_.top_panel.image_buttons[i], std::string("topbar.") + image_buttons[i]);
+        const char* steps[3] = {"global", "regional", "watermark"};
+        for (int i = 0; i < 3; ++i) Name(&host_.top_panel.step_buttons[i], std::string("topbar.") + steps[i]);
+        Name(&host_.left_page.history, "history");
+        Name(&host_.left_page.histogram, "histogram");
+        CRightPanel_Global& right = host_.right_page;
+        Name(&right.middle_part, "right.scroll");
+        Name(&right.tools, "tools");
+        Name(&right.reset_apply, "bar");
+        Name(&right.reset_apply.amount_slider, "amount.slider");
+        Name(&right.reset_apply.amount_edit, "amount.edit");
+        Name(&right.basic, "basic");
+        Name(&right.basic.picker_button, "basic.picker");
+        const char* rows[CSubPanel_Basic::kRowCount] = {"temp",   "tint",   "exposure",   "contrast", "clarity",
+                                                        "texture", "dehaze", "saturation", "vibrance"};
+        for (int i = 0; i < CSubPanel_Basic::kRowCount; ++i) {
+            Name(&right.basic.rows[i].slider, std::string(rows[i]) + ".slider");
+            Name(&right.basic.rows[i].edit, std::string(rows[i]) + ".edit");
+        }
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<CGalleryPage> MakeEditorPage() { return std::make_unique<EditorPage>(); }
