@@ -21,7 +21,7 @@ int UnscaleToDpi96(int value, UINT dpi) {
     return value < 0 ? -magnitude : magnitude;
 }
 
-int CTopPanel::GetDefaultSize(ThemeFontSet* fs) { return fs->ScaleY(kHeight96); }
+int CTopDockPanel::GetDefaultSize(ThemeFontSet* fs) { return fs->ScaleY(kHeight96); }
 
 CBottomPanel::CBottomPanel(EditorSettings& settings) : settings_(settings) {
     min_track[1] = kBottomMin;

@@ -18,7 +18,8 @@ struct EditorSettings;
 // half away from zero.
 int UnscaleToDpi96(int value, UINT dpi);
 
-class CTopPanel : public CDockablePanel {
+// The top edge's panel at its fixed height; the top bar of buttons goes into it.
+class CTopDockPanel : public CDockablePanel {
 public:
     static constexpr int kHeight96 = 46;
     int GetDefaultSize(ThemeFontSet* font_set) override;

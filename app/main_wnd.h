@@ -11,7 +11,7 @@ class CZNLumivueApp;
 
 class CMainWnd : public CEditorMainWnd {
 public:
-    CTopPanel top_panel;
+    CTopDockPanel top_panel;
     CBottomPanel bottom_panel;
     CLeftPanel left_panel;
     CRightPanel right_panel;
