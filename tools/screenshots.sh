@@ -2,11 +2,13 @@
 # Screenshots of a window program that takes --screenshots DIR (the UI demo, the control
 # gallery) at 96 and 144 DPI on a virtual X server, the DPI set as desktops set it
 # (Xft.dpi). The server must not reset when xrdb leaves, or it forgets the setting.
-# Usage: screenshots.sh <program> <output folder>
+# Usage: screenshots.sh <program> <output folder> [further arguments of the program]
 set -eu
 program=$1
 out=$2
+shift 2
 for dpi in 96 144; do
   xvfb-run -a -s "-screen 0 1920x1200x24 -dpi $dpi -noreset" sh -c \
-    'echo "Xft.dpi: $1" | xrdb -nocpp -merge && QT_QPA_PLATFORM=xcb "$2" --screenshots "$3"' sh "$dpi" "$program" "$out"
+    'echo "Xft.dpi: $1" | xrdb -nocpp -merge && dpi=$1 program=$2 out=$3 && shift 3 &&
+     QT_QPA_PLATFORM=xcb "$program" --screenshots "$out" "$@"' sh "$dpi" "$program" "$out" "$@"
 done

@@ -102,6 +102,18 @@ private:
             if (command == "xclick") return XDoTool(w, {a});
             return true;
         }
+        if (command == "xbutton" || command == "xwheel") {
+            long long value = 0;
+            std::string word;
+            if (command == "xwheel" && !(in >> word && ReadInteger(word, value, -100, 100)))
+                return Fail("xwheel needs a notch count");
+            if (!Point(in, w, a)) return Fail(command + " needs X Y");
+            if (command == "xbutton" && !(in >> word && ReadInteger(word, value, 1, 9)))
+                return Fail("xbutton needs a button number");
+            if (command == "xbutton") return XDoTool(w, {a}, int(value));
+            // X buttons 4 and 5 are the wheel's notches away from and towards the user.
+            return XDoTool(w, {a}, value > 0 ? 4 : 5, int(std::llabs(value)));
+        }
         if (command == "drag" || command == "xdrag") {
             if (!Point(in, w, a) || !Point(in, w, b)) return Fail(command + " needs X1 Y1 X2 Y2");
             long long steps = 8;
@@ -218,21 +230,23 @@ private:
         return XDoTool(w, path);
     }
 
-    // The real pointer along the points (screen coordinates of the widget's), pressed
-    // over the whole path; the program handles the X events while xdotool runs.
-    bool XDoTool(QWidget* w, const std::vector<QPoint>& path) {
+    // The real pointer along the points (screen coordinates of the widget's), the button
+    // pressed over the whole path; the program handles the X events while xdotool runs.
+    // With clicks > 0 the button is clicked that many times at the first point instead.
+    bool XDoTool(QWidget* w, const std::vector<QPoint>& path, int button = 1, int clicks = 0) {
         QStringList args;
         const auto move_to = [&](QPoint p) {
             const QPoint s = w->mapToGlobal(p);
             args << "mousemove" << "--sync" << QString::number(s.x()) << QString::number(s.y());
         };
         move_to(path.front());
-        args << "mousedown" << "1";
+        if (clicks > 0) args << "click" << "--repeat" << QString::number(clicks) << "--delay" << "60" << QString::number(button);
+        else args << "mousedown" << QString::number(button);
         for (size_t i = 1; i < path.size(); ++i) {
             args << "sleep" << "0.02";
             move_to(path[i]);
         }
-        args << "sleep" << "0.02" << "mouseup" << "1";
+        if (clicks == 0) args << "sleep" << "0.02" << "mouseup" << QString::number(button);
         return RunXDoTool(args);
     }
 

@@ -10,6 +10,8 @@
 //   xclick NAME X Y           xdrag NAME X1 Y1 X2 Y2 [STEPS]
 //   xdragto SLIDER POSITION [STEPS]   (the thumb to where the slider takes the position)
 //   xkey NAME KEYS            (to the focused NAME; keys as xdotool names them: ctrl+z)
+//   xbutton NAME X Y BUTTON   (a real click of X button BUTTON: 3 right, 8 back, 9 forward)
+//   xwheel NAME NOTCHES X Y   (real wheel notches there: positive away from the user)
 //
 // The plain commands send input the way the window layer receives it from Qt; the x
 // commands move the real pointer through xdotool (an X server is needed). KEY is a

@@ -107,6 +107,12 @@ void Window(Writer& w, CWnd* wnd, const WindowNamer& name_of) {
 
 }  // namespace
 
+namespace {
+ControlStateExtension g_extension = nullptr;
+}  // namespace
+
+void SetControlStateExtension(ControlStateExtension extension) { g_extension = extension; }
+
 std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
     using State = std::vector<std::pair<std::string, StateValue>>;
     const auto range = [](State& state, const CUnitRange& r) {
@@ -183,7 +189,7 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
     }
     if (auto* c = dynamic_cast<CMenuComboBox*>(wnd))
         return {{"group", c->selected_group}, {"index", c->selected_index}, {"groups", static_cast<long long>(c->groups.size())}};
-    return {};
+    return g_extension ? g_extension(wnd) : State{};
 }
 
 bool StateField(CWnd* wnd, const std::string& field, std::string& value) {

@@ -16,6 +16,10 @@ namespace LVCTRL {
 // A control's state: named numbers and texts; empty for windows that are no control.
 using StateValue = std::variant<long long, std::string>;
 std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd);
+// The state of windows this list does not know (a program that plays scripts on windows
+// of its own gives it).
+using ControlStateExtension = std::vector<std::pair<std::string, StateValue>> (*)(CWnd* wnd);
+void SetControlStateExtension(ControlStateExtension extension);
 // A field of the state, "text" (the window text) or "enabled" (1 or 0), as text; false
 // when there is none.
 bool StateField(CWnd* wnd, const std::string& field, std::string& value);

@@ -1,0 +1,275 @@
+// Live preview and the window's threads: requests served by one frame, frames of
+// the visible part only, the full-quality frame after the view stops (manual timer
+// clock), reductions that give way to newer requests, a refused reduction that
+// falls back to the thumbnail, and a render function that throws.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "imageview/tests/imgwnd_host.h"
+
+#if defined(__SANITIZE_THREAD__)
+#include <tbb/global_control.h>
+#endif
+
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// oneTBB is not instrumented: the joins of its parallel loops are invisible to the
+// sanitizer, which then reports every pixel the display chain's workers touched.
+// Its loops run on the calling thread here; the window's own threads stay as they are.
+const tbb::global_control kSerialLoops(tbb::global_control::max_allowed_parallelism, 1);
+#endif
+
+using namespace ivtest;
+using LVCTRL::CImageWnd;
+using namespace LVCTRL::ImgView;
+
+// A render function whose every frame takes one "tick" of a fake clock: it waits
+// until the test hands out a tick, so that the test decides how many updates
+// arrive during one render.
+class TickedRender {
+public:
+    void Tick() {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++ticks_;
+        changed_.notify_all();
+    }
+    void Open() {
+        std::lock_guard<std::mutex> hold(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    // The render function: counts frames and what each saw.
+    void operator()(CImageWnd*, CImageDataInfo* dst, CImageDataInfo*, double, int, int, CImageDataInfo*) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return open_ || ticks_ > 0; });
+        if (!open_) --ticks_;
+        ++frames;
+        state_seen = state.load();
+        pixels_max = std::max<int64_t>(pixels_max, int64_t(dst->width) * dst->height);
+    }
+    std::atomic<int> state{0};
+    int frames = 0, state_seen = -1;
+    int64_t pixels_max = 0;
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int ticks_ = 0;
+    bool open_ = false;
+};
+
+class Preview : public Host {
+protected:
+    CImageDataInfo *display = nullptr, *source = nullptr;
+    void SetUp() override {
+        Open(400, 300);
+        display = Image(2000, 1500, 3, 2);
+        source = Image(2000, 1500, 3, 2);
+    }
+    // Waits (handling messages) until the reduced copies are made.
+    void WaitReduced() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!wnd.IsReducedReady() && std::chrono::steady_clock::now() < end) {
+            wtest::Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(wnd.IsReducedReady());
+    }
+};
+
+TEST_F(Preview, ABurstOfUpdatesIsServedByFewFrames) {
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);
+    TickedRender render;
+    wnd.render_callback = std::ref(render);
+    wnd.BeginLivePreview();
+    ASSERT_EQ(wnd.in_preview, 1);
+    // 100 updates, one per unit of time; a render takes 10 units.
+    constexpr int kUpdates = 100, kRenderTime = 10;
+    for (int i = 1; i <= kUpdates; ++i) {
+        render.state = i;
+        wnd.UpdateLivePreview();
+        if (i % kRenderTime == 0) render.Tick();
+    }
+    render.Open();
+    wnd.EndLivePreview();
+    EXPECT_GE(render.frames, 1);
+    EXPECT_LE(render.frames, 1 + kUpdates / kRenderTime);
+    EXPECT_EQ(render.state_seen, kUpdates) << "the last frame shows the newest state";
+}
+
+TEST_F(Preview, FramesCoverOnlyTheVisiblePart) {
+    TickedRender render;
+    render.Open();
+    wnd.render_callback = std::ref(render);
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    const struct {
+        const char* name;
+        int mode;
+    } cases[] = {{"fit", ZOOM_FIT}, {"1:1", ZOOM_ONE_TO_ONE}, {"fill", ZOOM_FILL}};
+    for (const auto& c : cases) {
+        wnd.SetZoom(c.mode, nullptr, nullptr);
+        if (wnd.reduced) WaitReduced();
+        render.pixels_max = 0;
+        wnd.BeginLivePreview();
+        wnd.UpdateLivePreview();
+        wnd.EndLivePreview();
+        const int64_t visible = int64_t(wnd.visible_width) * wnd.visible_height;
+        EXPECT_GT(render.pixels_max, 0) << c.name;
+        EXPECT_LE(double(render.pixels_max), 1.1 * visible) << c.name;
+    }
+}
+
+TEST_F(Preview, FullQualityFrameFollowsWhenTheViewStops) {
+    wtest::ManualTimerClock clock;
+    TickedRender render;
+    render.Open();
+    wnd.render_callback = std::ref(render);
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);
+    wtest::Pump();
+    clock.Advance(300);
+    wtest::Pump();
+    render.frames = 0;
+    // The pointer pans the view, then stops.
+    for (int i = 1; i <= 5; ++i) {
+        wnd.SetScroll(100 + 20 * i, 50);
+        clock.Advance(100);
+        wtest::Pump();
+    }
+    EXPECT_EQ(render.frames, 0) << "no full-quality frame while the view moves";
+    // Then one frame 250 ms after the last move, and no more.
+    const struct {
+        UINT advance;
+        int frames;
+    } still[] = {{149, 0}, {1, 1}, {1000, 1}};
+    for (const auto& s : still) {
+        clock.Advance(s.advance);
+        wtest::Pump();
+        EXPECT_EQ(render.frames, s.frames) << "after " << s.advance << " ms more";
+    }
+}
+
+TEST_F(Preview, TheFullQualityTimerLeavesARunningPreviewAlone) {
+    wtest::ManualTimerClock clock;
+    TickedRender render;
+    render.Open();
+    wnd.render_callback = std::ref(render);
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);  // starts the 250 ms timer
+    wnd.BeginLivePreview();
+    clock.Advance(300);  // a slider held still
+    wtest::Pump();
+    EXPECT_EQ(wnd.in_preview, 1);
+    const int frames = wnd.frames_rendered;
+    wnd.UpdateLivePreview();
+    wnd.EndLivePreview();
+    EXPECT_EQ(wnd.frames_rendered, frames + 1) << "the slider's next change still renders";
+}
+
+TEST_F(Preview, ShowingTheUneditedImageStopsAPendingRender) {
+    wtest::ManualTimerClock clock;
+    TickedRender render;
+    render.Open();
+    wnd.render_callback = std::ref(render);
+    ASSERT_EQ(wnd.SetImage(display, source, Image(2000, 1500, 3, 2), nullptr), 1);
+    wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);
+    render.frames = 0;
+    wnd.SetShowUnedited(1);
+    clock.Advance(500);
+    wtest::Pump();
+    EXPECT_EQ(render.frames, 0);
+    wnd.SetShowUnedited(0);
+    EXPECT_EQ(render.frames, 1) << "hiding it renders once";
+}
+
+TEST_F(Preview, ZoomStepsInARowFinishOneReduction) {
+    ASSERT_EQ(wnd.SetImage(display, nullptr, nullptr, nullptr), 1);
+    WaitReduced();
+    const int finished = wnd.rescales_finished;
+    // Keep the rescale thread from starting while the requests pile up.
+    ASSERT_EQ(wnd.image_lock.LockRead(-1), 0);
+    for (int i = 0; i < 20; ++i) {
+        const int step = i % 2 ? 4 : 5;
+        wnd.SetZoom(ZOOM_STEP, &step, nullptr);
+    }
+    wnd.image_lock.UnlockRead();
+    WaitReduced();
+    EXPECT_EQ(wnd.rescales_finished - finished, 1);
+    EXPECT_EQ(wnd.reduced_display.width, ScaledLength(2000, 0.25));
+}
+
+TEST_F(Preview, ARefusedReductionFallsBackToTheThumbnail) {
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<bool> full_source;
+    wnd.render_callback = [&](CImageWnd*, CImageDataInfo* dst, CImageDataInfo*, double, int, int, CImageDataInfo* full) {
+        sizes.emplace_back(dst->width, dst->height);
+        full_source.push_back(full != nullptr);
+    };
+    wnd.reduced_memory_limit = 0;
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    while (wnd.rescale_done.Wait(1) != 0) wtest::Pump();
+    EXPECT_FALSE(wnd.IsReducedReady());
+    sizes.clear();
+    full_source.clear();
+    // The preview neither waits for a reduced copy that will not come nor renders
+    // the full image: it renders the thumbnail.
+    wnd.BeginLivePreview();
+    wnd.UpdateLivePreview();
+    wnd.EndLivePreview();
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0], std::make_pair(wnd.display_thumbnail.width, wnd.display_thumbnail.height));
+    EXPECT_FALSE(full_source[0]);
+    EXPECT_GE(wnd.rescales_refused, 1);
+}
+
+TEST_F(Preview, AThrowingRenderFunctionEndsThePreviewAndIsReportedOnce) {
+    int calls = 0;
+    bool thumbnails_done = false;
+    wnd.render_callback = [&](CImageWnd*, CImageDataInfo*, CImageDataInfo*, double, int, int, CImageDataInfo*) {
+        if (!thumbnails_done) return;
+        ++calls;
+        throw std::runtime_error("out of develop memory");
+    };
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);
+    thumbnails_done = true;
+    for (int round = 0; round < 2; ++round) {
+        wnd.BeginLivePreview();
+        wnd.UpdateLivePreview();
+        // Wait for the frame to fail, handling what the thread posts.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (wnd.in_preview && std::chrono::steady_clock::now() < end) {
+            wtest::Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(wnd.in_preview, 0);
+        wnd.UpdateLivePreview();  // no preview: nothing
+        wnd.EndLivePreview();
+    }
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "FAILED out of develop memory"), 1);
+}
+
+TEST_F(Preview, WithoutARenderFunctionTheParentRenders) {
+    top.on_render = [](LVCTRL::NMIMGWNDRENDER* r) {
+        // The parent writes the frame: mid grey.
+        for (int y = 0; y < r->destination->height; ++y)
+            std::memset(r->destination->GetPixelPtr(0, y), 0x80, size_t(r->destination->width) * 6);
+    };
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);
+    Log().clear();
+    wnd.BeginLivePreview();
+    wnd.UpdateLivePreview();
+    wnd.EndLivePreview();
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "RENDER"), 1);
+    const int x = int(wnd.view_x) + 1, y = int(wnd.view_y) + 1;
+    EXPECT_EQ(display->GetPixelPtr(x, y)[0], 0x80);
+}
+
+}  // namespace
