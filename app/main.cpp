@@ -1,14 +1,32 @@
-// Entry point of zn-lumivue. The start-up processor check runs first, as in the
-// full application; the editor window itself is not part of this build yet.
+// Entry point of zn-lumivue: the processor check, the UI thread, the test-only automation
+// hook when LUMIVUE_AUTOMATION names a socket path, then the application's run. The
+// process ends without running static destructors, as the application's exit intends:
+// everything that must be saved was saved by then.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
-int main(int, char**) {
+#include "app/automation_commands.h"
+#include "app/automation_server.h"
+#include "app/editor_app.h"
+#include "platform/window/ui_loop.h"
+
+int main(int argc, char** argv) {
     __builtin_cpu_init();
     if (!__builtin_cpu_supports("sse4.1")) {
         std::fputs("SSE4.1 is required.\n", stderr);
         return 1;
     }
-    std::puts("ZN Lumivue: the editor window is not built yet. This build holds the core"
-              " libraries and their tests only (run ./test.sh).");
-    return 0;
+    platform::window::InitializeUi(argc, argv);
+    LVCTRL::CZNLumivueApp app;
+    std::unique_ptr<LVCTRL::AutomationServer> automation;
+    if (const char* path = std::getenv("LUMIVUE_AUTOMATION"); path && *path) {
+        automation = std::make_unique<LVCTRL::AutomationServer>(
+            [&app](const std::string& request) { return LVCTRL::HandleAutomationRequest(app, request); });
+        if (!automation->Listen(path)) std::fputs("The automation socket could not be opened.\n", stderr);
+    }
+    const int code = app.Run(argc, argv);
+    automation.reset();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -1,0 +1,231 @@
+#include "app/automation_commands.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "app/editor_app.h"
+#include "app/main_wnd.h"
+#include "platform/window/dialog.h"
+#include "platform/window/ui_loop.h"
+#include "tools/screen_capture.h"
+#include "ui/controls/window_dump.h"
+#include "ui/framework/message_box.h"
+#include "utils/text_functions.h"
+
+namespace LVCTRL {
+
+namespace {
+
+using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
+
+std::string Utf8(const std::wstring& text) {
+    std::string out;
+    WideToUtf8(text.c_str(), out);
+    return out;
+}
+
+void String(Writer& w, const char* key, const std::string& value) {
+    w.Key(key);
+    w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
+}
+
+void Menu(Writer& w, CMenu* menu) {
+    w.StartArray();
+    for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+        const UINT state = menu->GetMenuState(static_cast<UINT>(i), MF_BYPOSITION);
+        w.StartObject();
+        if (state & MF_SEPARATOR) {
+            w.Key("separator");
+            w.Bool(true);
+            w.EndObject();
+            continue;
+        }
+        std::wstring text;
+        menu->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+        String(w, "text", Utf8(text));
+        w.Key("id");
+        w.Int(static_cast<int>(menu->GetMenuItemID(i)));
+        w.Key("enabled");
+        w.Bool(!(state & (MF_GRAYED | MF_DISABLED)));
+        w.Key("checked");
+        w.Bool((state & MF_CHECKED) != 0);
+        if (CMenu* sub = menu->GetSubMenu(i)) {
+            w.Key("items");
+            Menu(w, sub);
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+void Menus(Writer& w, CMainWnd& wnd) {
+    w.StartArray();
+    CMenu& bar = wnd.menus.bar;
+    for (int i = 0; i < bar.GetMenuItemCount(); ++i) {
+        CMenu* popup = bar.GetSubMenu(i);
+        // As a user opening it sees it: its items are set when it opens.
+        if (popup) wnd.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup->GetSafeHmenu()), i);
+        for (int k = 0; popup && k < popup->GetMenuItemCount(); ++k)
+            if (CMenu* sub = popup->GetSubMenu(k))
+                wnd.SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub->GetSafeHmenu()), k);
+        std::wstring title;
+        bar.GetMenuString(static_cast<UINT>(i), title, MF_BYPOSITION);
+        w.StartObject();
+        String(w, "text", Utf8(title));
+        w.Key("items");
+        Menu(w, popup);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
+// The innermost modal dialog, or null while none runs.
+CDialog* ModalDialog(CZNLumivueApp& app) {
+    CWnd* owner = platform::window::DialogOwner(nullptr);
+    if (!owner || owner == app.main_wnd) return nullptr;
+    return dynamic_cast<CDialog*>(owner);
+}
+
+void State(Writer& w, CZNLumivueApp& app) {
+    w.StartObject();
+    w.Key("edit_step");
+    w.Int(app.edit_step);
+    w.Key("modified");
+    w.Bool(false);
+    String(w, "open_file", Utf8(app.open_file));
+    w.Key("history");
+    w.StartArray();
+    w.EndArray();
+    w.Key("history_index");
+    w.Int(-1);
+    w.Key("open_requests");
+    w.StartArray();
+    for (const std::wstring& path : app.open_requests) {
+        const std::string bytes = Utf8(path);
+        w.String(bytes.c_str(), static_cast<rapidjson::SizeType>(bytes.size()));
+    }
+    w.EndArray();
+    w.Key("tool_states");
+    w.StartObject();
+    for (const auto& [id, on] : app.tool_states) {
+        const std::string key = std::to_string(id);
+        w.Key(key.c_str());
+        w.Int(on);
+    }
+    w.EndObject();
+    w.Key("maximized");
+    w.Bool(app.main_wnd && app.main_wnd->m_hWnd && app.main_wnd->IsZoomed());
+    w.Key("panel_docked");
+    w.StartArray();
+    for (bool docked : app.settings.editor.panelDocked) w.Bool(docked);
+    w.EndArray();
+    w.Key("bottom_panel_height");
+    w.Int(app.settings.editor.bottomPanelHeight);
+    w.Key("right_panel_width");
+    w.Int(app.settings.editor.rightPanelWidth);
+    w.Key("tips_shown");
+    w.Bool(app.TipsShown());
+    w.Key("accelerators");
+    w.Int(static_cast<int>(app.accelerators.size()));
+    w.EndObject();
+}
+
+std::string Dump(CZNLumivueApp& app) {
+    rapidjson::StringBuffer buffer;
+    Writer w(buffer);
+    w.StartObject();
+    w.Key("window");
+    if (app.main_window && app.main_window->m_hWnd) {
+        const std::string tree = WindowTreeJson(app.main_window.get(), nullptr);
+        w.RawValue(tree.c_str(), tree.size(), rapidjson::kObjectType);
+        w.Key("menus");
+        Menus(w, *app.main_window);
+    } else {
+        w.Null();
+    }
+    w.Key("dialog");
+    if (CDialog* dialog = ModalDialog(app)) {
+        w.StartObject();
+        String(w, "title", Utf8(dialog->GetWindowText()));
+        if (auto* box = dynamic_cast<CMessageBox*>(dialog)) String(w, "message", Utf8(box->message));
+        const std::string tree = WindowTreeJson(dialog, nullptr);
+        w.Key("tree");
+        w.RawValue(tree.c_str(), tree.size(), rapidjson::kObjectType);
+        w.EndObject();
+    } else {
+        w.Null();
+    }
+    // The menu that is open on the screen (a click on a title opens it), as it shows.
+    w.Key("popup");
+    w.StartArray();
+    if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (QAction* action : open->actions())
+            if (!action->isSeparator()) {
+                const QByteArray text = action->text().toUtf8();
+                w.String(text.constData(), static_cast<rapidjson::SizeType>(text.size()));
+            }
+    w.EndArray();
+    w.Key("state");
+    State(w, app);
+    w.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+std::string Error(const std::string& what) {
+    rapidjson::StringBuffer buffer;
+    Writer w(buffer);
+    w.StartObject();
+    String(w, "error", what);
+    w.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool ReadNumber(std::istringstream& in, long& value) {
+    std::string word;
+    if (!(in >> word)) return false;
+    char* end = nullptr;
+    value = std::strtol(word.c_str(), &end, 10);
+    return end && *end == 0 && value >= 0 && value <= 0xFFFF;
+}
+
+}  // namespace
+
+std::string HandleAutomationRequest(CZNLumivueApp& app, const std::string& request) {
+    std::istringstream in(request);
+    std::string verb;
+    in >> verb;
+    long id = 0;
+    if (verb == "dump") return Dump(app);
+    if (verb == "idle") {
+        for (int pass = 0; pass < 4; ++pass) platform::window::PumpMessages();
+        return R"({"ok":true})";
+    }
+    if (verb == "command") {
+        if (!ReadNumber(in, id)) return Error("command needs an id");
+        if (!app.main_wnd || !app.main_wnd->m_hWnd) return Error("no main window");
+        app.main_wnd->PostMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        return R"({"ok":true})";
+    }
+    if (verb == "screenshot") {
+        std::string path;
+        std::getline(in >> std::ws, path);
+        if (path.empty() || !app.main_wnd || !app.main_wnd->m_hWnd) return Error("screenshot needs a path and a window");
+        if (!SaveScreenArea(app.main_wnd->GetFrameWidget(), path)) return Error("the picture could not be written");
+        return R"({"ok":true})";
+    }
+    if (verb == "dialog") {
+        if (!ReadNumber(in, id)) return Error("dialog needs a button id");
+        CDialog* dialog = ModalDialog(app);
+        if (!dialog) return Error("no modal dialog");
+        dialog->PostMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        return R"({"ok":true})";
+    }
+    return Error("unknown request");
+}
+
+}  // namespace LVCTRL

@@ -1,0 +1,77 @@
+#include "app/edge_panels.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/settings_record.h"
+
+namespace LVCTRL {
+
+namespace {
+constexpr int kBottomMin = 120, kBottomMax = 200;
+constexpr int kRightMin = 300, kRightMax = 381;
+constexpr int kPanelFont = 2;
+constexpr int64_t kPanelGrey = 19;
+}  // namespace
+
+int UnscaleToDpi96(int value, UINT dpi) {
+    if (dpi == 96 || dpi == 0) return value;
+    const long long scaled = std::llabs(static_cast<long long>(value)) * 96;
+    const int magnitude = static_cast<int>((scaled * 2 + dpi) / (2LL * dpi));
+    return value < 0 ? -magnitude : magnitude;
+}
+
+int CTopDockPanel::GetDefaultSize(ThemeFontSet* fs) { return fs->ScaleY(kHeight96); }
+
+CBottomPanel::CBottomPanel(EditorSettings& settings) : settings_(settings) {
+    min_track[1] = kBottomMin;
+    max_track[1] = kBottomMax;
+}
+
+int CBottomPanel::GetDefaultSize(ThemeFontSet* fs) {
+    return fs->ScaleY(std::clamp(settings_.bottomPanelHeight, kBottomMin, kBottomMax));
+}
+
+void CBottomPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
+    CDockablePanel::LayoutChildren(cx, cy, fs);
+    if (cy > 1) settings_.bottomPanelHeight = std::clamp(UnscaleToDpi96(cy, fs->dpi_y), kBottomMin, kBottomMax);
+}
+
+CLeftPanel::CLeftPanel() {
+    min_track[0] = max_track[0] = kWidth96;
+    for (CLeftPanelPage& page : pages) children.push_back(&page);
+}
+
+int CLeftPanel::GetDefaultSize(ThemeFontSet* fs) { return fs->ScaleX(kWidth96); }
+
+BOOL CLeftPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    color_index = kPanelGrey;
+    if (!CDockablePanel::CreateChildren(fs, colors)) return FALSE;
+    font_index = kPanelFont;
+    ShowChild(0);
+    return TRUE;
+}
+
+CRightPanel::CRightPanel(EditorSettings& settings) : settings_(settings) {
+    min_track[0] = kRightMin;
+    max_track[0] = kRightMax;
+    for (CRightPanelPage& page : pages) children.push_back(&page);
+}
+
+int CRightPanel::GetDefaultSize(ThemeFontSet* fs) {
+    return fs->ScaleX(std::clamp(settings_.rightPanelWidth, kRightMin, kRightMax));
+}
+
+BOOL CRightPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    color_index = kPanelGrey;
+    if (!CDockablePanel::CreateChildren(fs, colors)) return FALSE;
+    font_index = kPanelFont;
+    return TRUE;
+}
+
+void CRightPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
+    CDockablePanel::LayoutChildren(cx, cy, fs);
+    if (cx > 1) settings_.rightPanelWidth = std::clamp(UnscaleToDpi96(cx, fs->dpi_x), kRightMin, kRightMax);
+}
+
+}  // namespace LVCTRL

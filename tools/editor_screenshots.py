@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
+each menu open, the tips
+and the about dialog. Each is taken by the program itself through its automation socket.
+
+Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
+"""
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SESSION = r'''
+set -eu
+echo "Xft.dpi: $DPI" | xrdb -nocpp -merge
+# A window manager maximises the window as a desktop does.
+openbox >/dev/null 2>&1 &
+sleep 1
+QT_QPA_PLATFORM=xcb "$PROGRAM" &
+exec "$PYTHON" "$SCRIPT" --drive
+'''
+
+
+def request(sock_file, line):
+    sock_file.write((line + "\n").encode())
+    sock_file.flush()
+    return json.loads(sock_file.readline())
+
+
+def drive():
+    path, out, dpi = os.environ["LUMIVUE_AUTOMATION"], os.environ["OUT"], os.environ["DPI"]
+    deadline = time.time() + 30
+    while True:
+        try:
+            sock = socket.socket(socket.AF_UNIX)
+            sock.connect(path)
+            break
+        except OSError:
+            if time.time() > deadline:
+                sys.exit("the editor did not start")
+            time.sleep(0.05)
+    f = sock.makefile("rwb")
+    while request(f, "dump")["window"] is None:
+        time.sleep(0.05)
+    time.sleep(1.0)
+    request(f, "idle")
+    request(f, f"screenshot {out}/lumivue-empty-{dpi}.png")
+    menus = [m["text"].strip().lower() for m in request(f, "dump")["menus"]]
+    for index, name in enumerate(menus):
+        # Alt alone puts the focus in the menu bar; Right moves along, Down opens.
+        # A click on the title, as a user opens it (the bar's titles at 96 DPI, scaled).
+        x, y = [26, 73, 124, 177][index] * int(dpi) // 96, 9 * int(dpi) // 96
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "ZN Lumivue"], check=True,
+                                capture_output=True, text=True).stdout.split()[0]
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"], check=True)
+        time.sleep(0.6)
+        request(f, f"screenshot {out}/lumivue-menu-{name}-{dpi}.png")
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        time.sleep(0.3)
+    for name, command in (("tips", 400), ("about", 403)):
+        request(f, f"command {command}")
+        time.sleep(1.0)
+        request(f, f"screenshot {out}/lumivue-{name}-{dpi}.png")
+        if name == "about":
+            request(f, "dialog 2")
+    request(f, "command 107")
+
+
+def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--drive":
+        drive()
+        return
+    build, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    os.makedirs(out, exist_ok=True)
+    for dpi in ("96", "144"):
+        with tempfile.TemporaryDirectory() as home:
+            # The tips would cover the empty window at a first start: they get their own picture.
+            with open(os.path.join(home, "settings.xml"), "w") as settings:
+                settings.write("<settings><show_help_startup>0</show_help_startup></settings>")
+            env = dict(os.environ, DPI=dpi, OUT=out, LUMIVUE_HOME=home, PYTHON=sys.executable,
+                       SCRIPT=os.path.abspath(__file__), PROGRAM=os.path.join(build, "bin", "zn-lumivue"),
+                       LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"))
+            subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 1920x1200x24 -dpi {dpi} -noreset",
+                            "sh", "-c", SESSION], env=env, check=True)
+
+
+if __name__ == "__main__":
+    main()
