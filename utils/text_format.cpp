@@ -75,16 +75,16 @@ void AppendText(std::wstring& out, const Conversion& c, std::wstring_view text) 
 // "C" numeric locale of this thread.
 template <class T>
 void AppendNumber(std::wstring& out, const Conversion& c, const char* length, T value) {
-    std::string spec = "%" + c.flags;
-    if (c.width >= 0) spec += std::to_string(c.width);
-    if (c.precision >= 0) spec += "." + std::to_string(c.precision);
-    spec += length;
-    spec += static_cast<char>(c.letter);
+    std::string conversion = "%" + c.flags;
+    if (c.width >= 0) conversion += std::to_string(c.width);
+    if (c.precision >= 0) conversion += "." + std::to_string(c.precision);
+    conversion += length;
+    conversion += static_cast<char>(c.letter);
     static const locale_t c_numeric = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
     const locale_t previous = c_numeric ? uselocale(c_numeric) : static_cast<locale_t>(0);
     // Widths and precisions of two digits keep any double's "%f" (309 digits) in here.
     char buffer[512];
-    const int n = std::snprintf(buffer, sizeof(buffer), spec.c_str(), value);
+    const int n = std::snprintf(buffer, sizeof(buffer), conversion.c_str(), value);
     if (previous) uselocale(previous);
     if (n > 0) out.append(buffer, buffer + std::min<size_t>(static_cast<size_t>(n), sizeof(buffer) - 1));
 }

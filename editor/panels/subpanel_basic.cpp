@@ -11,12 +11,12 @@
 
 namespace {
 
-struct RowSpec {
+struct RowSetup {
     const wchar_t* key;
     int ramp;  // the track's colour ramp, 0 plain
     int operation;
 };
-constexpr RowSpec kRows[CSubPanel_Basic::kRowCount] = {
+constexpr RowSetup kRows[CSubPanel_Basic::kRowCount] = {
     {L"IDS_TEMP", 5, 22},       {L"IDS_TINT", 6, 23},     {L"IDS_EXPOSURE", 1, 24},
     {L"IDS_CONTRAST", 1, 25},   {L"IDS_OPERATION_CLARITY", 0, 26}, {L"IDS_TEXTURE", 0, 27},
     {L"IDS_OPERATION_DEHAZE", 2, 28}, {L"IDS_SATURATION", 3, 29}, {L"IDS_VIBRANCE", 3, 30},

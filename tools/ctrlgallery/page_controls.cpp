@@ -30,7 +30,7 @@ using LVCTRL::CSplitLine;
 using LVCTRL::CSplitVLine;
 using LVCTRL::CValueEdit;
 
-struct RowSpec {
+struct RowSetup {
     const char* name;
     const wchar_t* text;
     float minimum, maximum, step;
@@ -38,7 +38,7 @@ struct RowSpec {
     int ramp;  // 0: the plain track
 };
 
-constexpr RowSpec kRows[] = {
+constexpr RowSetup kRows[] = {
     {"exposure", L"Exposure", -5, 5, 0.1f, 2, 1},
     {"contrast", L"Contrast", -100, 100, 1, 0, 1},
     {"temperature", L"Temperature", -100, 100, 1, 0, 5},
@@ -106,16 +106,16 @@ public:
         const RECT outside{-100, 0, 0, fs->metrics[3]};
         if (!MakeHeading(heading_rows_, L"Slider rows", "heading.rows")) return FALSE;
         for (size_t i = 0; i < kRowCount; ++i) {
-            const RowSpec& spec = kRows[i];
+            const RowSetup& setup = kRows[i];
             Row& row = rows_[i];
-            if (!CreateSliderRow(&row.label, &row.slider, &row.edit, spec.text, this, &next_id)) return FALSE;
-            SetSliderRowRange(&row.slider, &row.edit, spec.minimum, spec.maximum, spec.step, spec.decimals);
-            row.slider.SetTrackGradient(spec.ramp);
+            if (!CreateSliderRow(&row.label, &row.slider, &row.edit, setup.text, this, &next_id)) return FALSE;
+            SetSliderRowRange(&row.slider, &row.edit, setup.minimum, setup.maximum, setup.step, setup.decimals);
+            row.slider.SetTrackGradient(setup.ramp);
             row.slider.focusable = 1;  // arrow keys while the pointer rests on it
-            Name(&row.label, std::string(spec.name) + ".label");
-            Name(&row.slider, std::string(spec.name) + ".slider");
-            Name(&row.edit, std::string(spec.name) + ".edit");
-            Name(&row.edit.inner_edit, std::string(spec.name) + ".edit.text");
+            Name(&row.label, std::string(setup.name) + ".label");
+            Name(&row.slider, std::string(setup.name) + ".slider");
+            Name(&row.edit, std::string(setup.name) + ".edit");
+            Name(&row.edit.inner_edit, std::string(setup.name) + ".edit.text");
         }
         rows_[kRowCount - 1].slider.EnableWindow(FALSE);
         rows_[kRowCount - 1].edit.EnableWindow(FALSE);

@@ -48,14 +48,14 @@ public:
 // check box shows, so the panel grows and the sections below follow.
 class RowsPanel : public LVCTRL::CAdjustSubPanel {
 public:
-    struct Spec {
+    struct RowSetup {
         const wchar_t* text;
         float minimum, maximum, step;
         unsigned decimals;
         int ramp;
     };
     CenterView* center = nullptr;
-    std::vector<Spec> specs;
+    std::vector<RowSetup> row_setups;
     int extra_from = -1;  // rows from here show only while "more" is checked
     struct Row {
         CLabel label;
@@ -69,7 +69,7 @@ public:
         if (!CAdjustSubPanel::CreateChildren(fs, colors)) return FALSE;
         UINT id = 3000;
         rows.clear();
-        for (const Spec& s : specs) {
+        for (const RowSetup& s : row_setups) {
             rows.push_back(std::make_unique<Row>());
             Row& r = *rows.back();
             if (!CreateSliderRow(&r.label, &r.slider, &r.edit, s.text, this, &id)) return FALSE;
@@ -79,7 +79,7 @@ public:
         if (extra_from >= 0 && !more.Create(L"More", {-100, 0, 0, fs->metrics[3]}, this, 2900)) return FALSE;
         return TRUE;
     }
-    int Shown() const { return extra_from >= 0 && !more.checked ? extra_from : static_cast<int>(specs.size()); }
+    int Shown() const { return extra_from >= 0 && !more.checked ? extra_from : static_cast<int>(row_setups.size()); }
     int CalcHeight(ThemeFontSet* fs) override {
         const int row = fs->metrics[3] + fs->metrics[4];
         int h = fs->metrics[5] + Shown() * row;
@@ -132,7 +132,7 @@ private:
         for (size_t i = 0; i < rows.size(); ++i)
             if (&rows[i]->edit == edit)
                 center->SetStatus(
-                    localization::FormatText(L"%s: %s (%s)", {specs[i].text, edit->ValueText(edit->value), what}));
+                    localization::FormatText(L"%s: %s (%s)", {row_setups[i].text, edit->ValueText(edit->value), what}));
     }
 };
 
@@ -273,10 +273,10 @@ public:
     CopyPasteStrip strip;
     explicit EditPage(CenterView* center) : LVCTRL::CDockablePanelChild_3Part(1, 0) {
         title.caption = L"Global editing";
-        light.specs = {{L"Exposure", -5, 5, 0.1f, 2, 1}, {L"Contrast", -100, 100, 1, 0, 1},
+        light.row_setups = {{L"Exposure", -5, 5, 0.1f, 2, 1}, {L"Contrast", -100, 100, 1, 0, 1},
                        {L"Highlights", -100, 100, 1, 0, 0}, {L"Shadows", -100, 100, 1, 0, 0}};
         light.ShowHelpButton();
-        colour.specs = {{L"Temperature", -100, 100, 1, 0, 5}, {L"Tint", -100, 100, 1, 0, 6},
+        colour.row_setups = {{L"Temperature", -100, 100, 1, 0, 5}, {L"Tint", -100, 100, 1, 0, 6},
                         {L"Saturation", -100, 100, 1, 0, 3}, {L"Vibrance", -100, 100, 1, 0, 3}};
         colour.extra_from = 2;
         colour.button_list = {LVCTRL::ID_LV_SUBPANEL_APPLY, LVCTRL::ID_LV_SUBPANEL_RESET};
