@@ -60,11 +60,3 @@ BENCHMARK(OpenInstalledRemeasured)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(OpenMany)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    platform::window::InitializeUi(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
