@@ -30,6 +30,7 @@ CDetailsPreview::CDetailsPreview() : wnd_(std::make_unique<LVCTRL::CImageWnd>(0)
 CDetailsPreview::~CDetailsPreview() = default;
 
 BOOL CDetailsPreview::Create(const RECT& rect, CWnd* parent, UINT id, IEditorHost* host) {
+    wnd_->color_index = 20;
     if (!wnd_->Create(rect, parent, id)) return FALSE;
     wnd_->render_callback = [host](LVCTRL::CImageWnd* wnd, CImageDataInfo* destination, CImageDataInfo* source,
                                    double scale, int x, int y, CImageDataInfo* full_source) {

@@ -6,7 +6,6 @@
 #include "editor/panels/panel_tips.h"
 #include "imageprocess/image_buffer.h"
 #include "ui/controls/graph_messages.h"
-#include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
 #include "utils/text_format.h"
 
@@ -74,11 +73,11 @@ void CSubPanel_Curves::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     // The radios from the curve's right edge leftwards: blue, green, red, RGB.
     int right = curve_left + size;
     for (int i = kChannelCount - 1; i >= 0; --i) {
-        const int width = CalcCtrlTextWidth(&channels[i], nullptr, nullptr, fs->metrics[4]);
+        const int width = channels[i].CalcTextWidth(fs, nullptr);
         right -= width;
         channels[i].MoveWindow(right, margin, width, R, TRUE);
     }
-    const int label_width = CalcCtrlTextWidth(&channel_label, nullptr, nullptr, 0);
+    const int label_width = channel_label.CalcTextWidth(fs, nullptr);
     channel_label.MoveWindow(right - margin - label_width, margin, label_width, R, TRUE);
 }
 
