@@ -53,8 +53,7 @@ BOOL CSubPanel_Curves::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* c
         if (!channels[i].Create(Text(kChannelKeys[i]), away, this, kFirstChannelId + static_cast<UINT>(i))) return FALSE;
     for (CWnd* w : {static_cast<CWnd*>(&targeted_button), static_cast<CWnd*>(&channels[0]), static_cast<CWnd*>(&curve)})
         w->ModifyStyle(0, WS_GROUP);
-    picker_images[0] = targeted_button.normal_image;
-    picker_images[1] = targeted_button.hot_image;
+    targeted.Remember(&targeted_button);
     channels[channel].SetCheck(1);
     ReloadControls();
     return TRUE;
@@ -140,25 +139,15 @@ BOOL CSubPanel_Curves::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CSubPanel_Curves::ToggleTargetedAdjust() {
-    if (!picker_on) {
-        picker_on = 1;
+    if (!targeted.on) {
         host->SwitchOffOtherTools(0);
         host->DetachPickerTools();
-        targeted_button.forced_hot = 1;
-        targeted_button.InvalidateRect(nullptr, FALSE);
+        targeted.Light();
         host->AttachTargetedTools(this);
     } else {
-        RestorePickerImages();
+        targeted.Restore();
         host->RemoveTargetedTools();
     }
-}
-
-void CSubPanel_Curves::RestorePickerImages() {
-    picker_on = 0;
-    targeted_button.forced_hot = 0;
-    targeted_button.normal_image = picker_images[0];
-    targeted_button.hot_image = picker_images[1];
-    if (targeted_button.m_hWnd) targeted_button.InvalidateRect(nullptr, FALSE);
 }
 
 void CSubPanel_Curves::GrabSampledTone(LPARAM tool) {
@@ -202,7 +191,7 @@ void CSubPanel_Curves::MoveGrabbedPoint(int delta) {
 void CSubPanel_Curves::OnToolNotice(WPARAM code, LPARAM value) {
     switch (code) {
     case 101:
-        if (picker_on) RestorePickerImages();
+        if (targeted.on) targeted.Restore();
         break;
     case 102:
         GrabSampledTone(value);

@@ -5,6 +5,7 @@
 // none when the curve ends as it began.
 #pragma once
 
+#include "editor/panels/panel_rows.h"
 #include "editor/panels/slider_subpanel.h"
 #include "ui/controls/check_buttons.h"
 #include "ui/controls/curve_wnd.h"
@@ -24,8 +25,7 @@ public:
     LVCTRL::CLabel channel_label;
     LVCTRL::CTextRadioButton channels[kChannelCount];
     int channel = 0;  // the curve shown; the panel's own, not the record's
-    int picker_on = 0;
-    LVCTRL::CDpiAwareImage* picker_images[2] = {nullptr, nullptr};  // normal and hot, for restoring
+    CToolButtonLight targeted;  // the targeted-adjustment tools are attached
     POINT grabbed{0, 0};  // the curve-window pixel of the point the photo drag moves
 
     explicit CSubPanel_Curves(IEditorHost* host);
@@ -55,7 +55,6 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void RestorePickerImages();
     void OnToolNotice(WPARAM code, LPARAM value);
     // The targeted tool's press: the developed tone under the pointer becomes the grabbed point.
     void GrabSampledTone(LPARAM tool);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "editor/panels/panel_tips.h"
-#include "ui/controls/slider_row.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
 
@@ -64,21 +63,19 @@ BOOL CSubPanel_Details::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* 
     if (!preview.Create(away, this, kPreviewId, host)) return FALSE;
     if (!select_button.Create(L"selectpreview_21", away, this, kSelectId)) return FALSE;
     SetControlTip(&select_button, ShortcutTip(nullptr, L"IDS_TOOLTIP_SELECT_PREVIEW"));
-    picker_images[0] = select_button.normal_image;
-    picker_images[1] = select_button.hot_image;
+    picker.Remember(&select_button);
     for (int i = 0; i < 3; ++i)
         if (!titles[i].Create(localization::dictionary::LookupText(kTitleKeys[i]), SS_LEFT | SS_CENTERIMAGE, away, this,
                               0xFFFF))
             return FALSE;
     UINT id = kFirstSliderId;
     for (int i = 0; i < kRowCount; ++i) {
-        Row& r = rows[i];
-        if (!CreateSliderRow(&r.label, &r.slider, &r.edit, localization::dictionary::LookupText(kRows[i].key), this,
-                             &id))
+        LVCTRL::CSlider& slider = rows[i].slider;
+        if (!CreateRow(rows[i], kRows[i].key, this, &id, kRows[i].minimum, kRows[i].maximum, kRows[i].step,
+                       kRows[i].decimals))
             return FALSE;
-        SetSliderRowRange(&r.slider, &r.edit, kRows[i].minimum, kRows[i].maximum, kRows[i].step, kRows[i].decimals);
         if (kRows[i].record_default)
-            r.slider.default_value = std::clamp(RecordPosition(*settings, i), r.slider.minimum, r.slider.maximum);
+            slider.default_value = std::clamp(RecordPosition(*settings, i), slider.minimum, slider.maximum);
     }
     for (int i = 0; i < 5; ++i) {
         if (!separators[i].Create(0, this)) return FALSE;
@@ -133,14 +130,8 @@ void CSubPanel_Details::ReloadControls() {
     for (int i = 0; i < kRowCount; ++i) rows[i].slider.SetPos(RecordPosition(*settings, i));
 }
 
-int CSubPanel_Details::RowOf(const LVCTRL::CSlider* slider) const {
-    for (int i = 0; i < kRowCount; ++i)
-        if (slider == &rows[i].slider) return i;
-    return -1;
-}
-
 void CSubPanel_Details::WriteSliderValue(LVCTRL::CSlider* slider) {
-    const int row = RowOf(slider);
+    const int row = RowOfSlider(rows, kRowCount, slider);
     if (row < 0) return;
     if (int* field = IntField(*settings, row))
         *field = slider->position;
@@ -149,7 +140,7 @@ void CSubPanel_Details::WriteSliderValue(LVCTRL::CSlider* slider) {
 }
 
 int CSubPanel_Details::GetHistoryOperation(LVCTRL::CSlider* slider) {
-    const int row = RowOf(slider);
+    const int row = RowOfSlider(rows, kRowCount, slider);
     return row < 0 ? -1 : kFirstOperation + row;
 }
 
@@ -181,27 +172,17 @@ BOOL CSubPanel_Details::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CSubPanel_Details::ToggleSelectPreview() {
-    if (!picker_on) {
-        picker_on = 1;
+    if (!picker.on) {
         host->SwitchOffOtherTools(0);
         host->DetachPickerTools();
-        select_button.forced_hot = 1;
-        select_button.InvalidateRect(nullptr, FALSE);
+        picker.Light();
         host->AttachPixelPickers(this, [this](const PIXEL_INFO* info, int width, int height, bool click) {
             OnPixelInfo(info, width, height, click);
         });
     } else {
-        RestorePickerImages();
+        picker.Restore();
         host->RemovePixelPickers();
     }
-}
-
-void CSubPanel_Details::RestorePickerImages() {
-    picker_on = 0;
-    select_button.forced_hot = 0;
-    select_button.normal_image = picker_images[0];
-    select_button.hot_image = picker_images[1];
-    if (select_button.m_hWnd) select_button.InvalidateRect(nullptr, FALSE);
 }
 
 void CSubPanel_Details::OnPixelInfo(const PIXEL_INFO* info, int, int, bool click) {
@@ -223,7 +204,7 @@ BOOL CSubPanel_Details::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) 
 LRESULT CSubPanel_Details::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kToolNotice) {
         if (wParam != 101) return 1;  // the tool's own callback runs
-        if (picker_on) RestorePickerImages();
+        if (picker.on) picker.Restore();
         return 0;
     }
     return CSliderSubPanel::WindowProc(message, wParam, lParam);

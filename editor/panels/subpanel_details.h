@@ -6,13 +6,11 @@
 #pragma once
 
 #include "editor/panels/slider_subpanel.h"
-#include "editor/panels/histogram_info_panel.h"
-#include "imageprocess/image_buffer.h"
 #include "editor/panels/details_preview.h"
-#include "ui/controls/image_button.h"
-#include "ui/controls/label.h"
+#include "editor/panels/histogram_info_panel.h"
+#include "editor/panels/panel_rows.h"
+#include "imageprocess/image_buffer.h"
 #include "ui/controls/split_line.h"
-#include "ui/controls/value_edit.h"
 
 class CSubPanel_Details : public CSliderSubPanel {
 public:
@@ -20,21 +18,15 @@ public:
     static constexpr UINT kPreviewId = 1000, kSelectId = 1001, kFirstSliderId = 1002;
     static constexpr int kPreviewSize = 164;  // the frame's square at 96 DPI
 
-    struct Row {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    };
     LVCTRL::CImagePushButton select_button;
     CDetailsPreview preview;  // renders below the main view but during this block's drags
     LVCTRL::CLabel titles[3];      // sharpening, noise reduction, defringe
     // amount, radius, threshold; amount; luminance, radius; colour, radius; amount, threshold
-    Row rows[kRowCount];
+    SliderRow rows[kRowCount];
     LVCTRL::CSplitLine separators[5];
     CImageDataInfo preview_buffer;  // the block's own display copy of the photo
     RECT preview_frame{0, 0, 0, 0};
-    int picker_on = 0;
-    LVCTRL::CDpiAwareImage* picker_images[2] = {nullptr, nullptr};
+    CToolButtonLight picker;  // the select-preview pickers are attached
 
     explicit CSubPanel_Details(IEditorHost* host);
 
@@ -63,6 +55,4 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    int RowOf(const LVCTRL::CSlider* slider) const;
-    void RestorePickerImages();
 };

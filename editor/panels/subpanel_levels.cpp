@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "ui/controls/graph_messages.h"
-#include "ui/controls/slider_row.h"
 #include "ui/framework/layout_helpers.h"
-#include "utils/dictionary.h"
 
 namespace {
 
@@ -38,12 +36,8 @@ BOOL CSubPanel_Levels::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* c
     if (!histogram.Create({-100, 0, -10, 10}, this, kHistogramId)) return FALSE;
     UINT id = kFirstSliderId;
     for (int i = 0; i < kRowCount; ++i) {
-        Row& r = rows[i];
-        if (!CreateSliderRow(&r.label, &r.slider, &r.edit, localization::dictionary::LookupText(kRows[i].key), this,
-                             &id))
-            return FALSE;
-        SetSliderRowRange(&r.slider, &r.edit, -100, 100, 5, 0);
-        r.slider.SetTrackGradient(1);
+        if (!CreateRow(rows[i], kRows[i].key, this, &id, -100, 100, 5, 0)) return FALSE;
+        rows[i].slider.SetTrackGradient(1);
     }
     ReloadControls();
     return TRUE;
@@ -58,7 +52,7 @@ void CSubPanel_Levels::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     const int margin = fs->metrics[5], height = fs->ScaleY(kHistogramHeight);
     histogram.MoveWindow(margin, margin, std::max(cx - 2 * margin, 1), height, TRUE);
     int y = margin + height + margin;
-    for (Row& r : rows) y = LayoutSliderRow(&r.label, &r.slider, &r.edit, y, cx);
+    for (SliderRow& r : rows) y = LayoutSliderRow(&r.label, &r.slider, &r.edit, y, cx);
 }
 
 void CSubPanel_Levels::ReloadControls() {
@@ -66,23 +60,17 @@ void CSubPanel_Levels::ReloadControls() {
     for (int i = 0; i < kRowCount; ++i) rows[i].slider.SetPos(*Field(*settings, i));
 }
 
-int CSubPanel_Levels::RowOf(const LVCTRL::CSlider* slider) const {
-    for (int i = 0; i < kRowCount; ++i)
-        if (slider == &rows[i].slider) return i;
-    return -1;
-}
-
 void CSubPanel_Levels::WriteSliderValue(LVCTRL::CSlider* slider) {
-    if (const int row = RowOf(slider); row >= 0) *Field(*settings, row) = slider->position;
+    if (const int row = RowOfSlider(rows, kRowCount, slider); row >= 0) *Field(*settings, row) = slider->position;
 }
 
 int CSubPanel_Levels::GetHistoryOperation(LVCTRL::CSlider* slider) {
-    const int row = RowOf(slider);
+    const int row = RowOfSlider(rows, kRowCount, slider);
     return row < 0 ? -1 : kRows[row].operation;
 }
 
 void CSubPanel_Levels::OnZoneHover() {
-    for (Row& r : rows) r.slider.SetLinksHot(0);
+    for (SliderRow& r : rows) r.slider.SetLinksHot(0);
     if (const int row = RowOfZone(histogram.hovered_zone); row >= 0) rows[row].slider.SetLinksHot(1);
 }
 

@@ -4,10 +4,9 @@
 // live preview, one history step at the release, none when it ends where it began.
 #pragma once
 
+#include "editor/panels/panel_rows.h"
 #include "editor/panels/slider_subpanel.h"
 #include "ui/controls/histogram_wnd.h"
-#include "ui/controls/label.h"
-#include "ui/controls/value_edit.h"
 
 class CSubPanel_Levels : public CSliderSubPanel {
 public:
@@ -15,13 +14,8 @@ public:
     static constexpr UINT kHistogramId = 1000, kFirstSliderId = 1001;
     static constexpr int kHistogramHeight = 100;  // at 96 DPI
 
-    struct Row {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    };
     LVCTRL::CHistogramWnd histogram;
-    Row rows[kRowCount];
+    SliderRow rows[kRowCount];
     int zone_start = 0;  // the zone slider's position at the press
 
     explicit CSubPanel_Levels(IEditorHost* host);
@@ -40,7 +34,6 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    int RowOf(const LVCTRL::CSlider* slider) const;
     void OnZoneHover();
     void OnZoneDragStart();
     void OnZoneDrag();

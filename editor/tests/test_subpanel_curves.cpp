@@ -158,7 +158,7 @@ TEST_F(CurvesTest, TargetedAdjustmentGrabsTheDevelopedToneAndDragsIt) {
         host.log.clear();
         curves.SendMessage(WM_COMMAND, CSubPanel_Curves::kTargetedId);
         EXPECT_EQ(host.log, (std::vector<std::string>{"tools off 0", "detach pickers", "attach targeted"})) << c.name;
-        EXPECT_EQ(curves.picker_on, 1);
+        EXPECT_EQ(curves.targeted.on, 1);
         SendNotice(102, 1);
         EXPECT_EQ(host.develop_mask, ~0x80u) << c.name;
         EXPECT_EQ(host.develop_at.x, 3);
@@ -179,7 +179,7 @@ TEST_F(CurvesTest, TargetedAdjustmentGrabsTheDevelopedToneAndDragsIt) {
         EXPECT_TRUE(CSubPanel_Curves::ChannelCurve(host.settings, c.channel).IsEqual(wnd.spline)) << c.name;
         // Detaching (another tool) restores the button without removing the tools again.
         SendNotice(101, 1);
-        EXPECT_EQ(curves.picker_on, 0);
+        EXPECT_EQ(curves.targeted.on, 0);
         EXPECT_EQ(curves.targeted_button.forced_hot, 0);
         EXPECT_TRUE(host.Entries("remove targeted").empty());
     }
@@ -189,7 +189,7 @@ TEST_F(CurvesTest, TargetedButtonTogglesAndASampleFreeToolMovesNothing) {
     curves.SendMessage(WM_COMMAND, CSubPanel_Curves::kTargetedId);
     curves.SendMessage(WM_COMMAND, CSubPanel_Curves::kTargetedId);
     EXPECT_EQ(host.Entries("remove targeted").size(), 1u);
-    EXPECT_EQ(curves.picker_on, 0);
+    EXPECT_EQ(curves.targeted.on, 0);
     host.targeted_has_sample = false;
     SendNotice(102, 1);
     int delta = 20;

@@ -88,7 +88,7 @@ TEST_F(DetailsTest, SelectPreviewPickerCentresUntilAClick) {
     details.SendMessage(WM_COMMAND, CSubPanel_Details::kSelectId);
     EXPECT_EQ(host.log, (std::vector<std::string>{"tools off 0", "detach pickers", "attach pixel pickers"}));
     ASSERT_TRUE(host.pixel_receiver);
-    EXPECT_EQ(details.picker_on, 1);
+    EXPECT_EQ(details.picker.on, 1);
     PIXEL_INFO info;
     info.x = 400;
     info.y = 300;
@@ -99,7 +99,7 @@ TEST_F(DetailsTest, SelectPreviewPickerCentresUntilAClick) {
     host.pixel_receiver(nullptr, 480, 320, false);  // off the photo: nothing moves
     EXPECT_EQ(details.preview.Scroll().x, scroll.x);
     host.pixel_receiver(&info, 480, 320, true);
-    EXPECT_EQ(details.picker_on, 0);
+    EXPECT_EQ(details.picker.on, 0);
     EXPECT_EQ(details.select_button.forced_hot, 0);
     EXPECT_EQ(host.Entries("remove pixel pickers").size(), 1u);
     EXPECT_EQ(details.preview.Scroll().x, scroll.x);
@@ -108,11 +108,11 @@ TEST_F(DetailsTest, SelectPreviewPickerCentresUntilAClick) {
 TEST_F(DetailsTest, ToolNoticesAnswerAsTheToolExpects) {
     // Detached while off: nothing changes, and the tool's callback is not wanted.
     EXPECT_EQ(details.SendMessage(0x2B10, 101, 0), 0);
-    EXPECT_EQ(details.picker_on, 0);
+    EXPECT_EQ(details.picker.on, 0);
     EXPECT_EQ(details.SendMessage(0x2B10, 103, 0), 1);
     details.SendMessage(WM_COMMAND, CSubPanel_Details::kSelectId);
     EXPECT_EQ(details.SendMessage(0x2B10, 101, 0), 0);
-    EXPECT_EQ(details.picker_on, 0);
+    EXPECT_EQ(details.picker.on, 0);
     EXPECT_TRUE(host.Entries("remove pixel pickers").empty());
 }
 
