@@ -150,26 +150,27 @@ void CSubPanel_Curves::ToggleTargetedAdjust() {
     }
 }
 
-void CSubPanel_Curves::GrabSampledTone(LPARAM tool) {
+bool CSubPanel_Curves::GrabSampledTone(LPARAM tool) {
     double rgb[3] = {0, 0, 0};
     POINT at{0, 0};
-    if (!host->TargetedSample(tool, rgb, at)) return;
+    if (!host->TargetedSample(tool, rgb, at)) return false;
     // One pixel of the sampled colour, developed with every stage before the curves.
     CImageDataInfo sample(1, 1, 3, 2, IMAGE_STORAGE_BUFFER), developed(1, 1, 3, 2, IMAGE_STORAGE_BUFFER);
-    if (!sample.IsValid(true) || !developed.IsValid(true)) return;
+    if (!sample.IsValid(true) || !developed.IsValid(true)) return false;
     auto* in = reinterpret_cast<uint16_t*>(sample.GetPixels());
     for (int c = 0; c < 3; ++c)  // blue, green, red in memory
         in[2 - c] = static_cast<uint16_t>(std::lrint(std::clamp(rgb[c], 0.0, 1.0) * 65535.0));
-    if (!host->ComputeDevelopImage(developed, sample, kStagesBeforeCurves, 1.0, at.x, at.y)) return;
+    if (!host->ComputeDevelopImage(developed, sample, kStagesBeforeCurves, 1.0, at.x, at.y)) return false;
     const auto* out = reinterpret_cast<const uint16_t*>(developed.GetPixels());
     const double red = out[2] / 65535.0, green = out[1] / 65535.0, blue = out[0] / 65535.0;
     const double tones[kChannelCount] = {(red + green + blue) / 3.0, red, green, blue};
     const CubicSpline& spline = ChannelCurve(*settings, channel);
-    if (spline.n < 1) return;
+    if (spline.n < 1) return false;
     const double x = std::max(tones[channel], spline.x[0]);
     Gdiplus::PointF point{static_cast<float>(tones[channel]), static_cast<float>(spline.Evaluate(x))};
     const int64_t index = curve.AddControlPoint(point);
     grabbed = {curve.pixel_points[static_cast<size_t>(index)].X, curve.pixel_points[static_cast<size_t>(index)].Y};
+    return true;
 }
 
 void CSubPanel_Curves::MoveGrabbedPoint(int delta) {
@@ -194,13 +195,14 @@ void CSubPanel_Curves::OnToolNotice(WPARAM code, LPARAM value) {
         if (targeted.on) targeted.Restore();
         break;
     case 102:
-        GrabSampledTone(value);
+        // A press with no developed tone under it starts nothing.
+        if (!GrabSampledTone(value)) break;
         BeginSliderDrag(nullptr);
         // The record follows the window at once, as for a press in the curve itself.
         OnSliderDrag(nullptr);
         break;
     case 103:
-        if (value) MoveGrabbedPoint(*reinterpret_cast<const int*>(value));
+        if (value && gesture.dragging) MoveGrabbedPoint(*reinterpret_cast<const int*>(value));
         break;
     case 104:
         if (curve.m_hWnd) curve.PostMessage(WM_MOUSELEAVE, 0, 0);

@@ -56,8 +56,9 @@ protected:
 
 private:
     void OnToolNotice(WPARAM code, LPARAM value);
-    // The targeted tool's press: the developed tone under the pointer becomes the grabbed point.
-    void GrabSampledTone(LPARAM tool);
+    // The targeted tool's press: the developed tone under the pointer becomes the grabbed
+    // point; false when the tool has no colour or the develop fails.
+    bool GrabSampledTone(LPARAM tool);
     void MoveGrabbedPoint(int delta);
     void EndCurveDrag();
     CubicSpline press_curve_;  // the shown channel's curve at the press

@@ -191,12 +191,15 @@ TEST_F(CurvesTest, TargetedButtonTogglesAndASampleFreeToolMovesNothing) {
     EXPECT_EQ(host.Entries("remove targeted").size(), 1u);
     EXPECT_EQ(curves.targeted.on, 0);
     host.targeted_has_sample = false;
+    const int updates = host.live_updates;
     SendNotice(102, 1);
     int delta = 20;
     SendNotice(103, reinterpret_cast<LPARAM>(&delta));
     SendNotice(104, 1);
     EXPECT_EQ(wnd.points.size(), 2u);
     EXPECT_TRUE(Steps().empty());
+    EXPECT_TRUE(host.Entries("begin").empty());
+    EXPECT_EQ(host.live_updates, updates);
 }
 
 }  // namespace
