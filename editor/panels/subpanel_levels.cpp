@@ -78,6 +78,9 @@ void CSubPanel_Levels::OnZoneDragStart() {
     const int row = RowOfZone(histogram.dragged_zone);
     if (row < 0) return;
     host->DetachPickerTools();
+    // A focused value edit holds a gesture of its own open: taking the focus ends it, so
+    // that this drag starts from its own slider and records its own step.
+    if (gesture.dragging) SetFocus();
     zone_slider_ = &rows[row].slider;
     zone_start = zone_slider_->position;
     BeginSliderDrag(zone_slider_);

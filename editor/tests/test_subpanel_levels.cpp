@@ -61,6 +61,23 @@ TEST_F(LevelsTest, ZoneDragsAreSliderDrags) {
     }
 }
 
+// A focused value edit keeps a gesture of its own open; a zone drag meanwhile must still
+// be judged against its own slider's start (here both start at +30).
+TEST_F(LevelsTest, AZoneDragBesideAFocusedValueEditIsAStepOfItsOwn) {
+    host.settings.levels_midtone = 30;
+    levels.RefreshState();
+    levels.rows[2].edit.inner_edit.SetFocus();
+    wtest::Pump();
+    ASSERT_EQ(levels.gesture.dragging, 1);  // the edit's own gesture
+    host.log.clear();
+    const QPoint press = ZoneCentre(0);
+    PointerDrag(histogram, {press, {press.x() + 15, press.y()}, {press.x() + 30, press.y()}});
+    EXPECT_EQ(host.settings.levels_black, 30);
+    EXPECT_EQ(Steps(), std::vector<std::string>{"step 35 +30"});
+    EXPECT_EQ(LastRow(), (std::pair<std::string, std::string>{"Blacks", "+30"}));
+    EXPECT_EQ(host.settings.levels_midtone, 30);
+}
+
 TEST_F(LevelsTest, SlidersWriteTheirFieldsWithTheirOperations) {
     const char* operations[5] = {"31", "32", "33", "34", "35"};
     for (int row = 0; row < CSubPanel_Levels::kRowCount; ++row) {
