@@ -144,21 +144,32 @@ int CSubPanel_Details::GetHistoryOperation(LVCTRL::CSlider* slider) {
     return row < 0 ? -1 : kFirstOperation + row;
 }
 
-void CSubPanel_Details::BeginSliderDrag(LVCTRL::CSlider* slider) {
+void CSubPanel_Details::BeginPreview() {
+    if (preview_live_) return;
+    preview_live_ = 1;
     host->SetMainViewRenderPriority(0);
     preview.set_render_priority(1);
     preview.BeginLivePreview();
+}
+
+void CSubPanel_Details::BeginSliderDrag(LVCTRL::CSlider* slider) {
+    BeginPreview();
     CSliderSubPanel::BeginSliderDrag(slider);
 }
 
 void CSubPanel_Details::OnSliderDrag(LVCTRL::CSlider* slider) {
+    // A wheel or key step has no press: the preview joins its gesture at the first move.
+    BeginPreview();
     preview.UpdateLivePreview();
     CSliderSubPanel::OnSliderDrag(slider);
 }
 
 void CSubPanel_Details::EndSliderDrag(LVCTRL::CSlider* slider, const std::wstring& text) {
+    const int live = preview_live_;
+    preview_live_ = 0;
     preview.EndLivePreview();
     CSliderSubPanel::EndSliderDrag(slider, text);
+    if (!live) return;
     host->SetMainViewRenderPriority(1);
     preview.set_render_priority(0);
 }

@@ -55,4 +55,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The preview's live rendering ahead of the main view, once per gesture.
+    void BeginPreview();
+    int preview_live_ = 0;
 };

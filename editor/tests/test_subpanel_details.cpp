@@ -54,6 +54,18 @@ TEST_F(DetailsTest, RowsWriteTheirFieldsAndRecordTheirOperations) {
     EXPECT_FLOAT_EQ(host.settings.sharpen_radius, 2.5f);
 }
 
+// A wheel notch moves a slider without a press: the preview still renders ahead of the
+// main view for that step, and the priorities come back after it.
+TEST_F(DetailsTest, AWheelStepRendersThePreviewFirstToo) {
+    LVCTRL::CSlider& slider = details.rows[0].slider;
+    slider.SetFocus();
+    host.log.clear();
+    wtest::Wheel(slider.GetWidget(), {20, 5}, 120);
+    EXPECT_EQ(Steps(), std::vector<std::string>{"step 44 5"});
+    EXPECT_EQ(host.Entries("main priority"), (std::vector<std::string>{"main priority 0", "main priority 1"}));
+    EXPECT_EQ(details.preview.render_priority(), 0);
+}
+
 TEST_F(DetailsTest, RecordRowsStartAndRestoreFromTheRecord) {
     // The record's Reset values: radius 3.0, thresholds and radii of the noise reduction,
     // defringe threshold.
