@@ -1,0 +1,45 @@
+// What the on-image tools share: the DPI factor of their window, the outline drawn
+// twice (a dark wide pass under a light narrow one) so that it shows on any photo,
+// a shade of everything but one rectangle, the one-frame preview cycle, and Escape
+// handing the tool's owner panel its cancel.
+#pragma once
+
+#include <memory>
+
+#include "imageview/image_wnd.h"
+#include "platform/paint/d2d_resources.h"
+
+namespace LVCTRL::IMGWND_TOOL {
+
+// round(DPI / 96) of the window, at least 1.
+int DpiFactor(const CImageWnd* wnd);
+// round(n * DPI / 96).
+int ScaledLength(const CImageWnd* wnd, int n);
+
+// One pass of a two-pass outline: colour slot, its alpha, and the line width.
+struct Pass {
+    int slot;
+    float alpha;
+    float width;
+};
+void SetBrush(CImageWnd* wnd, const ThemeColorTable* colors, int slot, float alpha);
+template <typename Shape>
+void StrokeTwice(CImageWnd* wnd, const ThemeColorTable* colors, const Pass& wide, const Pass& narrow, Shape draw) {
+    for (const Pass& p : {wide, narrow}) {
+        SetBrush(wnd, colors, p.slot, p.alpha);
+        draw(*wnd->brush, p.width);
+    }
+}
+
+// The client rectangle with the inner rectangle cut out.
+std::shared_ptr<platform::paint::D2DPathGeometry> MakeShade(const D2D1_RECT_F& client, const D2D1_RECT_F& inner);
+
+// Begins, updates and ends a live preview when the window holds a display and a
+// source image, so that one frame shows the tool's current state.
+void RenderOneFrame(CImageWnd* wnd);
+
+// Escape from a tool: its owner panel cancels (the tool flagged, the panel closed).
+// Whether the key was Escape.
+bool CancelOnEscape(IImageWndTool* tool, UINT key);
+
+}  // namespace LVCTRL::IMGWND_TOOL
