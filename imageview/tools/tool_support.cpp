@@ -1,6 +1,9 @@
 #include "imageview/tools/tool_support.h"
 
 #include <cmath>
+#include <vector>
+
+#include "platform/window/cursors.h"
 
 namespace LVCTRL::IMGWND_TOOL {
 
@@ -45,6 +48,45 @@ bool CancelOnEscape(IImageWndTool* tool, UINT key) {
     if (key != VK_ESCAPE) return false;
     if (auto* panel = dynamic_cast<CSubPanel*>(tool->ownerWnd)) panel->OnCancelPanel();
     return true;
+}
+
+}  // namespace LVCTRL::IMGWND_TOOL
+
+namespace LVCTRL::IMGWND_TOOL {
+
+HCURSOR MakeRingCursor(double g, double e, int monitor_side, const ThemeColorTable* colors) {
+    const bool ring = std::ceil(2 * g + 3 * e) < 2.0 * monitor_side / 3;
+    const int side = ring ? int(std::ceil(2 * g + 3 * e)) | 1 : 2 * int(std::ceil(7 * e)) + 1;
+    const double c = side / 2.0, arm = 7 * e + 0.5;
+    std::vector<uint8_t> pixels(size_t(side) * side * 4, 0);
+    // Source-over of a premultiplied colour at a coverage.
+    const auto blend = [&](int x, int y, const D2D1_COLOR_F& colour, double coverage) {
+        if (coverage <= 0) return;
+        const double a = std::min(1.0, coverage) * colour.a;
+        uint8_t* p = &pixels[(size_t(y) * side + x) * 4];
+        const double rgb[3] = {colour.b, colour.g, colour.r};
+        for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::lrint(rgb[k] * a * 255 + p[k] * (1 - a)));
+        p[3] = uint8_t(std::lrint(a * 255 + p[3] * (1 - a)));
+    };
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const double dx = x + 0.5 - c, dy = y + 0.5 - c;
+            const auto pass = [&](int slot, double width) {
+                double cover = 0;
+                if (ring) cover = width / 2 + 0.5 - std::fabs(std::hypot(dx, dy) - g);
+                if (!ring || g >= 32 * e) {
+                    const bool on_arm_x = std::fabs(dx) <= arm && std::fabs(dy) < width / 2 + 0.5;
+                    const bool on_arm_y = std::fabs(dy) <= arm && std::fabs(dx) < width / 2 + 0.5;
+                    if (on_arm_x || on_arm_y)
+                        cover = std::max(cover, width / 2 + 0.5 - std::min(on_arm_x ? std::fabs(dy) : 1e9,
+                                                                          on_arm_y ? std::fabs(dx) : 1e9));
+                }
+                blend(x, y, colors->data[slot], cover);
+            };
+            pass(2, 3 * e);
+            pass(1, e);
+        }
+    return CreateCursorFromPixels(pixels.data(), side, side, side * 4, side / 2, side / 2);
 }
 
 }  // namespace LVCTRL::IMGWND_TOOL

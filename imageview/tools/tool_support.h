@@ -43,3 +43,13 @@ void RenderOneFrame(CImageWnd* wnd);
 bool CancelOnEscape(IImageWndTool* tool, UINT key);
 
 }  // namespace LVCTRL::IMGWND_TOOL
+
+namespace LVCTRL::IMGWND_TOOL {
+
+// The cursor of a round tool: a ring of radius g (a wide pass in theme colour 2 under a
+// narrow one in colour 1) with a cross of half-length 7e + 0.5 at its centre when g is at
+// least 32e, e the DPI factor (DPI / 96); only the cross when the ring would not fit in
+// two thirds of the smaller side of the monitor. The hot spot is the centre.
+HCURSOR MakeRingCursor(double g, double e, int monitor_side, const ThemeColorTable* colors);
+
+}  // namespace LVCTRL::IMGWND_TOOL
