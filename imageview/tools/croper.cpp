@@ -363,17 +363,19 @@ void CCroper::OnDrag(UINT, CPoint point) {
         const int my = std::clamp<int>(dy, min_y - start_frame_.top, std::max<int>(min_y - start_frame_.top, max_y - start_frame_.bottom));
         const RECT win{start_frame_.left + mx, start_frame_.top + my, start_frame_.right + mx, start_frame_.bottom + my};
         const int cw = start_crop_.right - start_crop_.left, ch = start_crop_.bottom - start_crop_.top;
-        if (win.right >= max_x) {
+        // An axis the frame did not move on keeps its place: converting the unmoved edge
+        // back (left + 1) would shift it by a window pixel and, at the photo's edge, shrink it.
+        if (mx != 0 && win.right >= max_x) {
             crop.right = std::min(w->image_width, WindowToImageX(win.right));
             crop.left = crop.right - cw;
-        } else {
+        } else if (mx != 0) {
             crop.left = std::max(0, WindowToImageX(win.left + 1));
             crop.right = crop.left + cw;
         }
-        if (win.bottom >= max_y) {
+        if (my != 0 && win.bottom >= max_y) {
             crop.bottom = std::min(w->image_height, WindowToImageY(win.bottom));
             crop.top = crop.bottom - ch;
-        } else {
+        } else if (my != 0) {
             crop.top = std::max(0, WindowToImageY(win.top + 1));
             crop.bottom = crop.top + ch;
         }
@@ -393,6 +395,13 @@ void CCroper::OnDrag(UINT, CPoint point) {
         return;
     } else {
         return;
+    }
+    if (drag_state == 3) {
+        // A moved frame keeps its size: pushed back onto the photo rather than cut.
+        const LONG cw = crop.right - crop.left, ch = crop.bottom - crop.top;
+        crop.left = std::clamp<LONG>(crop.left, 0, std::max<LONG>(0, w->image_width - cw));
+        crop.top = std::clamp<LONG>(crop.top, 0, std::max<LONG>(0, w->image_height - ch));
+        crop.right = crop.left + cw, crop.bottom = crop.top + ch;
     }
     // A ratio held near an edge may ask for more than the photo has: keep the frame on it.
     crop.left = std::max<LONG>(0, crop.left), crop.top = std::max<LONG>(0, crop.top);

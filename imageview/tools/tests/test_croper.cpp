@@ -185,6 +185,21 @@ TEST_F(CropTool, APressInsideAWholeFrameDrawsANewOneAndAFrameInsideMoves) {
     EXPECT_EQ(std::count(Log().begin(), Log().end(), "NOTICE 103"), 3);
 }
 
+// A frame moved straight down keeps its left edge and its size to the pixel, also when
+// it stops at the photo's edge.
+TEST_F(CropTool, AFrameMovedDownKeepsItsColumnsAndItsSize) {
+    tool.SetRatioMode(crop::CROP_RATIO_LIST, 10);  // 16:9: 6000 x 3375 at the top
+    const QPoint middle{(tool.frame_rect.left + tool.frame_rect.right) / 2,
+                        (tool.frame_rect.top + tool.frame_rect.bottom) / 2};
+    Drag(middle, middle + QPoint(0, 20));
+    EXPECT_EQ(tool.crop_rect.left, 0);
+    EXPECT_EQ(tool.crop_rect.right, 6000);
+    EXPECT_EQ(tool.crop_rect.bottom - tool.crop_rect.top, 3375);
+    EXPECT_GT(tool.crop_rect.top, 0);
+    Drag(middle, middle + QPoint(0, 400));
+    EXPECT_EQ(Str(tool.crop_rect), "0,625,6000,4000");
+}
+
 TEST_F(CropTool, CornerDragsKeepTheRatioAndTheFrameOnThePhoto) {
     tool.SetRatioMode(crop::CROP_RATIO_LIST, 2);  // 3:2, the photo's own: the whole photo
     ASSERT_EQ(Str(tool.crop_rect), "0,0,6000,4000");
