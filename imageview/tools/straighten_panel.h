@@ -15,7 +15,7 @@ namespace LVCTRL {
 
 class CStraightenPanel : public CSubPanel {
 public:
-    CLabel tip;
+    CLabel tip{1};  // two lines
     CLabel angle_label;
     CSlider angle_slider;  // 1001
     CValueEdit angle_edit;  // 1002
