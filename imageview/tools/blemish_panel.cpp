@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/controls/control_messages.h"
+#include "imageview/tools/tool_support.h"
 #include "ui/controls/slider_row.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
@@ -60,14 +60,9 @@ void CBlemishPanel::Apply(bool size_row, int value) {
 
 void CBlemishPanel::OnHScroll(UINT code, UINT, CWnd* scroll_bar) {
     if (!tool || (scroll_bar != &size_slider && scroll_bar != &opacity_slider)) return;
-    CImageWnd* wnd = tool->imageWnd;
-    if (code == TB_ENDTRACK) {
-        if (wnd) wnd->EndLivePreview();
-        return;
-    }
-    if (updating) return;
-    if (wnd) wnd->BeginLivePreview();
-    Apply(scroll_bar == &size_slider, static_cast<CSlider*>(scroll_bar)->position);
+    IMGWND_TOOL::PreviewScroll(tool->imageWnd, code, updating != 0, [&] {
+        Apply(scroll_bar == &size_slider, static_cast<CSlider*>(scroll_bar)->position);
+    });
 }
 
 BOOL CBlemishPanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -75,18 +70,10 @@ BOOL CBlemishPanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (!hdr || !tool || (hdr->idFrom != kSizeEditId && hdr->idFrom != kOpacityEditId))
         return CSubPanel::OnNotify(wParam, lParam, result);
     *result = 0;
-    CImageWnd* wnd = tool->imageWnd;
     const bool size_row = hdr->idFrom == kSizeEditId;
-    switch (hdr->code) {
-    case NM_LV_VALUE_SETFOCUS:
-        if (wnd) wnd->BeginLivePreview();
-        return TRUE;
-    case NM_LV_VALUE_KILLFOCUS:
-        if (wnd) wnd->EndLivePreview();
-        return TRUE;
-    case NM_LV_VALUE_CHANGED: Apply(size_row, size_row ? size_edit.value : opacity_edit.value); return TRUE;
-    default: return CSubPanel::OnNotify(wParam, lParam, result);
-    }
+    return IMGWND_TOOL::PreviewValueEdit(tool->imageWnd, hdr->code, [&] {
+               Apply(size_row, size_row ? size_edit.value : opacity_edit.value);
+           }) || CSubPanel::OnNotify(wParam, lParam, result);
 }
 
 void CBlemishPanel::OnCancelPanel() {

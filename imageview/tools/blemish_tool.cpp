@@ -265,6 +265,9 @@ void CBlemishTool::Attach(CImageWnd* wnd) {
 }
 
 void CBlemishTool::Detach() {
+    // Switched off mid-drag (Escape, the photo closed): the drag's preview ends here.
+    if (in_drag_ && imageWnd) imageWnd->EndLivePreview();
+    in_drag_ = false;
     if (cursor) {
         if (imageWnd) imageWnd->SetToolCursor(nullptr);
         ::DestroyCursor(cursor);
@@ -401,6 +404,7 @@ int CBlemishTool::BeginDrag(UINT, CPoint point) {
         if (hit != selected_index) SelectSpot(hit);
     }
     imageWnd->BeginLivePreview();
+    in_drag_ = true;
     return 1;
 }
 
@@ -415,7 +419,10 @@ void CBlemishTool::OnDrag(UINT, CPoint point) {
     imageWnd->UpdateLivePreview();
 }
 
-void CBlemishTool::EndDrag(UINT, CPoint, int*) { imageWnd->EndLivePreview(); }
+void CBlemishTool::EndDrag(UINT, CPoint, int*) {
+    in_drag_ = false;
+    imageWnd->EndLivePreview();
+}
 
 int CBlemishTool::OnKeyDown(UINT key, UINT, UINT) {
     if (CancelOnEscape(this, key)) return 1;
@@ -448,12 +455,7 @@ int CBlemishTool::OnRightClick(UINT, CPoint point) {
     CMenu menu;
     if (menu.CreatePopupMenu()) {
         BuildContextMenu(menu, spot);
-        POINT screen = point;
-        imageWnd->ClientToScreen(&screen);
-        menu_open = 1;
-        const UINT id = UINT(menu.TrackPopupMenu(TPM_VERPOSANIMATION | TPM_RETURNCMD, screen.x, screen.y, imageWnd));
-        menu_open = 0;
-        RunMenuCommand(id, spot);
+        RunMenuCommand(TrackToolMenu(imageWnd, menu, point, &menu_open), spot);
     }
     RebuildCursor();
     return 1;

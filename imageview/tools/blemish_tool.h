@@ -95,6 +95,7 @@ private:
     int64_t AppendSpot(const ImageProcess::BLEMISH& spot);
 
     const ThemeColorTable* cursor_colors_ = nullptr;
+    bool in_drag_ = false;  // a drag began the live preview
 };
 
 }  // namespace LVCTRL::IMGWND_TOOL

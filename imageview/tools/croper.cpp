@@ -177,6 +177,12 @@ void CCroper::Reset() {
     }
 }
 
+void CCroper::Detach() {
+    // Switched off mid-drag: the next attachment starts idle.
+    drag_state = 0;
+    IImageWndTool::Detach();
+}
+
 void CCroper::OnImageSet() {
     crop_rect = {0, 0, imageWnd->image_width, imageWnd->image_height};
     ApplyRatio();
@@ -497,12 +503,7 @@ int CCroper::OnRightClick(UINT, CPoint point) {
     CMenu menu;
     if (!menu.CreatePopupMenu()) return 1;
     BuildContextMenu(menu);
-    POINT screen = point;
-    imageWnd->ClientToScreen(&screen);
-    menu_open = 1;
-    const UINT id = UINT(menu.TrackPopupMenu(TPM_VERPOSANIMATION | TPM_RETURNCMD, screen.x, screen.y, imageWnd));
-    menu_open = 0;
-    RunMenuCommand(id);
+    RunMenuCommand(TrackToolMenu(imageWnd, menu, point, &menu_open));
     return 1;
 }
 

@@ -50,6 +50,7 @@ public:
     CCroper();
 
     void Reset() override;
+    void Detach() override;
     void OnImageSet() override;
     void Draw(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
               const ThemeColorTable* colors) override;

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "imageview/tools/tool_support.h"
-#include "ui/controls/control_messages.h"
 #include "ui/controls/slider_row.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
@@ -113,12 +112,7 @@ void CLensCorrectorPanel::WriteRow(int row, int position) {
 void CLensCorrectorPanel::OnHScroll(UINT code, UINT, CWnd* scroll_bar) {
     const int row = RowOf(scroll_bar);
     if (!tool || row < 0) return;
-    if (code == TB_ENDTRACK) {
-        if (tool->imageWnd) tool->imageWnd->EndLivePreview();
-        return;
-    }
-    if (tool->imageWnd) tool->imageWnd->BeginLivePreview();
-    WriteRow(row, rows[row].slider.position);
+    IMGWND_TOOL::PreviewScroll(tool->imageWnd, code, false, [&] { WriteRow(row, rows[row].slider.position); });
 }
 
 BOOL CLensCorrectorPanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -126,17 +120,8 @@ BOOL CLensCorrectorPanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result
     const int row = hdr ? RowOf(GetDlgItem(int(hdr->idFrom))) : -1;
     if (row < 0 || !tool) return CSubPanel::OnNotify(wParam, lParam, result);
     *result = 0;
-    CImageWnd* wnd = tool->imageWnd;
-    switch (hdr->code) {
-    case NM_LV_VALUE_SETFOCUS:
-        if (wnd) wnd->BeginLivePreview();
-        return TRUE;
-    case NM_LV_VALUE_KILLFOCUS:
-        if (wnd) wnd->EndLivePreview();
-        return TRUE;
-    case NM_LV_VALUE_CHANGED: WriteRow(row, rows[row].edit.value); return TRUE;
-    default: return CSubPanel::OnNotify(wParam, lParam, result);
-    }
+    return IMGWND_TOOL::PreviewValueEdit(tool->imageWnd, hdr->code, [&] { WriteRow(row, rows[row].edit.value); }) ||
+           CSubPanel::OnNotify(wParam, lParam, result);
 }
 
 BOOL CLensCorrectorPanel::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/controls/control_messages.h"
+#include "imageview/tools/tool_support.h"
 #include "ui/controls/slider_row.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
@@ -74,15 +74,9 @@ void CRedeyePanel::Apply(bool pupil, int value) {
 
 void CRedeyePanel::OnHScroll(UINT code, UINT, CWnd* scroll_bar) {
     if (!tool || (scroll_bar != &pupil_slider && scroll_bar != &darken_slider)) return;
-    CImageWnd* wnd = tool->imageWnd;
-    if (code == TB_ENDTRACK) {
-        if (wnd) wnd->EndLivePreview();
-        return;
-    }
-    if (updating) return;
-    if (wnd) wnd->BeginLivePreview();
-    auto* slider = static_cast<CSlider*>(scroll_bar);
-    Apply(slider == &pupil_slider, slider->position);
+    IMGWND_TOOL::PreviewScroll(tool->imageWnd, code, updating != 0, [&] {
+        Apply(scroll_bar == &pupil_slider, static_cast<CSlider*>(scroll_bar)->position);
+    });
 }
 
 BOOL CRedeyePanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -90,18 +84,10 @@ BOOL CRedeyePanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (!hdr || !tool || (hdr->idFrom != kPupilEditId && hdr->idFrom != kDarkenEditId))
         return CSubPanel::OnNotify(wParam, lParam, result);
     *result = 0;
-    CImageWnd* wnd = tool->imageWnd;
     const bool pupil = hdr->idFrom == kPupilEditId;
-    switch (hdr->code) {
-    case NM_LV_VALUE_SETFOCUS:
-        if (wnd) wnd->BeginLivePreview();
-        return TRUE;
-    case NM_LV_VALUE_KILLFOCUS:
-        if (wnd) wnd->EndLivePreview();
-        return TRUE;
-    case NM_LV_VALUE_CHANGED: Apply(pupil, pupil ? pupil_edit.value : darken_edit.value); return TRUE;
-    default: return CSubPanel::OnNotify(wParam, lParam, result);
-    }
+    return IMGWND_TOOL::PreviewValueEdit(tool->imageWnd, hdr->code, [&] {
+               Apply(pupil, pupil ? pupil_edit.value : darken_edit.value);
+           }) || CSubPanel::OnNotify(wParam, lParam, result);
 }
 
 BOOL CRedeyePanel::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -124,6 +124,16 @@ void CRedeyeTool::Reset() {
     RenderOneFrame(imageWnd);
 }
 
+void CRedeyeTool::Detach() {
+    // Switched off mid-drag (Escape, the photo closed): the drag's preview ends here.
+    if (in_drag_ && imageWnd) imageWnd->EndLivePreview();
+    in_drag_ = false;
+    handle = -1;
+    moving = 0;
+    for (REDEYEINFO& info : infos) info.active = 0;
+    IImageWndTool::Detach();
+}
+
 void CRedeyeTool::OnImageSet() {
     if (infos.size() != eyes.size()) {
         infos.assign(eyes.size(), REDEYEINFO{});
@@ -236,6 +246,7 @@ int CRedeyeTool::BeginDrag(UINT, CPoint point) {
         infos[size_t(selected_index)].active = 1;
     }
     imageWnd->BeginLivePreview();
+    in_drag_ = true;
     return 1;
 }
 
@@ -273,6 +284,7 @@ void CRedeyeTool::OnDrag(UINT, CPoint point) {
 void CRedeyeTool::EndDrag(UINT, CPoint, int*) {
     handle = -1;
     moving = 0;
+    in_drag_ = false;
     imageWnd->EndLivePreview();
     if (selected_index < 0 || size_t(selected_index) >= eyes.size()) return;
     infos[size_t(selected_index)].active = 0;
@@ -311,12 +323,7 @@ int CRedeyeTool::OnRightClick(UINT, CPoint point) {
     CMenu menu;
     if (menu.CreatePopupMenu()) {
         BuildContextMenu(menu, eye);
-        POINT screen = point;
-        imageWnd->ClientToScreen(&screen);
-        menu_open = 1;
-        const UINT id = UINT(menu.TrackPopupMenu(TPM_VERPOSANIMATION | TPM_RETURNCMD, screen.x, screen.y, imageWnd));
-        menu_open = 0;
-        RunMenuCommand(id, eye);
+        RunMenuCommand(TrackToolMenu(imageWnd, menu, point, &menu_open), eye);
     }
     SetCursorForPart();
     return 1;

@@ -40,6 +40,7 @@ public:
     CRedeyeTool();
 
     void Reset() override;
+    void Detach() override;
     size_t GetStateSize() override;
     void SaveState(uint8_t* buffer) override;
     int LoadState(const uint8_t* buffer, size_t size) override;
@@ -73,6 +74,7 @@ private:
 
     REDEYE saved_{};
     POINT press_{};
+    bool in_drag_ = false;  // a drag began the live preview
 };
 
 }  // namespace LVCTRL::IMGWND_TOOL

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/window/cursors.h"
+#include "platform/window/menu.h"
+#include "ui/controls/control_messages.h"
 
 namespace LVCTRL::IMGWND_TOOL {
 
@@ -42,6 +44,37 @@ void RenderOneFrame(CImageWnd* wnd) {
     wnd->BeginLivePreview();
     wnd->UpdateLivePreview();
     wnd->EndLivePreview();
+}
+
+void PreviewScroll(CImageWnd* wnd, UINT code, bool quiet, const std::function<void()>& apply) {
+    if (code == TB_ENDTRACK) {
+        if (wnd) wnd->EndLivePreview();
+        return;
+    }
+    if (quiet) return;
+    if (wnd) wnd->BeginLivePreview();
+    apply();
+}
+
+bool PreviewValueEdit(CImageWnd* wnd, UINT code, const std::function<void()>& apply) {
+    switch (code) {
+    case NM_LV_VALUE_SETFOCUS:
+        if (wnd) wnd->BeginLivePreview();
+        return true;
+    case NM_LV_VALUE_KILLFOCUS:
+        if (wnd) wnd->EndLivePreview();
+        return true;
+    case NM_LV_VALUE_CHANGED: apply(); return true;
+    default: return false;
+    }
+}
+
+UINT TrackToolMenu(CImageWnd* wnd, CMenu& menu, POINT point, int* menu_open) {
+    wnd->ClientToScreen(&point);
+    *menu_open = 1;
+    const UINT id = UINT(menu.TrackPopupMenu(TPM_VERPOSANIMATION | TPM_RETURNCMD, point.x, point.y, wnd));
+    *menu_open = 0;
+    return id;
 }
 
 bool CancelOnEscape(IImageWndTool* tool, UINT key) {

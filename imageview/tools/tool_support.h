@@ -4,10 +4,13 @@
 // handing the tool's owner panel its cancel.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "imageview/image_wnd.h"
 #include "platform/paint/d2d_resources.h"
+
+class CMenu;
 
 namespace LVCTRL::IMGWND_TOOL {
 
@@ -37,6 +40,18 @@ std::shared_ptr<platform::paint::D2DPathGeometry> MakeShade(const D2D1_RECT_F& c
 // Begins, updates and ends a live preview when the window holds a display and a
 // source image, so that one frame shows the tool's current state.
 void RenderOneFrame(CImageWnd* wnd);
+
+// A panel's slider in the tool's live preview: the end of a scroll ends the preview;
+// any other scroll, unless `quiet` (the panel sets its own controls), begins it and
+// applies the value.
+void PreviewScroll(CImageWnd* wnd, UINT code, bool quiet, const std::function<void()>& apply);
+// A panel's value edit: taking the focus begins the preview, losing it ends it, a
+// changed value is applied. Whether the code was one of the three.
+bool PreviewValueEdit(CImageWnd* wnd, UINT code, const std::function<void()>& apply);
+
+// A tool's context menu at a client point of its window, *menu_open set while it is
+// shown; the chosen id, 0 when none.
+UINT TrackToolMenu(CImageWnd* wnd, CMenu& menu, POINT point, int* menu_open);
 
 // Escape from a tool: its owner panel cancels (the tool flagged, the panel closed).
 // Whether the key was Escape.

@@ -1,5 +1,5 @@
 // A photo at 1:1 filling a 400 x 300 image window, for the retouching tools' tests,
-// with pointer input as Qt delivers it.
+// with pointer input as Qt delivers it, and a tool with its panel on it.
 #pragma once
 
 #include "imageview/tests/imgwnd_host.h"
@@ -27,6 +27,26 @@ protected:
         wtest::Move(Widget(), p);
         wtest::Press(Widget(), p);
         wtest::Release(Widget(), p);
+    }
+};
+
+// A tool and its panel on the photo, the panel the tool's owner.
+template <class Tool, class Panel>
+class ToolOnPhoto : public RetouchHost {
+protected:
+    Tool tool;
+    Panel panel;
+    void SetUp() override {
+        OpenPhoto();
+        panel.tool = &tool;
+        tool.ownerWnd = &panel;
+        ASSERT_TRUE(panel.Create(0, 0, 300, 0, &top));
+        wnd.AddTool(&tool);
+        tool.Reset();
+    }
+    void TearDown() override {
+        wnd.RemoveAllTools();
+        Host::TearDown();
     }
 };
 

@@ -26,24 +26,7 @@ TEST(BlemishRadius, SizesMapToRadiiAndBack) {
     EXPECT_EQ(BlemishSizeOfRadius(2, 2), 1);  // a photo too small for larger spots
 }
 
-class Blemish : public RetouchHost {
-protected:
-    CBlemishTool tool;
-    LVCTRL::CBlemishPanel panel;
-    void SetUp() override {
-        OpenPhoto();
-        panel.tool = &tool;
-        tool.ownerWnd = &panel;
-        ASSERT_TRUE(panel.Create(0, 0, 300, 0, &top));
-        wnd.AddTool(&tool);
-        tool.Reset();
-        tool.OnImageSet();
-    }
-    void TearDown() override {
-        wnd.RemoveAllTools();
-        Host::TearDown();
-    }
-};
+class Blemish : public ToolOnPhoto<CBlemishTool, LVCTRL::CBlemishPanel> {};
 
 TEST_F(Blemish, AClickPutsASpotWithTheEnginesSourceAndAClickOnItSelectsIt) {
     EXPECT_EQ(tool.maximum_radius, 15.0);  // 5% of 300
@@ -74,6 +57,16 @@ TEST_F(Blemish, ADragFromAnEmptyPlaceKeepsTheTargetAndMovesTheSource) {
     Drag({200, 220}, {1000, -50});  // the source stays on the photo
     EXPECT_EQ(tool.spots[0].source_x, 400);
     EXPECT_EQ(tool.spots[0].source_y, 0);
+}
+
+TEST_F(Blemish, SwitchedOffMidDragTheLivePreviewEnds) {
+    wtest::Move(Widget(), {50, 60});
+    wtest::Press(Widget(), {50, 60});
+    wtest::Move(Widget(), {80, 90}, Qt::LeftButton);
+    ASSERT_TRUE(wnd.in_preview);
+    wnd.RemoveTool(&tool, 1);
+    EXPECT_FALSE(wnd.in_preview);
+    wtest::Release(Widget(), {80, 90});
 }
 
 TEST_F(Blemish, ConnectorAndArrowDependOnTheDistance) {

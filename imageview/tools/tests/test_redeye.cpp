@@ -9,23 +9,7 @@ namespace {
 using namespace ivtest;
 using LVCTRL::IMGWND_TOOL::CRedeyeTool;
 
-class Redeye : public RetouchHost {
-protected:
-    CRedeyeTool tool;
-    LVCTRL::CRedeyePanel panel;
-    void SetUp() override {
-        OpenPhoto();
-        panel.tool = &tool;
-        tool.ownerWnd = &panel;
-        ASSERT_TRUE(panel.Create(0, 0, 300, 0, &top));
-        wnd.AddTool(&tool);
-        tool.Reset();
-    }
-    void TearDown() override {
-        wnd.RemoveAllTools();
-        Host::TearDown();
-    }
-};
+class Redeye : public ToolOnPhoto<CRedeyeTool, LVCTRL::CRedeyePanel> {};
 
 TEST_F(Redeye, DragsMakeEyesAndAClickMakesNone) {
     Click({100, 100});
@@ -73,6 +57,18 @@ TEST_F(Redeye, SlidersActOnTheSelectedEyeOrOnlyOnTheCurrentValues) {
     EXPECT_EQ(tool.infos[0].darken, 35);
     EXPECT_TRUE(wnd.in_preview);  // the correction follows the slider
     panel.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 35), reinterpret_cast<LPARAM>(panel.darken_slider.m_hWnd));
+    EXPECT_FALSE(wnd.in_preview);
+}
+
+// Escape or a closed photo switches the tool off mid-drag: the drag's preview ends.
+TEST_F(Redeye, SwitchedOffMidDragTheLivePreviewEnds) {
+    wtest::Move(Widget(), {100, 100});
+    wtest::Press(Widget(), {100, 100});
+    wtest::Move(Widget(), {120, 120}, Qt::LeftButton);
+    ASSERT_TRUE(wnd.in_preview);
+    wnd.RemoveTool(&tool, 1);
+    EXPECT_FALSE(wnd.in_preview);
+    wtest::Release(Widget(), {120, 120});
     EXPECT_FALSE(wnd.in_preview);
 }
 
