@@ -5,6 +5,7 @@
 #include "editor/presets/global_preset_manager.h"
 #include "editor/presets/tests/preset_test_files.h"
 #include "utils/dictionary.h"
+#include "ui/framework/file_helpers.h"
 #include "utils/text_functions.h"
 
 namespace {
@@ -245,6 +246,43 @@ TEST_F(PresetManagerTest, RegionalPresetsLoadWithoutTheBadOnes) {
     LoadRegionalPresets(map, dir, true);
     ASSERT_EQ(map.size(), 1u);
     EXPECT_FLOAT_EQ(map.at(L"Brighten").values.exposure, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Every preset installed with the program loads: none is left out, each changes something,
+// and what it holds survives being saved and read again.
+TEST(BuiltInPresetsTest, EveryFileLoadsUnchanged) {
+    const std::wstring root = LUMIVUE_BUILTIN_PRESETS_DIR;
+    const std::wstring global_root = root + L"/Global";
+    const std::wstring none;
+    GlobalPresetManager manager(global_root, none);
+    manager.LoadFolders(true);
+    EXPECT_GE(manager.officialFolders.size(), 2u);
+    size_t files = 0;
+    for (auto& [key, folder] : manager.officialFolders) {
+        EXPECT_GE(folder.presets.size(), 3u) << key;
+        std::vector<std::wstring> found;
+        ScanFolder(folder.Path() + L"/", {L".znlvp"}, found, false);
+        files += found.size();
+        EXPECT_EQ(found.size(), folder.presets.size()) << key;
+        for (auto& [name, preset] : folder.presets) {
+            EXPECT_FALSE(preset.IsDefault()) << name;
+            ScratchFolder out;
+            GlobalPreset copy = preset;
+            ASSERT_TRUE(copy.Save(out.path()));
+            GlobalPreset back;
+            ASSERT_TRUE(back.Load(PresetFilePath(out.path(), name)));
+            EXPECT_TRUE(back.settings == preset.settings) << name;
+            EXPECT_EQ(back.groups, preset.groups) << name;
+        }
+    }
+    EXPECT_GE(files, 10u);
+    RegionalPresetMap regional;
+    LoadRegionalPresets(regional, root + L"/Regional", true);
+    EXPECT_GE(regional.size(), 3u);
 }
 
 }  // namespace
