@@ -70,3 +70,4 @@ std::unique_ptr<CGalleryPage> MakeFramePage();
 std::unique_ptr<CGalleryPage> MakeGraphsPage();
 std::unique_ptr<CGalleryPage> MakeDialogsPage();
 std::unique_ptr<CGalleryPage> MakeEditorPage();
+std::unique_ptr<CGalleryPage> MakePresetsPage();
