@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
 
 #include "ui/controls/dialog_controls.h"
 #include "ui/controls/text_input_dialog.h"
@@ -132,8 +133,15 @@ void CGlobalPresetDlg::FillFolderList() {
     folderName.clear();
     if (!preferredFolder.empty() && IsFolder(JoinName(manager->userRoot, preferredFolder)))
         folderName = preferredFolder;
-    manager->Reload();
-    for (const auto& [key, folder] : manager->userFolders) folderList.AddString(key.c_str());
+    // The folders on disk (the manager's lists are the panel's and stay as they are).
+    std::error_code ec;
+    std::string root;
+    WideToUtf8(manager->userRoot, root);
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+        std::wstring dir;
+        Utf8ToWide(entry.path().filename().string(), dir);
+        if (entry.is_directory(ec) && IsUsablePresetName(dir)) folderList.AddString(dir.c_str());
+    }
     if (folderList.GetCount() == 0) {
         const std::wstring first = DictText(L"IDS_GLOBALPRESET_INITFOLDER");
         if (manager->CreateFolder(first)) {

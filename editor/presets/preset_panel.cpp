@@ -55,7 +55,8 @@ CPresetPanel::CPresetPanel(GlobalPresetManager* preset_manager, IEditorHost* edi
               return RenderThumbnail(r, px, w, h);
           },
           [this](GlobalPreset* preset) {
-              if (m_hWnd) ::PostMessage(m_hWnd, WM_LV_REDRAW_PRESET, 0, reinterpret_cast<LPARAM>(preset));
+              if (HWND target = post_target_.load())
+                  ::PostMessage(target, WM_LV_REDRAW_PRESET, 0, reinterpret_cast<LPARAM>(preset));
           }) {
     MakePresetSampleImage(sampleImage);
 }
@@ -270,6 +271,7 @@ int CPresetPanel::CalcHeight(ThemeFontSet* fs) {
 
 BOOL CPresetPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
     if (!CSubPanel::CreateChildren(fs, colors)) return FALSE;
+    post_target_ = m_hWnd;
     for (CWnd* w = GetParent(); w; w = w->GetParent())
         if ((scrollHost = dynamic_cast<LVCTRL::CScrollWnd*>(w))) break;
     const RECT away{-100, 0, -10, 10};

@@ -7,6 +7,7 @@
 // UI thread only (the preview thread reaches the window by posting).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,8 @@ private:
     std::vector<std::wstring> recent_menu_folders_;
     std::vector<std::wstring> target_menu_folders_;
     LVCTRL::CTextLayoutCache name_layout_;
+    // The window the preview thread posts to (read on that thread).
+    std::atomic<HWND> post_target_{nullptr};
     // Last: it ends (joins) before the sources and presets it reads go away.
     CPresetPreviewThread preview_;
 };

@@ -59,6 +59,7 @@ public:
 
 private:
     void Create() {
+        panel->PausePreview();
         GlobalPreset preset;
         CGlobalPresetDlg dialog(preset, settings, &manager, panel->lastUserFolder, panel->GetTopLevelWnd());
         if (dialog.DoModal() != IDOK) return;
