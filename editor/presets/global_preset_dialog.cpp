@@ -38,13 +38,6 @@ bool IsItem(int id) {
            (id >= 1026 && id <= 1028) || id == 1030 || id == 1031;
 }
 
-bool IsFolder(const std::wstring& path) {
-    std::string utf8;
-    WideToUtf8(path, utf8);
-    struct stat st {};
-    return stat(utf8.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::wstring DoubledAmpersands(std::wstring text) {
     for (size_t at = 0; (at = text.find(L'&', at)) != std::wstring::npos; at += 2) text.insert(at, 1, L'&');
     return text;
@@ -131,7 +124,7 @@ void CGlobalPresetDlg::ShowChecks() {
 void CGlobalPresetDlg::FillFolderList() {
     folderList.ResetContent();
     folderName.clear();
-    if (!preferredFolder.empty() && IsFolder(JoinName(manager->userRoot, preferredFolder)))
+    if (!preferredFolder.empty() && IsFolderPath(JoinName(manager->userRoot, preferredFolder)))
         folderName = preferredFolder;
     // The folders on disk (the manager's lists are the panel's and stay as they are).
     std::error_code ec;
@@ -251,10 +244,7 @@ void CGlobalPresetDlg::OnOK() {
             nameEdit.SetFocus();
             return;
         }
-        struct stat st {};
-        std::string path;
-        WideToUtf8(PresetFilePath(JoinName(manager->userRoot, folderName), name), path);
-        if (stat(path.c_str(), &st) == 0) {
+        if (PathExists(PresetFilePath(JoinName(manager->userRoot, folderName), name))) {
             const std::wstring question = dictionary::LookupFormat(L"IDS_MSG_PRESET_EXIST", {name}) + L"\n" +
                                           DictText(L"IDS_MSG_PRESET_OVERWRITE");
             if (ShowMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION, nullptr) != IDYES) {

@@ -19,22 +19,6 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
-bool IsFolder(const std::wstring& path) {
-    struct stat st {};
-    return !path.empty() && stat(Utf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Exists(const std::wstring& path) {
-    struct stat st {};
-    return lstat(Utf8(path).c_str(), &st) == 0;
-}
-
-bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
-           });
-}
-
 // The preset files of a folder, sorted by their exact names so that the first of two
 // case twins is always the same one.
 std::vector<std::wstring> PresetFilesOf(const std::wstring& folder) {
@@ -77,7 +61,7 @@ bool HasCaseTwin(const Map& map, const std::wstring& name) {
 // 2", ...), never replacing a file. The name used, or empty when nothing was copied.
 std::wstring CopyOnePreset(const std::wstring& from, const std::wstring& target, const std::wstring& name) {
     std::wstring free_name = name;
-    for (int n = 2; Exists(PresetFilePath(target, free_name)); ++n) {
+    for (int n = 2; PathExists(PresetFilePath(target, free_name)); ++n) {
         free_name = name + L" - " + std::to_wstring(n);
         if (!IsUsablePresetName(free_name)) return L"";
     }
@@ -95,9 +79,9 @@ const std::wstring* GlobalPresetFolder::CaseTwin(const std::wstring& preset_name
 }
 
 bool GlobalPresetFolder::Load(const std::wstring& root_path, const std::wstring& folder_name, bool select_new) {
-    if (!IsFolder(root_path) || !IsUsablePresetName(folder_name)) return false;
+    if (!IsFolderPath(root_path) || !IsUsablePresetName(folder_name)) return false;
     const std::wstring dir = JoinName(root_path, folder_name);
-    if (!IsFolder(dir)) return false;
+    if (!IsFolderPath(dir)) return false;
     name = folder_name;
     for (const std::wstring& path : PresetFilesOf(dir)) {
         const std::wstring title = TitleOf(path);
@@ -120,7 +104,7 @@ bool GlobalPresetFolder::SavePreset(const GlobalPreset& preset) {
     const std::wstring dir = JoinName(root, name);
     mkdir(Utf8(root).c_str(), 0700);
     mkdir(Utf8(dir).c_str(), 0700);
-    if (!IsFolder(dir)) return false;
+    if (!IsFolderPath(dir)) return false;
     GlobalPreset copy = preset;
     copy.readOnly = 0;
     if (!copy.Save(dir)) return false;
@@ -146,7 +130,7 @@ GlobalPresetManager::GlobalPresetManager(const std::wstring& official_root, cons
 
 void GlobalPresetManager::LoadFolders(bool official) {
     const std::wstring& root = official ? officialRoot : userRoot;
-    if (!IsFolder(root)) return;
+    if (!IsFolderPath(root)) return;
     FolderMap& folders = official ? officialFolders : userFolders;
     for (const std::wstring& dir : SubfoldersOf(root)) {
         if (HasCaseTwin(folders, dir)) continue;
@@ -166,7 +150,7 @@ void GlobalPresetManager::LoadFolders(bool official) {
 void GlobalPresetManager::Reload() {
     for (auto it = userFolders.begin(); it != userFolders.end();) {
         const std::wstring dir = JoinName(userRoot, it->first);
-        if (!IsFolder(dir)) {
+        if (!IsFolderPath(dir)) {
             it = userFolders.erase(it);
             continue;
         }
@@ -186,7 +170,7 @@ bool GlobalPresetManager::CreateFolder(const std::wstring& folder_name) {
     const std::wstring dir = JoinName(userRoot, folder_name);
     mkdir(Utf8(userRoot).c_str(), 0700);
     mkdir(Utf8(dir).c_str(), 0700);
-    if (!IsFolder(dir)) return false;
+    if (!IsFolderPath(dir)) return false;
     GlobalPresetFolder& folder = userFolders[folder_name];
     folder.official = 0;
     if (!folder.Load(userRoot, folder_name, false)) {
@@ -199,8 +183,8 @@ bool GlobalPresetManager::CreateFolder(const std::wstring& folder_name) {
 bool GlobalPresetManager::DeleteFolder(const std::wstring& folder_name) {
     if (!IsUsablePresetName(folder_name)) return false;
     const std::wstring dir = JoinName(userRoot, folder_name);
-    if (IsFolder(dir)) DeleteFolderTree(dir.c_str(), true);
-    if (Exists(dir)) return false;
+    if (IsFolderPath(dir)) DeleteFolderTree(dir.c_str(), true);
+    if (PathExists(dir)) return false;
     userFolders.erase(folder_name);
     return true;
 }
@@ -229,7 +213,7 @@ void GlobalPresetManager::AddRecentPreset(bool official, const std::wstring& fol
 
 int CopyPresetFiles(const std::wstring& source, const std::wstring& target, std::vector<std::wstring>& names,
                     bool move) {
-    if (!IsFolder(source) || !IsFolder(target)) return -1;
+    if (!IsFolderPath(source) || !IsFolderPath(target)) return -1;
     std::vector<std::wstring> done;
     for (const std::wstring& name : names) {
         if (!IsUsablePresetName(name)) continue;
@@ -243,7 +227,7 @@ int CopyPresetFiles(const std::wstring& source, const std::wstring& target, std:
 }
 
 int ExportFolderPresets(const GlobalPresetFolder* folder, const std::wstring& target) {
-    if (!folder || !IsFolder(target)) return -1;
+    if (!folder || !IsFolderPath(target)) return -1;
     int count = 0;
     for (const auto& [key, preset] : folder->presets)
         if (!CopyOnePreset(PresetFilePath(folder->Path(), key), target, key).empty()) ++count;
@@ -281,7 +265,7 @@ int ImportPresetsIntoFolder(GlobalPresetFolder* folder, const std::vector<std::w
 void LoadRegionalPresets(RegionalPresetMap& map, const std::wstring& folder, bool clear) {
     if (clear) map.clear();
     mkdir(Utf8(folder).c_str(), 0700);
-    if (!IsFolder(folder)) return;
+    if (!IsFolderPath(folder)) return;
     for (const std::wstring& path : PresetFilesOf(folder)) {
         const std::wstring title = TitleOf(path);
         if (!IsUsablePresetName(title) || HasCaseTwin(map, title)) continue;

@@ -1,6 +1,10 @@
 #include "editor/presets/preset_names.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
+#include <cwctype>
 
 #include "editor/presets/adjustment_preset.h"
 #include "platform/shell/natural_compare.h"
@@ -26,4 +30,24 @@ std::wstring PresetFilePath(const std::wstring& folder, const std::wstring& name
 
 bool PresetNameLess::operator()(const std::wstring& a, const std::wstring& b) const {
     return platform::NaturalCompare(a, b) < 0;
+}
+
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+           });
+}
+
+bool IsFolderPath(const std::wstring& path) {
+    std::string utf8;
+    WideToUtf8(path, utf8);
+    struct stat st {};
+    return !utf8.empty() && stat(utf8.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::wstring& path) {
+    std::string utf8;
+    WideToUtf8(path, utf8);
+    struct stat st {};
+    return lstat(utf8.c_str(), &st) == 0;
 }

@@ -13,6 +13,11 @@ bool IsUsablePresetName(const std::wstring& name);
 std::wstring PresetFilePath(const std::wstring& folder, const std::wstring& name);
 // folder + "/" + name.
 std::wstring JoinName(const std::wstring& folder, const std::wstring& name);
+// Two names that differ only in letter case (the case twins of the preset lists).
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b);
+// A folder (or a link to one) at the path; anything at the path, links not followed.
+bool IsFolderPath(const std::wstring& path);
+bool PathExists(const std::wstring& path);
 // Case-insensitive natural order, the order of every preset and folder list.
 struct PresetNameLess {
     bool operator()(const std::wstring& a, const std::wstring& b) const;

@@ -18,12 +18,6 @@ namespace {
 
 const wchar_t* Text(const wchar_t* key) { return localization::dictionary::LookupText(key); }
 
-bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
-           });
-}
-
 bool Intersects(const RECT& a, const RECT* update) {
     return !update || (a.left < update->right && update->left < a.right && a.top < update->bottom &&
                        update->top < a.bottom);

@@ -33,22 +33,6 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
-bool IsFolder(const std::wstring& path) {
-    struct stat st {};
-    return stat(Utf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Exists(const std::wstring& path) {
-    struct stat st {};
-    return lstat(Utf8(path).c_str(), &st) == 0;
-}
-
-bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
-           });
-}
-
 // Menu texts made from names: '&' would mark a mnemonic.
 std::wstring MenuName(std::wstring text) {
     for (size_t at = 0; (at = text.find(L'&', at)) != std::wstring::npos; at += 2) text.insert(at, 1, L'&');
@@ -271,7 +255,7 @@ void CPresetPanel::RenamePreset(GlobalPreset* preset) {
     const std::wstring dir = folder->Path();
     std::wstring name;
     const auto taken = [&](const std::wstring& n) {
-        return Exists(PresetFilePath(dir, n)) || folder->CaseTwin(n) || folder->FindPreset(n);
+        return PathExists(PresetFilePath(dir, n)) || folder->CaseTwin(n) || folder->FindPreset(n);
     };
     if (!AskNewName(L"IDS_PRESET_NAME_TITLE", preset->name, L"IDS_MSG_PRESET_EXIST", taken, name)) return;
     const std::wstring old_name = preset->name;
@@ -292,7 +276,7 @@ void CPresetPanel::RenamePreset(GlobalPreset* preset) {
 void CPresetPanel::RenameFolder(GlobalPresetFolder* folder) {
     std::wstring name;
     const auto taken = [&](const std::wstring& n) {
-        if (Exists(JoinName(manager->userRoot, n))) return true;
+        if (PathExists(JoinName(manager->userRoot, n))) return true;
         for (auto& [key, f] : manager->userFolders)
             if (key != folder->name && SameIgnoringCase(key, n)) return true;
         return false;
@@ -354,7 +338,7 @@ void CPresetPanel::CopyOrMoveSelected(const std::wstring& target_folder) {
 }
 
 bool CPresetPanel::ChooseExportFolder(std::wstring& chosen) {
-    CFolderPickerDialog picker(IsFolder(lastExportFolder) ? lastExportFolder.c_str() : nullptr, 0x11,
+    CFolderPickerDialog picker(IsFolderPath(lastExportFolder) ? lastExportFolder.c_str() : nullptr, 0x11,
                                GetTopLevelWnd());
     const std::wstring title = Text(L"IDS_PRESET_EXPORT_TITLE");
     picker.m_title = title.c_str();
@@ -389,7 +373,7 @@ void CPresetPanel::ImportInto(GlobalPresetFolder* folder, bool reopen_list) {
     LVCTRL::CFileDialogEx dialog(TRUE, nullptr, nullptr, 0, filter.c_str(), GetTopLevelWnd());
     const std::wstring title = Text(L"IDS_PRESET_IMPORT_TITLE");
     dialog.m_ofn.lpstrTitle = title.c_str();
-    if (IsFolder(lastImportFolder)) dialog.m_ofn.lpstrInitialDir = lastImportFolder.c_str();
+    if (IsFolderPath(lastImportFolder)) dialog.m_ofn.lpstrInitialDir = lastImportFolder.c_str();
     if (dialog.DoModal() != IDOK || dialog.GetPathNames().empty()) return;
     const std::vector<std::wstring> files = dialog.GetPathNames();
     lastImportFolder = files.front().substr(0, files.front().rfind(L'/'));

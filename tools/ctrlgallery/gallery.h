@@ -60,6 +60,10 @@ protected:
     Host host_;
 };
 
+class CDialog;
+// Shows a created dialog, lets it settle, saves its frame to path and destroys it.
+bool ShootDialog(CDialog& dialog, const std::string& path);
+
 struct GalleryPage {
     const char* name;
     std::unique_ptr<CGalleryPage> (*make)();

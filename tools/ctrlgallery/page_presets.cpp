@@ -192,11 +192,11 @@ public:
         host_.app.settings.grain = 15;
         GlobalPreset fresh;
         CGlobalPresetDlg create(fresh, host_.app.settings, &host_.app.manager, L"", nullptr);
-        ok = create.Create(1000, nullptr) && Shoot(create, prefix + "dialog_create" + suffix) && ok;
+        ok = create.Create(1000, nullptr) && ShootDialog(create, prefix + "dialog_create" + suffix) && ok;
         GlobalPreset existing;
         existing.name = L"Existing preset";
         CGlobalPresetDlg update(existing, host_.app.settings, &host_.app.manager, L"", nullptr);
-        ok = update.Create(1000, nullptr) && Shoot(update, prefix + "dialog_update" + suffix) && ok;
+        ok = update.Create(1000, nullptr) && ShootDialog(update, prefix + "dialog_update" + suffix) && ok;
         return ok;
     }
 
@@ -230,13 +230,6 @@ private:
             if (rendered >= count) break;
         }
         SettleUi(200);
-    }
-    static bool Shoot(CDialog& dialog, const std::string& path) {
-        dialog.ShowWindow(SW_SHOW);
-        SettleUi(400);
-        const bool ok = SaveScreenArea(dialog.GetFrameWidget(), path);
-        dialog.DestroyWindow();
-        return ok;
     }
 };
 
