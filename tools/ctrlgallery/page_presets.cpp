@@ -31,20 +31,27 @@ std::wstring Wide(const std::string& text) {
     return out;
 }
 
-std::wstring UserPresetRoot() {
+// The user's preset root of the run; made (and removed at the end) when none is given.
+std::wstring UserPresetRoot(bool& made) {
+    made = false;
     if (const char* given = std::getenv("LUMIVUE_GALLERY_PRESETS")) return Wide(given);
     std::string pattern = (std::filesystem::temp_directory_path() / "ctrlgallery-presets-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? Wide(pattern) : Wide("/nonexistent");
+    made = mkdtemp(pattern.data()) != nullptr;
+    return made ? Wide(pattern) : Wide("/nonexistent");
 }
 
 // The application stand-in with the preset commands of the title bar.
 class PresetsApp : public FakeEditorHost {
 public:
+    bool made_root = false;
     std::wstring official_root = Wide(LUMIVUE_PRESETS_DIR "/Global");
-    std::wstring user_root = UserPresetRoot();
+    std::wstring user_root = UserPresetRoot(made_root);
     GlobalPresetManager manager{official_root, user_root};
     CPresetPanel* panel = nullptr;
 
+    ~PresetsApp() override {
+        if (made_root) DeleteFolderTree(user_root.c_str(), true);
+    }
     void SendCommand(UINT command) override {
         FakeEditorHost::SendCommand(command);
         if (!panel) return;
