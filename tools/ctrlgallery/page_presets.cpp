@@ -6,6 +6,12 @@
 // the temporary folder), so that scripts can look at and make files there.
 #include <stdlib.h>
 
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,6 +26,9 @@
 #include "ui/controls/panel_host.h"
 #include "ui/controls/text_input_dialog.h"
 #include "ui/controls/window_dump.h"
+#include "ui/framework/message_box.h"
+#include "platform/window/menu.h"
+#include "platform/window/wnd_internal.h"
 #include "utils/dictionary.h"
 #include "utils/text_functions.h"
 
@@ -39,6 +48,82 @@ std::wstring UserPresetRoot(bool& made) {
     made = mkdtemp(pattern.data()) != nullptr;
     return made ? Wide(pattern) : Wide("/nonexistent");
 }
+
+// What a script leaves for the dialogs and menus its real clicks open: the text of the
+// page's "answers" field, entries separated by ';', each taken by the next dialog or menu:
+// "menu:ID" a menu command, "text:NAME" the name dialog, "preset:NAME" the preset
+// dialog's name then OK, "button:ID" a message box button, "files:FOLDER|NAME" the file
+// picker, "folder:FOLDER" the folder picker. "@root" in a path is the user preset root.
+class ScriptedAnswers : public QObject {
+public:
+    LVCTRL::CEditEx* field = nullptr;
+    std::wstring root;
+
+    explicit ScriptedAnswers(const std::wstring& user_root) : root(user_root) { qApp->installEventFilter(this); }
+    ~ScriptedAnswers() override { qApp->removeEventFilter(this); }
+
+    // The next answer of the given kind; false (and nothing taken) when the next is another.
+    bool Take(const std::string& kind, std::wstring& value) {
+        if (!field || !field->m_hWnd) return false;
+        const std::wstring all = field->GetWindowText();
+        const size_t end = all.find(L';');
+        const std::wstring first = all.substr(0, end);
+        const std::wstring prefix(kind.begin(), kind.end());
+        if (first.rfind(prefix + L":", 0) != 0) return false;
+        value = first.substr(prefix.size() + 1);
+        for (size_t at; (at = value.find(L"@root")) != std::wstring::npos;) value.replace(at, 5, root);
+        field->SetWindowText(end == std::wstring::npos ? L"" : all.substr(end + 1));
+        return true;
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() != QEvent::Show || !object->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(object);
+        if (!widget->isWindow() || widget->windowType() != Qt::Dialog) return false;
+        QPointer<QWidget> frame(widget);
+        QTimer::singleShot(0, this, [this, frame] {
+            if (frame) Answer(frame, platform::window::WindowEvents::OwnerOf(frame));
+        });
+        return false;
+    }
+
+private:
+    void Click(CWnd& button) { QTest::mouseClick(button.GetWidget(), Qt::LeftButton); }
+    void Answer(QWidget* frame, CWnd* window) {
+        std::wstring value;
+        if (auto* text = dynamic_cast<LVCTRL::CTextInputDlg*>(window); text && Take("text", value)) {
+            text->GetDlgItem(1000)->SetWindowText(value);
+            Click(text->ok_button);
+        } else if (auto* dialog = dynamic_cast<CGlobalPresetDlg*>(window); dialog && Take("preset", value)) {
+            dialog->nameEdit.SetWindowText(value);
+            Click(dialog->okButton);
+        } else if (auto* box = dynamic_cast<LVCTRL::CMessageBox*>(window); box && Take("button", value)) {
+            Click(box->buttons[std::stoi(value) - 1]);
+        } else if (auto* picker = qobject_cast<QFileDialog*>(frame)) {
+            const bool files = Take("files", value);
+            if (!files && !Take("folder", value)) return;
+            const size_t bar = value.find(L'|');
+            picker->setDirectory(QString::fromStdWString(value.substr(0, bar)));
+            auto* name = picker->findChild<QLineEdit*>("fileNameEdit");
+            if (name) name->setText(QString::fromStdWString(files ? value.substr(bar + 1) : value.substr(0, bar)));
+            QMetaObject::invokeMethod(picker, "accept");
+        }
+    }
+};
+
+// The panel, with a menu command a script left in place of the menu.
+class GalleryPresetPanel : public CPresetPanel {
+public:
+    ScriptedAnswers* answers = nullptr;
+    using CPresetPanel::CPresetPanel;
+
+protected:
+    UINT TrackMenu(CMenu& menu, POINT screen) override {
+        std::wstring id;
+        if (answers && answers->Take("menu", id)) return static_cast<UINT>(std::stoi(id));
+        return CPresetPanel::TrackMenu(menu, screen);
+    }
+};
 
 // The application stand-in with the preset commands of the title bar.
 class PresetsApp : public FakeEditorHost {
@@ -96,7 +181,7 @@ private:
 class LeftPage : public LVCTRL::CDockablePanelChild_3Part {
 public:
     PresetsApp* app;
-    CPresetPanel presets;
+    GalleryPresetPanel presets;
     CPresetTitlePanel* title = nullptr;  // owned by the accordion
     explicit LeftPage(PresetsApp* host)
         : LVCTRL::CDockablePanelChild_3Part(1, 0), app(host), presets(&host->manager, host) {}
@@ -116,6 +201,8 @@ public:
 class PresetsHost : public LVCTRL::CPanelHost {
 public:
     PresetsApp app;
+    ScriptedAnswers answers{app.user_root};
+    LVCTRL::CEditEx answer_field;
     CStatusView center;
     SidePanel left;
     LeftPage left_page{&app};
@@ -124,8 +211,14 @@ public:
     BOOL CreateCenterWnds() override {
         center.color_index = 18;
         center.status = L"Open a folder, double-click a preset; right-click for its commands.";
-        return center.CreateWnd(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, L"StatusView", this, 2000) &&
-               AddCenterWnd(&center, L"imgwnds");
+        if (!center.CreateWnd(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, L"StatusView", this, 2000) ||
+            !AddCenterWnd(&center, L"imgwnds"))
+            return FALSE;
+        // Where scripts leave their answers; out of sight in a corner of the photo area.
+        if (!answer_field.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, {2, 2, 200, 22}, &center, 2001)) return FALSE;
+        answers.field = &answer_field;
+        left_page.presets.answers = &answers;
+        return TRUE;
     }
     BOOL CreateEdgePanels() override {
         app.manager.LoadFolders(true);
@@ -212,6 +305,7 @@ protected:
         LVCTRL::SetControlStateExtension(&PanelState);
         Name(&host_, "host");
         Name(&host_.center, "center");
+        Name(&host_.answer_field, "answers");
         Name(&host_.left_page.presets, "presets");
         Name(&host_.left_page.middle_part, "presets.scroll");
         const char* buttons[4] = {"title.add", "title.newfolder", "title.reload", "title.download"};
