@@ -273,11 +273,6 @@ void Preset::Reset() {
     readOnly = 0;
 }
 
-void Preset::Init(const std::wstring& new_name) {
-    Reset();
-    name = new_name;
-}
-
 bool Preset::SetName(const std::wstring& new_name) {
     if (readOnly || !IsUsablePresetName(new_name)) return false;
     name = new_name;

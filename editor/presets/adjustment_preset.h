@@ -56,7 +56,6 @@ public:
     virtual ~Preset() = default;
 
     virtual void Reset();
-    virtual void Init(const std::wstring& new_name);
     // Refused when read-only or when the name is not one a file may have (empty, longer
     // than 255 bytes with its extension, a forbidden character, hidden, "." or "..").
     bool SetName(const std::wstring& new_name);

@@ -40,7 +40,6 @@ public:
     // for an unusable name, a name whose case twin is listed, or a failed write.
     bool SavePreset(const GlobalPreset& preset);
     GlobalPreset* FindPreset(const std::wstring& preset_name);
-    std::wstring GetName() const { return name; }
     // root/name.
     std::wstring Path() const { return JoinName(root, name); }
     // The listed name that differs from preset_name only in letter case, or null.
