@@ -278,6 +278,8 @@ BOOL CPresetPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* color
         return FALSE;
     for (CWnd* w : std::initializer_list<CWnd*>{&folderLabel, &folderCombo, &sizeLabel, &sizeCombo, &headerLine})
         w->ShowWindow(SW_HIDE);
+    // The folder chooser follows the length of the folder's name within its room.
+    folderCombo.auto_size = 1;
     sizeCombo.silent = 1;
     for (const wchar_t* key : {L"IDS_LARGE", L"IDS_MEDIUM", L"IDS_SMALL"}) sizeCombo.AddString(Text(key), 0, false);
     sizeCombo.silent = 0;
