@@ -13,6 +13,7 @@
 #include "ui/controls/single_select_list.h"
 
 class CWnd;
+class GlobalPreset;
 class CImageDataInfo;
 class CWICColorContext;
 struct RAW_TONE_DATA;
@@ -115,6 +116,17 @@ public:
     // The text of the new-version link once the check has found a newer version.
     virtual bool NewVersionText(std::wstring& text) = 0;
     virtual void OpenDownloadPage() = 0;
+
+    // Global presets: applies one to the working record as one history step (true when
+    // the settings changed); renders a thumbnail: `settings` alone (not the photo's own
+    // adjustments) developed at `scale` from `source`, a working image of the photo whose
+    // develop block is given, into `out` as 8-bit BGR display pixels of the source's
+    // size (autoWB: the photo's automatic white balance). Any thread; false on failure.
+    virtual bool ApplyGlobalPreset(const GlobalPreset& preset) = 0;
+    // Opens the application's web page of that keyword in the browser (failures ignored).
+    virtual void OpenWebPage(const std::wstring& page_keyword) = 0;
+    virtual bool RenderPresetPreview(const CImageDataInfo& source, const void* develop_block, double scale,
+                                     const GlobalAdjustments& settings, int autoWB, CImageDataInfo& out) = 0;
 
     // The saved expanded state of the right panel's blocks (0 the navigator, 1-8 the
     // sub-panels).

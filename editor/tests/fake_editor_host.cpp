@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/presets/adjustment_preset.h"
+#include "editor/presets/tests/fake_preset_render.h"
 #include "utils/text_functions.h"
 
 namespace {
@@ -158,4 +160,19 @@ std::vector<std::string> FakeEditorHost::Entries(const std::string& prefix) cons
     for (const std::string& e : log)
         if (e.rfind(prefix, 0) == 0) out.push_back(e);
     return out;
+}
+
+bool FakeEditorHost::ApplyGlobalPreset(const GlobalPreset& preset) {
+    GlobalAdjustments applied = settings;
+    CopySelectedSettings(applied, preset.settings, preset.groups);
+    log.push_back("apply preset " + Narrow(preset.name));
+    if (applied == settings) return false;
+    settings = applied;
+    AddGlobalHistoryStep(HISTORY_APPLY_PRESET, preset.name);
+    return true;
+}
+
+bool FakeEditorHost::RenderPresetPreview(const CImageDataInfo& source, const void*, double,
+                                         const GlobalAdjustments& preset_settings, int, CImageDataInfo& out) {
+    return FakePresetRender(source, preset_settings, out);
 }

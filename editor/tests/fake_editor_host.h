@@ -101,6 +101,10 @@ public:
     void ApplyAdjustmentsToImage() override { log.push_back("apply"); }
     bool NewVersionText(std::wstring& text) override;
     void OpenDownloadPage() override { log.push_back("download page"); }
+    bool ApplyGlobalPreset(const GlobalPreset& preset) override;
+    void OpenWebPage(const std::wstring& page) override { log.push_back("web page " + std::string(page.begin(), page.end())); }
+    bool RenderPresetPreview(const CImageDataInfo& source, const void* develop_block, double scale,
+                             const GlobalAdjustments& preset_settings, int autoWB, CImageDataInfo& out) override;
     int PanelState(int index) const override { return index >= 0 && index < 9 ? panel_states[index] : 0; }
     void SetPanelState(int index, int expanded) override {
         if (index >= 0 && index < 9) panel_states[index] = expanded;

@@ -60,6 +60,10 @@ protected:
     Host host_;
 };
 
+class CDialog;
+// Shows a created dialog, lets it settle, saves its frame to path and destroys it.
+bool ShootDialog(CDialog& dialog, const std::string& path);
+
 struct GalleryPage {
     const char* name;
     std::unique_ptr<CGalleryPage> (*make)();
@@ -70,3 +74,4 @@ std::unique_ptr<CGalleryPage> MakeFramePage();
 std::unique_ptr<CGalleryPage> MakeGraphsPage();
 std::unique_ptr<CGalleryPage> MakeDialogsPage();
 std::unique_ptr<CGalleryPage> MakeEditorPage();
+std::unique_ptr<CGalleryPage> MakePresetsPage();

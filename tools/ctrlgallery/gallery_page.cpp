@@ -1,5 +1,7 @@
 #include "tools/ctrlgallery/gallery.h"
 
+#include "platform/window/dialog.h"
+#include "tools/screen_capture.h"
 #include "ui/framework/text_layout_cache.h"
 
 CWnd* CGalleryPage::FindByName(const std::string& name) const {
@@ -34,4 +36,12 @@ void CStatusView::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy,
     const D2D1_COLOR_F text = colors->data[41];
     DrawShadowedTextColor(&layout_cache, dc, status.c_str(), 3, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX,
                           &line, &text, fs, colors);
+}
+
+bool ShootDialog(CDialog& dialog, const std::string& path) {
+    dialog.ShowWindow(SW_SHOW);
+    SettleUi(400);
+    const bool ok = SaveScreenArea(dialog.GetFrameWidget(), path);
+    dialog.DestroyWindow();
+    return ok;
 }

@@ -34,6 +34,7 @@ constexpr GalleryPage kPages[] = {
     {"graphs", MakeGraphsPage},
     {"dialogs", MakeDialogsPage},
     {"editor", MakeEditorPage},
+    {"presets", MakePresetsPage},
 };
 
 class GalleryWnd : public LVCTRL::CD2DBaseWnd {

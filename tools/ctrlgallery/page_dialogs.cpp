@@ -104,16 +104,16 @@ public:
     bool SaveScreenshots(const std::string& prefix, const std::string& suffix) override {
         LVCTRL::CTextInputDlg text;
         PrepareTextInput(text);
-        bool ok = text.Create(1000, nullptr) && Shoot(text, prefix + "text_input" + suffix);
+        bool ok = text.Create(1000, nullptr) && ShootDialog(text, prefix + "text_input" + suffix);
         LVCTRL::CPresetsManageDlg manage(&presets_, nullptr);
         if (manage.Create(1000, nullptr)) {
             manage.list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-            ok = Shoot(manage, prefix + "manage_presets" + suffix) && ok;
+            ok = ShootDialog(manage, prefix + "manage_presets" + suffix) && ok;
         } else {
             ok = false;
         }
         LVCTRL::CResizeDlg long_edge(TRUE, &resize_, nullptr);
-        ok = long_edge.Create(1000, nullptr) && Shoot(long_edge, prefix + "resize_long_edge" + suffix) && ok;
+        ok = long_edge.Create(1000, nullptr) && ShootDialog(long_edge, prefix + "resize_long_edge" + suffix) && ok;
         RESIZE_PARAMS inches;
         inches.mode = 0;
         inches.unit = 1;
@@ -122,10 +122,10 @@ public:
         inches.set_resolution = true;
         inches.resolution = 300;
         LVCTRL::CResizeDlg by_size(FALSE, &inches, nullptr);
-        ok = by_size.Create(1000, nullptr) && Shoot(by_size, prefix + "resize_width_height" + suffix) && ok;
+        ok = by_size.Create(1000, nullptr) && ShootDialog(by_size, prefix + "resize_width_height" + suffix) && ok;
         LVCTRL::CSaveOptionsDlgEx save(nullptr);
         PrepareSaveOptions(save);
-        return save.Create(1000, nullptr) && Shoot(save, prefix + "save_options" + suffix) && ok;
+        return save.Create(1000, nullptr) && ShootDialog(save, prefix + "save_options" + suffix) && ok;
     }
 
 protected:
@@ -189,13 +189,6 @@ private:
     }
 
     // Shows the modeless dialog and saves the screen's pixels under its frame.
-    static bool Shoot(CDialog& dialog, const std::string& path) {
-        dialog.ShowWindow(SW_SHOW);
-        SettleUi(400);
-        const bool ok = SaveScreenArea(dialog.GetFrameWidget(), path);
-        dialog.DestroyWindow();
-        return ok;
-    }
 
     void Status(const std::wstring& text) { status_.SetWindowText(text); }
 

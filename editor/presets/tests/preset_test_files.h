@@ -1,0 +1,27 @@
+// Small preset files made by the tests: a private folder per test, files written with
+// given bytes, and a global preset document built from a "values" body.
+#pragma once
+
+#include <string>
+
+// A fresh folder under the test's temporary folder, removed with everything in it when
+// the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    const std::wstring& path() const { return path_; }
+    // path + "/" + name.
+    std::wstring operator/(const std::wstring& name) const;
+
+private:
+    std::wstring path_;
+};
+
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadBytes(const std::wstring& path);
+void MakeFolder(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+// A global preset document: appver (omitted when empty), type "global", and the body
+// inside "values".
+std::string GlobalDoc(const std::string& appver, const std::string& values_body);
