@@ -11,7 +11,6 @@
 
 #include "develop/raw_tone_data.h"
 #include "develop/round_even.h"
-#include "develop/scratch_image.h"
 #include "imageprocess/blur.h"
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/data_tables.h"
@@ -220,14 +219,14 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     CImageDataInfo packed, blurs[4];
     {
         CImageDataInfo plane;
-        if (!ImageProcess::CreateScratchImage(plane, width, height, 1, 2) ||
+        if (!plane.Create(width, height, 1, 2) ||
             !ImageProcess::ParallelRowsPair(ImageProcess::LuminancePlaneRows, true, plane, source,
                                             extent.left, extent.top, nullptr, nullptr, 0, 0, nullptr))
             return false;
         report(1);
         // The last blur is made in place, in the plane's own pages.
         for (int k = 0; k < 4; ++k) {
-            if ((k < 3 && !ImageProcess::CreateScratchImage(blurs[k], width, height, 1, 2)) ||
+            if ((k < 3 && !blurs[k].Create(width, height, 1, 2)) ||
                 !ImageProcess::GaussianBlur(plane, k < 3 ? blurs[k] : plane, 0, 0, radii[k], nullptr))
                 return false;
             report(2 + k);
@@ -235,7 +234,7 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
         blurs[3].Swap(plane);
     }
     PackContext pack{blurs};
-    if (!ImageProcess::CreateScratchImage(packed, width, height, 4, 2) ||
+    if (!packed.Create(width, height, 4, 2) ||
         !ImageProcess::ParallelRows(PackRows, true, packed, &pack, nullptr, nullptr))
         return false;
     blurs[3].Empty();
@@ -263,6 +262,6 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
         output.Swap(packed);
         return true;
     }
-    return ImageProcess::CreateScratchImage(output, out_width, out_height, 4, 2) &&
+    return output.Create(out_width, out_height, 4, 2) &&
            ImageProcess::CopyImageRect(packed, output, 0, 0, mix.x, mix.y, out_width, out_height);
 }

@@ -45,7 +45,8 @@ public:
     // true, pixels kept. Otherwise the image is emptied and allocated anew
     // (contents not initialised); false (image empty) when memory, the 32-bit
     // byte-size limit or the imaging layer refuse. Own buffers get
-    // stride = the smallest multiple of 32 >= (width - 1) x bytes per pixel + 32.
+    // stride = the smallest multiple of 32 >= (width - 1) x bytes per pixel + 32,
+    // and are asked for on 2 MiB pages where they span them.
     // Throws the HRESULT of a failing bitmap lock (storage 1).
     bool Create(int width, int height, int channels, int bytes_per_channel);
     bool Create(const SIZE& size, int channels, int bytes_per_channel) {
