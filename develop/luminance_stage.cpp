@@ -18,6 +18,15 @@
 
 double LuminanceRadius(int width, int height) { return std::max(1.0, 0.2 * std::min(width, height)); }
 
+bool LuminanceExtent(const CImageDataInfo& source, const IntRect* rect, IntRect& wanted, IntRect& extent) {
+    const IntRect whole{0, 0, source.width, source.height};
+    if (!wanted.Intersect(rect ? *rect : whole, whole)) return false;
+    const int grow = static_cast<int>(std::ceil(LuminanceRadius(source.width, source.height)));
+    extent.Intersect(
+        IntRect{wanted.left - grow, wanted.top - grow, wanted.right + grow, wanted.bottom + grow}, whole);
+    return true;
+}
+
 namespace {
 
 using ImageProcess::EncodedLuminance;
@@ -197,15 +206,10 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     if (!source.IsValid(true) || source.channels < 3 ||
         (source.bytes_per_channel != 1 && source.bytes_per_channel != 2))
         return false;
-    IntRect wanted;
-    const IntRect whole{0, 0, source.width, source.height};
-    if (!wanted.Intersect(rect ? *rect : whole, whole)) return false;
+    IntRect wanted, extent;
+    if (!LuminanceExtent(source, rect, wanted, extent)) return false;
     const double radius = LuminanceRadius(source.width, source.height);
     const double radii[4] = {radius, radius / std::cbrt(100.0), radius / std::cbrt(10000.0), radius / 100.0};
-    const int grow = static_cast<int>(std::ceil(radius));
-    IntRect extent;
-    extent.Intersect(
-        IntRect{wanted.left - grow, wanted.top - grow, wanted.right + grow, wanted.bottom + grow}, whole);
     const int width = extent.right - extent.left, height = extent.bottom - extent.top;
     auto report = [&](int step) {
         if (progress) progress(step, kSteps);

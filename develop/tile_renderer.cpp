@@ -11,6 +11,7 @@
 #include "develop/defringe.h"
 #include "develop/develop_normalize.h"
 #include "develop/film_grain.h"
+#include "develop/luminance_reuse.h"
 #include "develop/luminance_stage.h"
 #include "develop/noise_reduction.h"
 #include "develop/tone_stage.h"
@@ -129,7 +130,7 @@ bool Render(const CImageDataInfo& source, CImageDataInfo& target, int x, int y, 
 
     // Local luminance and tone: B1 over R1.
     CImageDataInfo luminance;
-    if (!ComputeMultiScaleLuminance(luminance, source, &r1, progress)) return false;
+    if (!ComputeMultiScaleLuminanceReusing(luminance, source, &r1, progress)) return false;
     notify();
     CImageDataInfo b1;
     if (!b1.Create(r1.right - r1.left, r1.bottom - r1.top, source.channels, source.bytes_per_channel))
