@@ -165,26 +165,12 @@ Bgr8& TheBgr8() {
     return images;
 }
 
-// bench::Run, adding the processor time per run as "cpu_ms" (the untimed
-// first run is one of those counted).
-template <class Job>
-void RunCounted(benchmark::State& state, Job job) {
-    double seconds = 0;
-    bench::Run(state, [&] {
-        const double start = bench::ProcessCpuSeconds();
-        const bool ok = job();
-        seconds += bench::ProcessCpuSeconds() - start;
-        return ok;
-    });
-    state.counters["cpu_ms"] = 1000 * seconds / double(state.iterations() + 1);
-}
-
 void BM_srgb_to_adobe_lumivue(benchmark::State& state) {
     bench::UseThreads(state);
     Bgr8& b = TheBgr8();
     const TransformSet* set = GetTransformSet(GetBuiltinProfile(BUILTIN_PROFILE_SRGB),
                                               GetBuiltinProfile(BUILTIN_PROFILE_ADOBERGB));
-    RunCounted(state, [&] { return ConvertImage(b.target, b.source, 0, 0, set, nullptr); });
+    bench::RunCounted(state, [&] { return ConvertImage(b.target, b.source, 0, 0, set, nullptr); });
 }
 
 // lcms2's transform of one band's rows.
@@ -205,7 +191,7 @@ void BM_srgb_to_adobe_lcms2(benchmark::State& state) {
     cmsHTRANSFORM transform = CreateLcmsTransform(
         GetBuiltinProfile(BUILTIN_PROFILE_SRGB).Handle(), TYPE_BGR_8,
         GetBuiltinProfile(BUILTIN_PROFILE_ADOBERGB).Handle(), TYPE_BGR_8, TRANSFORM_FLAGS);
-    RunCounted(state, [&] {
+    bench::RunCounted(state, [&] {
         return ImageProcess::ParallelRowsPair(LcmsRows, true, b.target, b.source, 0, 0, transform,
                                               nullptr, 0, 0, nullptr);
     });

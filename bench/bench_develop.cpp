@@ -5,6 +5,8 @@
 //              render); megapixels per second
 //   preview    2560 x 1440 16-bit, as the live preview renders it; renders per
 //              second
+//   tile       a 1600 x 1000 tile in the middle of the 6000 x 4000 picture, the
+//              same tile again and again, as the live preview renders at 1:1
 // Both report the processor time of the whole process per render (all
 // threads: on a shared machine it shows the work apart from the waiting) and
 // the peak memory the render adds to the process (resident high-water
@@ -43,7 +45,8 @@ void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 struct Scene {
     scenes::DevelopSession session;
     CImageDataInfo output;
-    explicit Scene(int width, int height) {
+    // The output has the tile's size (the whole picture when it is 0 x 0).
+    Scene(int width, int height, int tile_width, int tile_height) {
         static ImageProcess::IPConfigs configs;
         static const bool started = [] {
             ImageProcess::Initialize(&configs, LUMIVUE_IP_DAT);
@@ -54,8 +57,8 @@ struct Scene {
         scenes::MakeLandscape(picture, width, height, 2);
         session.Open(picture);
         // The output is resident before the renders, like the picture.
-        output.Create(width, height, 3, 2);
-        std::memset(output.GetPixels(), 0, size_t(output.stride) * height);
+        output.Create(tile_width ? tile_width : width, tile_height ? tile_height : height, 3, 2);
+        std::memset(output.GetPixels(), 0, size_t(output.stride) * output.height);
     }
 };
 
@@ -74,15 +77,17 @@ void CommonAdjustments(const scenes::DevelopSession& session, DEVELOP_PARAMS& pa
     params.sharpen_radius = 1.0f;
 }
 
-void Develop(benchmark::State& state, int width, int height) {
+void Develop(benchmark::State& state, int width, int height, int tile_width = 0, int tile_height = 0) {
     bench::UseThreads(state);
     static Scene* scene = nullptr;
-    if (!scene || scene->output.width != width) {
+    const int output_width = tile_width ? tile_width : width;
+    if (!scene || scene->session.working.width != width || scene->output.width != output_width) {
         delete scene;
         scene = nullptr;
         ResetPeakMemory();
-        scene = new Scene(width, height);
+        scene = new Scene(width, height, tile_width, tile_height);
     }
+    const int x = (width - scene->output.width) / 2, y = (height - scene->output.height) / 2;
     // The picture and the output are resident before the first render; what the
     // renders add on top of that is their working memory.
     long before = 0, peak = 0;
@@ -100,14 +105,14 @@ void Develop(benchmark::State& state, int width, int height) {
         DEVELOP_PARAMS params;
         REGION_PARAMS global;
         CommonAdjustments(scene->session, params, global);
-        return ImageProcess::RenderDevelopTile(scene->session.working, scene->output, 0, 0, &params, &global,
+        return ImageProcess::RenderDevelopTile(scene->session.working, scene->output, x, y, &params, &global,
                                                1, nullptr, nullptr);
     });
     const double cpu = renders > 0 ? (bench::ProcessCpuSeconds() - cpu_start) / renders : 0.0;
     long now = 0;
     ResidentMemory(now, peak);
     const long worst = peak - before;
-    const double megapixels = double(width) * height / 1e6;
+    const double megapixels = double(scene->output.width) * scene->output.height / 1e6;
     const double picture = double(width) * height * 6;
     state.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["renders/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
@@ -118,9 +123,11 @@ void Develop(benchmark::State& state, int width, int height) {
 
 void BM_develop_full_size(benchmark::State& state) { Develop(state, 6000, 4000); }
 void BM_develop_preview(benchmark::State& state) { Develop(state, 2560, 1440); }
+void BM_develop_tile(benchmark::State& state) { Develop(state, 6000, 4000, 1600, 1000); }
 
 BENCHMARK(BM_develop_full_size)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_develop_preview)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_develop_tile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 //     painted; <render> is a fake develop of known cost (a copy of the region and
 //     20 ns per pixel) or the landed develop (RenderDevelopTile with common
 //     adjustments). "MP/s" counts the pixels rendered, to compare with
-//     bench_develop's preview rate.
+//     bench_develop's preview rate; "cpu_ms" is the processor time of the whole
+//     process per frame (the work apart from the waiting on a shared machine).
 //   PanOneToOne: paints per second while a drag pans the view at 1:1.
 //   ZoomOut: from 1:1 to fit: "thumbnail_ms" until the blurred thumbnail is on
 //     screen, "sharp_ms" until the sharp reduced copy is.
@@ -115,6 +116,7 @@ void LivePreview(benchmark::State& state, int mode, LVCTRL::RenderCallback rende
         return;
     }
     double pixels = 0;
+    const double cpu_start = bench::ProcessCpuSeconds();
     for (auto _ : state) {
         const int before = wnd.frames_rendered;
         wnd.UpdateLivePreview();
@@ -123,8 +125,10 @@ void LivePreview(benchmark::State& state, int mode, LVCTRL::RenderCallback rende
         platform::window::PumpMessages();
         pixels += double(wnd.preview_buffer.width) * wnd.preview_buffer.height;
     }
+    const double cpu = bench::ProcessCpuSeconds() - cpu_start;
     wnd.EndLivePreview();
     wnd.render_callback = nullptr;
+    state.counters["cpu_ms"] = 1000 * cpu / double(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["MP/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
 }

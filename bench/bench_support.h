@@ -45,6 +45,20 @@ void Run(benchmark::State& state, Job job) {
     }
 }
 
+// Run, adding the processor time of the whole process per run as "cpu_ms" (the
+// untimed first run is one of those counted).
+template <class Job>
+void RunCounted(benchmark::State& state, Job job) {
+    double seconds = 0;
+    Run(state, [&] {
+        const double start = ProcessCpuSeconds();
+        const bool ok = job();
+        seconds += ProcessCpuSeconds() - start;
+        return ok;
+    });
+    state.counters["cpu_ms"] = 1000 * seconds / double(state.iterations() + 1);
+}
+
 // Times libvips running `make` on `in` (which it then releases) into `out`, after
 // one untimed run as Run does.
 template <class Make>

@@ -11,13 +11,21 @@
 
 #include "develop/raw_tone_data.h"
 #include "develop/round_even.h"
-#include "develop/scratch_image.h"
 #include "imageprocess/blur.h"
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/data_tables.h"
 #include "imageprocess/row_executor.h"
 
 double LuminanceRadius(int width, int height) { return std::max(1.0, 0.2 * std::min(width, height)); }
+
+bool LuminanceExtent(const CImageDataInfo& source, const IntRect* rect, IntRect& wanted, IntRect& extent) {
+    const IntRect whole{0, 0, source.width, source.height};
+    if (!wanted.Intersect(rect ? *rect : whole, whole)) return false;
+    const int grow = static_cast<int>(std::ceil(LuminanceRadius(source.width, source.height)));
+    extent.Intersect(
+        IntRect{wanted.left - grow, wanted.top - grow, wanted.right + grow, wanted.bottom + grow}, whole);
+    return true;
+}
 
 namespace {
 
@@ -198,15 +206,10 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     if (!source.IsValid(true) || source.channels < 3 ||
         (source.bytes_per_channel != 1 && source.bytes_per_channel != 2))
         return false;
-    IntRect wanted;
-    const IntRect whole{0, 0, source.width, source.height};
-    if (!wanted.Intersect(rect ? *rect : whole, whole)) return false;
+    IntRect wanted, extent;
+    if (!LuminanceExtent(source, rect, wanted, extent)) return false;
     const double radius = LuminanceRadius(source.width, source.height);
     const double radii[4] = {radius, radius / std::cbrt(100.0), radius / std::cbrt(10000.0), radius / 100.0};
-    const int grow = static_cast<int>(std::ceil(radius));
-    IntRect extent;
-    extent.Intersect(
-        IntRect{wanted.left - grow, wanted.top - grow, wanted.right + grow, wanted.bottom + grow}, whole);
     const int width = extent.right - extent.left, height = extent.bottom - extent.top;
     auto report = [&](int step) {
         if (progress) progress(step, kSteps);
@@ -220,14 +223,14 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     CImageDataInfo packed, blurs[4];
     {
         CImageDataInfo plane;
-        if (!ImageProcess::CreateScratchImage(plane, width, height, 1, 2) ||
+        if (!plane.Create(width, height, 1, 2) ||
             !ImageProcess::ParallelRowsPair(ImageProcess::LuminancePlaneRows, true, plane, source,
                                             extent.left, extent.top, nullptr, nullptr, 0, 0, nullptr))
             return false;
         report(1);
         // The last blur is made in place, in the plane's own pages.
         for (int k = 0; k < 4; ++k) {
-            if ((k < 3 && !ImageProcess::CreateScratchImage(blurs[k], width, height, 1, 2)) ||
+            if ((k < 3 && !blurs[k].Create(width, height, 1, 2)) ||
                 !ImageProcess::GaussianBlur(plane, k < 3 ? blurs[k] : plane, 0, 0, radii[k], nullptr))
                 return false;
             report(2 + k);
@@ -235,7 +238,7 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
         blurs[3].Swap(plane);
     }
     PackContext pack{blurs};
-    if (!ImageProcess::CreateScratchImage(packed, width, height, 4, 2) ||
+    if (!packed.Create(width, height, 4, 2) ||
         !ImageProcess::ParallelRows(PackRows, true, packed, &pack, nullptr, nullptr))
         return false;
     blurs[3].Empty();
@@ -263,6 +266,6 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
         output.Swap(packed);
         return true;
     }
-    return ImageProcess::CreateScratchImage(output, out_width, out_height, 4, 2) &&
+    return output.Create(out_width, out_height, 4, 2) &&
            ImageProcess::CopyImageRect(packed, output, 0, 0, mix.x, mix.y, out_width, out_height);
 }

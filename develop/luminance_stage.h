@@ -27,3 +27,9 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
 // The blur radius of the largest scale for a source of that size:
 // max(1, 0.2 x the shorter side).
 double LuminanceRadius(int width, int height);
+
+// The rectangle ComputeMultiScaleLuminance builds (`rect`, null for the whole
+// source, clipped to it) and the one whose source pixels that depends on (the
+// first grown by ceil(LuminanceRadius), clipped). False when `rect` misses the
+// source.
+bool LuminanceExtent(const CImageDataInfo& source, const IntRect* rect, IntRect& wanted, IntRect& extent);

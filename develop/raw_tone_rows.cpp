@@ -6,11 +6,13 @@
 
 #include "develop/raw_tone_data.h"
 #include "develop/raw_tone_kernels.h"
+#include "develop/round_even.h"
 #include "imageprocess/cpu_features.h"
 #include "imageprocess/data_tables.h"
 
 #include "develop/vector_math.inl"
 #include "develop/tone_map_kernel.inl"
+#include "develop/pretone_kernel.inl"
 
 namespace ImageProcess {
 
@@ -25,7 +27,21 @@ ToneMapRowFunction* PickToneMapRow() {
     return ToneMapRowReference;
 }
 
-void OrderChannels(const float in[3], float out[4], CHANNEL_ORDER& order) {
+void PreToneMidSse2(const double* low, const double* mid, const double* high, const double* fc, const double* gc,
+                    int64_t* level, int count) {
+    DoubleLanes<2>::Levels(low, mid, high, fc, gc, level, count);
+}
+
+PreToneMidFunction* PickPreToneMid() {
+    if (HasCpuFeature(CPU_FEATURE_AVX512)) return PreToneMidAvx512;
+    if (HasCpuFeature(CPU_FEATURE_AVX2)) return PreToneMidAvx2;
+    return PreToneMidSse2;
+}
+
+namespace {
+
+// OrderChannels, inlined into the pre-tone's pixel loops.
+[[gnu::always_inline]] inline void Order(const float in[3], float out[4], CHANNEL_ORDER& order) {
     MaskOf<float> is_max[3], is_min[3];
     OrderMasks(in, is_max, is_min);
     order.max = is_max[0] ? 0 : is_max[1] ? 1 : 2;
@@ -38,11 +54,25 @@ void OrderChannels(const float in[3], float out[4], CHANNEL_ORDER& order) {
     out[3] = 1.0f;
 }
 
+}  // namespace
+
+void OrderChannels(const float in[3], float out[4], CHANNEL_ORDER& order) { Order(in, out, order); }
+
 void ToneMapPixel(const uint16_t in[3], uint16_t out[3], const TONE_LUT_PAIR& tables) {
     ToneMapRowReference(in, 3, out, 3, 1, tables.tone_lut_f, tables.display_lut);
 }
 
 namespace {
+
+constexpr double kPreToneInputFloor = 7.6295e-6, kPreToneOutputFloor = 3.5504e-5;
+
+// round(value x 65535) limited to 0..65535; limited before it is rounded, which
+// gives the same levels (the limits are whole numbers) without a library call.
+uint16_t PreToneLevel(double value) {
+    const double level = value * 65535.0;
+    if (!(level > 0.0)) return 0;
+    return level < 65535.0 ? static_cast<uint16_t>(RoundToInt(level)) : 65535;
+}
 
 // Pre-tone of one pixel, in double: every channel decoded by T1, the minimum and
 // maximum channel taken to T2 of their raw values, the middle one keeping its
@@ -51,12 +81,12 @@ void PreTonePixel(const uint16_t* in, uint16_t* out, const float* t1, const floa
     const float a[3] = {t1[in[0]], t1[in[1]], t1[in[2]]};
     float sorted[4];
     CHANNEL_ORDER order;
-    OrderChannels(a, sorted, order);
+    Order(a, sorted, order);
     double value[3];
     if (order.grey) {
         value[0] = value[1] = value[2] = t2[in[0]];
     } else {
-        constexpr double c_in = 7.6295e-6, c_out = 3.5504e-5;
+        constexpr double c_in = kPreToneInputFloor, c_out = kPreToneOutputFloor;
         const double f = t2[in[order.min]], g = t2[in[order.max]];
         const double a_min = std::max<double>(sorted[0], c_in);
         const double a_mid = std::max<double>(sorted[1], c_in);
@@ -69,9 +99,66 @@ void PreTonePixel(const uint16_t* in, uint16_t* out, const float* t1, const floa
         value[order.max] = g;
         value[order.mid] = gc * std::pow(a_mid / a_max, e);
     }
-    for (int k = 0; k < 3; ++k)
-        out[k] = static_cast<uint16_t>(std::clamp(std::nearbyint(value[k] * 65535.0), 0.0, 65535.0));
+    for (int k = 0; k < 3; ++k) out[k] = PreToneLevel(value[k]);
 }
+
+// PreTonePixel over a row: the grey pixels and the minimum and maximum
+// channels at once, the middle channels in batches through the lane kernel,
+// and whatever it leaves through PreTonePixel. Source and target may be one row.
+void PreToneRow(const uint16_t* in, int in_channels, uint16_t* out, int out_channels, int width,
+                const float* t1, const float* t2, PreToneMidFunction* kernel) {
+    constexpr int kBatch = 64;  // a multiple of every kernel's lanes
+    alignas(64) double low[kBatch], mid_value[kBatch], high[kBatch], fc[kBatch], gc[kBatch];
+    alignas(64) int64_t level[kBatch];
+    int at[kBatch], mid[kBatch];
+    uint16_t kept[kBatch][3];
+    for (int x = 0; x < width;) {
+        int n = 0;
+        for (; x < width && n < kBatch; ++x) {
+            const uint16_t* p = in + int64_t(x) * in_channels;
+            uint16_t* q = out + int64_t(x) * out_channels;
+            const float a[3] = {t1[p[0]], t1[p[1]], t1[p[2]]};
+            float sorted[4];
+            CHANNEL_ORDER order;
+            Order(a, sorted, order);
+            if (order.grey) {
+                q[0] = q[1] = q[2] = PreToneLevel(t2[p[0]]);
+                continue;
+            }
+            const double f = t2[p[order.min]], g = t2[p[order.max]];
+            low[n] = std::max<double>(sorted[0], kPreToneInputFloor);
+            mid_value[n] = std::max<double>(sorted[1], kPreToneInputFloor);
+            high[n] = std::max<double>(sorted[2], kPreToneInputFloor);
+            fc[n] = std::max(f, kPreToneOutputFloor);
+            gc[n] = std::max(g, kPreToneOutputFloor);
+            at[n] = x;
+            mid[n] = order.mid;
+            std::copy(p, p + 3, kept[n]);
+            q[order.min] = PreToneLevel(f);
+            q[order.max] = PreToneLevel(g);
+            ++n;
+        }
+        // Lanes past the pixels: equal extremes are never taken.
+        const int lanes = (n + 7) & ~7;
+        for (int i = n; i < lanes; ++i) low[i] = mid_value[i] = high[i] = fc[i] = gc[i] = 1.0;
+        kernel(low, mid_value, high, fc, gc, level, lanes);
+        for (int i = 0; i < n; ++i) {
+            uint16_t* q = out + int64_t(at[i]) * out_channels;
+            if (level[i] >= 0) q[mid[i]] = static_cast<uint16_t>(level[i]);
+            else PreTonePixel(kept[i], q, t1, t2);
+        }
+    }
+}
+
+}  // namespace
+
+void PreToneRowReference(const uint16_t* source, int source_channels, uint16_t* target, int target_channels,
+                         int width, const float* t1, const float* t2) {
+    for (int x = 0; x < width; ++x)
+        PreTonePixel(source + int64_t(x) * source_channels, target + int64_t(x) * target_channels, t1, t2);
+}
+
+namespace {
 
 // Calls row(source row, target row) for the band's rows (whole rows: the
 // callers index them with the band's columns), reporting progress per row.
@@ -97,11 +184,12 @@ bool PreToneRows(int, const IntRect* rect, int, int height, int channels, int, i
                  const CSelectedRegion*, int, int, ProgressCallback progress) {
     const auto* tables = static_cast<const PRETONE_TABLES*>(user_data);
     if (!tables || !tables->t1 || !tables->t2 || channels < 3 || source_channels < 3) return false;
+    PreToneMidFunction* kernel = PickPreToneMid();
     return ForEachRow(rect, height, stride, pixels, source_height, source_stride, source_pixels, source_y,
                       progress, [&](const uint16_t* source, uint16_t* target) {
-                          for (int x = rect->left; x < rect->right; ++x)
-                              PreTonePixel(source + int64_t(x + source_x) * source_channels,
-                                           target + int64_t(x) * channels, tables->t1, tables->t2);
+                          PreToneRow(source + int64_t(rect->left + source_x) * source_channels, source_channels,
+                                     target + int64_t(rect->left) * channels, channels, rect->right - rect->left,
+                                     tables->t1, tables->t2, kernel);
                       });
 }
 

@@ -11,8 +11,8 @@
 #include "develop/defringe.h"
 #include "develop/develop_normalize.h"
 #include "develop/film_grain.h"
+#include "develop/luminance_reuse.h"
 #include "develop/luminance_stage.h"
-#include "develop/scratch_image.h"
 #include "develop/noise_reduction.h"
 #include "develop/tone_stage.h"
 #include "imageprocess/blur.h"
@@ -130,11 +130,10 @@ bool Render(const CImageDataInfo& source, CImageDataInfo& target, int x, int y, 
 
     // Local luminance and tone: B1 over R1.
     CImageDataInfo luminance;
-    if (!ComputeMultiScaleLuminance(luminance, source, &r1, progress)) return false;
+    if (!ComputeMultiScaleLuminanceReusing(luminance, source, &r1, progress)) return false;
     notify();
     CImageDataInfo b1;
-    if (!CreateScratchImage(b1, r1.right - r1.left, r1.bottom - r1.top, source.channels,
-                            source.bytes_per_channel))
+    if (!b1.Create(r1.right - r1.left, r1.bottom - r1.top, source.channels, source.bytes_per_channel))
         return false;
     TONE_STAGE_CONTEXT tone{&params, records, count, &luminance};
     if (!ParallelRowsPair(source.bytes_per_channel == 2 ? ToneRows16 : ToneRows8, true, b1, source, r1.left,
@@ -150,8 +149,7 @@ bool Render(const CImageDataInfo& source, CImageDataInfo& target, int x, int y, 
     // Noise reduction: B2 over R2.
     if (m2 < m1) {
         CImageDataInfo b2;
-        if (!CreateScratchImage(b2, r2.right - r2.left, r2.bottom - r2.top, u.channels,
-                                u.bytes_per_channel) ||
+        if (!b2.Create(r2.right - r2.left, r2.bottom - r2.top, u.channels, u.bytes_per_channel) ||
             !ReduceNoise(b2, u, &params, records, count, r2.left - params.origin_x, r2.top - params.origin_y,
                          notifier, progress))
             return false;
@@ -180,8 +178,7 @@ bool Render(const CImageDataInfo& source, CImageDataInfo& target, int x, int y, 
     const int offset_x = r4.left - params.origin_x, offset_y = r4.top - params.origin_y;
     CImageDataInfo blurred;
     if (AnyRecord(records, count, [](const REGION_PARAMS& r) { return r.sharpen > 0.0f; })) {
-        if (!CreateScratchImage(blurred, r4.right - r4.left, r4.bottom - r4.top, target.channels,
-                                target.bytes_per_channel) ||
+        if (!blurred.Create(r4.right - r4.left, r4.bottom - r4.top, target.channels, target.bytes_per_channel) ||
             !GaussianBlur(u, blurred, offset_x, offset_y, params.sharpen_radius * params.scale, progress))
             return false;
         params.blurred_pixels = blurred.GetPixels();
@@ -194,7 +191,7 @@ bool Render(const CImageDataInfo& source, CImageDataInfo& target, int x, int y, 
     if (params.grain_amount >= 1) {
         // Pixels the composite leaves alone (no record weight there) keep the
         // developed pixel rather than whatever the new buffer held.
-        if (!CreateScratchImage(grain_input, r4.right - r4.left, r4.bottom - r4.top, source.channels,
+        if (!grain_input.Create(r4.right - r4.left, r4.bottom - r4.top, source.channels,
                                 source.bytes_per_channel) ||
             !CopyImageRect(u, grain_input, 0, 0, offset_x, offset_y, grain_input.width, grain_input.height))
             return false;

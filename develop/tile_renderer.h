@@ -3,7 +3,9 @@
 // that looks at neighbouring pixels needs source pixels around the tile, so
 // the stages run from the widest rectangle (R1, with the margins of every
 // stage) to the narrowest (R4), each into a fresh buffer, and a tile costs its
-// own area plus its margins. No state is kept between calls.
+// own area plus its margins. The one thing kept between calls is the last
+// luminance image, taken again only for the same source pixels and rectangle
+// (develop/luminance_reuse.h).
 #pragma once
 
 #include "develop/develop_params.h"

@@ -55,7 +55,7 @@ bool ConvertRows(const IntRect* rect, int channels, int bytes_per_pixel, int str
     // Otherwise the row the transform writes in the source's layout, and for
     // 8 to 16 bits in colour the widened row in the destination's layout.
     std::vector<ST> temp(S >= 3 && !direct ? size_t(n) * S : 0);
-    std::vector<DT> wide(kWiden && S >= 3 && D >= 3 ? size_t(n) * D : 0);
+    std::vector<DT> wide(kWiden && S >= 3 && D >= 3 && !(S == D && set && set->shaper) ? size_t(n) * D : 0);
     const int temp_bytes = n * S * int(sizeof(ST));
     for (int i = 0; i < rows; ++i) {
         const int y = rect->top + i;
@@ -75,6 +75,10 @@ bool ConvertRows(const IntRect* rect, int channels, int bytes_per_pixel, int str
             // Alpha survives even where the transform does not write it.
             if (S == 4) std::memmove(dst, src, size_t(temp_bytes));
             if (!TransformPixels(set, LayoutIndex(S, sizeof(ST)), src, dst, n, 1, temp_bytes)) return false;
+        } else if (kWiden && S == D && set && set->shaper) {
+            // Between matrix-shapers the 8-bit samples go straight in: the bits
+            // of the widened row's transform, without the widened row.
+            if constexpr (kWiden) set->shaper->Transform8To16(src, dst, n, S);
         } else if (!wide.empty()) {
             DT* t = wide.data();
             for (int x = 0; x < n; ++x) {

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "imageprocess/page_advice.h"
+
 namespace img = platform::imaging;
 
 namespace {
@@ -71,6 +73,9 @@ bool CImageDataInfo::Create(int new_width, int new_height, int new_channels,
     const uint64_t row = ((static_cast<uint64_t>(new_width) - 1) * pixel_bytes + 32 + 31) / 32 * 32;
     if (row > INT_MAX || row * static_cast<uint64_t>(new_height) > kMaxImageBytes) return false;
     if (!buffer.Resize(row * static_cast<uint64_t>(new_height))) return false;
+    // Before the first touch: a large image then costs a few hundred page
+    // faults rather than tens of thousands, which serialise the band threads.
+    ImageProcess::PreferLargePages(buffer.data, row * static_cast<uint64_t>(new_height));
     width = new_width;
     height = new_height;
     channels = new_channels;

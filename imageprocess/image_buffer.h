@@ -44,8 +44,8 @@ public:
     // channels not 1/3/4 or bytes per channel <= 0. Same geometry with pixels:
     // true, pixels kept. Otherwise the image is emptied and allocated anew
     // (contents not initialised); false (image empty) when memory, the 32-bit
-    // byte-size limit or the imaging layer refuse. Own buffers get
-    // stride = the smallest multiple of 32 >= (width - 1) x bytes per pixel + 32.
+    // byte-size limit or the imaging layer refuse. Own buffers (on 2 MiB pages
+    // where they span them) get stride = the smallest multiple of 32 >= (width - 1) x bytes per pixel + 32.
     // Throws the HRESULT of a failing bitmap lock (storage 1).
     bool Create(int width, int height, int channels, int bytes_per_channel);
     bool Create(const SIZE& size, int channels, int bytes_per_channel) {

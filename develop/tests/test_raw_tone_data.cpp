@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "develop/raw_tone_data.h"
 #include "develop/raw_tone_kernels.h"
 #include "develop/tests/develop_test_env.h"
 #include "imageprocess/builtin_profiles.h"
+#include "imageprocess/cpu_features.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/data_tables.h"
+#include "tests/support/instruction_sets.h"
 
 namespace {
 
@@ -176,6 +180,102 @@ TEST(ToneMapPixel, EveryInstructionSetGivesTheSameBits) {
                                                    record.tone_lut_f->data, record.display_lut->data);
                                             EXPECT_TRUE(got == expected) << name;
                                         });
+}
+
+// Pixels for the pre-tone: every level of each channel in each place with the
+// others scattered, pixels a level or two from grey, dark values near the
+// floors, greys, both ends of the range.
+std::vector<uint16_t> PreToneSample() {
+    std::vector<uint16_t> pixels;
+    uint32_t seed = 4242;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return uint16_t(seed >> 16);
+    };
+    for (int place = 0; place < 3; ++place)
+        for (int v = 0; v < 65536; ++v) {
+            uint16_t p[3] = {next(), next(), next()};
+            if (v % 5 == 0) p[(place + 1) % 3] = uint16_t(p[(place + 1) % 3] >> 10);
+            p[place] = uint16_t(v);
+            pixels.insert(pixels.end(), p, p + 3);
+        }
+    for (int i = 0; i < 65536; ++i) {
+        const uint16_t v = next(), d = uint16_t(1 + (i & 1));
+        const uint16_t near[3] = {v, uint16_t(std::min(65535, v + d)), uint16_t(std::max(0, v - d))};
+        for (int k = 0; k < 3; ++k) pixels.push_back(near[(i + k) % 3]);
+        const uint16_t dark[3] = {uint16_t(next() & 63), uint16_t(next() & 7), uint16_t(next() & 1023)};
+        pixels.insert(pixels.end(), dark, dark + 3);
+        pixels.insert(pixels.end(), {v, v, v});
+    }
+    const uint16_t ends[][3] = {{0, 0, 0}, {65535, 65535, 65535}, {0, 65535, 0}, {65535, 0, 1}, {0, 1, 65535}};
+    for (const auto& p : ends) pixels.insert(pixels.end(), p, p + 3);
+    return pixels;
+}
+
+// The pre-tone rows on every instruction set give the C library path's bits,
+// with the data pack's tables (both states) and with strange ones (falling,
+// zero, huge, infinite and NaN entries) that the lane kernel must leave to the
+// library; in place too, and for four-channel rows.
+TEST(PreToneRows, EveryInstructionSetGivesTheLibraryBits) {
+    const DataTables& data = *GetDataTables();
+    std::vector<float> odd1(65536), odd2(65536);
+    for (int v = 0; v < 65536; ++v) {
+        odd1[v] = float(std::fabs(std::sin(v * 0.37)) * 3.0);
+        odd2[v] = float(1.0 - v / 65535.0);
+    }
+    odd1[5] = 0.0f, odd1[6] = 1e30f, odd1[7] = std::numeric_limits<float>::infinity();
+    odd2[8] = std::numeric_limits<float>::quiet_NaN(), odd2[9] = 1e30f, odd2[10] = 0.0f;
+    struct Tables {
+        const char* what;
+        const float *t1, *t2;
+    } tables[] = {{"pack", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE)},
+                  {"pack, hdr", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE_HDR)},
+                  {"strange", odd1.data(), odd2.data()}};
+    std::vector<uint16_t> sample = PreToneSample();
+    const unsigned char kOdd[][3] = {{5, 6, 7}, {8, 9, 10}, {5, 9, 200}, {7, 8, 100}};
+    for (const auto& p : kOdd) sample.insert(sample.end(), {p[0], p[1], p[2]});
+    const int width = int(sample.size() / 3);
+    const struct {
+        const char* name;
+        PreToneMidFunction* kernel;
+        unsigned features;
+    } paths[] = {{"sse2", PreToneMidSse2, CPU_FEATURE_SSE2},
+                 {"avx2", PreToneMidAvx2, CPU_FEATURE_SSE2 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2},
+                 {"avx-512", PreToneMidAvx512,
+                  CPU_FEATURE_SSE2 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2 | CPU_FEATURE_AVX512}};
+    for (const Tables& t : tables) {
+        ASSERT_TRUE(t.t1 && t.t2) << t.what;
+        std::vector<uint16_t> expected(sample.size());
+        PreToneRowReference(sample.data(), 3, expected.data(), 3, width, t.t1, t.t2);
+        for (const auto& path : paths) {
+            if (!test_support::HasInstructionSet(path.features, path.name)) continue;
+            SetCpuFeatureOverride(path.features);
+            EXPECT_EQ(PickPreToneMid(), path.kernel) << path.name;
+            PRETONE_TABLES user{t.t1, t.t2};
+            CImageDataInfo source(width, 1, 3, 2, IMAGE_STORAGE_BUFFER), target(width, 1, 3, 2, IMAGE_STORAGE_BUFFER);
+            std::copy(sample.begin(), sample.end(), &Pixel16(source, 0, 0)[0]);
+            EXPECT_TRUE(ParallelRowsPair(PreToneRows, true, target, source, 0, 0, &user, nullptr, 0, 0, nullptr));
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), &Pixel16(target, 0, 0)[0]))
+                << t.what << ", " << path.name;
+            EXPECT_TRUE(ParallelRowsPair(PreToneRows, true, source, source, 0, 0, &user, nullptr, 0, 0, nullptr));
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), &Pixel16(source, 0, 0)[0]))
+                << t.what << ", " << path.name << ", in place";
+            // Four channels: the fourth sample of the target is left alone.
+            CImageDataInfo four(64, 1, 4, 2, IMAGE_STORAGE_BUFFER), four_out(64, 1, 4, 2, IMAGE_STORAGE_BUFFER);
+            for (int x = 0; x < 64; ++x) {
+                for (int c = 0; c < 3; ++c) Pixel16(four, x, 0)[c] = sample[size_t(x) * 3 + c];
+                Pixel16(four, x, 0)[3] = 7;
+                Pixel16(four_out, x, 0)[3] = 9;
+            }
+            EXPECT_TRUE(ParallelRowsPair(PreToneRows, true, four_out, four, 0, 0, &user, nullptr, 0, 0, nullptr));
+            for (int x = 0; x < 64; ++x) {
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_EQ(Pixel16(four_out, x, 0)[c], expected[size_t(x) * 3 + c]) << t.what << " x " << x;
+                EXPECT_EQ(Pixel16(four_out, x, 0)[3], 9);
+            }
+            ClearCpuFeatureOverride();
+        }
+    }
 }
 
 // A small sRGB chart: grey ramp, saturated and muted colours, near black.

@@ -294,6 +294,39 @@ TEST(ConvertImage, ChannelAndDepthRules) {
     EXPECT_EQ(ConvertOne({{1, 2, 3}}, 3, 1, 3, 4, set).v[0], -1);
 }
 
+// 8-bit pictures converted into 16 bits get exactly the levels of the same
+// pictures widened first (x 257) and converted in 16 bits: three and four
+// channels, rows whose length is no multiple of the kernels' groups, several
+// bands, into a wider gamut and out of it.
+TEST(ConvertImage, EightToSixteenBitsIsTheWidenedPictureConverted) {
+    const TransformSet* sets[] = {
+        GetTransformSet(GetBuiltinProfile(BUILTIN_PROFILE_SRGB), GetBuiltinProfile(BUILTIN_PROFILE_PROPHOTO)),
+        GetTransformSet(GetBuiltinProfile(BUILTIN_PROFILE_PROPHOTO), GetBuiltinProfile(BUILTIN_PROFILE_SRGB))};
+    for (const TransformSet* set : sets) {
+        ASSERT_NE(set, nullptr);
+        for (int channels : {3, 4}) {
+            CImageDataInfo eight(71, 93, channels, 1, IMAGE_STORAGE_BUFFER),
+                wide(71, 93, channels, 2, IMAGE_STORAGE_BUFFER);
+            uint32_t seed = 99;
+            for (int y = 0; y < eight.height; ++y)
+                for (int i = 0; i < eight.width * channels; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    eight.GetPixelPtr(0, y)[i] = uint8_t(seed >> 24);
+                    reinterpret_cast<uint16_t*>(wide.GetPixelPtr(0, y))[i] = uint16_t((seed >> 24) * 257);
+                }
+            CImageDataInfo direct(71, 93, channels, 2, IMAGE_STORAGE_BUFFER),
+                expected(71, 93, channels, 2, IMAGE_STORAGE_BUFFER);
+            ASSERT_TRUE(ConvertImage(direct, eight, 0, 0, set, nullptr));
+            ASSERT_TRUE(ConvertImage(expected, wide, 0, 0, set, nullptr));
+            for (int y = 0; y < direct.height; ++y)
+                ASSERT_EQ(std::memcmp(direct.GetPixelPtr(0, y), expected.GetPixelPtr(0, y),
+                                      size_t(direct.width) * channels * 2),
+                          0)
+                    << channels << " channels, row " << y;
+        }
+    }
+}
+
 TEST(ConvertImage, WithoutASetSameFormatCopiesTheRectangle) {
     CImageDataInfo chart;
     FillChart16(chart, 4);

@@ -101,6 +101,7 @@ std::shared_ptr<const ColorShaper> ColorShaper::Create(cmsHPROFILE source, cmsHP
         shaper->encode_[c] = shaper->Keep(std::move(encode));
     }
     for (int c = 0; c < 3; ++c) {
+        for (int k = 0; k < 3; ++k) shaper->columns_[c][2 - k] = shaper->matrix_[k][c];
         // The products the scalar path forms, so sums of them give its bits.
         std::vector<float> weighted(256 * 4);
         for (int v = 0; v < 256; ++v)
@@ -147,30 +148,45 @@ const float* ColorShaper::Keep(std::vector<float> table) {
     return tables_.back().data();
 }
 
-template <typename T>
-void ColorShaper::TransformInteger(const float* const* decode, const T* source, T* destination, int count,
+template <typename S, typename D>
+void ColorShaper::TransformInteger(const float* const* decode, const S* source, D* destination, int count,
                                    int channels) const {
-    constexpr float full = float(T(~T(0)));
+    constexpr float full = float(D(~D(0)));
+    // 8-bit samples into 16 bits: alpha widened as the colour samples are.
+    constexpr unsigned widen = sizeof(D) > sizeof(S) ? 257u : 1u;
     for (int i = 0; i < count; ++i, source += channels, destination += channels) {
         // B, G, R samples; the matrix works in R, G, B.
         const float r = decode[0][source[2]], g = decode[1][source[1]], b = decode[2][source[0]];
-        const T alpha = channels == 4 ? source[3] : 0;
+        const D alpha = channels == 4 ? D(source[3] * widen) : 0;
         for (int k = 0; k < 3; ++k) {
             const float y = matrix_[k][0] * r + matrix_[k][1] * g + matrix_[k][2] * b;
-            destination[2 - k] = static_cast<T>(RoundToInt(EncodeFrom(encode_[k], y) * full));
+            destination[2 - k] = static_cast<D>(RoundToInt(EncodeFrom(encode_[k], y) * full));
         }
         if (channels == 4) destination[3] = alpha;
     }
 }
 
-void ColorShaper::Transform16(const uint16_t* source, uint16_t* destination, int count,
-                              int channels) const {
+void ColorShaper::Transform16Scalar(const uint16_t* source, uint16_t* destination, int count,
+                                    int channels) const {
     TransformInteger(decode16_, source, destination, count, channels);
 }
 
 void ColorShaper::Transform8Scalar(const uint8_t* source, uint8_t* destination, int count,
                                    int channels) const {
     TransformInteger(decode8_, source, destination, count, channels);
+}
+
+// decode8_ holds decode16_ at the widened samples, so these are Transform16's bits.
+void ColorShaper::Transform8To16Scalar(const uint8_t* source, uint16_t* destination, int count,
+                                       int channels) const {
+    TransformInteger(decode8_, source, destination, count, channels);
+}
+
+void ColorShaper::Transform16(const uint16_t* source, uint16_t* destination, int count,
+                              int channels) const {
+    const int done = Transform16Sse2(source, destination, count, channels);
+    Transform16Scalar(source + size_t(done) * channels, destination + size_t(done) * channels, count - done,
+                      channels);
 }
 
 void ColorShaper::Transform8(const uint8_t* source, uint8_t* destination, int count,
@@ -180,33 +196,59 @@ void ColorShaper::Transform8(const uint8_t* source, uint8_t* destination, int co
                      count - done, channels);
 }
 
-int ColorShaper::Transform8Sse2(const uint8_t* source, uint8_t* destination, int count,
-                                int channels) const {
-    return channels == 4 ? Transform8Sse2Pixels<4>(source, destination, count)
-                         : Transform8Sse2Pixels<3>(source, destination, count);
+void ColorShaper::Transform8To16(const uint8_t* source, uint16_t* destination, int count,
+                                 int channels) const {
+    const int done = Transform8To16Sse2(source, destination, count, channels);
+    Transform8To16Scalar(source + size_t(done) * channels, destination + size_t(done) * channels,
+                         count - done, channels);
 }
 
-template <int Channels>
-int ColorShaper::Transform8Sse2Pixels(const uint8_t* source, uint8_t* destination, int count) const {
+int ColorShaper::Transform8Sse2(const uint8_t* source, uint8_t* destination, int count,
+                                int channels) const {
+    return channels == 4 ? Sse2Pixels<4>(source, destination, count) : Sse2Pixels<3>(source, destination, count);
+}
+
+int ColorShaper::Transform16Sse2(const uint16_t* source, uint16_t* destination, int count,
+                                 int channels) const {
+    return channels == 4 ? Sse2Pixels<4>(source, destination, count) : Sse2Pixels<3>(source, destination, count);
+}
+
+int ColorShaper::Transform8To16Sse2(const uint8_t* source, uint16_t* destination, int count,
+                                    int channels) const {
+    return channels == 4 ? Sse2Pixels<4>(source, destination, count) : Sse2Pixels<3>(source, destination, count);
+}
+
+template <int Channels, typename S, typename D>
+int ColorShaper::Sse2Pixels(const S* source, D* destination, int count) const {
     // One pixel per register (B, G, R and an unused lane): each sample's
-    // matrix products come from one table read, and the encode table is read
-    // entry by entry, which costs less than gathering lanes of several pixels.
-    const __m128 one = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
+    // matrix products come from one table read (8-bit samples) or one product
+    // with its matrix column (16-bit), and the encode table is read entry by
+    // entry, which costs less than gathering lanes of several pixels.
+    constexpr bool kWide = sizeof(D) == 2;
+    const __m128 one = _mm_set1_ps(1.0f), full = _mm_set1_ps(kWide ? 65535.0f : 255.0f);
     const __m128 smallest = _mm_castsi128_ps(_mm_set1_epi32(int(kLowBits << kMantissaShift)));
     const __m128i low_bits = _mm_set1_epi32(int(kLowBits));
     const __m128i mantissa = _mm_set1_epi32((1 << kMantissaShift) - 1);
     const __m128 fraction_scale = _mm_set1_ps(kFractionScale);
+    const __m128 column[3] = {_mm_loadu_ps(columns_[0]), _mm_loadu_ps(columns_[1]), _mm_loadu_ps(columns_[2])};
     alignas(16) int32_t index[4];
     int i = 0;
     // Four pixels are read before any of them is written: source and
     // destination may be one buffer.
     for (; i + 4 <= count; i += 4) {
-        const uint8_t* p = source + Channels * i;
+        const S* p = source + Channels * i;
         __m128i level[4];
         for (int j = 0; j < 4; ++j, p += Channels) {
-            const __m128 y = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(weighted8_[0] + 4 * p[2]),
-                                                   _mm_loadu_ps(weighted8_[1] + 4 * p[1])),
-                                        _mm_loadu_ps(weighted8_[2] + 4 * p[0]));
+            __m128 y;
+            if constexpr (sizeof(S) == 1) {
+                y = _mm_add_ps(
+                    _mm_add_ps(_mm_loadu_ps(weighted8_[0] + 4 * p[2]), _mm_loadu_ps(weighted8_[1] + 4 * p[1])),
+                    _mm_loadu_ps(weighted8_[2] + 4 * p[0]));
+            } else {
+                y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(column[0], _mm_set1_ps(decode16_[0][p[2]])),
+                                          _mm_mul_ps(column[1], _mm_set1_ps(decode16_[1][p[1]]))),
+                               _mm_mul_ps(column[2], _mm_set1_ps(decode16_[2][p[0]])));
+            }
             // EncodeFrom in each lane (minps gives its second operand for NaN).
             const __m128i bits = _mm_castps_si128(_mm_max_ps(_mm_min_ps(y, one), smallest));
             _mm_store_si128(reinterpret_cast<__m128i*>(index),
@@ -221,22 +263,40 @@ int ColorShaper::Transform8Sse2Pixels(const uint8_t* source, uint8_t* destinatio
             const __m128 b = _mm_shuffle_ps(pairs, red, _MM_SHUFFLE(1, 1, 3, 1));
             level[j] = _mm_cvtps_epi32(_mm_mul_ps(_mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), f)), full));
         }
-        // Levels 0..255: B, G, R and one unused byte per pixel.
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(level[0], level[1]),
-                                               _mm_packs_epi32(level[2], level[3]));
-        uint8_t* out = destination + Channels * i;
-        if constexpr (Channels == 4) {
-            const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                             _mm_or_si128(_mm_andnot_si128(alpha, bytes), _mm_and_si128(alpha, in)));
+        D* out = destination + Channels * i;
+        if constexpr (kWide) {
+            // Levels 0..65535 to 16 bits (SSE2 packs signed: offset by 32768
+            // and back): B, G, R and one unused sample per pixel.
+            const __m128i offset = _mm_set1_epi32(32768), sign = _mm_set1_epi16(-32768);
+            alignas(16) uint16_t samples[16];
+            for (int h = 0; h < 2; ++h)
+                _mm_store_si128(reinterpret_cast<__m128i*>(samples + 8 * h),
+                                _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(level[2 * h], offset),
+                                                              _mm_sub_epi32(level[2 * h + 1], offset)),
+                                              sign));
+            const S* in = source + Channels * i;
+            constexpr unsigned widen = sizeof(S) == 1 ? 257u : 1u;
+            for (int j = 0; j < 4; ++j) {
+                if constexpr (Channels == 4) samples[4 * j + 3] = uint16_t(in[4 * j + 3] * widen);
+                std::memcpy(out + Channels * j, samples + 4 * j, Channels * sizeof(uint16_t));
+            }
         } else {
-            const uint64_t low = uint64_t(_mm_cvtsi128_si64(bytes));
-            const uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
-            const uint64_t first = (low & 0xFFFFFF) | ((low >> 32 & 0xFFFFFF) << 24) | (high << 48);
-            const uint32_t last = uint32_t((high >> 16 & 0xFF) | ((high >> 32 & 0xFFFFFF) << 8));
-            std::memcpy(out, &first, 8);
-            std::memcpy(out + 8, &last, 4);
+            // Levels 0..255: B, G, R and one unused byte per pixel.
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(level[0], level[1]),
+                                                   _mm_packs_epi32(level[2], level[3]));
+            if constexpr (Channels == 4) {
+                const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+                const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 4 * i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                                 _mm_or_si128(_mm_andnot_si128(alpha, bytes), _mm_and_si128(alpha, in)));
+            } else {
+                const uint64_t low = uint64_t(_mm_cvtsi128_si64(bytes));
+                const uint64_t high = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+                const uint64_t first = (low & 0xFFFFFF) | ((low >> 32 & 0xFFFFFF) << 24) | (high << 48);
+                const uint32_t last = uint32_t((high >> 16 & 0xFF) | ((high >> 32 & 0xFFFFFF) << 8));
+                std::memcpy(out, &first, 8);
+                std::memcpy(out + 8, &last, 4);
+            }
         }
     }
     return i;

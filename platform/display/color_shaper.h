@@ -27,10 +27,17 @@ public:
     // be the same buffer.
     void Transform16(const uint16_t* source, uint16_t* destination, int count, int channels) const;
     void Transform8(const uint8_t* source, uint8_t* destination, int count, int channels) const;
-    // The 8-bit transform one pixel at a time: the reference of the SSE2
-    // path, which takes whole groups of four pixels and returns how many it did.
+    // 8-bit samples to 16-bit ones: the bits Transform16 gives for the
+    // samples widened (x 257), without the widened copy.
+    void Transform8To16(const uint8_t* source, uint16_t* destination, int count, int channels) const;
+    // The transforms one pixel at a time: the references of the SSE2 paths,
+    // which take whole groups of four pixels and return how many they did.
     void Transform8Scalar(const uint8_t* source, uint8_t* destination, int count, int channels) const;
+    void Transform16Scalar(const uint16_t* source, uint16_t* destination, int count, int channels) const;
+    void Transform8To16Scalar(const uint8_t* source, uint16_t* destination, int count, int channels) const;
     int Transform8Sse2(const uint8_t* source, uint8_t* destination, int count, int channels) const;
+    int Transform16Sse2(const uint16_t* source, uint16_t* destination, int count, int channels) const;
+    int Transform8To16Sse2(const uint8_t* source, uint16_t* destination, int count, int channels) const;
     // R, G, B floats (encoded 0..1; `step` floats per pixel, the rest of a
     // pixel is kept) to destination-encoded floats 0..1.
     void TransformFloat(const float* source, float* destination, int count, int step) const;
@@ -52,11 +59,11 @@ public:
 
 private:
     ColorShaper() = default;
-    template <typename T>
-    void TransformInteger(const float* const* decode, const T* source, T* destination, int count,
+    template <typename S, typename D>
+    void TransformInteger(const float* const* decode, const S* source, D* destination, int count,
                           int channels) const;
-    template <int Channels>
-    int Transform8Sse2Pixels(const uint8_t* source, uint8_t* destination, int count) const;
+    template <int Channels, typename S, typename D>
+    int Sse2Pixels(const S* source, D* destination, int count) const;
     // Keeps a table, or finds an equal one kept before (channels of one curve
     // share their tables, so fewer of them compete for the cache).
     const float* Keep(std::vector<float> table);
@@ -68,6 +75,9 @@ private:
     // the matrix column, in destination order B, G, R, then 0.
     const float* weighted8_[3] = {};
     float matrix_[3][3] = {};        // destination RGB from source RGB (linear)
+    // The matrix by source channel R, G, B: column c in destination order
+    // B, G, R, then 0 (the factors of weighted8_).
+    alignas(16) float columns_[3][4] = {};
     const float* encode_[3] = {};    // by float bit pattern, see Encode
 };
 

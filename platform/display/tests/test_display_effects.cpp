@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/display/color_shaper.h"
@@ -74,12 +75,14 @@ TEST(ColorShaper, WidePathsGiveTheScalarBitsAndAgreeWithLcms) {
     cmsCloseProfile(to);
 }
 
-// The 8-bit SSE2 path against the scalar path, bit for bit, on every 11th
-// colour (every level of each channel in every place): three channels and four
-// (alpha copied), in place and into another buffer, into a wider gamut, a
-// narrower one (matrix results beyond 0..1), a curve with a linear toe, a
-// linear curve and a curve of each channel's own.
-TEST(ColorShaper, EightBitSse2PathGivesTheScalarBits) {
+// The SSE2 paths against the scalar references, bit for bit: 8-bit on every
+// 11th colour (every level of each channel in every place), 8 to 16 bits on
+// the same colours against the 16-bit reference of the widened samples, 16-bit
+// on every level of each channel in every place with the others scattered;
+// three channels and four (alpha copied), in place and into another buffer,
+// into a wider gamut, a narrower one (matrix results beyond 0..1), a curve
+// with a linear toe, a linear curve and a curve of each channel's own.
+TEST(ColorShaper, IntegerSse2PathsGiveTheScalarBits) {
     struct Pair {
         const char* what;
         cmsHPROFILE from, to;
@@ -88,12 +91,14 @@ TEST(ColorShaper, EightBitSse2PathGivesTheScalarBits) {
                  {"sRGB to linear", cmsCreate_sRGBProfile(), Gamma(1.0, 0.64)},
                  {"a curve of each channel's own", Gammas(2.4, 2.2, 1.8, 0.64), Gammas(1.8, 2.6, 1.0, 0.70)}};
     constexpr int kColours = (1 << 24) / 11 / 4 * 4;  // whole groups
+    constexpr int kLevels = 3 * 65536;                 // each level in each place
     for (const Pair& pair : pairs) {
         const auto shaper = ColorShaper::Create(pair.from, pair.to);
         cmsCloseProfile(pair.from);
         cmsCloseProfile(pair.to);
         ASSERT_NE(shaper, nullptr) << pair.what;
         for (int channels : {3, 4}) {
+            const std::string what = std::string(pair.what) + ", " + std::to_string(channels) + " channels";
             std::vector<uint8_t> in(size_t(kColours) * channels);
             for (int c = 0; c < kColours; ++c) {
                 uint8_t* p = &in[size_t(c) * channels];
@@ -104,20 +109,48 @@ TEST(ColorShaper, EightBitSse2PathGivesTheScalarBits) {
             std::vector<uint8_t> scalar(in.size()), wide(in.size()), in_place(in);
             shaper->Transform8Scalar(in.data(), scalar.data(), kColours, channels);
             EXPECT_EQ(shaper->Transform8Sse2(in.data(), wide.data(), kColours, channels), kColours);
-            EXPECT_TRUE(wide == scalar) << pair.what << ", " << channels << " channels";
+            EXPECT_TRUE(wide == scalar) << what;
             // A run that ends inside a group leaves the rest to the caller.
             const int done = shaper->Transform8Sse2(in_place.data(), in_place.data(), kColours - 3, channels);
             EXPECT_EQ(done, kColours - 4);
             EXPECT_TRUE(std::equal(in_place.begin(), in_place.begin() + size_t(done) * channels, scalar.begin()))
-                << pair.what << ", " << channels << " channels, in place";
+                << what << ", in place";
             EXPECT_TRUE(std::equal(in_place.begin() + size_t(done) * channels, in_place.end(),
                                    in.begin() + size_t(done) * channels))
                 << "nothing written past the groups";
+
+            // 8 to 16 bits: what the 16-bit reference makes of the widened samples.
+            std::vector<uint16_t> widened(in.size()), reference(in.size()), direct(in.size()), scalar16(in.size());
+            for (size_t k = 0; k < in.size(); ++k) widened[k] = uint16_t(in[k] * 257);
+            shaper->Transform16Scalar(widened.data(), reference.data(), kColours, channels);
+            shaper->Transform8To16Scalar(in.data(), scalar16.data(), kColours, channels);
+            EXPECT_TRUE(scalar16 == reference) << what << ", 8 to 16 bits, scalar";
+            EXPECT_EQ(shaper->Transform8To16Sse2(in.data(), direct.data(), kColours, channels), kColours);
+            EXPECT_TRUE(direct == reference) << what << ", 8 to 16 bits";
+
+            // 16 bits: level v of channel v / 65536 in its place, the other
+            // channels and alpha scattered; the ends of the range included.
+            std::vector<uint16_t> in16(size_t(kLevels) * channels);
+            uint32_t state = 7;
+            for (int c = 0; c < kLevels; ++c) {
+                uint16_t* p = &in16[size_t(c) * channels];
+                for (int k = 0; k < channels; ++k) {
+                    state = state * 1664525u + 1013904223u;
+                    p[k] = uint16_t(state >> 16);
+                }
+                p[c / 65536] = uint16_t(c);
+            }
+            std::vector<uint16_t> scalar_out(in16.size()), sse_out(in16.size()), in_place16(in16);
+            shaper->Transform16Scalar(in16.data(), scalar_out.data(), kLevels, channels);
+            EXPECT_EQ(shaper->Transform16Sse2(in16.data(), sse_out.data(), kLevels, channels), kLevels);
+            EXPECT_TRUE(sse_out == scalar_out) << what << ", 16 bits";
+            shaper->Transform16(in_place16.data(), in_place16.data(), kLevels, channels);
+            EXPECT_TRUE(in_place16 == scalar_out) << what << ", 16 bits in place";
         }
     }
 }
 
-// The SSE2 path with the scalar rest: the scalar bits on a run of any length.
+// The SSE2 paths with the scalar rest: the scalar bits on a run of any length.
 TEST(ColorShaper, EightBitRunsOfAnyLengthGiveTheScalarBits) {
     cmsHPROFILE from = Gamma(2.2, 0.64), to = Gamma(1.8, 0.70);
     const auto shaper = ColorShaper::Create(from, to);
@@ -132,6 +165,14 @@ TEST(ColorShaper, EightBitRunsOfAnyLengthGiveTheScalarBits) {
             shaper->Transform8Scalar(in.data(), scalar.data(), count, channels);
             shaper->Transform8(in.data(), chosen.data(), count, channels);
             EXPECT_EQ(chosen, scalar) << channels << " channels, " << count << " pixels";
+            std::vector<uint16_t> widened(in.begin(), in.end()), scalar16(in.size(), 0xABCD),
+                chosen16(in.size(), 0xABCD), direct16(in.size(), 0xABCD);
+            for (uint16_t& v : widened) v = uint16_t(v * 257);
+            shaper->Transform16Scalar(widened.data(), scalar16.data(), count, channels);
+            shaper->Transform16(widened.data(), chosen16.data(), count, channels);
+            shaper->Transform8To16(in.data(), direct16.data(), count, channels);
+            EXPECT_EQ(chosen16, scalar16) << channels << " channels, " << count << " pixels, 16 bits";
+            EXPECT_EQ(direct16, scalar16) << channels << " channels, " << count << " pixels, 8 to 16 bits";
         }
     }
 }
