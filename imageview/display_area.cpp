@@ -54,6 +54,7 @@ BOOL CImageDisplayArea::CreateChildren(ThemeFontSet* font_set, const ThemeColorT
     if (!bar.Create(this, ID_BAR)) return FALSE;
     before_wnd.LinkWith(&main_wnd);
     bar.imageWnd = &main_wnd;
+    bar.show_before.target = &main_wnd;
     main_wnd.navigator_notify = 1;
     main_wnd.NotifyNavigatorCtrls(3);
     main_wnd.NotifyNavigatorCtrls(4);
@@ -63,6 +64,7 @@ BOOL CImageDisplayArea::CreateChildren(ThemeFontSet* font_set, const ThemeColorT
 
 void CImageDisplayArea::DestroyChildren() {
     bar.imageWnd = nullptr;
+    bar.show_before.target = nullptr;
     if (bar.m_hWnd) bar.DestroyWindow();
     if (before_wnd.m_hWnd) before_wnd.DestroyWindow();
     if (main_wnd.m_hWnd) main_wnd.DestroyWindow();

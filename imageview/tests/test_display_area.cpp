@@ -252,3 +252,157 @@ TEST_F(DisplayArea, TheMainWindowsRenderRequestsReachTheRenderFunction) {
 }
 
 }  // namespace
+
+namespace {
+
+using LVCTRL::CIDAPanel;
+
+class DisplayBar : public DisplayArea {
+protected:
+    CImageDataInfo* display = nullptr;
+    CImageDataInfo* source = nullptr;
+    void OpenWithPhoto(int cw, int ch) {
+        Open(cw, ch);
+        display = Image(3000, 2000);
+        source = Image(3000, 2000);
+        ASSERT_EQ(area.SetImages(display, source, nullptr, 0), 1);
+    }
+};
+
+TEST_F(DisplayBar, RowIsCentredWhenThereIsRoomAndPackedFromBothEdgesWhenNot) {
+    const struct {
+        const char* name;
+        int width;
+        bool centred;
+    } cases[] = {{"wide", 1400, true}, {"narrow", 420, false}, {"far too narrow", 200, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.width, 600);
+        CIDAPanel& bar = area.bar;
+        const int m = (36 - 30) / 2, gap = 6;
+        const RECT first = WindowBox(bar.layout_buttons[0], bar), third = WindowBox(bar.layout_buttons[2], bar);
+        const RECT out = WindowBox(bar.zoom_out_button, bar), label = WindowBox(bar.zoom_label, bar);
+        const RECT show = WindowBox(bar.show_before, bar);
+        EXPECT_EQ(first.right, 37) << "layout buttons are 1.25 control heights wide";
+        EXPECT_EQ(first.top, m);
+        EXPECT_EQ(first.bottom, 30);
+        // The margins on both sides are equal, and the show-before button fills the gap.
+        EXPECT_EQ(first.left - m, c.width - m - (out.left + out.right));
+        EXPECT_EQ(show.left, third.left + third.right + gap);
+        if (c.centred) {
+            EXPECT_GT(first.left, m);
+            EXPECT_EQ(show.right, 300) << "the reserved width";
+            EXPECT_EQ(show.left + show.right, label.left - gap);
+        } else {
+            EXPECT_EQ(first.left, m);
+            EXPECT_EQ(show.right, std::max(0, int(label.left - gap - show.left)));
+        }
+        TearDown();
+    }
+}
+
+TEST_F(DisplayBar, ZoomButtonsDriveTheMainWindowAndFollowIt) {
+    OpenWithPhoto(1000, 800);
+    CIDAPanel& bar = area.bar;
+    auto& main = area.main_wnd;
+    const auto command = [&](UINT id) { bar.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+    EXPECT_EQ(bar.fit_radio.GetCheck(), 1);
+
+    command(CIDAPanel::ID_ONE_TO_ONE);
+    EXPECT_EQ(main.zoom_mode, ZOOM_ONE_TO_ONE);
+    EXPECT_EQ(bar.one_to_one_radio.GetCheck(), 1);
+    command(CIDAPanel::ID_FILL);
+    EXPECT_EQ(main.zoom_mode, ZOOM_FILL);
+    EXPECT_EQ(bar.fill_radio.GetCheck(), 1);
+    command(CIDAPanel::ID_ZOOM_IN);
+    EXPECT_EQ(main.zoom_mode, ZOOM_STEP);
+    EXPECT_EQ(bar.step_radio.GetCheck(), 1);
+    EXPECT_EQ(bar.step_index, main.step_index);
+    std::wstring caption;
+    bar.step_radio.GetWindowText(caption);
+    EXPECT_EQ(caption, LVCTRL::CImageWnd::GetZoomLabel(ZOOM_STEP, main.step_index));
+    command(CIDAPanel::ID_ZOOM_OUT);
+    command(CIDAPanel::ID_FIT);
+    EXPECT_EQ(main.zoom_mode, ZOOM_FIT);
+    EXPECT_EQ(bar.fit_radio.GetCheck(), 1);
+
+    // A zoom the window makes by itself shows in the bar too.
+    const int step = 9;
+    main.SetZoom(ZOOM_STEP, &step, nullptr);
+    bar.step_radio.GetWindowText(caption);
+    EXPECT_EQ(caption, L"4:1");
+    EXPECT_EQ(bar.step_index, 9);
+}
+
+TEST_F(DisplayBar, AScaleChosenFromTheMenuIsSentEvenWhenItIsShownAlready) {
+    OpenWithPhoto(1000, 800);
+    CIDAPanel& bar = area.bar;
+    std::wstring caption;
+    bar.step_radio.GetWindowText(caption);
+    ASSERT_EQ(caption, L"1:2");
+    ASSERT_EQ(area.main_wnd.zoom_mode, ZOOM_FIT);
+    bar.ApplyScaleChoice(CIDAPanel::ID_FIRST_SCALE + 6);
+    EXPECT_EQ(area.main_wnd.zoom_mode, ZOOM_STEP);
+    EXPECT_EQ(area.main_wnd.step_index, 6);
+    bar.ApplyScaleChoice(CIDAPanel::ID_FIRST_SCALE + 12);
+    EXPECT_EQ(area.main_wnd.step_index, 12);
+    bar.step_radio.GetWindowText(caption);
+    EXPECT_EQ(caption, L"10:1");
+}
+
+TEST_F(DisplayBar, DisablingKeepsTheLabelAndTheShowBeforeButton) {
+    OpenWithPhoto(1000, 800);
+    CIDAPanel& bar = area.bar;
+    area.main_wnd.navigator_notify = 1;
+    area.main_wnd.NotifyNavigatorCtrls(5);
+    for (CWnd* w : std::initializer_list<CWnd*>{&bar.layout_buttons[0], &bar.fit_radio, &bar.step_radio,
+                                                 &bar.select_button, &bar.zoom_in_button})
+        EXPECT_FALSE(w->IsWindowEnabled());
+    EXPECT_TRUE(bar.show_before.IsWindowEnabled());
+    area.main_wnd.NotifyNavigatorCtrls(6);
+    EXPECT_TRUE(bar.layout_buttons[1].IsWindowEnabled());
+    EXPECT_TRUE(bar.zoom_out_button.IsWindowEnabled());
+
+    // Without a source there is nothing to compare: the layout buttons stay off.
+    ASSERT_EQ(area.SetImages(display, nullptr, nullptr, 0), 1);
+    area.main_wnd.NotifyNavigatorCtrls(5);
+    area.main_wnd.NotifyNavigatorCtrls(6);
+    EXPECT_FALSE(bar.layout_buttons[1].IsWindowEnabled());
+    EXPECT_FALSE(bar.show_before.IsWindowEnabled());
+    EXPECT_TRUE(bar.fit_radio.IsWindowEnabled());
+}
+
+TEST_F(DisplayBar, ShowBeforeLastsWhileTheButtonIsHeld) {
+    OpenWithPhoto(1000, 800);
+    auto& button = area.bar.show_before;
+    auto& main = area.main_wnd;
+    QWidget* w = button.GetWidget();
+    const QPoint inside(5, 5);
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } endings[] = {
+        {"released inside", [&] { wtest::Release(w, inside); }},
+        {"released outside", [&] { wtest::Release(w, QPoint(-200, 40)); }},
+        {"capture taken away", [&] { area.SetCapture(); }},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.name);
+        wtest::Press(w, inside);
+        EXPECT_EQ(main.show_unedited, 1);
+        EXPECT_EQ(button.held, 1);
+        e.end();
+        wtest::Pump();
+        EXPECT_EQ(main.show_unedited, 0);
+        EXPECT_EQ(button.held, 0);
+        if (CWnd::GetCapture() == &area) CWnd::ReleaseCapture();
+    }
+    // Shown by other means (the Space key), the button looks held.
+    main.navigator_notify = 1;
+    main.SetShowUnedited(1);
+    EXPECT_EQ(button.held, 1);
+    main.SetShowUnedited(0);
+    EXPECT_EQ(button.held, 0);
+}
+
+}  // namespace
