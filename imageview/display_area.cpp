@@ -1,6 +1,8 @@
 #include "imageview/display_area.h"
 
-#include "imageprocess/color_profile.h"
+#include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_transform.h"
+#include "imageprocess/d2d_renderer.h"
 #include "ui/controls/control_support.h"
 #include "ui/controls/dialog_controls.h"
 
@@ -186,8 +188,19 @@ void CImageDisplayArea::FlushRescale(int wait) {
 }
 
 void CImageDisplayArea::SetMonitorProfile(const CWICColorContext* working_profile) {
-    before_wnd.SetColorTransform(working_profile);
-    main_wnd.SetColorTransform(working_profile);
+    using namespace ImageProcess::ColorProfile;
+    // The readout's sRGB values come through a cached transform (it outlives the profile).
+    const TransformSet* to_srgb = nullptr;
+    if (working_profile && !working_profile->IsEmpty()) {
+        const std::vector<uint8_t> bytes = ImageProcess::D2D::ProfileBytesOfWicColorContext(*working_profile);
+        Profile working;
+        if (!bytes.empty() && working.OpenFromMemory(bytes.data(), uint32_t(bytes.size())))
+            to_srgb = GetTransformSet(working, GetBuiltinProfile(BUILTIN_PROFILE_SRGB));
+    }
+    for (CImageWnd* w : {&before_wnd, &main_wnd}) {
+        w->SetColorTransform(working_profile);
+        w->SetReadoutTransform(to_srgb);
+    }
 }
 
 }  // namespace LVCTRL
