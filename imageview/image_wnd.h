@@ -164,6 +164,8 @@ public:
     void AddTag(int left, const wchar_t* text);
     void ClearTags(int left);
     void SetColorTransform(const CWICColorContext* working_profile);
+    // The colour management and readout conversion of another window (a preview of it).
+    void ShareColorTransform(const CImageWnd& other);
     void Repaint(int update_now, int post);
     void NotifyNavigatorCtrls(int code);
 
@@ -231,6 +233,7 @@ public:
     std::vector<TAGINFO> left_tags, right_tags;
     int tags_enabled = 1;
     int tag_text_color = 48;
+    int checker_cell = 8;  // transparency checkerboard cell, pixels at 96 DPI
     int autoscroll_x = 0, autoscroll_y = 0;
 
 protected:

@@ -28,8 +28,12 @@ BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable*
             tools.AddToolButton(t.image, t.command, ShortcutTip(t.shortcut, t.tip_key), t.row);
     if (!top_part.AddPanel(&tools)) return FALSE;
     LVCTRL::CAccordionPanelHost& accordion = middle_part.accordion;
+    navigator = new LVCTRL::CNaviPanel;
+    if (accordion.AddPanel(&navigator->body, localization::dictionary::LookupText(L"IDS_NAVIGATOR_TITLE"), 0, navigator) < 0)
+        return navigator = nullptr, FALSE;
     if (accordion.AddPanel(&basic, localization::dictionary::LookupText(L"IDS_BASICPANEL_TITLE"), 1) < 0) return FALSE;
     if (!bottom_part.ReplacePanels(&reset_apply)) return FALSE;
+    ApplyPanelState(&accordion, &navigator->body, kNavigatorState);
     ApplyPanelState(&accordion, &basic, kBasicState);
     RefreshPanels();
     return TRUE;
@@ -61,4 +65,5 @@ void CRightPanel_Global::RefreshPanels() {
 void CRightPanel_Global::SavePanelStates() {
     if (!m_hWnd) return;
     if (LVCTRL::CAccordionTitlePanel* entry = EntryOf(&basic)) host->SetPanelState(kBasicState, !entry->part.collapsed);
+    if (navigator && EntryOf(&navigator->body)) host->SetPanelState(kNavigatorState, !navigator->part.collapsed);
 }

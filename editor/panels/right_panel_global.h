@@ -7,6 +7,7 @@
 #include "editor/panels/reset_apply_bar.h"
 #include "editor/panels/subpanel_basic.h"
 #include "editor/panels/tool_strip.h"
+#include "imageview/navi_panel.h"
 #include "ui/controls/dockable_panel.h"
 
 struct TOOL_BUTTON_SPEC {
@@ -21,13 +22,15 @@ extern const TOOL_BUTTON_SPEC kGlobalToolButtons[12];
 
 class CRightPanel_Global : public LVCTRL::CDockablePanelChild_3Part {
 public:
-    // The panel-state index of the Basic block (0 is the navigator).
-    static constexpr int kBasicState = 1;
+    // The panel-state indices of the navigator and the Basic block.
+    static constexpr int kNavigatorState = 0, kBasicState = 1;
 
     IEditorHost* host;
     CToolButtonStrip tools;
     CButtonPanel_ResetApply reset_apply;
     CSubPanel_Basic basic;
+    // The accordion owns it; whoever owns the main image window binds it (Bind).
+    LVCTRL::CNaviPanel* navigator = nullptr;
 
     explicit CRightPanel_Global(IEditorHost* host);
 

@@ -9,6 +9,7 @@
 
 #include "ui/controls/buttons.h"
 #include "ui/controls/image_button.h"
+#include "ui/controls/panel_tool.h"
 #include "ui/controls/split_line.h"
 #include "ui/framework/d2d_window.h"
 
@@ -23,12 +24,6 @@ constexpr UINT ID_LV_SUBPANEL_HELP = 2004;
 enum SUBPANEL_HELP_CORNER { HELP_CORNER_NONE, HELP_CORNER_TOP_LEFT, HELP_CORNER_TOP_RIGHT, HELP_CORNER_BOTTOM_LEFT,
                             HELP_CORNER_BOTTOM_RIGHT };
 
-// What a panel knows of the on-image tool it edits: the flag its Cancel command sets.
-class IImageWndTool {
-public:
-    virtual ~IImageWndTool() = default;
-    int cancelled = 0;
-};
 
 class CSubPanel;
 using SubPanelHelpFunc = void (*)(CSubPanel* panel);
@@ -53,7 +48,7 @@ public:
     // Resizes the outermost sub-panel to its height, or repaints when it is right; from
     // another thread it posts WM_LV_UPDATE_HEIGHT instead.
     virtual void UpdateHeight();
-    virtual IImageWndTool* GetTool() { return nullptr; }
+    virtual IPanelTool* GetTool() { return nullptr; }
     virtual void OnCancelPanel();
 
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
