@@ -29,7 +29,7 @@ std::wstring PairTip(const wchar_t* a, const wchar_t* b, const wchar_t* c, const
 
 // ---- the layout button ----
 
-CIDARadioButton::CIDARadioButton(int kind) : CCheckButton(1, 1, 0), icon_kind(kind) { veil = 1; }
+CIDARadioButton::CIDARadioButton(int kind) : CCheckButton(1, 1, 1), icon_kind(kind) { veil = 1; }
 
 void CIDARadioButton::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
                                ThemeFontSet* font_set, const ThemeColorTable* colors) {
@@ -38,17 +38,24 @@ void CIDARadioButton::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int
     const int r = int(std::lround(0.4 * std::min(cx, cy)));
     const int w = 2 * r, h = 2 * int(std::lround(0.75 * r));
     const float x = float((cx - w) / 2), y = float((cy - h) / 2);
+    // color -1: the brush's colour as it is.
     const auto icon = [&](float dx, int color) {
-        brush->SetColor(colors->data[color]);
+        if (color >= 0) brush->SetColor(colors->data[color]);
         // The stroke lies inside the rectangle so that it stays on whole pixels.
         const float half = s / 2.0f;
         dc->DrawRectangle(RectF(x + dx + half, y + dx + half, x + dx + w - half, y + dx + h - half), *brush, float(s));
         if (icon_kind == 1) dc->FillRectangle(RectF(x + dx + (w - s) / 2, y + dx, x + dx + (w + s) / 2, y + dx + h), *brush);
         if (icon_kind == 2) dc->FillRectangle(RectF(x + dx, y + dx + (h - s) / 2, x + dx + w, y + dx + (h + s) / 2), *brush);
     };
-    const bool plain = !checked && !mouse_inside;
-    if (plain) icon(float(s), 37);
-    icon(0, checked ? 43 : mouse_inside ? 42 : 41);
+    if (checked) {
+        // Cut out of the filled face, as the zoom radios' captions are.
+        const D2D1_COLOR_F own = BackgroundColor();
+        brush->SetColor(own);
+        icon(0, -1);
+        return;
+    }
+    if (!mouse_inside) icon(float(s), 37);
+    icon(0, mouse_inside ? 42 : 41);
 }
 
 // ---- the glyph buttons ----
@@ -186,6 +193,9 @@ BOOL CIDAPanel::CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* co
     if (!show_before.Create(DictText(L"IDS_IDAPANEL_SHOWBEFORE").c_str(), none, this, ID_SHOW_BEFORE)) return FALSE;
     if (show_before.tooltip.m_hWnd)
         show_before.tooltip.AddTool(&show_before, DictText(L"IDS_IDAPANEL_TIP_SHOWBEFORE").c_str(), &none, 1);
+    // The layouts and the zooms are two groups of radios.
+    layout_buttons[0].ModifyStyle(0, WS_GROUP);
+    fit_radio.ModifyStyle(0, WS_GROUP);
     if (!scale_menu.CreatePopupMenu()) return FALSE;
     for (int i = 0; i < kStepCount; ++i)
         scale_menu.AppendMenu(MF_STRING, ID_FIRST_SCALE + i, CImageWnd::GetZoomLabel(ImgView::ZOOM_STEP, i).c_str());

@@ -332,6 +332,7 @@ TEST_F(DisplayBar, ZoomButtonsDriveTheMainWindowAndFollowIt) {
     bar.step_radio.GetWindowText(caption);
     EXPECT_EQ(caption, L"4:1");
     EXPECT_EQ(bar.step_index, 9);
+    EXPECT_EQ(bar.layout_buttons[0].GetCheck(), 1) << "the zooms are a group of radios of their own";
 }
 
 TEST_F(DisplayBar, AScaleChosenFromTheMenuIsSentEvenWhenItIsShownAlready) {
