@@ -6,26 +6,12 @@
 
 #include "imageview/image_wnd.h"
 #include "platform/window/cursors.h"
+#include "utils/color_math.h"
 
 namespace LVCTRL::IMGWND_TOOL {
 
 namespace {
 constexpr UINT kCursorCross = 1105;
-}
-
-void HueSaturationLightness(double r, double g, double b, double* hue, double* saturation, double* lightness) {
-    const double hi = std::max({r, g, b}), lo = std::min({r, g, b}), chroma = hi - lo;
-    *saturation = hi > 0 ? chroma / hi : 0;
-    *lightness = (hi + lo) / 2;
-    double h = 0;
-    if (chroma > 0) {
-        if (hi == r) h = 60 * ((g - b) / chroma);
-        else if (hi == g) h = 60 * ((b - r) / chroma + 2);
-        else h = 60 * ((r - g) / chroma + 4);
-    }
-    if (h < 0) h += 360;
-    if (h >= 360) h -= 360;
-    *hue = h;
 }
 
 CPixelInfoTool::CPixelInfoTool() {
@@ -52,7 +38,9 @@ void CPixelInfoTool::SampleAndReport(const POINT* point, int picked) {
             last.x = int(std::floor(float(p.x - w->origin_x) / float(w->scale) + w->view_x));
             last.y = int(std::floor(float(p.y - w->origin_y) / float(w->scale) + w->view_y));
             last.red = shown[0], last.green = shown[1], last.blue = shown[2];
-            HueSaturationLightness(last.red, last.green, last.blue, &last.hue, &last.saturation, &last.lightness);
+            double value = 0;
+            RGBToHSV(last.red, last.green, last.blue, last.hue, last.saturation, value);
+            last.lightness = (std::max({last.red, last.green, last.blue}) + std::min({last.red, last.green, last.blue})) / 2;
             sample = &last;
         }
     }

@@ -47,7 +47,4 @@ public:
     int BeginDrag(UINT flags, CPoint point) override;
 };
 
-// Hue in degrees (0 <= hue < 360), HSV saturation and HSL lightness of a colour 0..1.
-void HueSaturationLightness(double r, double g, double b, double* hue, double* saturation, double* lightness);
-
 }  // namespace LVCTRL::IMGWND_TOOL

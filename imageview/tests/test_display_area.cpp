@@ -46,6 +46,15 @@ protected:
         images.push_back(MakeImage(w, h, channels, bpc));
         return images.back().get();
     }
+    CImageDataInfo* display = nullptr;
+    CImageDataInfo* source = nullptr;
+    // A client of cw x ch showing an edited picture of iw x ih with its source.
+    void OpenWithPhoto(int cw, int ch, int iw = 3000, int ih = 2000) {
+        Open(cw, ch);
+        display = Image(iw, ih);
+        source = Image(iw, ih);
+        ASSERT_EQ(area.SetImages(display, source, nullptr, 0), 1);
+    }
     void TearDown() override {
         if (area.m_hWnd) area.DestroyWindow();
         if (top.m_hWnd) top.DestroyWindow();
@@ -119,10 +128,7 @@ TEST_F(DisplayArea, SwitchingModesPlacesWindowsLabelsAndButtons) {
 }
 
 TEST_F(DisplayArea, TheBarsLayoutButtonsAndTagClicksSwitchTheMode) {
-    Open(1000, 800);
-    auto* display = Image(1200, 900);
-    auto* source = Image(1200, 900);
-    ASSERT_EQ(area.SetImages(display, source, nullptr, 0), 1);
+    OpenWithPhoto(1000, 800, 1200, 900);
     ASSERT_TRUE(area.bar.layout_buttons[1].IsWindowEnabled());
     area.bar.SendMessage(WM_COMMAND, MAKEWPARAM(LVCTRL::CIDAPanel::ID_LEFT_RIGHT, BN_CLICKED),
                          reinterpret_cast<LPARAM>(area.bar.layout_buttons[1].m_hWnd));
@@ -147,10 +153,7 @@ TEST_F(DisplayArea, TheBarsLayoutButtonsAndTagClicksSwitchTheMode) {
 }
 
 TEST_F(DisplayArea, LinkedWindowsFollowAndResizingKeepsTheCentrePoint) {
-    Open(1000, 800);
-    auto* display = Image(3000, 2000);
-    auto* source = Image(3000, 2000);
-    ASSERT_EQ(area.SetImages(display, source, nullptr, 0), 1);
+    OpenWithPhoto(1000, 800);
     area.SetViewMode(1);
     auto& main = area.main_wnd;
     auto& before = area.before_wnd;
@@ -181,8 +184,8 @@ TEST_F(DisplayArea, LinkedWindowsFollowAndResizingKeepsTheCentrePoint) {
 
 TEST_F(DisplayArea, SetImagesReachesTheWindowsItShould) {
     Open(1000, 800);
-    auto* display = Image(800, 600);
-    auto* source = Image(800, 600);
+    display = Image(800, 600);
+    source = Image(800, 600);
     auto* unedited = Image(800, 600);
 
     // An edited image alone: only the main window, and nothing to compare.
@@ -222,10 +225,7 @@ TEST_F(DisplayArea, SetImagesReachesTheWindowsItShould) {
 }
 
 TEST_F(DisplayArea, TheMainWindowsRenderRequestsReachTheRenderFunction) {
-    Open(1000, 800);
-    auto* display = Image(400, 300);
-    auto* source = Image(400, 300);
-    ASSERT_EQ(area.SetImages(display, source, nullptr, 0), 1);
+    OpenWithPhoto(1000, 800, 400, 300);
     int calls = 0;
     LVCTRL::CImageWnd* seen = nullptr;
     area.render_callback = [&](LVCTRL::CImageWnd* w, CImageDataInfo* destination, CImageDataInfo* from, double scale,
@@ -257,17 +257,7 @@ namespace {
 
 using LVCTRL::CIDAPanel;
 
-class DisplayBar : public DisplayArea {
-protected:
-    CImageDataInfo* display = nullptr;
-    CImageDataInfo* source = nullptr;
-    void OpenWithPhoto(int cw, int ch) {
-        Open(cw, ch);
-        display = Image(3000, 2000);
-        source = Image(3000, 2000);
-        ASSERT_EQ(area.SetImages(display, source, nullptr, 0), 1);
-    }
-};
+class DisplayBar : public DisplayArea {};
 
 TEST_F(DisplayBar, RowIsCentredWhenThereIsRoomAndPackedFromBothEdgesWhenNot) {
     const struct {

@@ -79,7 +79,9 @@ TEST_F(Navigator, ClicksToggleBetweenTheWholePictureAndACloseViewAboutThePointer
         const auto before = Under(on_image);
         s.act();
         EXPECT_EQ(wnd.zoom_mode, s.mode);
-        if (s.step >= 0) EXPECT_EQ(wnd.step_index, s.step);
+        if (s.step >= 0) {
+            EXPECT_EQ(wnd.step_index, s.step);
+        }
         if (s.anchored) ExpectAt(before, on_image);
     }
     // A small picture: close means 2:1.
@@ -134,6 +136,7 @@ TEST_F(Navigator, DragPansOnlyWhenThereIsSomethingToPan) {
     wtest::Move(w, {400, 350}, Qt::LeftButton);
     wtest::Release(w, {400, 350});
     EXPECT_EQ(wnd.scroll_x, x) << "the whole picture is in view";
+    EXPECT_EQ(wnd.scroll_y, y);
     EXPECT_EQ(wnd.zoom_mode, ZOOM_FIT) << "a drag is no click";
 
     wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);
@@ -274,23 +277,6 @@ TEST_F(Readout, SrgbValuesComeThroughTheWorkingProfile) {
     EXPECT_GT(std::abs(srgb[0] - raw[0]) + std::abs(srgb[1] - raw[1]), 10 / 255.0) << "a real conversion";
 }
 
-TEST(PixelInfo, HueSaturationAndLightness) {
-    const struct {
-        double r, g, b, hue, saturation, lightness;
-    } cases[] = {
-        {1, 0, 0, 0, 1, 0.5},      {0, 1, 0, 120, 1, 0.5},    {0, 0, 1, 240, 1, 0.5},
-        {1, 0, 1, 300, 1, 0.5},    {1, 0, 0.5, 330, 1, 0.5},  {0.5, 0.5, 0.5, 0, 0, 0.5},
-        {0, 0, 0, 0, 0, 0},        {0.8, 0.4, 0.2, 20, 0.75, 0.5},
-    };
-    for (const auto& c : cases) {
-        double h, s, l;
-        LVCTRL::IMGWND_TOOL::HueSaturationLightness(c.r, c.g, c.b, &h, &s, &l);
-        EXPECT_NEAR(h, c.hue, 1e-9) << c.r << " " << c.g << " " << c.b;
-        EXPECT_NEAR(s, c.saturation, 1e-9);
-        EXPECT_NEAR(l, c.lightness, 1e-9);
-    }
-}
-
 struct Reports : CPixelInfoTool::CReceiver {
     struct Report {
         bool sampled;
@@ -327,6 +313,8 @@ TEST_F(Readout, PixelInfoFollowsThePointerTheFramesAndPicks) {
     wtest::Pump();
     EXPECT_DOUBLE_EQ(reports.got.back().info.blue, 1.0);
     EXPECT_DOUBLE_EQ(reports.got.back().info.hue, 240.0);
+    EXPECT_DOUBLE_EQ(reports.got.back().info.saturation, 1.0);
+    EXPECT_DOUBLE_EQ(reports.got.back().info.lightness, 0.5);
 
     // Presses belong to other tools unless picking.
     EXPECT_EQ(info.OnLButtonDown(0, CPoint(at.x(), at.y())), 0);
