@@ -6,6 +6,9 @@
 #include "editor/panels/editor_host.h"
 #include "editor/panels/reset_apply_bar.h"
 #include "editor/panels/subpanel_basic.h"
+#include "editor/panels/subpanel_curves.h"
+#include "editor/panels/subpanel_details.h"
+#include "editor/panels/subpanel_levels.h"
 #include "editor/panels/tool_strip.h"
 #include "imageview/navi_panel.h"
 #include "ui/controls/dockable_panel.h"
@@ -22,13 +25,16 @@ extern const TOOL_BUTTON_SPEC kGlobalToolButtons[12];
 
 class CRightPanel_Global : public LVCTRL::CDockablePanelChild_3Part {
 public:
-    // The panel-state indices of the navigator and the Basic block.
-    static constexpr int kNavigatorState = 0, kBasicState = 1;
+    // The panel-state indices of the navigator and the blocks.
+    static constexpr int kNavigatorState = 0, kBasicState = 1, kLevelsState = 2, kCurvesState = 3, kDetailsState = 6;
 
     IEditorHost* host;
     CToolButtonStrip tools;
     CButtonPanel_ResetApply reset_apply;
     CSubPanel_Basic basic;
+    CSubPanel_Levels levels;
+    CSubPanel_Curves curves;
+    CSubPanel_Details details;
     // The accordion owns it; whoever owns the main image window binds it (Bind).
     LVCTRL::CNaviPanel* navigator = nullptr;
 
@@ -44,5 +50,12 @@ public:
     void SavePanelStates();
 
 private:
+    struct Block {
+        CSliderSubPanel* panel;
+        const wchar_t* title_key;
+        int state;  // its panel-state index
+    };
+    // The accordion's blocks in their order.
+    std::vector<Block> Blocks();
     LVCTRL::CAccordionTitlePanel* EntryOf(LVCTRL::CSubPanel* panel);
 };
