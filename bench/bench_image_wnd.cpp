@@ -9,6 +9,11 @@
 //   PanOneToOne: paints per second while a drag pans the view at 1:1.
 //   ZoomOut: from 1:1 to fit: "thumbnail_ms" until the blurred thumbnail is on
 //     screen, "sharp_ms" until the sharp reduced copy is.
+//   SwitchViewModes: single, side by side, stacked and back, at fit, with a
+//     second window showing the unedited photo: "switch_ms" until both windows
+//     are painted (thumbnails), "sharp_ms" until their sharp reduced copies are.
+//   NavigatorDrag: frames per second while a drag in the navigator's preview
+//     moves the 1:1 view of the display area's main window (each move painted).
 // Without an X server the window paints into an offscreen surface:
 //   build/bench/bench_image_wnd   or   xvfb-run -a -s "-screen 0 1920x1200x24" ...
 #include "bench/bench_support.h"
@@ -24,7 +29,9 @@
 #include "develop/tile_renderer.h"
 #include "imageprocess/ip_configs.h"
 #include "imageprocess/startup.h"
+#include "imageview/display_area.h"
 #include "imageview/image_wnd.h"
+#include "imageview/navi_panel.h"
 #include "platform/window/ui_loop.h"
 #include "tools/develop_scenes.h"
 
@@ -63,6 +70,32 @@ LVCTRL::CImageWnd& Window() {
         return w;
     }();
     return *wnd;
+}
+
+// The display area with the photo (edited = unedited) and a navigator bound to it.
+struct AreaPage {
+    CWnd top;
+    LVCTRL::CImageDisplayArea area;
+    LVCTRL::CAccordionPanelHost side;
+    LVCTRL::CNaviPanel* navigator = nullptr;
+};
+
+AreaPage& Area() {
+    static AreaPage* page = [] {
+        auto* p = new AreaPage;
+        p->top.CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, {0, 0, kWindowW + 260, kWindowH}, nullptr, 0);
+        p->area.Create({0, 0, kWindowW, kWindowH}, &p->top, 1008);
+        p->side.Create(kWindowW, 0, 260, &p->top, 2);
+        p->navigator = new LVCTRL::CNaviPanel;
+        p->side.AddPanel(&p->navigator->body, L"Navigator", 0, p->navigator);
+        p->area.main_wnd.navigator_notify = 1;
+        p->navigator->Bind(&p->area.main_wnd);
+        Photo& photo = GetPhoto();
+        p->area.SetImages(&photo.display, &photo.session.working, nullptr, 0);
+        p->navigator->Refresh();
+        return p;
+    }();
+    return *page;
 }
 
 // Handles messages until `done` holds (at most 30 s).
@@ -171,11 +204,63 @@ void BM_ZoomOut(benchmark::State& state) {
     state.counters["sharp_ms"] = sharp / double(state.iterations());
 }
 
+void BM_SwitchViewModes(benchmark::State& state) {
+    AreaPage& page = Area();
+    LVCTRL::CImageDisplayArea& area = page.area;
+    area.main_wnd.SetZoom(iv::ZOOM_FIT, nullptr, nullptr);
+    const auto both_sharp = [&] { return area.main_wnd.IsReducedReady() && area.before_wnd.IsReducedReady(); };
+    PumpUntil(both_sharp);
+    double shown = 0, sharp = 0;
+    int switches = 0;
+    for (auto _ : state) {
+        for (const int mode : {1, 2, 0}) {
+            const auto start = Clock::now();
+            area.SetViewMode(mode);
+            area.UpdateWindow();
+            area.main_wnd.UpdateWindow();
+            area.before_wnd.UpdateWindow();
+            const auto painted = Clock::now();
+            PumpUntil(both_sharp);
+            area.main_wnd.Repaint(1, 0);
+            area.before_wnd.Repaint(1, 0);
+            const auto done = Clock::now();
+            shown += std::chrono::duration<double, std::milli>(painted - start).count();
+            sharp += std::chrono::duration<double, std::milli>(done - start).count();
+            ++switches;
+        }
+    }
+    state.counters["switch_ms"] = shown / switches;
+    state.counters["sharp_ms"] = sharp / switches;
+}
+
+void BM_NavigatorDrag(benchmark::State& state) {
+    AreaPage& page = Area();
+    LVCTRL::CImageWnd& main = page.area.main_wnd;
+    main.SetZoom(iv::ZOOM_ONE_TO_ONE, nullptr, nullptr);
+    platform::window::PumpMessages();
+    LVCTRL::CImageWnd& preview = page.navigator->body.preview;
+    auto& tool = page.navigator->rect_tool;
+    // Back and forth across the preview's picture, one painted frame per move.
+    const int x0 = preview.origin_x + 4, x1 = preview.origin_x + preview.visible_width - 4;
+    const int y = preview.origin_y + preview.visible_height / 2;
+    int x = x0, step = 3;
+    for (auto _ : state) {
+        if (x + step < x0 || x + step > x1) step = -step;
+        x += step;
+        tool.OnDrag(MK_LBUTTON, CPoint(x, y));
+        main.UpdateWindow();
+        platform::window::PumpMessages();
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_LivePreviewFitFake)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LivePreviewOneToOneFake)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LivePreviewFitDevelop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LivePreviewOneToOneDevelop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PanOneToOne)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ZoomOut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_SwitchViewModes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_NavigatorDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

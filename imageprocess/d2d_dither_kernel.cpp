@@ -66,7 +66,8 @@ inline float DitherValue(float c, float dot) {
     const float t = fraction * 2.0f - 1.0f;
     const float sign = (t > 0.0f ? 1.0f : 0.0f) - (t < 0.0f ? 1.0f : 0.0f);
     const float d = sign * (std::sqrt(std::fabs(t)) - 1.0f);
-    float q = Floor(255.0f * c + d) / 255.0f;
+    // Rounded, not floored: with zero-mean noise a floor draws every level half a step dark.
+    float q = Floor((255.0f * c + d) + 0.5f) / 255.0f;
     q = q > 0.0f ? q : 0.0f;
     q = q < 1.0f ? q : 1.0f;
     return c + 0.75f * (q - c);
@@ -80,7 +81,8 @@ inline __m128 DitherValueSse2(__m128 c, __m128 dot) {
     const __m128 sign = _mm_sub_ps(_mm_and_ps(_mm_cmpgt_ps(t, zero), one), _mm_and_ps(_mm_cmplt_ps(t, zero), one));
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), t);
     const __m128 d = _mm_mul_ps(sign, _mm_sub_ps(_mm_sqrt_ps(magnitude), one));
-    __m128 q = _mm_div_ps(FloorSse2(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(255.0f), c), d)), _mm_set1_ps(255.0f));
+    const __m128 level = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(255.0f), c), d), _mm_set1_ps(0.5f));
+    __m128 q = _mm_div_ps(FloorSse2(level), _mm_set1_ps(255.0f));
     q = _mm_max_ps(q, zero);
     q = _mm_min_ps(q, one);
     return _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(0.75f), _mm_sub_ps(q, c)));

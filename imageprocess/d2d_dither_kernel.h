@@ -2,7 +2,8 @@
 // floats. Per channel k: p = (position + 0.5 + offset) / size; a hash
 // n = frac(sin((p.x / 3 + k / 3) 12.9898 + p.y 78.233) 43758.5453) shaped to
 // triangular noise d = sign(2n - 1)(sqrt|2n - 1| - 1); the value moves three
-// quarters of the way to floor(255 c + d) / 255 (limited to 0..1). Exactly
+// quarters of the way to floor(255 c + d + 0.5) / 255 (limited to 0..1), so that
+// rounded to 8 bits every level averages to itself. Exactly
 // black or white pixels and alpha are kept. The sine is evaluated in single
 // precision (two-step reduction to [-pi, pi], odd polynomial).
 //

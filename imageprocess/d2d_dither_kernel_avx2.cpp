@@ -40,8 +40,9 @@ LV_AVX2 inline __m256 DitherValue(__m256 c, __m256 dot) {
                                       _mm256_and_ps(_mm256_cmp_ps(t, zero, _CMP_LT_OQ), one));
     const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), t);
     const __m256 d = _mm256_mul_ps(sign, _mm256_sub_ps(_mm256_sqrt_ps(magnitude), one));
-    __m256 q = _mm256_div_ps(Floor(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(255.0f), c), d)),
-                             _mm256_set1_ps(255.0f));
+    const __m256 level =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(255.0f), c), d), _mm256_set1_ps(0.5f));
+    __m256 q = _mm256_div_ps(Floor(level), _mm256_set1_ps(255.0f));
     q = _mm256_max_ps(q, zero);
     q = _mm256_min_ps(q, one);
     return _mm256_add_ps(c, _mm256_mul_ps(_mm256_set1_ps(0.75f), _mm256_sub_ps(q, c)));

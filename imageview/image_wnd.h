@@ -30,6 +30,9 @@
 #include "utils/threads.h"
 
 struct RAW_TONE_DATA;
+namespace ImageProcess::ColorProfile {
+struct TransformSet;
+}
 
 namespace LVCTRL {
 
@@ -144,12 +147,25 @@ public:
     // Sets the window's cursor for the current point (a tool's OnSetCursor).
     void SetToolCursor(HCURSOR cursor) { cursor_ = cursor; }
 
+    // ---- pixel readout (image_wnd_sample.cpp) ----
+    // The pixels of the square of side 2 x radius + 1 (radius clamped to 0..5) around
+    // the image pixel under client point (x, y), clipped to the image, row by row,
+    // skipping those the mask hides; each array gets one R, G, B triple (0 to 1) per
+    // pixel: raw values, display values, sRGB values. Reads what the window shows (the
+    // unedited picture with use_unedited). Non-zero when the point lies on the picture.
+    int SamplePixels(std::vector<double>* raw, std::vector<double>* display, std::vector<double>* srgb, int* count,
+                     int x, int y, int radius, int use_unedited);
+    // The working-to-sRGB conversion of the readout's sRGB values (null: copied).
+    void SetReadoutTransform(const ImageProcess::ColorProfile::TransformSet* working_to_srgb);
+
     // ---- drawing ----
     void SetClippingDisplay(int flags);
     void EnableTags(int on);
     void AddTag(int left, const wchar_t* text);
     void ClearTags(int left);
     void SetColorTransform(const CWICColorContext* working_profile);
+    // The colour management and readout conversion of another window (a preview of it).
+    void ShareColorTransform(const CImageWnd& other);
     void Repaint(int update_now, int post);
     // Draws the photo as a paint does, under `transform` applied before the target's
     // own (a tool that previews a rotation); only from a tool's Draw.
@@ -221,6 +237,7 @@ public:
     std::vector<TAGINFO> left_tags, right_tags;
     int tags_enabled = 1;
     int tag_text_color = 48;
+    int checker_cell = 8;  // transparency checkerboard cell, pixels at 96 DPI
     int autoscroll_x = 0, autoscroll_y = 0;
 
 protected:
@@ -319,6 +336,7 @@ private:
     std::string render_failure_;  // written by the render thread before render_failed_
     HCURSOR cursor_ = nullptr;
     int redraw_off_ = 0;
+    const ImageProcess::ColorProfile::TransformSet* readout_transform_ = nullptr;
 
     ImageProcess::D2D::BitmapRenderer renderer_;
     std::shared_ptr<ImageProcess::D2D::RawExposureEffect> raw_exposure_;

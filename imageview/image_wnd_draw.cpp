@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "imageview/image_wnd.h"
+#include "imageview/navigator_ctrl.h"
 #include "imageprocess/builtin_profiles.h"
 #include "platform/window/cursors.h"
 #include "ui/framework/framework_messages.h"
@@ -19,7 +20,7 @@ namespace {
 using platform::display::Bitmap;
 using platform::display::BitmapFormat;
 
-constexpr int kTagMargin = 10, kTagHeight = 20, kTagGap = 4, kCheckerCell = 8;
+constexpr int kTagMargin = 10, kTagHeight = 20, kTagGap = 4;
 
 int ScaleDpi(int n, UINT dpi) { return int(std::lround(dpi * double(n) / 96.0)); }
 
@@ -68,7 +69,8 @@ BOOL CImageWnd::CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* co
 }
 
 void CImageWnd::DestroyChildren() {
-    NotifyNavigatorCtrls(0);
+    // Bound controls forget the window even while its notification is switched off.
+    ForEachNavigatorCtrl(this, [](INavigatorCtrl* c) { c->imageWnd = nullptr; });
     RemoveAllTools();
     ClearImage(0);
     StopRescaleThread();
@@ -118,6 +120,13 @@ void CImageWnd::DiscardDeviceResources() {
 void CImageWnd::SetColorTransform(const CWICColorContext* working_profile) {
     source_context_ = working_profile ? ImageProcess::D2D::CreateColorContextFromWicColorContext(*working_profile)
                                       : nullptr;
+    if (m_hWnd) SendMessage(WM_LV_DPI_CONTEXT_CHANGED);
+    if (display_image) Repaint(1, 0);
+}
+
+void CImageWnd::ShareColorTransform(const CImageWnd& other) {
+    source_context_ = other.source_context_;
+    readout_transform_ = other.readout_transform_;
     if (m_hWnd) SendMessage(WM_LV_DPI_CONTEXT_CHANGED);
     if (display_image) Repaint(1, 0);
 }
@@ -240,7 +249,7 @@ void CImageWnd::DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColor
     std::vector<uint8_t> frame(size_t(sw) * sh * 4);
     platform::display::Surface surface{frame.data(), sw, sh, sw * 4};
     platform::display::DrawImage(*renderer_.GetOutput(), surface, 0, 0, platform::display::DrawMode::Replace);
-    const int cell = ScaleDpi(kCheckerCell, GetDpiForWindow());
+    const int cell = std::max(1, ScaleDpi(checker_cell, GetDpiForWindow()));
     const int phase_x = dx - ImgView::RoundEven(view_x * scale), phase_y = dy - ImgView::RoundEven(view_y * scale);
     const D2D1_COLOR_F& light = colors->data[1];
     const uint8_t light_v[3] = {uint8_t(std::lrint(light.b * 255)), uint8_t(std::lrint(light.g * 255)),

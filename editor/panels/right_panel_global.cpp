@@ -36,9 +36,13 @@ BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable*
             tools.AddToolButton(t.image, t.command, ShortcutTip(t.shortcut, t.tip_key), t.row);
     if (!top_part.AddPanel(&tools)) return FALSE;
     LVCTRL::CAccordionPanelHost& accordion = middle_part.accordion;
+    navigator = new LVCTRL::CNaviPanel;
+    if (accordion.AddPanel(&navigator->body, localization::dictionary::LookupText(L"IDS_NAVIGATOR_TITLE"), 0, navigator) < 0)
+        return navigator = nullptr, FALSE;
     for (const Block& b : Blocks())
         if (accordion.AddPanel(b.panel, localization::dictionary::LookupText(b.title_key), 1) < 0) return FALSE;
     if (!bottom_part.ReplacePanels(&reset_apply)) return FALSE;
+    ApplyPanelState(&accordion, &navigator->body, kNavigatorState);
     for (const Block& b : Blocks()) ApplyPanelState(&accordion, b.panel, b.state);
     RefreshPanels();
     return TRUE;
@@ -71,4 +75,5 @@ void CRightPanel_Global::SavePanelStates() {
     if (!m_hWnd) return;
     for (const Block& b : Blocks())
         if (LVCTRL::CAccordionTitlePanel* entry = EntryOf(b.panel)) host->SetPanelState(b.state, !entry->part.collapsed);
+    if (navigator && EntryOf(&navigator->body)) host->SetPanelState(kNavigatorState, !navigator->part.collapsed);
 }

@@ -10,6 +10,7 @@
 #include "editor/panels/subpanel_details.h"
 #include "editor/panels/subpanel_levels.h"
 #include "editor/panels/tool_strip.h"
+#include "imageview/navi_panel.h"
 #include "ui/controls/dockable_panel.h"
 
 struct TOOL_BUTTON_SPEC {
@@ -24,8 +25,8 @@ extern const TOOL_BUTTON_SPEC kGlobalToolButtons[12];
 
 class CRightPanel_Global : public LVCTRL::CDockablePanelChild_3Part {
 public:
-    // The panel-state indices of the blocks (0 is the navigator).
-    static constexpr int kBasicState = 1, kLevelsState = 2, kCurvesState = 3, kDetailsState = 6;
+    // The panel-state indices of the navigator and the blocks.
+    static constexpr int kNavigatorState = 0, kBasicState = 1, kLevelsState = 2, kCurvesState = 3, kDetailsState = 6;
 
     IEditorHost* host;
     CToolButtonStrip tools;
@@ -34,6 +35,8 @@ public:
     CSubPanel_Levels levels;
     CSubPanel_Curves curves;
     CSubPanel_Details details;
+    // The accordion owns it; whoever owns the main image window binds it (Bind).
+    LVCTRL::CNaviPanel* navigator = nullptr;
 
     explicit CRightPanel_Global(IEditorHost* host);
 

@@ -27,7 +27,8 @@ public:
     bool modified = false;
     bool liquify_on = false, liquify_changes = false;
     bool has_new_version = false;
-    int panel_states[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+    // The navigator starts closed, so the blocks below it stand where the pages expect them.
+    int panel_states[9] = {0, 1, 0, 0, 0, 0, 0, 0, 0};
     int picked_temp = 0, picked_tint = 0;
     bool picker_has_sample = true;
     // What the targeted-adjustment tool sampled at its press (none when unset).

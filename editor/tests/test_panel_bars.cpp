@@ -212,10 +212,15 @@ TEST_F(BarTest, TopBarCommandsStepsAndTheVersionLink) {
 
 TEST_F(BarTest, RightPanelToolsAndBlockStates) {
     host.panel_states[CRightPanel_Global::kBasicState] = 0;
+    host.panel_states[CRightPanel_Global::kNavigatorState] = 1;
     {
         CRightPanel_Global panel(&host);
         ASSERT_TRUE(panel.Create(&top, 1));
-        LVCTRL::CAccordionTitlePanel* basic = panel.middle_part.accordion.sections.at(0).get();
+        LVCTRL::CAccordionTitlePanel* navigator = panel.middle_part.accordion.sections.at(0).get();
+        EXPECT_EQ(navigator, panel.navigator) << "the navigator heads the blocks";
+        EXPECT_EQ(Narrow(navigator->GetWindowText()), "Navigator");
+        EXPECT_EQ(navigator->part.collapsed, 0);
+        LVCTRL::CAccordionTitlePanel* basic = panel.middle_part.accordion.sections.at(1).get();
         EXPECT_EQ(basic->part.collapsed, 1);
         EXPECT_EQ(Narrow(basic->GetWindowText()), "Basic");
         ASSERT_EQ(panel.tools.buttons.size(), 12u);
@@ -224,12 +229,15 @@ TEST_F(BarTest, RightPanelToolsAndBlockStates) {
         panel.tools.SendMessage(WM_COMMAND, 1000 + 5);
         EXPECT_EQ(host.Entries("command"), (std::vector<std::string>{"command 215", "command 221"}));
         basic->part.Expand();
+        navigator->part.Collapse();
         panel.SavePanelStates();
     }
     EXPECT_EQ(host.panel_states[CRightPanel_Global::kBasicState], 1);
+    EXPECT_EQ(host.panel_states[CRightPanel_Global::kNavigatorState], 0);
     CRightPanel_Global again(&host);
     ASSERT_TRUE(again.Create(&top, 2));
-    EXPECT_EQ(again.middle_part.accordion.sections.at(0)->part.collapsed, 0);
+    EXPECT_EQ(again.middle_part.accordion.sections.at(1)->part.collapsed, 0);
+    EXPECT_EQ(again.navigator->part.collapsed, 1);
 }
 
 TEST(PanelImages, EveryImageThePanelsAskForIsInTheSkin) {

@@ -229,7 +229,7 @@ TEST_F(PanelTest, UndoReturnsTheSlider) {
 }
 
 TEST_F(PanelTest, TheTitleSwitchTurnsTheGroupOffAndOnAsTwoSteps) {
-    LVCTRL::CAccordionTitlePanel* title = panel.middle_part.accordion.sections.at(0).get();
+    LVCTRL::CAccordionTitlePanel* title = panel.middle_part.accordion.sections.at(1).get();
     host.settings.contrast = 30;
     title->SetSwitch(0, 1);
     EXPECT_EQ(host.settings.flags & ADJUST_GROUP_BASIC, 0u);

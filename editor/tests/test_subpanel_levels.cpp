@@ -119,10 +119,11 @@ TEST_F(LevelsTest, HoveringAZoneHighlightsItsRowOnly) {
 TEST_F(LevelsTest, BlocksStandInTheirOrderAndKeepTheirStates) {
     std::vector<std::wstring> titles;
     for (const auto& section : panel.middle_part.accordion.sections) titles.push_back(section->GetWindowText());
-    ASSERT_GE(titles.size(), 3u);
-    EXPECT_EQ(titles[0], L"Basic");
-    EXPECT_EQ(titles[1], L"Levels");
-    EXPECT_EQ(titles[2], L"Curves");
+    ASSERT_GE(titles.size(), 4u);
+    EXPECT_EQ(titles[0], L"Navigator");
+    EXPECT_EQ(titles[1], L"Basic");
+    EXPECT_EQ(titles[2], L"Levels");
+    EXPECT_EQ(titles[3], L"Curves");
     // States 2 and 3 opened the two blocks; closing Levels is saved as state 2 = 0.
     for (const auto& section : panel.middle_part.accordion.sections)
         if (section->part.CurrentChild() == &levels) section->part.Collapse();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -89,8 +90,8 @@ TEST(Dither, MovesValuesByLessThanItsAmplitudeAndKeepsBlackAndWhite) {
     for (size_t i = 0; i < row.size(); ++i) {
         for (int k = 0; k < 3; ++k) {
             const float d = on[i].v[k] - row[i].v[k];
-            // q lies within (c - 2, c + 1) levels and the result moves 3/4 of
-            // the way there.
+            // q lies within (c - 1.5, c + 1.5) levels and the result moves 3/4
+            // of the way there.
             ASSERT_LT(std::fabs(d), 1.5f / 255) << i << " " << k;
             moved += std::fabs(d);
         }
@@ -102,6 +103,43 @@ TEST(Dither, MovesValuesByLessThanItsAmplitudeAndKeepsBlackAndWhite) {
         EXPECT_EQ(on[1].v[k], 1.0f);
     }
     EXPECT_EQ(Apply(e, row, 7)[100].v[0], on[100].v[0]) << "the noise depends only on the position";
+}
+
+// A 16-bit ramp dithered and then rounded to 8 bits as the screen does: every column
+// averages to its own level (no bias, no bands) and no pixel strays further than the
+// triangular noise reaches.
+TEST(Dither, A16BitRampAveragesToItsLevelsOnScreen) {
+    constexpr int kWidth = 2048, kRows = 512;
+    const DitherRow params{0, 0, float(kWidth), float(kRows)};
+    std::vector<float> row(size_t(kWidth) * 4);
+    std::vector<int> xs(kWidth);
+    std::vector<double> sum(kWidth, 0.0);
+    double worst = 0;
+    for (int x = 0; x < kWidth; ++x) xs[x] = x;
+    for (int y = 0; y < kRows; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const float c = float(std::lrint(65535.0 * x / (kWidth - 1)) / 65535.0);
+            for (int k = 0; k < 3; ++k) row[4 * x + k] = c;
+            row[4 * x + 3] = 1;
+        }
+        DitherPixelsScalar(params, row.data(), xs.data(), kWidth, y);
+        for (int x = 0; x < kWidth; ++x) {
+            const double ideal = std::lrint(65535.0 * x / (kWidth - 1)) / 257.0;
+            const double shown = std::lrint(std::clamp(row[4 * x + 1], 0.0f, 1.0f) * 255.0f);
+            sum[x] += shown;
+            worst = std::max(worst, std::abs(shown - ideal));
+        }
+    }
+    double low = 1e9, high = -1e9;
+    // The ends within a level of black and white are pulled in by the limits 0 and 1.
+    for (int x = 16; x < kWidth - 16; ++x) {
+        const double off = sum[x] / kRows - std::lrint(65535.0 * x / (kWidth - 1)) / 257.0;
+        low = std::min(low, off);
+        high = std::max(high, off);
+    }
+    EXPECT_GT(low, -0.2) << "a column drawn darker than its level";
+    EXPECT_LT(high, 0.2) << "a column drawn lighter than its level";
+    EXPECT_LE(worst, 1.5);
 }
 
 // The SSE2 and AVX2 paths give the scalar path's bits, for every remainder

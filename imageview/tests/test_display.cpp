@@ -98,10 +98,12 @@ TEST_F(Display, SixteenBitRampHasNoBands) {
     }
     // Rounding every pixel alike leaves column means from half a level below to half
     // a level above the ramp, in steps four columns wide: bands. The dither spreads
-    // each column over neighbouring levels so that its mean follows the ramp.
-    EXPECT_LT(high - low, 0.5);
-    // The dither's noise reaches at most two levels from the ramp.
-    EXPECT_LE(worst, 2.0);
+    // each column over neighbouring levels so that its mean follows the ramp, neither
+    // darker nor lighter.
+    EXPECT_GT(low, -0.25);
+    EXPECT_LT(high, 0.25);
+    // The triangular noise reaches at most a level and a half from the ramp.
+    EXPECT_LE(worst, 1.5);
     std::fprintf(stderr, "column means from %.3f to %.3f levels off the ramp, worst pixel %.3f\n", low, high, worst);
 }
 

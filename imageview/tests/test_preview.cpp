@@ -228,6 +228,8 @@ TEST_F(Preview, ARefusedReductionFallsBackToTheThumbnail) {
 }
 
 TEST_F(Preview, AThrowingRenderFunctionEndsThePreviewAndIsReportedOnce) {
+    // The full-quality timer stays still: on a slow machine it would add a frame.
+    wtest::ManualTimerClock clock;
     int calls = 0;
     bool thumbnails_done = false;
     wnd.render_callback = [&](CImageWnd*, CImageDataInfo*, CImageDataInfo*, double, int, int, CImageDataInfo*) {
