@@ -1,5 +1,7 @@
 #include "editor/panels/right_panel_global.h"
 
+#include <utility>
+
 #include "editor/panels/panel_tips.h"
 #include "utils/dictionary.h"
 
@@ -19,7 +21,12 @@ const TOOL_BUTTON_SPEC kGlobalToolButtons[12] = {
 };
 
 CRightPanel_Global::CRightPanel_Global(IEditorHost* host)
-    : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), tools(host), reset_apply(host, 1), basic(host) {}
+    : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), tools(host), reset_apply(host, 1),
+      basic(host),
+      color(host),
+      split_tone(host),
+      effects(host),
+      color_correct(host) {}
 
 BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
     if (!CDockablePanelChild_3Part::CreateChildren(fs, colors)) return FALSE;
@@ -29,8 +36,17 @@ BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable*
     if (!top_part.AddPanel(&tools)) return FALSE;
     LVCTRL::CAccordionPanelHost& accordion = middle_part.accordion;
     if (accordion.AddPanel(&basic, localization::dictionary::LookupText(L"IDS_BASICPANEL_TITLE"), 1) < 0) return FALSE;
+    for (const auto& [block, key] : {std::pair<LVCTRL::CSubPanel*, const wchar_t*>{&color, L"IDS_COLORPANEL_TITLE"},
+                                     {&split_tone, L"IDS_SPLITTONEPANEL_TITLE"},
+                                     {&effects, L"IDS_EFFECTSPANEL_TITLE"},
+                                     {&color_correct, L"IDS_COLORCORRECTPANEL_TITLE"}})
+        if (accordion.AddPanel(block, localization::dictionary::LookupText(key), 1) < 0) return FALSE;
     if (!bottom_part.ReplacePanels(&reset_apply)) return FALSE;
     ApplyPanelState(&accordion, &basic, kBasicState);
+    ApplyPanelState(&accordion, &color, kColorState);
+    ApplyPanelState(&accordion, &split_tone, kSplitToneState);
+    ApplyPanelState(&accordion, &effects, kEffectsState);
+    ApplyPanelState(&accordion, &color_correct, kColorCorrectState);
     RefreshPanels();
     return TRUE;
 }
@@ -56,9 +72,19 @@ void CRightPanel_Global::ApplyPanelState(LVCTRL::CAccordionPanelHost* accordion,
 void CRightPanel_Global::RefreshPanels() {
     reset_apply.RefreshState();
     basic.RefreshState();
+    color.RefreshState();
+    split_tone.RefreshState();
+    effects.RefreshState();
+    color_correct.RefreshState();
 }
 
 void CRightPanel_Global::SavePanelStates() {
     if (!m_hWnd) return;
-    if (LVCTRL::CAccordionTitlePanel* entry = EntryOf(&basic)) host->SetPanelState(kBasicState, !entry->part.collapsed);
+    const std::pair<LVCTRL::CSubPanel*, int> blocks[] = {{&basic, kBasicState},
+                                                         {&color, kColorState},
+                                                         {&split_tone, kSplitToneState},
+                                                         {&effects, kEffectsState},
+                                                         {&color_correct, kColorCorrectState}};
+    for (const auto& [block, state] : blocks)
+        if (LVCTRL::CAccordionTitlePanel* entry = EntryOf(block)) host->SetPanelState(state, !entry->part.collapsed);
 }

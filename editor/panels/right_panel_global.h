@@ -6,6 +6,10 @@
 #include "editor/panels/editor_host.h"
 #include "editor/panels/reset_apply_bar.h"
 #include "editor/panels/subpanel_basic.h"
+#include "editor/panels/subpanel_color.h"
+#include "editor/panels/subpanel_color_correction.h"
+#include "editor/panels/subpanel_effects.h"
+#include "editor/panels/subpanel_split_toning.h"
 #include "editor/panels/tool_strip.h"
 #include "ui/controls/dockable_panel.h"
 
@@ -23,11 +27,16 @@ class CRightPanel_Global : public LVCTRL::CDockablePanelChild_3Part {
 public:
     // The panel-state index of the Basic block (0 is the navigator).
     static constexpr int kBasicState = 1;
+    static constexpr int kColorState = 4, kSplitToneState = 5, kEffectsState = 7, kColorCorrectState = 8;
 
     IEditorHost* host;
     CToolButtonStrip tools;
     CButtonPanel_ResetApply reset_apply;
     CSubPanel_Basic basic;
+    CSubPanel_Color color;
+    CSubPanel_SplitTone split_tone;
+    CSubPanel_Effects effects;
+    CSubPanel_ColorCorrect color_correct;
 
     explicit CRightPanel_Global(IEditorHost* host);
 

@@ -44,8 +44,6 @@ BOOL CSubPanel_Basic::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* co
                             away, this, 0xFFFF) ||
         !auto_button.Create(localization::dictionary::LookupText(L"IDS_AUTO"), away, this, kAutoId))
         return FALSE;
-    picker_images[0] = picker_button.normal_image;
-    picker_images[1] = picker_button.hot_image;
     SetControlTip(&picker_button, ShortcutTip(L"W", L"IDS_TOOLTIP_WHITE_BALANCE_SELECTOR"));
     SetControlTip(&auto_button, ShortcutTip(L"Ctrl+W", L"IDS_TOOLTIP_WHITE_BALANCE_AUTO"));
     UINT id = kFirstSliderId;
@@ -136,25 +134,13 @@ BOOL CSubPanel_Basic::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CSubPanel_Basic::ToggleWhiteBalancePicker() {
-    if (!picker_on) {
-        picker_on = 1;
-        host->SwitchOffOtherTools(0);
-        host->DetachPickerTools();
-        picker_button.forced_hot = 1;
-        picker_button.InvalidateRect(nullptr, FALSE);
+    if (!picker_button.on) {
+        picker_button.SwitchOn(host);
         host->AttachColorPickers(this);
     } else {
-        RestorePickerImages();
+        picker_button.ShowOff();
         host->RemoveColorPickers();
     }
-}
-
-void CSubPanel_Basic::RestorePickerImages() {
-    picker_on = 0;
-    picker_button.forced_hot = 0;
-    picker_button.normal_image = picker_images[0];
-    picker_button.hot_image = picker_images[1];
-    if (picker_button.m_hWnd) picker_button.InvalidateRect(nullptr, FALSE);
 }
 
 void CSubPanel_Basic::OnToolNotice(WPARAM code, LPARAM tool) {
@@ -182,7 +168,7 @@ void CSubPanel_Basic::OnToolNotice(WPARAM code, LPARAM tool) {
         host->AddWhiteBalanceHistoryStep(HISTORY_WHITEBALANCE_CUSTOM);
         break;
     case 101:
-        if (picker_on) RestorePickerImages();
+        if (picker_button.on) picker_button.ShowOff();
         break;
     default: break;
     }

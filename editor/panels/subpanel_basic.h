@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editor/panels/slider_subpanel.h"
+#include "editor/panels/tool_switch_button.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
 #include "ui/controls/split_line.h"
@@ -23,13 +24,11 @@ public:
         LVCTRL::CSlider slider;
         LVCTRL::CValueEdit edit;
     };
-    LVCTRL::CImagePushButton picker_button;
+    CToolSwitchButton picker_button;  // the eyedropper
     LVCTRL::CLabel title_label;
     LVCTRL::CPushButton auto_button;
     Row rows[kRowCount];  // temp, tint, exposure, contrast, clarity, texture, dehaze, saturation, vibrance
     LVCTRL::CSplitLine separators[2];
-    int picker_on = 0;
-    LVCTRL::CDpiAwareImage* picker_images[2] = {nullptr, nullptr};  // normal and hot, for restoring
 
     explicit CSubPanel_Basic(IEditorHost* host);
 
@@ -47,7 +46,6 @@ protected:
 
 private:
     int RowOf(const LVCTRL::CSlider* slider) const;
-    void RestorePickerImages();
     void OnToolNotice(WPARAM code, LPARAM tool);
     int picking_ = 0;  // a picker sample began a live preview
 };

@@ -1,5 +1,7 @@
 #include "editor/tests/fake_editor_host.h"
 
+#include <cstdio>
+
 #include "utils/text_functions.h"
 
 namespace {
@@ -86,6 +88,23 @@ bool FakeEditorHost::PickedWhiteBalance(LPARAM, int& temp, int& tint) {
     if (!picker_has_sample) return false;
     temp = picked_temp;
     tint = picked_tint;
+    return true;
+}
+
+bool FakeEditorHost::ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t kinds,
+                                         double scale, int x, int y) {
+    char line[64];
+    std::snprintf(line, sizeof line, "develop 0x%x %g %d %d", kinds, scale, x, y);
+    log.push_back(line);
+    if (develop) return develop(target, source);
+    target.CopyFrom(source);
+    return target.IsValid(true);
+}
+
+bool FakeEditorHost::TargetedAdjustSample(LPARAM, double rgb[3], POINT& pixel) {
+    if (!targeted_has_sample) return false;
+    for (int c = 0; c < 3; ++c) rgb[c] = targeted_rgb[c];
+    pixel = targeted_pixel;
     return true;
 }
 

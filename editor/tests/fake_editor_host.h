@@ -26,6 +26,13 @@ public:
     int panel_states[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
     int picked_temp = 0, picked_tint = 0;
     bool picker_has_sample = true;
+    // What the targeted-adjustment tool sampled at its press.
+    double targeted_rgb[3] = {0, 0, 0};
+    POINT targeted_pixel{0, 0};
+    bool targeted_has_sample = true;
+    // The develop behind ComputeDevelopImage (logged as "develop 0x7f 1 x y"): a copy of
+    // the source unless a test gives one; false fails the call.
+    std::function<bool(CImageDataInfo& target, const CImageDataInfo& source)> develop;
     // Called after every change of the history or of the working records it makes.
     std::function<void()> on_history_changed;
 
@@ -46,11 +53,17 @@ public:
     void RenderMainView() override { log.push_back("render main"); }
     void RenderWatermarkView() override { log.push_back("render watermark"); }
     void RefreshPreview(int flag) override;
+    void RedrawImageViews() override { log.push_back("redraw views"); }
+    bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t kinds, double scale,
+                             int x, int y) override;
     void DetachPickerTools() override { log.push_back("detach pickers"); }
     void SwitchOffOtherTools(UINT command) override { log.push_back("tools off " + std::to_string(command)); }
     void AttachColorPickers(CWnd*) override { log.push_back("attach pickers"); }
     void RemoveColorPickers() override { log.push_back("remove pickers"); }
     bool PickedWhiteBalance(LPARAM, int& temp, int& tint) override;
+    void AttachTargetedAdjustTools(CWnd*) override { log.push_back("attach targeted"); }
+    void RemoveTargetedAdjustTools() override { log.push_back("remove targeted"); }
+    bool TargetedAdjustSample(LPARAM, double rgb[3], POINT& pixel) override;
     bool IsToolOn(UINT command) const override { return command == 221 && liquify_on; }
     bool LiquifyHasChanges() const override { return liquify_changes; }
     int CurrentStep() const override { return step; }
