@@ -59,6 +59,7 @@ void CSubPanel_Effects::ReloadControls() {
     const BOOL darkening = settings->vignetting < 0;
     Row& highlight = rows[kHighlightRow];
     if (highlight.slider.IsWindowEnabled() != darkening) {
+        highlight.label.EnableWindow(darkening);  // greyed with its row
         highlight.slider.EnableWindow(darkening);
         highlight.edit.EnableWindow(darkening);
     }
