@@ -49,14 +49,15 @@ public:
     // One live-preview cycle on the main image window and on the details view, each only
     // while it holds an image.
     virtual void RedrawImageViews() = 0;
-    // Develops source into target with a copy of the working settings taken under their
-    // lock, applying only the adjustment kinds whose bits are set (0x01 white balance,
+    // Develops source into target (of the source's size and format) with a copy of the
+    // working settings taken under their lock, applying only the stages whose bits are
+    // set (0x01 white balance,
     // 0x02 colour correction, 0x04 exposure, 0x08 contrast, 0x10 levels, 0x20 clarity,
     // texture and dehaze, 0x40 saturation and vibrance, 0x80 tone curves, 0x100 colour
     // mixing, 0x200 black and white, 0x400 split tone, 0x800 details, 0x1000 vignetting
     // and grain); x and y place the target in the image developed at the scale. False
     // when the develop failed.
-    virtual bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t kinds,
+    virtual bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask,
                                      double scale, int x, int y) = 0;
 
     // Tools of the image windows.
@@ -71,12 +72,11 @@ public:
     // the tool has none.
     virtual bool PickedWhiteBalance(LPARAM tool, int& temp, int& tint) = 0;
     // The targeted-adjustment tools attached to the display area's image windows,
-    // reporting to owner; or removed from them (with a redraw).
-    virtual void AttachTargetedAdjustTools(CWnd* owner) = 0;
-    virtual void RemoveTargetedAdjustTools() = 0;
-    // The colour a targeted-adjustment tool sampled at its press (red, green and blue as
-    // stored, 0..1) and the image pixel under it; false when the tool has none.
-    virtual bool TargetedAdjustSample(LPARAM tool, double rgb[3], POINT& pixel) = 0;
+    // reporting to owner (notices 101-104); or removed from them. The colour (0..1, red,
+    // green, blue) and image point a tool sampled at its press; false without one.
+    virtual void AttachTargetedTools(CWnd* owner) = 0;
+    virtual void RemoveTargetedTools() = 0;
+    virtual bool TargetedSample(LPARAM tool, double rgb[3], POINT& point) = 0;
     // The tool-state map's entry of a tool command, and the liquify tool's strokes not yet
     // applied.
     virtual bool IsToolOn(UINT command) const = 0;

@@ -190,18 +190,18 @@ void CSubPanel_Color::OnModeChanged() {
 void CSubPanel_Color::OnTargetedAdjust() {
     if (!targeted_button.on) {
         targeted_button.SwitchOn(host);
-        host->AttachTargetedAdjustTools(this);
+        host->AttachTargetedTools(this);
     } else {
         targeted_button.ShowOff();
-        host->RemoveTargetedAdjustTools();
+        host->RemoveTargetedTools();
     }
 }
 
 void CSubPanel_Color::BeginTargetedDrag(LPARAM tool) {
     double rgb[3] = {0, 0, 0};
     POINT pixel{0, 0};
-    if (gesture.dragging || !host->TargetedAdjustSample(tool, rgb, pixel)) return;
-    CImageDataInfo pressed(1, 1, 3, 2, IMAGE_STORAGE_BUFFER), developed;
+    if (gesture.dragging || !host->TargetedSample(tool, rgb, pixel)) return;
+    CImageDataInfo pressed(1, 1, 3, 2, IMAGE_STORAGE_BUFFER), developed(1, 1, 3, 2, IMAGE_STORAGE_BUFFER);
     auto* sample = reinterpret_cast<uint16_t*>(pressed.GetPixels());
     if (!sample) return;
     for (int c = 0; c < 3; ++c)  // stored blue, green, red

@@ -1,6 +1,7 @@
 #include "editor/tests/fake_editor_host.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 
 #include "utils/text_functions.h"
 
@@ -91,20 +92,26 @@ bool FakeEditorHost::PickedWhiteBalance(LPARAM, int& temp, int& tint) {
     return true;
 }
 
-bool FakeEditorHost::ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t kinds,
-                                         double scale, int x, int y) {
-    char line[64];
-    std::snprintf(line, sizeof line, "develop 0x%x %g %d %d", kinds, scale, x, y);
-    log.push_back(line);
-    if (develop) return develop(target, source);
-    target.CopyFrom(source);
-    return target.IsValid(true);
+bool FakeEditorHost::ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask,
+                                         double, int x, int y) {
+    develop_mask = stage_mask;
+    develop_at = {x, y};
+    if (!target.IsValid(true) || !source.IsValid(true) || target.width != source.width ||
+        target.height != source.height || target.channels != source.channels || source.bytes_per_channel != 2)
+        return false;
+    for (int r = 0; r < source.height; ++r) {
+        const auto* in = reinterpret_cast<const uint16_t*>(source.GetPixels() + int64_t{r} * source.stride);
+        auto* out = reinterpret_cast<uint16_t*>(target.GetPixels() + int64_t{r} * target.stride);
+        for (int i = 0; i < source.width * source.channels; ++i)
+            out[i] = static_cast<uint16_t>(std::min(65535.0, std::nearbyint(in[i] * develop_gain)));
+    }
+    return true;
 }
 
-bool FakeEditorHost::TargetedAdjustSample(LPARAM, double rgb[3], POINT& pixel) {
+bool FakeEditorHost::TargetedSample(LPARAM, double rgb[3], POINT& point) {
     if (!targeted_has_sample) return false;
-    for (int c = 0; c < 3; ++c) rgb[c] = targeted_rgb[c];
-    pixel = targeted_pixel;
+    std::copy(targeted_rgb, targeted_rgb + 3, rgb);
+    point = targeted_point;
     return true;
 }
 

@@ -26,13 +26,15 @@ public:
     int panel_states[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
     int picked_temp = 0, picked_tint = 0;
     bool picker_has_sample = true;
-    // What the targeted-adjustment tool sampled at its press.
-    double targeted_rgb[3] = {0, 0, 0};
-    POINT targeted_pixel{0, 0};
+    // What the targeted-adjustment tool sampled at its press (none when unset).
     bool targeted_has_sample = true;
-    // The develop behind ComputeDevelopImage (logged as "develop 0x7f 1 x y"): a copy of
-    // the source unless a test gives one; false fails the call.
-    std::function<bool(CImageDataInfo& target, const CImageDataInfo& source)> develop;
+    double targeted_rgb[3] = {0.5, 0.5, 0.5};
+    POINT targeted_point{3, 4};
+    // The fake develop multiplies every sample by this gain (clamped) and remembers its
+    // last stage mask and position.
+    double develop_gain = 1.0;
+    uint32_t develop_mask = 0;
+    POINT develop_at{-1, -1};
     // Called after every change of the history or of the working records it makes.
     std::function<void()> on_history_changed;
 
@@ -54,16 +56,16 @@ public:
     void RenderWatermarkView() override { log.push_back("render watermark"); }
     void RefreshPreview(int flag) override;
     void RedrawImageViews() override { log.push_back("redraw views"); }
-    bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t kinds, double scale,
+    bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask, double scale,
                              int x, int y) override;
     void DetachPickerTools() override { log.push_back("detach pickers"); }
     void SwitchOffOtherTools(UINT command) override { log.push_back("tools off " + std::to_string(command)); }
     void AttachColorPickers(CWnd*) override { log.push_back("attach pickers"); }
     void RemoveColorPickers() override { log.push_back("remove pickers"); }
     bool PickedWhiteBalance(LPARAM, int& temp, int& tint) override;
-    void AttachTargetedAdjustTools(CWnd*) override { log.push_back("attach targeted"); }
-    void RemoveTargetedAdjustTools() override { log.push_back("remove targeted"); }
-    bool TargetedAdjustSample(LPARAM, double rgb[3], POINT& pixel) override;
+    void AttachTargetedTools(CWnd*) override { log.push_back("attach targeted"); }
+    void RemoveTargetedTools() override { log.push_back("remove targeted"); }
+    bool TargetedSample(LPARAM tool, double rgb[3], POINT& point) override;
     bool IsToolOn(UINT command) const override { return command == 221 && liquify_on; }
     bool LiquifyHasChanges() const override { return liquify_changes; }
     int CurrentStep() const override { return step; }

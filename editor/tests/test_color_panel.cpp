@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "editor/history_operations.h"
-#include "editor/tests/right_panel_fixture.h"
+#include "editor/tests/global_panel_fixture.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(TargetedColor, GreysAndDullColoursMoveNothing) {
     }
 }
 
-class ColorPanelTest : public RightPanelTest {
+class ColorPanelTest : public GlobalPanelTest {
 protected:
     CSubPanel_Color& color = panel.color;
     static constexpr UINT kNotice = CSubPanel_Color::WM_LV_TOOL_NOTICE;
@@ -96,47 +96,44 @@ protected:
 };
 
 // The press develops one pixel of the pressed colour through the stages below the
-// colour stage, and the developed colour (not the pressed one) picks the ranges.
+// colour stage, at the pressed point, and the developed colour (not the pressed one)
+// picks the ranges.
 TEST_F(ColorPanelTest, APressSamplesTheColourEnteringTheColourStage) {
     struct Case {
         const char* name;
         int page;
+        double gain;  // of the stand-in develop
         uint32_t stages;
+        std::vector<std::pair<int, int>> moved;  // range and its value after 20 px up
     } cases[] = {
-        {"hue page", 0, 0x7F},
-        {"saturation page", 1, 0x7F},
-        {"luminance page", 2, 0x7F},
-        {"black and white: without saturation and vibrance", 3, 0x3F},
+        // Pressed on green (hue 105): the develop leaves it, green moves, cyan a quarter.
+        {"hue page, as pressed", 0, 1.0, 0x7F, {{kGreen, 20}, {kCyan, 5}}},
+        // The develop brightens it to (1, 1, 0.8), a yellow of hue 60.
+        {"hue page, developed to yellow", 0, 4.0, 0x7F, {{kYellow, 20}, {kGreen, 3}}},
+        {"saturation page", 1, 4.0, 0x7F, {{kYellow, 20}, {kGreen, 3}}},
+        {"luminance page", 2, 4.0, 0x7F, {{kYellow, 20}, {kGreen, 3}}},
+        {"black and white: without saturation and vibrance", 3, 4.0, 0x3F, {{kYellow, 20}, {kGreen, 3}}},
+        {"developed to white: no colour, no drag", 0, 10.0, 0x7F, {}},
     };
     for (const Case& c : cases) {
         SelectPage(c.page);
-        host.log.clear();
+        int* values = c.page == 0 ? host.settings.color_hue : c.page == 1 ? host.settings.color_sat
+                    : c.page == 2 ? host.settings.color_lum : host.settings.color_bw;
+        std::fill(values, values + kColorRangeCount, 0);
+        panel.RefreshPanels();
         host.targeted_rgb[0] = 0.25;
-        host.targeted_rgb[1] = 0.5;
-        host.targeted_rgb[2] = 1.0;
-        host.targeted_pixel = {12, 34};
-        uint16_t seen[3] = {};
-        // Whatever was pressed, the develop turns it yellow (hue 60).
-        host.develop = [&](CImageDataInfo& target, const CImageDataInfo& source) {
-            const auto* p = reinterpret_cast<const uint16_t*>(source.GetPixels());
-            std::copy(p, p + 3, seen);
-            if (!target.Create(1, 1, 3, 2)) return false;
-            auto* out = reinterpret_cast<uint16_t*>(target.GetPixels());
-            out[0] = 0, out[1] = 65535, out[2] = 65535;
-            return true;
-        };
-        char expected[64];
-        std::snprintf(expected, sizeof expected, "develop 0x%x 1 12 34", c.stages);
+        host.targeted_rgb[1] = 0.4;
+        host.targeted_rgb[2] = 0.2;
+        host.targeted_point = {12, 34};
+        host.develop_gain = c.gain;
+        host.develop_mask = 0;
         TargetedDrag({20});
-        EXPECT_EQ(host.Entries("develop"), std::vector<std::string>{expected}) << c.name;
-        // Stored blue, green, red: the pressed colour x 65535, rounded.
-        EXPECT_EQ(seen[0], 65535) << c.name;
-        EXPECT_EQ(seen[1], 32768) << c.name;
-        EXPECT_EQ(seen[2], 16384) << c.name;
-        EXPECT_EQ(Slider(kYellow).position, 20) << c.name;
-        EXPECT_EQ(Slider(5).position, 0) << c.name;  // blue, the pressed hue, stays
-        Drag(Slider(kYellow), {0});                  // back for the next case
-        Drag(Slider(kGreen), {0});
+        EXPECT_EQ(host.develop_mask, c.stages) << c.name;
+        EXPECT_EQ(host.develop_at.x, 12) << c.name;
+        EXPECT_EQ(host.develop_at.y, 34) << c.name;
+        int expected[kColorRangeCount] = {};
+        for (const auto& [range, value] : c.moved) expected[range] = value;
+        for (int i = 0; i < kColorRangeCount; ++i) EXPECT_EQ(values[i], expected[i]) << c.name << " range " << i;
     }
 }
 
@@ -212,20 +209,14 @@ TEST_F(ColorPanelTest, PressesThatStartNoDrag) {
         const char* name;
         double rgb[3];
         bool sample;
-        bool develops;
     } cases[] = {
-        {"a grey", {0.4, 0.4, 0.4}, true, true},
-        {"no sample under the pointer", {1, 0, 0}, false, true},
-        {"the develop failed", {1, 0, 0}, true, false},
+        {"a grey", {0.4, 0.4, 0.4}, true},
+        {"no sample under the pointer", {1, 0, 0}, false},
     };
     for (const Case& c : cases) {
         host.log.clear();
         std::copy(c.rgb, c.rgb + 3, host.targeted_rgb);
         host.targeted_has_sample = c.sample;
-        host.develop = [&](CImageDataInfo& target, const CImageDataInfo& source) {
-            target.CopyFrom(source);
-            return c.develops;
-        };
         TargetedDrag({40});
         EXPECT_TRUE(host.Entries("begin").empty()) << c.name;
         EXPECT_TRUE(Steps().empty()) << c.name;

@@ -4,13 +4,13 @@
 // heights and their places in the accordion.
 #include <algorithm>
 
-#include "editor/tests/right_panel_fixture.h"
+#include "editor/tests/global_panel_fixture.h"
 #include "platform/window/tests/window_test_util.h"
 
 namespace {
 
 // Every block opens expanded.
-class FieldPanelTest : public RightPanelTest {
+class FieldPanelTest : public GlobalPanelTest {
 protected:
     FieldPanelTest() { std::fill(std::begin(host.panel_states), std::end(host.panel_states), 1); }
     // The accordion entry of a title; the test fails without one.

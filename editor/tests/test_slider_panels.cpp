@@ -5,7 +5,7 @@
 #include <QTest>
 #include <functional>
 
-#include "editor/tests/right_panel_fixture.h"
+#include "editor/tests/global_panel_fixture.h"
 #include "ui/controls/control_messages.h"
 #include "ui/controls/slider_row.h"
 #include "platform/window/tests/window_test_util.h"
@@ -13,7 +13,7 @@
 namespace {
 
 // The Basic block of the panel.
-class PanelTest : public RightPanelTest {
+class PanelTest : public GlobalPanelTest {
 protected:
     CSubPanel_Basic& basic = panel.basic;
     LVCTRL::CSlider& Slider(int row) { return basic.rows[row].slider; }

@@ -111,12 +111,12 @@ private:
 class GalleryApp : public FakeEditorHost {
 public:
     PhotoView* photo = nullptr;
-    void AttachTargetedAdjustTools(CWnd* owner) override {
-        FakeEditorHost::AttachTargetedAdjustTools(owner);
+    void AttachTargetedTools(CWnd* owner) override {
+        FakeEditorHost::AttachTargetedTools(owner);
         photo->tool_owner = owner;
     }
-    void RemoveTargetedAdjustTools() override {
-        FakeEditorHost::RemoveTargetedAdjustTools();
+    void RemoveTargetedTools() override {
+        FakeEditorHost::RemoveTargetedTools();
         photo->tool_owner = nullptr;
     }
     void DetachPickerTools() override {
@@ -124,7 +124,7 @@ public:
         if (CWnd* owner = std::exchange(photo->tool_owner, nullptr))
             owner->SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 101, reinterpret_cast<LPARAM>(photo));
     }
-    bool TargetedAdjustSample(LPARAM, double rgb[3], POINT& pixel) override {
+    bool TargetedSample(LPARAM, double rgb[3], POINT& pixel) override {
         std::copy(photo->sampled, photo->sampled + 3, rgb);
         pixel = photo->pixel;
         return true;

@@ -31,7 +31,7 @@ inline void Drag(LVCTRL::CSlider& slider, const std::vector<int>& positions) {
     NotifyParentScroll(&slider, WM_HSCROLL, TB_ENDTRACK, slider.position);
 }
 
-class RightPanelTest : public ::testing::Test {
+class GlobalPanelTest : public ::testing::Test {
 protected:
     FakeEditorHost host;
     LVCTRL::CD2DBaseWnd top;
