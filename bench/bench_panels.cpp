@@ -9,6 +9,10 @@
 //     sliders set, their values written under the lock, the block reread; same counters.
 //   ColorPageRepaint: the Color block turned to its next page and painted: eight sliders
 //     get new colour ramps (built and colour-managed) and the block is drawn.
+//   CurvePointDrag: one pointer move of a point dragged in the Curves block's curve
+//     window: the spline and its table refitted, the window repainted, the curve written
+//     into the record under its lock, a preview frame asked for. Counter: moves_per_s,
+//     the frames per second the drag can feed; and the lock counters as above.
 // Run under a virtual X server (xvfb-run -a build/bench/bench_panels) or offscreen.
 #include <benchmark/benchmark.h>
 
@@ -17,8 +21,13 @@
 #include <chrono>
 #include <thread>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
 #include "editor/panels/subpanel_basic.h"
 #include "editor/panels/subpanel_color.h"
+#include "editor/panels/subpanel_curves.h"
 #include "editor/tests/fake_editor_host.h"
 #include "platform/window/ui_loop.h"
 #include "ui/controls/control_support.h"
@@ -56,23 +65,15 @@ public:
     GlobalAdjustments& WorkingSettings() override { return timed; }
 };
 
-// A block in a window over the timed host, with a render thread copying the working
-// record under its lock for as long as it lives.
-template <class Block>
-class BlockBench {
+// A window for a panel, and a render thread copying the working record under its lock
+// for as long as it lives, as the live preview does.
+class DragBench {
 public:
     TimedHost host;
     LVCTRL::CD2DBaseWnd top;
-    Block block{&host};
 
-    BlockBench() {
+    DragBench() {
         top.CreateWnd(WS_POPUP | WS_VISIBLE, {0, 0, 400, 500}, L"bench", nullptr, 0);
-        block.Create(0, 0, 380, 0, &top);
-        block.ShowWindow(SW_SHOW);
-        platform::window::PumpMessages();
-        // A value edit that took the focus holds a gesture open until it loses it.
-        top.SetFocus();
-        platform::window::PumpMessages();
         render_ = std::thread([this] {
             GlobalAdjustments copy;
             while (!stop_.load(std::memory_order_relaxed)) {
@@ -82,12 +83,12 @@ public:
             }
         });
     }
-    ~BlockBench() {
+    ~DragBench() {
         stop_ = true;
         render_.join();
         top.DestroyWindow();
     }
-    void ReportLock(benchmark::State& state) {
+    void ReportLock(benchmark::State& state) const {
         state.counters["lock_held_us_mean"] = host.timed.holds ? host.timed.total_us / host.timed.holds : 0;
         state.counters["lock_held_us_max"] = host.timed.max_us;
     }
@@ -97,9 +98,23 @@ private:
     std::thread render_;
 };
 
+// The block in the bench's window, the focus away from its value edits (one that has
+// it holds a gesture open).
+void ShowBlock(DragBench& bench, LVCTRL::CSubPanel& block) {
+    block.Create(0, 0, 380, 0, &bench.top);
+    block.ShowWindow(SW_SHOW);
+    platform::window::PumpMessages();
+    bench.top.SetFocus();
+    platform::window::PumpMessages();
+}
+
 void SliderMove(benchmark::State& state) {
-    BlockBench<CSubPanel_Basic> bench;
-    LVCTRL::CSlider& slider = bench.block.rows[2].slider;
+    DragBench bench;
+    CSubPanel_Basic basic(&bench.host);
+    basic.Create(0, 0, 380, 0, &bench.top);
+    basic.ShowWindow(SW_SHOW);
+    platform::window::PumpMessages();
+    LVCTRL::CSlider& slider = basic.rows[2].slider;
     NotifyParentScroll(&slider, WM_HSCROLL, TB_THUMBTRACK, slider.position);
     int position = 0;
     for (auto _ : state) {
@@ -112,9 +127,38 @@ void SliderMove(benchmark::State& state) {
 }
 BENCHMARK(SliderMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+void CurvePointDrag(benchmark::State& state) {
+    DragBench bench;
+    CSubPanel_Curves curves(&bench.host);
+    curves.Create(0, 0, 380, 0, &bench.top);
+    curves.ShowWindow(SW_SHOW);
+    platform::window::PumpMessages();
+    QWidget* w = curves.curve.GetWidget();
+    const auto& plot = curves.curve.plot;
+    const auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const int x = (plot.left + plot.right) / 2, low = plot.bottom - 10, high = plot.top + 10;
+    send(QEvent::MouseMove, {x, (low + high) / 2}, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, {x, (low + high) / 2}, Qt::LeftButton, Qt::LeftButton);
+    int y = (low + high) / 2, dy = -1;
+    for (auto _ : state) {
+        if (y + dy < high || y + dy > low) dy = -dy;
+        y += dy;
+        send(QEvent::MouseMove, {x, y}, Qt::NoButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, {x, y}, Qt::LeftButton, Qt::NoButton);
+    state.counters["moves_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+    bench.ReportLock(state);
+}
+BENCHMARK(CurvePointDrag)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void TargetedColorMove(benchmark::State& state) {
-    BlockBench<CSubPanel_Color> bench;
-    CSubPanel_Color& color = bench.block;
+    DragBench bench;
+    CSubPanel_Color color(&bench.host);
+    ShowBlock(bench, color);
     // Pressed on a colour between yellow and green: two ranges move.
     bench.host.targeted_rgb[0] = 0.8;
     bench.host.targeted_rgb[1] = 1.0;
@@ -132,8 +176,9 @@ void TargetedColorMove(benchmark::State& state) {
 BENCHMARK(TargetedColorMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void ColorPageRepaint(benchmark::State& state) {
-    BlockBench<CSubPanel_Color> bench;
-    CSubPanel_Color& color = bench.block;
+    DragBench bench;
+    CSubPanel_Color color(&bench.host);
+    ShowBlock(bench, color);
     int page = 0;
     for (auto _ : state) {
         page = (page + 1) % CSubPanel_Color::kPageCount;

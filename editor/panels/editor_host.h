@@ -4,15 +4,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "editor/global_adjustments.h"
 #include "editor/regional_adjustments.h"
-#include "imageprocess/image_buffer.h"
 #include "platform/window/wnd_types.h"
 #include "ui/controls/single_select_list.h"
 
 class CWnd;
+class CImageDataInfo;
+class CWICColorContext;
+struct RAW_TONE_DATA;
+struct PIXEL_INFO;
+namespace ImageProcess {
+struct HISTOGRAM;
+}
+namespace LVCTRL {
+class CImageWnd;
+}
 
 class IEditorHost {
 public:
@@ -49,16 +59,25 @@ public:
     // One live-preview cycle on the main image window and on the details view, each only
     // while it holds an image.
     virtual void RedrawImageViews() = 0;
-    // Develops source into target (of the source's size and format) with a copy of the
-    // working settings taken under their lock, applying only the stages whose bits are
-    // set (0x01 white balance,
-    // 0x02 colour correction, 0x04 exposure, 0x08 contrast, 0x10 levels, 0x20 clarity,
-    // texture and dehaze, 0x40 saturation and vibrance, 0x80 tone curves, 0x100 colour
-    // mixing, 0x200 black and white, 0x400 split tone, 0x800 details, 0x1000 vignetting
-    // and grain); x and y place the target in the image developed at the scale. False
-    // when the develop failed.
+    // The histogram of the photo developed without the tone curves and the detail stage
+    // (empty without a photo).
+    virtual const ImageProcess::HISTOGRAM& CurveHistogram() const = 0;
+    // Develops source into target with a copy of the working record, only the stages
+    // whose bits stage_mask sets, at scale, the target placed at (x, y) in the photo.
     virtual bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask,
                                      double scale, int x, int y) = 0;
+    // The photo the main image window shows (its source), the opened image, the tone
+    // tables of its display copy (null for none) and the working colour profile; null
+    // without a photo.
+    virtual CImageDataInfo* SourceImage() = 0;
+    virtual CImageDataInfo* UneditedImage() = 0;
+    virtual const RAW_TONE_DATA* RawToneData() const = 0;
+    virtual const CWICColorContext* WorkingColorContext() const = 0;
+    // The editor's render function of image windows (any thread; see RenderCallback).
+    virtual void RenderEditorImage(LVCTRL::CImageWnd* wnd, CImageDataInfo* destination, CImageDataInfo* source,
+                                   double scale, int x, int y, CImageDataInfo* full_source) = 0;
+    // The render-thread priority of the main image window's next live preview.
+    virtual void SetMainViewRenderPriority(int priority) = 0;
 
     // Tools of the image windows.
     virtual void DetachPickerTools() = 0;
@@ -72,11 +91,16 @@ public:
     // the tool has none.
     virtual bool PickedWhiteBalance(LPARAM tool, int& temp, int& tint) = 0;
     // The targeted-adjustment tools attached to the display area's image windows,
-    // reporting to owner (notices 101-104); or removed from them. The colour (0..1, red,
-    // green, blue) and image point a tool sampled at its press; false without one.
+    // reporting to owner (notices 101-104); or removed from them. The colour (0..1,
+    // red, green, blue) and image point a tool sampled at its press; false without one.
     virtual void AttachTargetedTools(CWnd* owner) = 0;
     virtual void RemoveTargetedTools() = 0;
     virtual bool TargetedSample(LPARAM tool, double rgb[3], POINT& point) = 0;
+    // The pixel-info picker tools attached to the display area's image windows, owned by
+    // owner and reporting every pointer move and click to receiver; or removed.
+    using PixelReceiver = std::function<void(const PIXEL_INFO* info, int width, int height, bool click)>;
+    virtual void AttachPixelPickers(CWnd* owner, PixelReceiver receiver) = 0;
+    virtual void RemovePixelPickers() = 0;
     // The tool-state map's entry of a tool command, and the liquify tool's strokes not yet
     // applied.
     virtual bool IsToolOn(UINT command) const = 0;

@@ -1,8 +1,5 @@
 #include "editor/panels/field_slider_panel.h"
 
-#include "ui/controls/slider_row.h"
-#include "utils/dictionary.h"
-
 CFieldSliderPanel::CFieldSliderPanel(IEditorHost* host, int group_bit, std::span<const FIELD_SLIDER_ROW> specs)
     : CSliderSubPanel(host, group_bit, 0), specs(specs), rows(std::make_unique<Row[]>(specs.size())) {}
 
@@ -12,9 +9,7 @@ BOOL CFieldSliderPanel::CreateRows(UINT first_id, size_t first_row, size_t row_c
     for (size_t i = first_row; i < first_row + row_count && i < specs.size(); ++i) {
         const FIELD_SLIDER_ROW& spec = specs[i];
         Row& r = rows[i];
-        if (!CreateSliderRow(&r.label, &r.slider, &r.edit, localization::dictionary::LookupText(spec.key), this, &id))
-            return FALSE;
-        SetSliderRowRange(&r.slider, &r.edit, spec.minimum, spec.maximum, spec.step, 0);
+        if (!CreateRow(r, spec.key, this, &id, spec.minimum, spec.maximum, spec.step, 0)) return FALSE;
         r.slider.default_value = reset.*spec.field;
         if (spec.ramp) r.slider.SetTrackGradient(spec.ramp);
     }
@@ -22,9 +17,7 @@ BOOL CFieldSliderPanel::CreateRows(UINT first_id, size_t first_row, size_t row_c
 }
 
 int CFieldSliderPanel::RowOf(const LVCTRL::CSlider* slider) const {
-    for (size_t i = 0; i < specs.size(); ++i)
-        if (slider == &rows[i].slider) return static_cast<int>(i);
-    return -1;
+    return RowOfSlider(rows.get(), static_cast<int>(specs.size()), slider);
 }
 
 void CFieldSliderPanel::ReloadControls() {

@@ -6,9 +6,8 @@
 #include <memory>
 #include <span>
 
+#include "editor/panels/panel_rows.h"
 #include "editor/panels/slider_subpanel.h"
-#include "ui/controls/label.h"
-#include "ui/controls/value_edit.h"
 
 struct FIELD_SLIDER_ROW {
     const wchar_t* key;  // the label's dictionary key
@@ -20,11 +19,7 @@ struct FIELD_SLIDER_ROW {
 
 class CFieldSliderPanel : public CSliderSubPanel {
 public:
-    struct Row {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    };
+    using Row = SliderRow;
     const std::span<const FIELD_SLIDER_ROW> specs;
     const std::unique_ptr<Row[]> rows;
 

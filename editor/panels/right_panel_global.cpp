@@ -1,7 +1,5 @@
 #include "editor/panels/right_panel_global.h"
 
-#include <utility>
-
 #include "editor/panels/panel_tips.h"
 #include "utils/dictionary.h"
 
@@ -21,12 +19,19 @@ const TOOL_BUTTON_SPEC kGlobalToolButtons[12] = {
 };
 
 CRightPanel_Global::CRightPanel_Global(IEditorHost* host)
-    : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), tools(host), reset_apply(host, 1),
-      basic(host),
-      color(host),
-      split_tone(host),
-      effects(host),
-      color_correct(host) {}
+    : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), tools(host), reset_apply(host, 1), basic(host), levels(host),
+      curves(host), color(host), split_tone(host), details(host), effects(host), color_correct(host) {}
+
+std::vector<CRightPanel_Global::Block> CRightPanel_Global::Blocks() {
+    return {{&basic, L"IDS_BASICPANEL_TITLE", kBasicState},
+            {&levels, L"IDS_LEVELSPANEL_TITLE", kLevelsState},
+            {&curves, L"IDS_CURVESPANEL_TITLE", kCurvesState},
+            {&color, L"IDS_COLORPANEL_TITLE", kColorState},
+            {&split_tone, L"IDS_SPLITTONEPANEL_TITLE", kSplitToneState},
+            {&details, L"IDS_DETAILSPANEL_TITLE", kDetailsState},
+            {&effects, L"IDS_EFFECTSPANEL_TITLE", kEffectsState},
+            {&color_correct, L"IDS_COLORCORRECTPANEL_TITLE", kColorCorrectState}};
+}
 
 BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
     if (!CDockablePanelChild_3Part::CreateChildren(fs, colors)) return FALSE;
@@ -35,18 +40,10 @@ BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable*
             tools.AddToolButton(t.image, t.command, ShortcutTip(t.shortcut, t.tip_key), t.row);
     if (!top_part.AddPanel(&tools)) return FALSE;
     LVCTRL::CAccordionPanelHost& accordion = middle_part.accordion;
-    if (accordion.AddPanel(&basic, localization::dictionary::LookupText(L"IDS_BASICPANEL_TITLE"), 1) < 0) return FALSE;
-    for (const auto& [block, key] : {std::pair<LVCTRL::CSubPanel*, const wchar_t*>{&color, L"IDS_COLORPANEL_TITLE"},
-                                     {&split_tone, L"IDS_SPLITTONEPANEL_TITLE"},
-                                     {&effects, L"IDS_EFFECTSPANEL_TITLE"},
-                                     {&color_correct, L"IDS_COLORCORRECTPANEL_TITLE"}})
-        if (accordion.AddPanel(block, localization::dictionary::LookupText(key), 1) < 0) return FALSE;
+    for (const Block& b : Blocks())
+        if (accordion.AddPanel(b.panel, localization::dictionary::LookupText(b.title_key), 1) < 0) return FALSE;
     if (!bottom_part.ReplacePanels(&reset_apply)) return FALSE;
-    ApplyPanelState(&accordion, &basic, kBasicState);
-    ApplyPanelState(&accordion, &color, kColorState);
-    ApplyPanelState(&accordion, &split_tone, kSplitToneState);
-    ApplyPanelState(&accordion, &effects, kEffectsState);
-    ApplyPanelState(&accordion, &color_correct, kColorCorrectState);
+    for (const Block& b : Blocks()) ApplyPanelState(&accordion, b.panel, b.state);
     RefreshPanels();
     return TRUE;
 }
@@ -71,20 +68,11 @@ void CRightPanel_Global::ApplyPanelState(LVCTRL::CAccordionPanelHost* accordion,
 
 void CRightPanel_Global::RefreshPanels() {
     reset_apply.RefreshState();
-    basic.RefreshState();
-    color.RefreshState();
-    split_tone.RefreshState();
-    effects.RefreshState();
-    color_correct.RefreshState();
+    for (const Block& b : Blocks()) b.panel->RefreshState();
 }
 
 void CRightPanel_Global::SavePanelStates() {
     if (!m_hWnd) return;
-    const std::pair<LVCTRL::CSubPanel*, int> blocks[] = {{&basic, kBasicState},
-                                                         {&color, kColorState},
-                                                         {&split_tone, kSplitToneState},
-                                                         {&effects, kEffectsState},
-                                                         {&color_correct, kColorCorrectState}};
-    for (const auto& [block, state] : blocks)
-        if (LVCTRL::CAccordionTitlePanel* entry = EntryOf(block)) host->SetPanelState(state, !entry->part.collapsed);
+    for (const Block& b : Blocks())
+        if (LVCTRL::CAccordionTitlePanel* entry = EntryOf(b.panel)) host->SetPanelState(b.state, !entry->part.collapsed);
 }

@@ -8,7 +8,10 @@
 #include "editor/panels/subpanel_basic.h"
 #include "editor/panels/subpanel_color.h"
 #include "editor/panels/subpanel_color_correction.h"
+#include "editor/panels/subpanel_curves.h"
+#include "editor/panels/subpanel_details.h"
 #include "editor/panels/subpanel_effects.h"
+#include "editor/panels/subpanel_levels.h"
 #include "editor/panels/subpanel_split_toning.h"
 #include "editor/panels/tool_strip.h"
 #include "ui/controls/dockable_panel.h"
@@ -25,16 +28,19 @@ extern const TOOL_BUTTON_SPEC kGlobalToolButtons[12];
 
 class CRightPanel_Global : public LVCTRL::CDockablePanelChild_3Part {
 public:
-    // The panel-state index of the Basic block (0 is the navigator).
-    static constexpr int kBasicState = 1;
-    static constexpr int kColorState = 4, kSplitToneState = 5, kEffectsState = 7, kColorCorrectState = 8;
+    // The panel-state indices of the blocks (0 is the navigator).
+    static constexpr int kBasicState = 1, kLevelsState = 2, kCurvesState = 3, kColorState = 4, kSplitToneState = 5,
+                         kDetailsState = 6, kEffectsState = 7, kColorCorrectState = 8;
 
     IEditorHost* host;
     CToolButtonStrip tools;
     CButtonPanel_ResetApply reset_apply;
     CSubPanel_Basic basic;
+    CSubPanel_Levels levels;
+    CSubPanel_Curves curves;
     CSubPanel_Color color;
     CSubPanel_SplitTone split_tone;
+    CSubPanel_Details details;
     CSubPanel_Effects effects;
     CSubPanel_ColorCorrect color_correct;
 
@@ -50,5 +56,12 @@ public:
     void SavePanelStates();
 
 private:
+    struct Block {
+        CSliderSubPanel* panel;
+        const wchar_t* title_key;
+        int state;  // its panel-state index
+    };
+    // The accordion's blocks in their order.
+    std::vector<Block> Blocks();
     LVCTRL::CAccordionTitlePanel* EntryOf(LVCTRL::CSubPanel* panel);
 };

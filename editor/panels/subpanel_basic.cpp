@@ -44,6 +44,8 @@ BOOL CSubPanel_Basic::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* co
                             away, this, 0xFFFF) ||
         !auto_button.Create(localization::dictionary::LookupText(L"IDS_AUTO"), away, this, kAutoId))
         return FALSE;
+    picker_images[0] = picker_button.normal_image;
+    picker_images[1] = picker_button.hot_image;
     SetControlTip(&picker_button, ShortcutTip(L"W", L"IDS_TOOLTIP_WHITE_BALANCE_SELECTOR"));
     SetControlTip(&auto_button, ShortcutTip(L"Ctrl+W", L"IDS_TOOLTIP_WHITE_BALANCE_AUTO"));
     UINT id = kFirstSliderId;
@@ -78,14 +80,8 @@ void CSubPanel_Basic::ReloadControls() {
     }
 }
 
-int CSubPanel_Basic::RowOf(const LVCTRL::CSlider* slider) const {
-    for (int i = 0; i < kRowCount; ++i)
-        if (slider == &rows[i].slider) return i;
-    return -1;
-}
-
 void CSubPanel_Basic::WriteSliderValue(LVCTRL::CSlider* slider) {
-    const int row = RowOf(slider);
+    const int row = RowOfSlider(rows, kRowCount, slider);
     if (row < 0) return;
     if (int* field = IntField(*settings, row))
         *field = slider->position;
@@ -94,7 +90,7 @@ void CSubPanel_Basic::WriteSliderValue(LVCTRL::CSlider* slider) {
 }
 
 int CSubPanel_Basic::GetHistoryOperation(LVCTRL::CSlider* slider) {
-    const int row = RowOf(slider);
+    const int row = RowOfSlider(rows, kRowCount, slider);
     return row < 0 ? -1 : kRows[row].operation;
 }
 
@@ -134,13 +130,25 @@ BOOL CSubPanel_Basic::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CSubPanel_Basic::ToggleWhiteBalancePicker() {
-    if (!picker_button.on) {
-        picker_button.SwitchOn(host);
+    if (!picker_on) {
+        picker_on = 1;
+        host->SwitchOffOtherTools(0);
+        host->DetachPickerTools();
+        picker_button.forced_hot = 1;
+        picker_button.InvalidateRect(nullptr, FALSE);
         host->AttachColorPickers(this);
     } else {
-        picker_button.ShowOff();
+        RestorePickerImages();
         host->RemoveColorPickers();
     }
+}
+
+void CSubPanel_Basic::RestorePickerImages() {
+    picker_on = 0;
+    picker_button.forced_hot = 0;
+    picker_button.normal_image = picker_images[0];
+    picker_button.hot_image = picker_images[1];
+    if (picker_button.m_hWnd) picker_button.InvalidateRect(nullptr, FALSE);
 }
 
 void CSubPanel_Basic::OnToolNotice(WPARAM code, LPARAM tool) {
@@ -168,7 +176,7 @@ void CSubPanel_Basic::OnToolNotice(WPARAM code, LPARAM tool) {
         host->AddWhiteBalanceHistoryStep(HISTORY_WHITEBALANCE_CUSTOM);
         break;
     case 101:
-        if (picker_button.on) picker_button.ShowOff();
+        if (picker_on) RestorePickerImages();
         break;
     default: break;
     }

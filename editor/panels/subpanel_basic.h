@@ -4,8 +4,8 @@
 // records a global step.
 #pragma once
 
+#include "editor/panels/panel_rows.h"
 #include "editor/panels/slider_subpanel.h"
-#include "editor/panels/tool_switch_button.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
 #include "ui/controls/split_line.h"
@@ -19,16 +19,14 @@ public:
     static constexpr UINT ID_LV_AUTO_WB = 239;
     static constexpr UINT WM_LV_TOOL_NOTICE = 0x2B10;
 
-    struct Row {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    };
-    CToolSwitchButton picker_button;  // the eyedropper
+    using Row = SliderRow;
+    LVCTRL::CImagePushButton picker_button;
     LVCTRL::CLabel title_label;
     LVCTRL::CPushButton auto_button;
     Row rows[kRowCount];  // temp, tint, exposure, contrast, clarity, texture, dehaze, saturation, vibrance
     LVCTRL::CSplitLine separators[2];
+    int picker_on = 0;
+    LVCTRL::CDpiAwareImage* picker_images[2] = {nullptr, nullptr};  // normal and hot, for restoring
 
     explicit CSubPanel_Basic(IEditorHost* host);
 
@@ -45,7 +43,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    int RowOf(const LVCTRL::CSlider* slider) const;
+    void RestorePickerImages();
     void OnToolNotice(WPARAM code, LPARAM tool);
     int picking_ = 0;  // a picker sample began a live preview
 };

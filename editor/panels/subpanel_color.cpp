@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "editor/history_operations.h"
+#include "imageprocess/image_buffer.h"
 #include "editor/panels/panel_tips.h"
-#include "ui/controls/slider_row.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
 
@@ -55,11 +55,11 @@ BOOL CSubPanel_Color::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* co
     if (!separator.Create(0, this) || !targeted_button.Create(L"colorslider_22", away, this, kTargetedId))
         return FALSE;
     targeted_button.ModifyStyle(0, WS_GROUP);
+    targeted_light.Remember(&targeted_button);
     UINT id = kFirstSliderId;
     for (int i = 0; i < kColorRangeCount; ++i) {
         Row& r = rows[i];
-        if (!CreateSliderRow(&r.label, &r.slider, &r.edit, Text(kRowKeys[i]).c_str(), this, &id)) return FALSE;
-        SetSliderRowRange(&r.slider, &r.edit, -100, 100, 5, 0);
+        if (!CreateRow(r, kRowKeys[i], this, &id, -100, 100, 5, 0)) return FALSE;
     }
     rows[0].label.ModifyStyle(0, WS_GROUP);
     UpdateModeRamps();
@@ -112,12 +112,6 @@ void CSubPanel_Color::ReloadControls() {
     for (int i = 0; i < kColorRangeCount; ++i) rows[i].slider.SetPos(values[i]);
 }
 
-int CSubPanel_Color::RowOf(const LVCTRL::CSlider* slider) const {
-    for (int i = 0; i < kColorRangeCount; ++i)
-        if (slider == &rows[i].slider) return i;
-    return -1;
-}
-
 void CSubPanel_Color::WriteSliderValue(LVCTRL::CSlider* slider) {
     int* values = PageValues(*settings, settings->color_type);
     if (!values) return;
@@ -125,13 +119,13 @@ void CSubPanel_Color::WriteSliderValue(LVCTRL::CSlider* slider) {
         for (int i = 0; i < kColorRangeCount; ++i) values[i] = rows[i].slider.position;
         return;
     }
-    if (const int row = RowOf(slider); row >= 0) values[row] = slider->position;
+    if (const int row = RowOfSlider(rows, kColorRangeCount, slider); row >= 0) values[row] = slider->position;
 }
 
 int CSubPanel_Color::GetHistoryOperation(LVCTRL::CSlider* /*slider*/) { return HISTORY_ADJUST_COLOR; }
 
 void CSubPanel_Color::EndSliderDrag(LVCTRL::CSlider* slider, const std::wstring& text) {
-    const int row = RowOf(slider), page = SelectedPage();
+    const int row = RowOfSlider(rows, kColorRangeCount, slider), page = SelectedPage();
     if (!gesture.dragging || row < 0 || page < 0) {
         CSliderSubPanel::EndSliderDrag(slider, text);
         return;
@@ -188,11 +182,13 @@ void CSubPanel_Color::OnModeChanged() {
 }
 
 void CSubPanel_Color::OnTargetedAdjust() {
-    if (!targeted_button.on) {
-        targeted_button.SwitchOn(host);
+    if (!targeted_light.on) {
+        host->SwitchOffOtherTools(0);
+        host->DetachPickerTools();
+        targeted_light.Light();
         host->AttachTargetedTools(this);
     } else {
-        targeted_button.ShowOff();
+        targeted_light.Restore();
         host->RemoveTargetedTools();
     }
 }
@@ -244,7 +240,7 @@ void CSubPanel_Color::OnToolNotice(WPARAM code, LPARAM lParam) {
         break;
     }
     case 101:
-        if (targeted_button.on) targeted_button.ShowOff();
+        if (targeted_light.on) targeted_light.Restore();
         break;
     default: break;
     }

@@ -7,8 +7,9 @@
 
 #include "editor/panels/slider_subpanel.h"
 #include "editor/panels/targeted_color.h"
-#include "editor/panels/tool_switch_button.h"
+#include "editor/panels/panel_rows.h"
 #include "ui/controls/check_buttons.h"
+#include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
 #include "ui/controls/split_line.h"
 #include "ui/controls/value_edit.h"
@@ -23,14 +24,11 @@ public:
     // without saturation and vibrance on the black-and-white page.
     static constexpr uint32_t kSampleStages = 0x7F, kSampleStagesBlackWhite = 0x3F;
 
-    struct Row {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    };
+    using Row = SliderRow;
     LVCTRL::CTextRadioButton radios[kPageCount];
     LVCTRL::CSplitLine separator;
-    CToolSwitchButton targeted_button;
+    LVCTRL::CImagePushButton targeted_button;
+    CToolButtonLight targeted_light;  // lit while the targeted-adjustment tools are attached
     Row rows[kColorRangeCount];  // red, orange, yellow, green, cyan, blue, purple, magenta
     TARGETED_COLOR_WEIGHTS weights{};
     int start_values[kColorRangeCount] = {};  // the shown page's values at the press
@@ -57,7 +55,6 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    int RowOf(const LVCTRL::CSlider* slider) const;
     void StoreColorType(int type);
     void OnModeChanged();
     void OnTargetedAdjust();

@@ -32,6 +32,7 @@ FakeEditorHost::FakeEditorHost(bool open_photo) {
     }
     history.SetPhysicalMemory(int64_t{1} << 30);
     history.StartWithImage(SmallPhoto(16, 12), SmallPhoto(8, 6), DEVELOP_BLOCK(), 300.0, 16);
+    photo = SmallPhoto(480, 320);
 }
 
 void FakeEditorHost::Changed() {
@@ -85,10 +86,10 @@ void FakeEditorHost::RefreshPreview(int flag) {
     log.push_back("refresh " + std::to_string(flag));
 }
 
-bool FakeEditorHost::PickedWhiteBalance(LPARAM, int& temp, int& tint) {
-    if (!picker_has_sample) return false;
-    temp = picked_temp;
-    tint = picked_tint;
+bool FakeEditorHost::TargetedSample(LPARAM, double rgb[3], POINT& point) {
+    if (!targeted_has_sample) return false;
+    std::copy(targeted_rgb, targeted_rgb + 3, rgb);
+    point = targeted_point;
     return true;
 }
 
@@ -108,10 +109,26 @@ bool FakeEditorHost::ComputeDevelopImage(CImageDataInfo& target, const CImageDat
     return true;
 }
 
-bool FakeEditorHost::TargetedSample(LPARAM, double rgb[3], POINT& point) {
-    if (!targeted_has_sample) return false;
-    std::copy(targeted_rgb, targeted_rgb + 3, rgb);
-    point = targeted_point;
+void FakeEditorHost::RenderEditorImage(LVCTRL::CImageWnd*, CImageDataInfo* destination, CImageDataInfo* source,
+                                       double, int x, int y, CImageDataInfo*) {
+    if (!destination || !source || !destination->IsValid(true) || !source->IsValid(true)) return;
+    const int bpp = source->channels * source->bytes_per_channel;
+    if (destination->channels * destination->bytes_per_channel != bpp) return;
+    for (int r = 0; r < destination->height; ++r) {
+        const int sy = std::clamp(y + r, 0, source->height - 1);
+        for (int c = 0; c < destination->width; ++c) {
+            const int sx = std::clamp(x + c, 0, source->width - 1);
+            std::copy_n(source->GetPixels() + int64_t{sy} * source->stride + int64_t{sx} * bpp, bpp,
+                        destination->GetPixels() + int64_t{r} * destination->stride + int64_t{c} * bpp);
+        }
+    }
+    ++editor_renders;
+}
+
+bool FakeEditorHost::PickedWhiteBalance(LPARAM, int& temp, int& tint) {
+    if (!picker_has_sample) return false;
+    temp = picked_temp;
+    tint = picked_tint;
     return true;
 }
 

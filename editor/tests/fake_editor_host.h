@@ -4,12 +4,16 @@
 // The panel tests and the gallery's editor page drive the panels through it.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/history.h"
 #include "editor/panels/editor_host.h"
+#include "imageprocess/histogram.h"
+#include "imageprocess/image_buffer.h"
 
 class FakeEditorHost : public IEditorHost {
 public:
@@ -35,6 +39,11 @@ public:
     double develop_gain = 1.0;
     uint32_t develop_mask = 0;
     POINT develop_at{-1, -1};
+    ImageProcess::HISTOGRAM curve_histogram;
+    // The photo the image windows show (a gradient; null without a photo).
+    std::shared_ptr<CImageDataInfo> photo;
+    PixelReceiver pixel_receiver;
+    std::atomic<int> editor_renders{0};
     // Called after every change of the history or of the working records it makes.
     std::function<void()> on_history_changed;
 
@@ -56,16 +65,33 @@ public:
     void RenderWatermarkView() override { log.push_back("render watermark"); }
     void RefreshPreview(int flag) override;
     void RedrawImageViews() override { log.push_back("redraw views"); }
+    const ImageProcess::HISTOGRAM& CurveHistogram() const override { return curve_histogram; }
     bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask, double scale,
                              int x, int y) override;
+    CImageDataInfo* SourceImage() override { return photo.get(); }
+    CImageDataInfo* UneditedImage() override { return photo.get(); }
+    const RAW_TONE_DATA* RawToneData() const override { return nullptr; }
+    const CWICColorContext* WorkingColorContext() const override { return nullptr; }
+    // Copies the photo's pixels at (x, y) into the destination (any thread).
+    void RenderEditorImage(LVCTRL::CImageWnd* wnd, CImageDataInfo* destination, CImageDataInfo* source, double scale,
+                           int x, int y, CImageDataInfo* full_source) override;
+    void SetMainViewRenderPriority(int priority) override { log.push_back("main priority " + std::to_string(priority)); }
     void DetachPickerTools() override { log.push_back("detach pickers"); }
     void SwitchOffOtherTools(UINT command) override { log.push_back("tools off " + std::to_string(command)); }
     void AttachColorPickers(CWnd*) override { log.push_back("attach pickers"); }
     void RemoveColorPickers() override { log.push_back("remove pickers"); }
-    bool PickedWhiteBalance(LPARAM, int& temp, int& tint) override;
     void AttachTargetedTools(CWnd*) override { log.push_back("attach targeted"); }
     void RemoveTargetedTools() override { log.push_back("remove targeted"); }
     bool TargetedSample(LPARAM tool, double rgb[3], POINT& point) override;
+    void AttachPixelPickers(CWnd*, PixelReceiver receiver) override {
+        log.push_back("attach pixel pickers");
+        pixel_receiver = std::move(receiver);
+    }
+    void RemovePixelPickers() override {
+        log.push_back("remove pixel pickers");
+        pixel_receiver = nullptr;
+    }
+    bool PickedWhiteBalance(LPARAM, int& temp, int& tint) override;
     bool IsToolOn(UINT command) const override { return command == 221 && liquify_on; }
     bool LiquifyHasChanges() const override { return liquify_changes; }
     int CurrentStep() const override { return step; }

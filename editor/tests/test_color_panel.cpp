@@ -276,16 +276,16 @@ TEST_F(ColorPanelTest, PagesAndBlackAndWhite) {
 
 TEST_F(ColorPanelTest, TheTargetedButtonSwitchesTheToolsAndLetsGo) {
     color.SendMessage(WM_COMMAND, CSubPanel_Color::kTargetedId);
-    EXPECT_EQ(color.targeted_button.on, 1);
+    EXPECT_EQ(color.targeted_light.on, 1);
     EXPECT_EQ(host.log, (std::vector<std::string>{"tools off 0", "detach pickers", "attach targeted"}));
     color.SendMessage(WM_COMMAND, CSubPanel_Color::kTargetedId);
-    EXPECT_EQ(color.targeted_button.on, 0);
+    EXPECT_EQ(color.targeted_light.on, 0);
     EXPECT_EQ(host.log.back(), "remove targeted");
     // Another tool took over: the button lets go without removing anything.
     color.SendMessage(WM_COMMAND, CSubPanel_Color::kTargetedId);
     host.log.clear();
     color.SendMessage(kNotice, 101, 0);
-    EXPECT_EQ(color.targeted_button.on, 0);
+    EXPECT_EQ(color.targeted_light.on, 0);
     EXPECT_EQ(color.targeted_button.forced_hot, 0);
     EXPECT_TRUE(host.log.empty());
 }
@@ -295,9 +295,9 @@ TEST_F(ColorPanelTest, TheTooltipNamesThePage) {
         int page;
         const char* tip;
     } cases[] = {
-        {0, "Targeted Hue: drag up or down on a color in the photo"},
-        {1, "Targeted Saturation: drag up or down on a color in the photo"},
-        {3, "Targeted Luminance: drag up or down on a color in the photo"},  // the grey level
+        {0, "Hue: drag up or down on the photo to adjust the tone under the pointer"},
+        {1, "Saturation: drag up or down on the photo to adjust the tone under the pointer"},
+        {3, "Luminance: drag up or down on the photo to adjust the tone under the pointer"},  // the grey level
     };
     for (const Case& c : cases) {
         SelectPage(c.page);

@@ -202,7 +202,7 @@ TEST_F(PanelTest, TheTitleSwitchTurnsTheGroupOffAndOnAsTwoSteps) {
 TEST_F(PanelTest, PickerSamplesBecomeOneWhiteBalanceStep) {
     const UINT notice = CSubPanel_Basic::WM_LV_TOOL_NOTICE;
     basic.SendMessage(WM_COMMAND, CSubPanel_Basic::kPickerId);
-    EXPECT_EQ(basic.picker_button.on, 1);
+    EXPECT_EQ(basic.picker_on, 1);
     EXPECT_EQ(host.log, (std::vector<std::string>{"tools off 0", "detach pickers", "attach pickers"}));
     // A release without a sample records nothing.
     basic.SendMessage(notice, 104, 0);
@@ -219,7 +219,7 @@ TEST_F(PanelTest, PickerSamplesBecomeOneWhiteBalanceStep) {
     EXPECT_EQ(host.Entries("begin").size(), 1u);
     // Another tool took over: the button lets go.
     basic.SendMessage(notice, 101, 0);
-    EXPECT_EQ(basic.picker_button.on, 0);
+    EXPECT_EQ(basic.picker_on, 0);
     EXPECT_EQ(basic.picker_button.forced_hot, 0);
 }
 
