@@ -181,17 +181,7 @@ void CSubPanel_Color::OnModeChanged() {
     ReloadControls();
 }
 
-void CSubPanel_Color::OnTargetedAdjust() {
-    if (!targeted_light.on) {
-        host->SwitchOffOtherTools(0);
-        host->DetachPickerTools();
-        targeted_light.Light();
-        host->AttachTargetedTools(this);
-    } else {
-        targeted_light.Restore();
-        host->RemoveTargetedTools();
-    }
-}
+void CSubPanel_Color::OnTargetedAdjust() { ToggleTargetedTools(host, targeted_light, this); }
 
 void CSubPanel_Color::BeginTargetedDrag(LPARAM tool) {
     double rgb[3] = {0, 0, 0};
