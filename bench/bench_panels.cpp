@@ -5,6 +5,10 @@
 //     under the record's lock, the block's controls reread, a preview frame asked for.
 //     Counters: lock_held_us_mean and lock_held_us_max, how long the panel held the
 //     record's lock per move (target < 1000 us, that is under 1 ms).
+//   TargetedColorMove: one move of a targeted colour drag in the Color block: eight
+//     sliders set, their values written under the lock, the block reread; same counters.
+//   ColorPageRepaint: the Color block turned to its next page and painted: eight sliders
+//     get new colour ramps (built and colour-managed) and the block is drawn.
 //   CurvePointDrag: one pointer move of a point dragged in the Curves block's curve
 //     window: the spline and its table refitted, the window repainted, the curve written
 //     into the record under its lock, a preview frame asked for. Counter: moves_per_s,
@@ -22,6 +26,7 @@
 #include <QWidget>
 
 #include "editor/panels/subpanel_basic.h"
+#include "editor/panels/subpanel_color.h"
 #include "editor/panels/subpanel_curves.h"
 #include "editor/tests/fake_editor_host.h"
 #include "platform/window/ui_loop.h"
@@ -93,6 +98,16 @@ private:
     std::thread render_;
 };
 
+// The block in the bench's window, the focus away from its value edits (one that has
+// it holds a gesture open).
+void ShowBlock(DragBench& bench, LVCTRL::CSubPanel& block) {
+    block.Create(0, 0, 380, 0, &bench.top);
+    block.ShowWindow(SW_SHOW);
+    platform::window::PumpMessages();
+    bench.top.SetFocus();
+    platform::window::PumpMessages();
+}
+
 void SliderMove(benchmark::State& state) {
     DragBench bench;
     CSubPanel_Basic basic(&bench.host);
@@ -139,5 +154,39 @@ void CurvePointDrag(benchmark::State& state) {
     bench.ReportLock(state);
 }
 BENCHMARK(CurvePointDrag)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void TargetedColorMove(benchmark::State& state) {
+    DragBench bench;
+    CSubPanel_Color color(&bench.host);
+    ShowBlock(bench, color);
+    // Pressed on a colour between yellow and green: two ranges move.
+    bench.host.targeted_rgb[0] = 0.8;
+    bench.host.targeted_rgb[1] = 1.0;
+    bench.host.targeted_rgb[2] = 0.0;
+    color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 102, 1);
+    if (!color.targeting) state.SkipWithError("the press started no targeted drag");
+    int32_t delta = 0;
+    for (auto _ : state) {
+        delta = delta >= 100 ? -100 : delta + 1;
+        color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 103, reinterpret_cast<LPARAM>(&delta));
+    }
+    color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 104, 0);
+    bench.ReportLock(state);
+}
+BENCHMARK(TargetedColorMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void ColorPageRepaint(benchmark::State& state) {
+    DragBench bench;
+    CSubPanel_Color color(&bench.host);
+    ShowBlock(bench, color);
+    int page = 0;
+    for (auto _ : state) {
+        page = (page + 1) % CSubPanel_Color::kPageCount;
+        color.radios[page].SetCheck(1);
+        color.SendMessage(WM_COMMAND, CSubPanel_Color::kFirstRadioId + page);
+        RepaintNow(&color);
+    }
+}
+BENCHMARK(ColorPageRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

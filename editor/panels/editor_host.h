@@ -57,6 +57,9 @@ public:
     virtual void RenderWatermarkView() = 0;
     // The histograms and navigator from the preview (flag 1), then the step's panels.
     virtual void RefreshPreview(int flag) = 0;
+    // One live-preview cycle on the main image window and on the details view, each only
+    // while it holds an image.
+    virtual void RedrawImageViews() = 0;
     // The histogram of the photo developed without the tone curves and the detail stage
     // (empty without a photo).
     virtual const ImageProcess::HISTOGRAM& CurveHistogram() const = 0;

@@ -39,3 +39,15 @@ void CToolButtonLight::Restore() {
     button_->hot_image = images_[1];
     if (button_->m_hWnd) button_->InvalidateRect(nullptr, FALSE);
 }
+
+void ToggleTargetedTools(IEditorHost* host, CToolButtonLight& light, CWnd* owner) {
+    if (!light.on) {
+        host->SwitchOffOtherTools(0);
+        host->DetachPickerTools();
+        light.Light();
+        host->AttachTargetedTools(owner);
+    } else {
+        light.Restore();
+        host->RemoveTargetedTools();
+    }
+}

@@ -3,6 +3,7 @@
 // application's image-window tools (a picker) on and off.
 #pragma once
 
+#include "editor/panels/editor_host.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
 #include "ui/controls/slider.h"
@@ -36,3 +37,7 @@ private:
     LVCTRL::CImagePushButton* button_ = nullptr;
     LVCTRL::CDpiAwareImage* images_[2] = {nullptr, nullptr};  // normal and hot
 };
+
+// The targeted-adjustment tools switched on for owner (every other tool off first, the
+// button lit) or off again.
+void ToggleTargetedTools(IEditorHost* host, CToolButtonLight& light, CWnd* owner);

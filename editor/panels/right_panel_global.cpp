@@ -20,13 +20,17 @@ const TOOL_BUTTON_SPEC kGlobalToolButtons[12] = {
 
 CRightPanel_Global::CRightPanel_Global(IEditorHost* host)
     : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), tools(host), reset_apply(host, 1), basic(host), levels(host),
-      curves(host), details(host) {}
+      curves(host), color(host), split_tone(host), details(host), effects(host), color_correct(host) {}
 
 std::vector<CRightPanel_Global::Block> CRightPanel_Global::Blocks() {
     return {{&basic, L"IDS_BASICPANEL_TITLE", kBasicState},
             {&levels, L"IDS_LEVELSPANEL_TITLE", kLevelsState},
             {&curves, L"IDS_CURVESPANEL_TITLE", kCurvesState},
-            {&details, L"IDS_DETAILSPANEL_TITLE", kDetailsState}};
+            {&color, L"IDS_COLORPANEL_TITLE", kColorState},
+            {&split_tone, L"IDS_SPLITTONEPANEL_TITLE", kSplitToneState},
+            {&details, L"IDS_DETAILSPANEL_TITLE", kDetailsState},
+            {&effects, L"IDS_EFFECTSPANEL_TITLE", kEffectsState},
+            {&color_correct, L"IDS_COLORCORRECTPANEL_TITLE", kColorCorrectState}};
 }
 
 BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {

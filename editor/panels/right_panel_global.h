@@ -6,9 +6,13 @@
 #include "editor/panels/editor_host.h"
 #include "editor/panels/reset_apply_bar.h"
 #include "editor/panels/subpanel_basic.h"
+#include "editor/panels/subpanel_color.h"
+#include "editor/panels/subpanel_color_correction.h"
 #include "editor/panels/subpanel_curves.h"
 #include "editor/panels/subpanel_details.h"
+#include "editor/panels/subpanel_effects.h"
 #include "editor/panels/subpanel_levels.h"
+#include "editor/panels/subpanel_split_toning.h"
 #include "editor/panels/tool_strip.h"
 #include "imageview/navi_panel.h"
 #include "ui/controls/dockable_panel.h"
@@ -26,7 +30,8 @@ extern const TOOL_BUTTON_SPEC kGlobalToolButtons[12];
 class CRightPanel_Global : public LVCTRL::CDockablePanelChild_3Part {
 public:
     // The panel-state indices of the navigator and the blocks.
-    static constexpr int kNavigatorState = 0, kBasicState = 1, kLevelsState = 2, kCurvesState = 3, kDetailsState = 6;
+    static constexpr int kNavigatorState = 0, kBasicState = 1, kLevelsState = 2, kCurvesState = 3, kColorState = 4,
+                         kSplitToneState = 5, kDetailsState = 6, kEffectsState = 7, kColorCorrectState = 8;
 
     IEditorHost* host;
     CToolButtonStrip tools;
@@ -34,7 +39,11 @@ public:
     CSubPanel_Basic basic;
     CSubPanel_Levels levels;
     CSubPanel_Curves curves;
+    CSubPanel_Color color;
+    CSubPanel_SplitTone split_tone;
     CSubPanel_Details details;
+    CSubPanel_Effects effects;
+    CSubPanel_ColorCorrect color_correct;
     // The accordion owns it; whoever owns the main image window binds it (Bind).
     LVCTRL::CNaviPanel* navigator = nullptr;
 

@@ -138,17 +138,7 @@ BOOL CSubPanel_Curves::OnCommand(WPARAM wParam, LPARAM lParam) {
     return CSliderSubPanel::OnCommand(wParam, lParam);
 }
 
-void CSubPanel_Curves::ToggleTargetedAdjust() {
-    if (!targeted.on) {
-        host->SwitchOffOtherTools(0);
-        host->DetachPickerTools();
-        targeted.Light();
-        host->AttachTargetedTools(this);
-    } else {
-        targeted.Restore();
-        host->RemoveTargetedTools();
-    }
-}
+void CSubPanel_Curves::ToggleTargetedAdjust() { ToggleTargetedTools(host, targeted, this); }
 
 bool CSubPanel_Curves::GrabSampledTone(LPARAM tool) {
     double rgb[3] = {0, 0, 0};

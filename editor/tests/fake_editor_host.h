@@ -65,6 +65,7 @@ public:
     void RenderMainView() override { log.push_back("render main"); }
     void RenderWatermarkView() override { log.push_back("render watermark"); }
     void RefreshPreview(int flag) override;
+    void RedrawImageViews() override { log.push_back("redraw views"); }
     const ImageProcess::HISTOGRAM& CurveHistogram() const override { return curve_histogram; }
     bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask, double scale,
                              int x, int y) override;

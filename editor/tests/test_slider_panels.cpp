@@ -2,68 +2,21 @@
 // (none when the value ends where it began), the histogram refreshed at most every
 // 100 ms of the timers' clock during a drag, the Basic block's fields, units and
 // history texts, its white-balance picker, and the title switch of its group.
-#include <gtest/gtest.h>
-
 #include <QTest>
 #include <functional>
 
-#include "editor/panels/right_panel_global.h"
-#include "editor/tests/fake_editor_host.h"
-#include "platform/window/timer_clock.h"
+#include "editor/tests/global_panel_fixture.h"
 #include "ui/controls/control_messages.h"
-#include "ui/controls/control_support.h"
 #include "ui/controls/slider_row.h"
 #include "platform/window/tests/window_test_util.h"
-#include "utils/text_functions.h"
 
 namespace {
 
-std::string Narrow(const std::wstring& text) {
-    std::string out;
-    WideToUtf8(text, out);
-    return out;
-}
-
-// A slider gesture exactly as the slider reports one: a first thumb-track at the press,
-// one per new position, the end track at the release.
-void Drag(LVCTRL::CSlider& slider, const std::vector<int>& positions) {
-    NotifyParentScroll(&slider, WM_HSCROLL, TB_THUMBTRACK, slider.position);
-    for (int p : positions) {
-        slider.SetPos(p);
-        NotifyParentScroll(&slider, WM_HSCROLL, TB_THUMBTRACK, slider.position);
-    }
-    NotifyParentScroll(&slider, WM_HSCROLL, TB_ENDTRACK, slider.position);
-}
-
-// The global right panel in a window, over the recording application.
-class PanelTest : public ::testing::Test {
+// The Basic block of the panel.
+class PanelTest : public GlobalPanelTest {
 protected:
-    FakeEditorHost host;
-    LVCTRL::CD2DBaseWnd top;
-    CRightPanel_Global panel{&host};
     CSubPanel_Basic& basic = panel.basic;
-
-    void SetUp() override {
-        platform::window::UseManualTimerClock(true);
-        ASSERT_TRUE(top.CreateWnd(WS_POPUP | WS_VISIBLE, {0, 0, 320, 900}, L"host", nullptr, 0));
-        ASSERT_TRUE(panel.Create(&top, 1));
-        panel.ShowWindow(SW_SHOW);
-        host.log.clear();
-    }
-    void TearDown() override {
-        if (top.m_hWnd) top.DestroyWindow();
-        platform::window::UseManualTimerClock(false);
-    }
     LVCTRL::CSlider& Slider(int row) { return basic.rows[row].slider; }
-    std::vector<std::string> Steps() const { return host.Entries("step"); }
-    // The text and value text of the history's last row.
-    std::pair<std::string, std::string> LastRow() const {
-        std::wstring text, value;
-        const ISingleSelectListItem* item = host.history.GetItem(host.history.GetCount() - 1);
-        item->GetText(text);
-        item->GetValueText(value);
-        return {Narrow(text), Narrow(value)};
-    }
 };
 
 TEST_F(PanelTest, EveryGestureIsOneStepOrNone) {

@@ -2,7 +2,10 @@
 // recording stand-in for the application. The top bar is pinned at the top, the left
 // panel holds the histogram block and the history list, the right panel the global
 // adjustments; the centre reports what the application heard. Ctrl+Z and Ctrl+Y undo
-// and redo through the stand-in, which moves the sliders back.
+// and redo through the stand-in, which moves the sliders back. The centre's "photo" is
+// a row of colour bands that the Color block's targeted adjustment samples.
+#include <algorithm>
+
 #include "editor/panels/histogram_info_panel.h"
 #include "editor/panels/history_panel.h"
 #include "editor/panels/right_panel_global.h"
@@ -12,6 +15,7 @@
 #include "tools/develop_scenes.h"
 #include "tools/screen_capture.h"
 #include "ui/controls/panel_host.h"
+#include "utils/color_math.h"
 #include "utils/dictionary.h"
 #include "utils/text_functions.h"
 
@@ -34,6 +38,104 @@ public:
     }
 };
 
+// The centre as a photo of eight colour bands, one hue per colour range. While the
+// Color block's targeted adjustment is on, the view plays its tool: a press on a band
+// samples the band's colour, a drag reports how far the pointer went up, the release
+// ends it (notices 102, 103 and 104 to the block).
+class PhotoView : public CStatusView {
+public:
+    static constexpr double kBandHues[kColorRangeCount] = {10, 45, 60, 120, 190, 240, 300, 340};
+    CWnd* tool_owner = nullptr;
+    double sampled[3] = {0, 0, 0};
+    POINT pixel{0, 0};
+
+    // The photo area's band under a point, -1 for none.
+    int BandAt(CPoint p) {
+        const RECT r = PhotoRect();
+        if (p.x < r.left || p.x >= r.right || p.y < r.top || p.y >= r.bottom) return -1;
+        return static_cast<int>((p.x - r.left) * kColorRangeCount / std::max<LONG>(r.right - r.left, 1));
+    }
+    void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* fs,
+                  const ThemeColorTable* colors) override {
+        CStatusView::OnRender(dc, cx, cy, update, fs, colors);
+        const RECT r = PhotoRect();
+        const float band = static_cast<float>(r.right - r.left) / kColorRangeCount;
+        for (int i = 0; i < kColorRangeCount; ++i) {
+            double red = 0, green = 0, blue = 0;
+            HSVToRGB(kBandHues[i], 1.0, 1.0, red, green, blue);
+            brush->SetColor({float(red), float(green), float(blue), 1.0f});
+            const float left = r.left + i * band;
+            dc->FillRectangle({left, float(r.top), left + band, float(r.bottom)}, *brush);
+        }
+    }
+
+protected:
+    void OnLButtonDown(UINT flags, CPoint point) override {
+        CStatusView::OnLButtonDown(flags, point);
+        Press(point);
+    }
+    // A press soon after a click arrives as a double-click: a press all the same.
+    void OnLButtonDblClk(UINT flags, CPoint point) override {
+        CStatusView::OnLButtonDblClk(flags, point);
+        Press(point);
+    }
+    void Press(CPoint point) {
+        const int band = BandAt(point);
+        if (!tool_owner || band < 0) return;
+        HSVToRGB(kBandHues[band], 1.0, 1.0, sampled[0], sampled[1], sampled[2]);
+        pixel = {point.x, point.y};
+        pressed_ = 1;
+        SetCapture();
+        tool_owner->SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 102, reinterpret_cast<LPARAM>(this));
+    }
+    void OnMouseMove(UINT flags, CPoint point) override {
+        CStatusView::OnMouseMove(flags, point);
+        if (!pressed_ || !tool_owner) return;
+        int32_t up = static_cast<int32_t>(pixel.y - point.y);
+        tool_owner->SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 103, reinterpret_cast<LPARAM>(&up));
+    }
+    void OnLButtonUp(UINT flags, CPoint point) override {
+        CStatusView::OnLButtonUp(flags, point);
+        if (!pressed_) return;
+        pressed_ = 0;
+        ReleaseCapture();
+        if (tool_owner) tool_owner->SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 104, 0);
+    }
+
+private:
+    int pressed_ = 0;
+    RECT PhotoRect() {
+        RECT client{};
+        GetClientRect(&client);
+        const int m = GetWndDpiContext(this)->font_set->ScaleX(24);
+        return {client.left + 2 * m, client.top + 2 * m, client.right - 2 * m, client.top + 2 * m + (client.bottom - client.top) / 3};
+    }
+};
+
+// The stand-in application with the centre's targeted-adjustment tool.
+class GalleryApp : public FakeEditorHost {
+public:
+    PhotoView* photo_view = nullptr;
+    void AttachTargetedTools(CWnd* owner) override {
+        FakeEditorHost::AttachTargetedTools(owner);
+        photo_view->tool_owner = owner;
+    }
+    void RemoveTargetedTools() override {
+        FakeEditorHost::RemoveTargetedTools();
+        photo_view->tool_owner = nullptr;
+    }
+    void DetachPickerTools() override {
+        FakeEditorHost::DetachPickerTools();
+        if (CWnd* owner = std::exchange(photo_view->tool_owner, nullptr))
+            owner->SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 101, reinterpret_cast<LPARAM>(photo_view));
+    }
+    bool TargetedSample(LPARAM, double rgb[3], POINT& pixel) override {
+        std::copy(photo_view->sampled, photo_view->sampled + 3, rgb);
+        pixel = photo_view->pixel;
+        return true;
+    }
+};
+
 class SidePanel : public LVCTRL::CDockablePanel {
 public:
     int size96 = 300;
@@ -42,12 +144,14 @@ public:
 
 class EditorHost : public LVCTRL::CPanelHost {
 public:
-    FakeEditorHost app;
-    CStatusView center;  // what the application heard last
+    GalleryApp app;
+    PhotoView center;  // the photo, and what the application heard last
     CTopPanel top_panel{&app};
     SidePanel left, right;
     LeftPage left_page{&app};
     CRightPanel_Global right_page{&app};
+
+    EditorHost() { app.photo_view = &center; }
 
     BOOL CreateCenterWnds() override {
         center.color_index = 18;
@@ -134,7 +238,27 @@ public:
         SettleUi(100);
         ok = SaveScreenArea(bar.GetWidget(), prefix + "topbar_edited" + suffix) && ok;
         app.step = saved_step;
-        return SaveBlockScreenshots(prefix, suffix) && ok;
+        ok = SaveBlockScreenshots(prefix, suffix) && ok;
+        return SaveTargetedColorShot(prefix, suffix) && ok;
+    }
+
+    // The Color block in the middle of a targeted drag on the yellow band.
+    bool SaveTargetedColorShot(const std::string& prefix, const std::string& suffix) {
+        CRightPanel_Global& right = host_.right_page;
+        bool ok = true;
+        OpenOnly(&right.color);
+        right.color.SendMessage(WM_COMMAND, CSubPanel_Color::kTargetedId);
+        PhotoView& photo = host_.center;
+        HSVToRGB(PhotoView::kBandHues[2], 1.0, 1.0, photo.sampled[0], photo.sampled[1], photo.sampled[2]);
+        right.color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 102, reinterpret_cast<LPARAM>(&photo));
+        int32_t up = 40;
+        right.color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 103, reinterpret_cast<LPARAM>(&up));
+        SettleUi(200);
+        ok = SaveScreenArea(right.GetWidget(), prefix + "block_color_middrag" + suffix) && ok;
+        right.color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 104, 0);
+        right.color.SendMessage(WM_COMMAND, CSubPanel_Color::kTargetedId);
+        OpenOnly(&right.basic);
+        return ok;
     }
 
 protected:
@@ -142,7 +266,9 @@ protected:
     bool SaveBlockScreenshots(const std::string& prefix, const std::string& suffix) {
         CRightPanel_Global& right = host_.right_page;
         const std::pair<LVCTRL::CSubPanel*, const char*> blocks[] = {
-            {&right.levels, "levels"}, {&right.curves, "curves"}, {&right.details, "details"}};
+            {&right.levels, "levels"},         {&right.curves, "curves"},   {&right.color, "color"},
+            {&right.split_tone, "split_toning"}, {&right.details, "details"}, {&right.effects, "effects"},
+            {&right.color_correct, "color_correction"}};
         bool ok = true;
         for (const auto& [block, name] : blocks) {
             OpenOnly(block);
@@ -237,6 +363,45 @@ protected:
             Name(&right.details.rows[i].slider, std::string("details.") + details[i] + ".slider");
             Name(&right.details.rows[i].edit, std::string("details.") + details[i] + ".edit");
         }
+        NameColorBlocks(right);
+    }
+
+private:
+    // The Color, Split Toning, Effects and Color Correction blocks: each block, its
+    // accordion title ("section.<block>"), and its rows as "<block>.<row>.slider" / ".edit".
+    void NameColorBlocks(CRightPanel_Global& right) {
+        const auto name_rows = [this](CFieldSliderPanel& block, const std::string& prefix,
+                                      std::initializer_list<const char*> rows) {
+            int i = 0;
+            for (const char* row : rows) {
+                Name(&block.rows[i].slider, prefix + "." + row + ".slider");
+                Name(&block.rows[i++].edit, prefix + "." + row + ".edit");
+            }
+        };
+        const std::pair<LVCTRL::CSubPanel*, const char*> blocks[] = {
+            {&right.color, "color"}, {&right.split_tone, "split"},
+            {&right.effects, "effects"}, {&right.color_correct, "correct"}};
+        for (const auto& [block, name] : blocks) {
+            Name(block, name);
+            for (const auto& section : right.middle_part.accordion.sections)
+                if (section->part.CurrentChild() == block) Name(section.get(), std::string("section.") + name);
+        }
+        Name(&right.color.targeted_button, "color.targeted");
+        const char* pages[CSubPanel_Color::kPageCount] = {"hue", "saturation", "luminance", "bw"};
+        const char* kRanges[kColorRangeCount] = {"red", "orange", "yellow", "green", "cyan", "blue", "purple", "magenta"};
+        for (int i = 0; i < CSubPanel_Color::kPageCount; ++i) Name(&right.color.radios[i], std::string("color.") + pages[i]);
+        for (int i = 0; i < kColorRangeCount; ++i) {
+            Name(&right.color.rows[i].slider, std::string("color.") + kRanges[i] + ".slider");
+            Name(&right.color.rows[i].edit, std::string("color.") + kRanges[i] + ".edit");
+        }
+        name_rows(right.split_tone, "split", {"highlight_hue", "highlight_sat", "balance", "shadow_hue", "shadow_sat"});
+        Name(&right.split_tone.highlight_swatch, "split.highlight_swatch");
+        Name(&right.split_tone.shadow_swatch, "split.shadow_swatch");
+        name_rows(right.effects, "effects",
+                  {"vignette_amount", "vignette_radius", "vignette_roundness", "vignette_feather", "vignette_highlight",
+                   "grain_amount", "grain_size", "grain_roughness"});
+        Name(&right.effects.mode_combo, "effects.mode");
+        name_rows(right.color_correct, "correct", {"red_hue", "red_sat", "green_hue", "green_sat", "blue_hue", "blue_sat"});
     }
 };
 
