@@ -44,8 +44,7 @@ bool IsImage(const std::shared_ptr<CImageDataInfo>& image) { return image && ima
 
 }  // namespace
 
-CEditorDocument::CEditorDocument(IDocumentUi& ui, std::wstring& last_open_folder, int& dont_ask_overwrite)
-    : ui_(ui), last_open_folder_(last_open_folder), dont_ask_overwrite_(dont_ask_overwrite) {
+CEditorDocument::CEditorDocument(IDocumentUi& ui, EditorSettings& settings) : ui_(ui), settings_(settings) {
     ImageFile::CreateMetadataModifyItems(metadata_edits);
     history.SetPreviewRenderer([this](CImageDataInfo& target, const CImageDataInfo& preview,
                                       const GlobalAdjustments& adjustments) {
@@ -112,13 +111,13 @@ bool CEditorDocument::OpenImageFile(const std::wstring& given) {
     if (!ConfirmDiscard()) return false;
     std::wstring path = given;
     if (path.empty()) {
-        if (!ui_.ChooseOpenFile(path, last_open_folder_) || path.empty()) return false;
+        if (!ui_.ChooseOpenFile(path, settings_.lastOpenPath) || path.empty()) return false;
     } else if (!IsSupportedExtension(path)) {
         ui_.MessageBox(Text(L"IDS_MSG_FILE_FORMAT_NOT_SUPPORT"), MB_OK | MB_ICONINFORMATION, nullptr);
         return false;
     }
     CloseImage();
-    last_open_folder_ = FolderOfPath(path);
+    settings_.lastOpenPath = FolderOfPath(path);
 
     file.Reset();
     DEVELOP_BLOCK tone;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/document_ui.h"
+#include "app/settings_record.h"
 #include "app/image_jobs.h"
 #include "app/render_bridge.h"
 #include "editor/history.h"
@@ -25,7 +26,9 @@ class CWorkerEngine;
 
 class CEditorDocument {
 public:
-    CEditorDocument(IDocumentUi& ui, std::wstring& last_open_folder, int& dont_ask_overwrite);
+    // The editor settings keep the last open folder, the save choices and the overwrite
+    // question's "don't ask" between runs.
+    CEditorDocument(IDocumentUi& ui, EditorSettings& settings);
     ~CEditorDocument();
     CEditorDocument(const CEditorDocument&) = delete;
     CEditorDocument& operator=(const CEditorDocument&) = delete;
@@ -44,8 +47,6 @@ public:
     int edit_step = -1, previous_step = -1;
     bool modified = false;
     bool saved_over = false;  // written over its own file once: no more overwrite question
-    ::SAVE_OPTIONS save_options;  // the save-options dialog's choices, kept between saves
-    std::string save_profile_name;
     // Metadata edits waiting for the next save (the metadata dialog fills them).
     ImageFile::MetadataModifyItems metadata_edits{};
 
@@ -111,8 +112,7 @@ private:
     std::weak_ptr<CImageDataInfo> opened_image_;       // the edited image as opened
     std::shared_ptr<CImageDataInfo> opened_develop_;  // and its develop source
     IDocumentUi& ui_;
-    std::wstring& last_open_folder_;
-    int& dont_ask_overwrite_;
+    EditorSettings& settings_;
 };
 
 }  // namespace LVCTRL

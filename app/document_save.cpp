@@ -117,8 +117,8 @@ ImageFile::SAVE_OPTIONS CEditorDocument::InPlaceOptions() const {
 
 std::wstring CEditorDocument::ProposedName() const {
     std::wstring name = title;
-    if (!save_options.prefix.empty()) name = save_options.prefix + L"-" + name;
-    if (!save_options.suffix.empty()) name += L"-" + save_options.suffix;
+    if (!settings_.saveOptions.prefix.empty()) name = settings_.saveOptions.prefix + L"-" + name;
+    if (!settings_.saveOptions.suffix.empty()) name += L"-" + settings_.saveOptions.suffix;
     return name;
 }
 
@@ -138,10 +138,13 @@ void CEditorDocument::SaveImageCommand() {
     static_cast<ImageFile::SAVE_OPTIONS&>(options) = InPlaceOptions();
     options.width = develop_source ? develop_source->width : 0;
     options.height = develop_source ? develop_source->height : 0;
-    if (!saved_over && !dont_ask_overwrite_ && FileExists(path)) {
+    if (!saved_over && !settings_.saveDontAskOverwrite && FileExists(path)) {
         const std::wstring text =
             std::wstring(localization::dictionary::LookupText(L"IDS_MSG_OVERWRITE_FILE")) + L"\n\"" + path + L"\"";
-        if (ui_.MessageBox(text, MB_YESNO | MB_ICONQUESTION, &dont_ask_overwrite_) != IDYES) return;
+        int dont_ask = 0;
+        const int answer = ui_.MessageBox(text, MB_YESNO | MB_ICONQUESTION, &dont_ask);
+        settings_.saveDontAskOverwrite = dont_ask != 0;
+        if (answer != IDYES) return;
     }
     ui_.SwitchOffTools();
     if (!SaveImage(path, options)) return;
@@ -151,19 +154,19 @@ void CEditorDocument::SaveImageCommand() {
 
 void CEditorDocument::SaveImageAs() {
     if (!IsOpen()) return;
-    ::SAVE_OPTIONS options = save_options;
+    ::SAVE_OPTIONS options = settings_.saveOptions;
     if (IsNullGuid(options.container)) options.container = file.containerFormat;
     const SIZE image_size{develop_source ? develop_source->width : 0, develop_source ? develop_source->height : 0};
     options.resolution = file.resolution;
     options.unit = file.resolutionUnit;
     for (;;) {
-        std::string profile_name = save_profile_name;
+        std::string profile_name = settings_.saveColorSpace;
         const int result = ui_.ChooseSaveOptions(options, profile_name, image_size);
         if (result != 1018 && result != 1019) return;
-        save_options = options;
-        save_profile_name = profile_name;
+        settings_.saveOptions = options;
+        settings_.saveColorSpace = profile_name;
         std::wstring path;
-        if (!ui_.ChooseSaveFile(path, FormatIndex(options.container), ProposedName(), last_open_folder_) ||
+        if (!ui_.ChooseSaveFile(path, FormatIndex(options.container), ProposedName(), settings_.lastOpenPath) ||
             path.empty())
             continue;
         ui_.SwitchOffTools();
@@ -185,7 +188,7 @@ void CEditorDocument::SaveImageAs() {
             modified = false;
             ui_.DocumentChanged(DOC_CHANGE_CAPTION);
         }
-        last_open_folder_ = FolderOfPath(path);
+        settings_.lastOpenPath = FolderOfPath(path);
         return;
     }
 }

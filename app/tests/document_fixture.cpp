@@ -76,7 +76,7 @@ void DocumentTest::SetUp() {
     worker.SetMetadataPath(Wide(dir / "temp" / "metadata.dat"));
     worker.SetImageJobHandler(nullptr);
     ui.worker = &worker;
-    doc = std::make_unique<CEditorDocument>(ui, last_folder, dont_ask);
+    doc = std::make_unique<CEditorDocument>(ui, settings);
     doc->metadata_path = Wide(dir / "temp" / "metadata.dat");
     CImageJobs* jobs = &doc->jobs;
     worker.SetImageJobHandler([jobs](UINT m, WPARAM w, LPARAM l, win32_lock& lock) { jobs->Run(m, w, l, lock); });

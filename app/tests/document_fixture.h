@@ -53,8 +53,7 @@ protected:
     static std::string PixelHash(const CImageDataInfo& image);
 
     std::filesystem::path dir;
-    std::wstring last_folder;
-    int dont_ask = 0;
+    EditorSettings settings;
     ScriptedUi ui;
     CWorkThread worker;
     std::unique_ptr<CEditorDocument> doc;

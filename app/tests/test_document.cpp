@@ -32,7 +32,7 @@ TEST_F(DocumentOpen, APhotoOpensInTheGlobalStepWithOneHistoryRow) {
     EXPECT_EQ(doc->edit_step, 0);
     EXPECT_FALSE(doc->modified);
     EXPECT_EQ(doc->title, L"Street View");
-    EXPECT_EQ(last_folder, Wide(dir));
+    EXPECT_EQ(settings.lastOpenPath, Wide(dir));
     ASSERT_TRUE(doc->develop_source);
     EXPECT_EQ(doc->develop_source->width, 64);
     EXPECT_EQ(doc->history.GetCount(), 1);

@@ -103,7 +103,7 @@ TEST_F(DocumentSave, InPlaceAsksOnceAndTheDontAskChoiceIsKept) {
     ui.answers = {IDYES};
     ui.dont_ask_answers = {1};
     doc->SaveImageCommand();
-    EXPECT_EQ(dont_ask, 1);
+    EXPECT_TRUE(settings.saveDontAskOverwrite);
     ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("third.jpg", 50, 40, "JPG"))));
     Edit();
     doc->SaveImageCommand();
@@ -135,7 +135,7 @@ TEST_F(DocumentSave, SaveAsKeepsTheChoicesAfterACancelledFileDialogAndProposesPr
     EXPECT_EQ(doc->title, L"a-photo-b");
     EXPECT_FALSE(doc->modified);
     EXPECT_TRUE(CEditorDocument::HasSixteenBitChannels(doc->file.pixelFormat));
-    EXPECT_EQ(doc->save_options.prefix, L"a");
+    EXPECT_EQ(settings.saveOptions.prefix, L"a");
 }
 
 TEST_F(DocumentSave, SaveAsCopyLeavesTheDocumentOnItsFile) {
