@@ -4,6 +4,7 @@
 
 #include "app/edge_panels.h"
 #include "app/editor_main_wnd.h"
+#include "editor/panels/top_panel.h"
 
 namespace LVCTRL {
 
@@ -11,7 +12,7 @@ class CZNLumivueApp;
 
 class CMainWnd : public CEditorMainWnd {
 public:
-    CTopDockPanel top_panel;
+    CTopPanel top_panel;
     CBottomPanel bottom_panel;
     CLeftPanel left_panel;
     CRightPanel right_panel;

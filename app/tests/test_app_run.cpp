@@ -87,7 +87,7 @@ TEST_F(EditorRun, StartShowsTheMaximisedWindowWithFourBarsMenusAndThePlaceholder
         EXPECT_TRUE((*bar)["visible"].GetBool()) << id;
         EXPECT_EQ((*bar)["state"]["state"].GetInt(), 2) << "pinned at the first start: " << id;
     }
-    const char* panels[] = {"LVCTRL::CTopDockPanel", "LVCTRL::CBottomPanel", "LVCTRL::CLeftPanel", "LVCTRL::CRightPanel"};
+    const char* panels[] = {"CTopPanel", "LVCTRL::CBottomPanel", "LVCTRL::CLeftPanel", "LVCTRL::CRightPanel"};
     for (int i = 0; i < 4; ++i) {
         const rapidjson::Value* panel = FindWindow(window, panels[i], 1004 + i);
         ASSERT_NE(panel, nullptr) << panels[i];
