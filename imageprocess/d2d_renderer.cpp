@@ -15,7 +15,7 @@ void EffectChain::Clear() {
     context_.reset();
 }
 
-std::shared_ptr<const ColorContext> CreateColorContextFromWicColorContext(const CWICColorContext& context) {
+std::vector<uint8_t> ProfileBytesOfWicColorContext(const CWICColorContext& context) {
     if (context.IsEmpty()) throw E_INVALIDARG;
     std::vector<uint8_t> bytes;
     if (context.type == platform::imaging::kColorContextProfile) {
@@ -28,6 +28,11 @@ std::shared_ptr<const ColorContext> CreateColorContextFromWicColorContext(const 
                                                          ? ColorProfile::BUILTIN_PROFILE_ADOBERGB
                                                          : ColorProfile::BUILTIN_PROFILE_SRGB);
     }
+    return bytes;
+}
+
+std::shared_ptr<const ColorContext> CreateColorContextFromWicColorContext(const CWICColorContext& context) {
+    const std::vector<uint8_t> bytes = ProfileBytesOfWicColorContext(context);
     auto made = ColorContext::FromProfileBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
     if (!made) throw E_INVALIDARG;
     return made;

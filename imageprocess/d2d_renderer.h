@@ -42,6 +42,9 @@ protected:
 // HRESULT when it cannot be made.
 std::shared_ptr<const platform::display::ColorContext> CreateColorContextFromWicColorContext(
     const CWICColorContext& context);
+// The ICC bytes behind such a context (the built-in profile's for an EXIF colour
+// space; none for another kind). Throws E_INVALIDARG for an empty context.
+std::vector<uint8_t> ProfileBytesOfWicColorContext(const CWICColorContext& context);
 
 class ImageRenderer : public EffectChain {
 public:

@@ -30,6 +30,9 @@
 #include "utils/threads.h"
 
 struct RAW_TONE_DATA;
+namespace ImageProcess::ColorProfile {
+struct TransformSet;
+}
 
 namespace LVCTRL {
 
@@ -143,6 +146,17 @@ public:
     const std::vector<IImageWndTool*>& GetTools() const { return tools; }
     // Sets the window's cursor for the current point (a tool's OnSetCursor).
     void SetToolCursor(HCURSOR cursor) { cursor_ = cursor; }
+
+    // ---- pixel readout (image_wnd_sample.cpp) ----
+    // The pixels of the square of side 2 x radius + 1 (radius clamped to 0..5) around
+    // the image pixel under client point (x, y), clipped to the image, row by row,
+    // skipping those the mask hides; each array gets one R, G, B triple (0 to 1) per
+    // pixel: raw values, display values, sRGB values. Reads what the window shows (the
+    // unedited picture with use_unedited). Non-zero when the point lies on the picture.
+    int SamplePixels(std::vector<double>* raw, std::vector<double>* display, std::vector<double>* srgb, int* count,
+                     int x, int y, int radius, int use_unedited);
+    // The working-to-sRGB conversion of the readout's sRGB values (null: copied).
+    void SetReadoutTransform(const ImageProcess::ColorProfile::TransformSet* working_to_srgb);
 
     // ---- drawing ----
     void SetClippingDisplay(int flags);
@@ -315,6 +329,7 @@ private:
     std::string render_failure_;  // written by the render thread before render_failed_
     HCURSOR cursor_ = nullptr;
     int redraw_off_ = 0;
+    const ImageProcess::ColorProfile::TransformSet* readout_transform_ = nullptr;
 
     ImageProcess::D2D::BitmapRenderer renderer_;
     std::shared_ptr<ImageProcess::D2D::RawExposureEffect> raw_exposure_;
