@@ -11,6 +11,7 @@
 #include "app/work_thread.h"
 #include "app/worker_wait.h"
 #include "editor/panels/editor_host.h"
+#include "utils/wic_wrappers.h"
 
 namespace LVCTRL {
 
@@ -24,6 +25,8 @@ public:
     CWorkerWait worker_wait;
     std::unique_ptr<CEditorDocument> document;
     std::unique_ptr<CMainWnd> main_window;
+    // The working profile's colour context, which the image windows manage colour from.
+    CWICColorContext working_context;
     // Test-only (automation): the path the next file dialog returns instead of showing.
     std::wstring scripted_file_path;
 
@@ -56,10 +59,10 @@ public:
     void StepHistory(int64_t n) override;
     const ISingleSelectList* EditHistory() const override;
     const ISingleSelectList* WatermarkHistory() const override { return nullptr; }
-    void BeginLivePreview() override {}
-    void UpdateLivePreview() override {}
-    void EndLivePreview() override {}
-    void RenderMainView() override {}
+    void BeginLivePreview() override;
+    void UpdateLivePreview() override;
+    void EndLivePreview() override;
+    void RenderMainView() override;
     void RenderWatermarkView() override {}
     void RefreshPreview(int flag) override;
     void DetachPickerTools() override {}
@@ -96,6 +99,9 @@ public:
     void ShowAbout();
 
 private:
+    // The document's images into the display area (or none).
+    void ShowDocumentImages();
+
     std::unique_ptr<CHelpDlg> help_dialog_;
     // Panels: the left and right bars (312) or all four (313) shown or hidden together.
     void TogglePanels(bool all);

@@ -8,6 +8,7 @@
 #include "app/version_check.h"
 #include "app/web_pages.h"
 #include "editor/history_operations.h"
+#include "imageprocess/builtin_profiles.h"
 #include "ui/controls/save_options_dialog.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/message_box.h"
@@ -27,6 +28,24 @@ void CZNLumivueApp::AddRegionalHistoryStep(int operation, const std::wstring& te
 void CZNLumivueApp::AddWhiteBalanceHistoryStep(int operation) { document->AddWhiteBalanceHistoryStep(operation); }
 
 void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
+
+void CZNLumivueApp::BeginLivePreview() {
+    if (main_window) main_window->centre.BeginLivePreview();
+}
+
+void CZNLumivueApp::UpdateLivePreview() {
+    if (main_window) main_window->centre.UpdateLivePreview();
+}
+
+void CZNLumivueApp::EndLivePreview() {
+    if (main_window) main_window->centre.EndLivePreview();
+}
+
+void CZNLumivueApp::RenderMainView() {
+    BeginLivePreview();
+    UpdateLivePreview();
+    EndLivePreview();
+}
 
 const ISingleSelectList* CZNLumivueApp::EditHistory() const {
     return document->IsOpen() ? &document->history : nullptr;
@@ -131,13 +150,17 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
     }
     if (!main_window || !main_window->m_hWnd) return;
     CMainWnd& wnd = *main_window;
+    if (what & DOC_CHANGE_IMAGES) ShowDocumentImages();
     if (what & (DOC_CHANGE_IMAGES | DOC_CHANGE_LAYOUT)) {
         wnd.SetEmptyMode(!doc.IsOpen());
         const int page = std::max(0, doc.edit_step);
         if (wnd.left_panel.m_hWnd) wnd.left_panel.ShowChild(page);
         if (wnd.right_panel.m_hWnd) wnd.right_panel.ShowChild(page);
     }
-    if (what & DOC_CHANGE_SETTINGS) wnd.right_panel.global.RefreshPanels();
+    if (what & DOC_CHANGE_SETTINGS) {
+        wnd.right_panel.global.RefreshPanels();
+        if (!(what & DOC_CHANGE_IMAGES)) RenderMainView();
+    }
     if (what & DOC_CHANGE_HISTORY) {
         CHistoryPanel& list = wnd.left_panel.global.history;
         list.UpdateHeight();
@@ -150,6 +173,25 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
     if (what & (DOC_CHANGE_CAPTION | DOC_CHANGE_IMAGES))
         UpdateCaption(doc.IsOpen() ? doc.Path().c_str() : nullptr, doc.modified);
     wnd.top_panel.UpdateButtons();
+}
+
+}  // namespace LVCTRL
+
+namespace LVCTRL {
+
+void CZNLumivueApp::ShowDocumentImages() {
+    CEditorDocument& doc = *document;
+    if (!doc.IsOpen() || !doc.develop_source) {
+        main_window->centre.ClearImages();
+        return;
+    }
+    if (working_context.IsEmpty()) {
+        if (const auto* working = ImageProcess::ColorProfile::GetCameraRgbProfile())
+            working->InitColorContext(working_context);
+    }
+    EDIT_STATE& state = doc.history.current_state;
+    main_window->centre.SetImages(doc.develop_source.get(), state.working_image.get(), state.before_image.get(),
+                                  state.develop.tone, &working_context);
 }
 
 }  // namespace LVCTRL

@@ -19,6 +19,12 @@ BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
     return TRUE;
 }
 
+BOOL CMainWnd::CreateCenterWnds() {
+    if (!centre.Create(this, kCentreId, app_.document->bridge) || !AddCenterWnd(centre.Window(), L"imgwnds"))
+        return FALSE;
+    return CEditorMainWnd::CreateCenterWnds();
+}
+
 void CMainWnd::PlacePanel(CDockableBar& bar, CDockablePanel& panel, int edge, int resizable, bool docked) {
     if (!panel.m_hWnd && !panel.Create(this, edge, resizable)) return;
     if (panel.GetParent() != this) panel.SetParent(this);

@@ -4,6 +4,7 @@
 
 #include "app/edge_panels.h"
 #include "app/editor_main_wnd.h"
+#include "app/main_centre.h"
 #include "editor/panels/top_panel.h"
 
 namespace LVCTRL {
@@ -12,6 +13,7 @@ class CZNLumivueApp;
 
 class CMainWnd : public CEditorMainWnd {
 public:
+    CMainCentre centre;  // the image display area (id 1008); the placeholder while empty
     CTopPanel top_panel;
     CBottomPanel bottom_panel;
     CLeftPanel left_panel;
@@ -20,6 +22,7 @@ public:
     explicit CMainWnd(CZNLumivueApp& app);
 
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+    BOOL CreateCenterWnds() override;
     BOOL CreateEdgePanels() override;
     void BuildMenu() override;
     void OpenImage(const std::wstring& path) override;

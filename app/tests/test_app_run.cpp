@@ -96,7 +96,7 @@ TEST_F(EditorRun, StartShowsTheMaximisedWindowWithFourBarsMenusAndThePlaceholder
     // No photo: the side panels wait disabled, the placeholder fills the centre.
     EXPECT_FALSE((*FindWindow(window, "LVCTRL::CLeftPanel", 1006))["enabled"].GetBool());
     EXPECT_FALSE((*FindWindow(window, "LVCTRL::CRightPanel", 1007))["enabled"].GetBool());
-    const rapidjson::Value* placeholder = FindWindow(window, "LVCTRL::CPlaceholderWnd", 1008);
+    const rapidjson::Value* placeholder = FindWindow(window, "LVCTRL::CPlaceholderWnd", 1009);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_TRUE((*placeholder)["visible"].GetBool());
 
