@@ -11,6 +11,7 @@
 #include "editor/history_operations.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/geometry.h"
+#include "imageprocess/rotate.h"
 #include "platform/imaging/pixel_format.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/file_helpers.h"
@@ -264,6 +265,52 @@ bool CEditorDocument::RebuildDevelopSource() {
     return true;
 }
 
+bool CEditorDocument::TransformDevelopSource(int operation, bool inverse) {
+    if (!IsImage(develop_source)) return false;
+    auto out = std::make_shared<CImageDataInfo>();
+    bool ok = false;
+    switch (operation) {
+    case IMGOP_ROTATE_RIGHT:
+    case IMGOP_ROTATE_LEFT:
+        ok = ImageProcess::RotateImage90(*develop_source, *out, (operation == IMGOP_ROTATE_RIGHT) != inverse, nullptr);
+        break;
+    case IMGOP_FLIP_HORIZONTAL:
+    case IMGOP_FLIP_VERTICAL:
+        out->CopyFrom(*develop_source);
+        ok = out->IsValid(true) &&
+             ImageProcess::FlipImage(*out, operation == IMGOP_FLIP_HORIZONTAL ? ImageProcess::FLIP_LEFT_RIGHT
+                                                                            : ImageProcess::FLIP_TOP_BOTTOM,
+                                     nullptr);
+        break;
+    default:
+        break;
+    }
+    if (!ok) return false;
+    develop_source = std::move(out);
+    bridge.ImageChanged();
+    return true;
+}
+
+bool CEditorDocument::FollowWithDevelopSource(int64_t from, int64_t to) {
+    // The develop source maps each pixel on its own, so turning or flipping it gives the
+    // same pixels as developing the turned image again, and much faster.
+    std::vector<std::pair<int, bool>> steps;
+    const auto image_step = [&](int64_t index, bool inverse) {
+        const auto* record = static_cast<const CHistoryRecord*>(history.GetItem(index));
+        if (!record || !(record->content & (HISTORY_CONTENT_BEFORE | HISTORY_CONTENT_WORKING))) return true;
+        if (record->operation < IMGOP_ROTATE_RIGHT || record->operation > IMGOP_FLIP_VERTICAL) return false;
+        steps.emplace_back(record->operation, inverse);
+        return true;
+    };
+    for (int64_t k = from; k > to; --k)
+        if (!image_step(k, true)) return false;
+    for (int64_t k = from + 1; k <= to; ++k)
+        if (!image_step(k, false)) return false;
+    for (const auto& [operation, inverse] : steps)
+        if (!TransformDevelopSource(operation, inverse)) return false;
+    return true;
+}
+
 void CEditorDocument::StepHistory(int64_t n) {
     if (!IsOpen() || edit_step == 2) return;
     const int64_t count = history.GetCount(), current = history.GetCurrentIndex();
@@ -274,6 +321,7 @@ void CEditorDocument::StepHistory(int64_t n) {
     if (n < -2) return;
     if (edit_step == 0) ui_.SwitchOffTools();
     const CImageDataInfo* edited_before = history.current_state.working_image.get();
+    const int64_t from = current;
     const bool moved = n == -1 ? history.Undo() : n == -2 ? history.Redo() : history.SelectRecord(n);
     if (!moved) return;
     EDIT_STATE& state = history.current_state;
@@ -284,7 +332,7 @@ void CEditorDocument::StepHistory(int64_t n) {
     }
     unsigned changes = DOC_CHANGE_HISTORY | DOC_CHANGE_SETTINGS | DOC_CHANGE_HISTOGRAM;
     if (state.working_image.get() != edited_before) {
-        RebuildDevelopSource();
+        if (!FollowWithDevelopSource(from, history.GetCurrentIndex())) RebuildDevelopSource();
         changes |= DOC_CHANGE_IMAGES;
     }
     SyncBridge();
@@ -306,7 +354,7 @@ bool CEditorDocument::ApplyImageOperation(int operation) {
     if (!IsImage(request.new_before) && !IsImage(request.new_edited)) return false;
     history.AddImageRecord(operation, request.new_before, request.new_edited, request.new_preview, request.histogram1,
                            request.histogram2, request.regions);
-    RebuildDevelopSource();
+    if (!TransformDevelopSource(operation, false)) RebuildDevelopSource();
     SyncBridge();
     bridge.ClearScaledMaskCache();
     SetModified(true);

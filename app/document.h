@@ -104,6 +104,11 @@ private:
     void SyncBridge();
     // Rebuilds the develop source from the edited image.
     bool RebuildDevelopSource();
+    // The develop source turned or flipped as the image operation (or its inverse) did.
+    bool TransformDevelopSource(int operation, bool inverse);
+    // The develop source follows a move through the history from record `from` to `to`
+    // when every image step between is a turn or a flip; false: it must be rebuilt.
+    bool FollowWithDevelopSource(int64_t from, int64_t to);
     void RefreshHistograms();
     bool HasMetadataEdits() const;
     // Writes the pending metadata edits into a saved JPEG or TIFF: 0 or the error code.

@@ -184,3 +184,33 @@ TEST_F(DocumentHistory, AutomaticWhiteBalanceNeutralisesACastOnce) {
 
 }  // namespace
 }  // namespace LVCTRL::testing_support
+
+namespace LVCTRL::testing_support {
+namespace {
+
+using DocumentMemory = DocumentTest;
+
+// With the history's budget forced down, the rotations of a 24-megapixel photo move
+// older images into swap files, and undoing them all gives back the opened pixels.
+TEST_F(DocumentMemory, RotationsOfALargePhotoSwapOutAndUndoGivesTheOpenedPixels) {
+    const auto path = WritePhoto("large.jpg", 6000, 4000, "JPG");
+    std::filesystem::create_directories(dir / "cache");
+    doc->history.SetSwapFolder(Wide(dir / "cache"));
+    ASSERT_TRUE(doc->OpenImageFile(Wide(path)));
+    doc->history.SetMemoryLimits(int64_t{512} << 20, 1);
+    const std::string opened = PixelHash(*doc->history.current_state.working_image);
+    const std::string opened_display = PixelHash(*doc->develop_source);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(doc->ApplyImageOperation(IMGOP_ROTATE_RIGHT)) << i;
+    EXPECT_LE(doc->history.ComputeSnapshotBytes(), int64_t{512} << 20);
+    EXPECT_GT(std::distance(std::filesystem::directory_iterator(dir / "cache"), {}), 0) << "no swap files";
+    while (doc->history.GetCurrentIndex() > 0) {
+        const int64_t before = doc->history.GetCurrentIndex();
+        doc->StepHistory(-1);
+        ASSERT_EQ(doc->history.GetCurrentIndex(), before - 1);
+    }
+    EXPECT_EQ(PixelHash(*doc->history.current_state.working_image), opened);
+    EXPECT_EQ(PixelHash(*doc->develop_source), opened_display);
+}
+
+}  // namespace
+}  // namespace LVCTRL::testing_support
