@@ -1,11 +1,14 @@
 #include "platform/window/control_style.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QSlider>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/window/wnd_internal.h"
@@ -41,6 +44,29 @@ public:
         QStyleOptionSlider rest = *slider;
         rest.subControls &= ~SC_SliderTickmarks;
         QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+    }
+
+    // Fusion draws a menu label in the points QFontInfo reports for the item's font, at
+    // the device's DPI. Our fonts are sized in pixels against a 96-DPI reference, so at
+    // 144 DPI the labels came out half as big again as the menu was sized for: scale the
+    // pixel size so that the round trip lands on the font's own size.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || !painter || !painter->device()) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        const QFontInfo given(item->font);
+        const double drawn = given.pointSizeF() * painter->device()->logicalDpiY() / 72.0;
+        if (given.pixelSize() <= 0 || drawn <= 0 || std::fabs(drawn - given.pixelSize()) < 0.5) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem rebound = *item;
+        const double pixels = given.pixelSize();
+        rebound.font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels * pixels / drawn))));
+        QProxyStyle::drawControl(element, &rebound, painter, widget);
     }
 
     // A click anywhere in the control's window counts, as on Windows.

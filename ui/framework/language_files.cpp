@@ -105,8 +105,9 @@ std::wstring GetKeyDisplayName(UINT virtual_key) {
         bool keypad = false;
         const int key = QtKeyOf(virtual_key & 0xFF, &keypad);
         if (!key) return std::wstring();
-        const QKeyCombination combination(keypad ? Qt::KeypadModifier : Qt::NoModifier, static_cast<Qt::Key>(key));
-        return QKeySequence(combination).toString(QKeySequence::NativeText).toStdWString();
+        const std::wstring name = QKeySequence(key).toString(QKeySequence::NativeText).toStdWString();
+        // Keypad keys read "Num +", as the desktop's key names do, not Qt's "Num++".
+        return keypad ? L"Num " + name : name;
     }
     }
 }

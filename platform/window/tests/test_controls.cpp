@@ -7,11 +7,16 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QProxyStyle>
 #include <QSlider>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <cmath>
 
+#include "platform/paint/font_map.h"
 #include "platform/paint/gdi.h"
 #include "platform/window/controls.h"
 #include "platform/window/tests/window_test_util.h"
@@ -28,6 +33,47 @@ TEST(ControlStyle, FusionWhateverTheDesktopAsks) {
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->baseStyle()->name().toLower().toStdString(), "fusion");
     EXPECT_EQ(QApplication::palette(), proxy->baseStyle()->standardPalette());
+}
+
+// The rows of ink a menu item's label leaves in an image of the given DPI.
+int MenuLabelInkHeight(int dpi) {
+    QImage image(400, 80, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(static_cast<int>(std::lrint(dpi / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lrint(dpi / 0.0254)));
+    image.fill(Qt::white);
+    QMenu menu;
+    QStyleOptionMenuItem option;
+    option.initFrom(&menu);
+    option.rect = image.rect();
+    option.menuItemType = QStyleOptionMenuItem::Normal;
+    option.text = QStringLiteral("Hxg");
+    option.font = platform::paint::MakeGdiFont(L"Segoe UI", -18, 400, false, false, false);
+    option.palette.setColor(QPalette::Text, Qt::black);
+    option.palette.setColor(QPalette::ButtonText, Qt::black);
+    option.palette.setColor(QPalette::WindowText, Qt::black);
+    option.state |= QStyle::State_Enabled;
+    {
+        QPainter painter(&image);
+        QApplication::style()->drawControl(QStyle::CE_MenuItem, &option, &painter, &menu);
+    }
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                if (top < 0) top = y;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// A menu label is drawn at its font's pixel size whatever the screen's DPI (it came
+// out half as big again at 144 DPI, larger than the menu was sized for).
+TEST(ControlStyle, MenuLabelsKeepTheirPixelSizeAtEveryDpi) {
+    const int at96 = MenuLabelInkHeight(96);
+    ASSERT_GT(at96, 10);
+    EXPECT_NEAR(MenuLabelInkHeight(144), at96, 1);
+    EXPECT_NEAR(MenuLabelInkHeight(192), at96, 1);
 }
 
 // A parent that logs the notifications it gets as "COMMAND id code", "NOTIFY id code"

@@ -135,6 +135,10 @@ TEST(LanguageFiles, ShortcutAndMenuTexts) {
     EXPECT_EQ(FormatShortcutText('Z', 0, VK_MENU), L"Alt+Z");
     EXPECT_EQ(FormatShortcutText(VK_F1 + 4, VK_CONTROL, 0), L"Ctrl+F5");
     EXPECT_EQ(GetKeyDisplayName(VK_RETURN), L"Enter");
+    EXPECT_EQ(FormatShortcutText(VK_ADD, 0, 0), L"NUM +");
+    EXPECT_EQ(FormatShortcutText(VK_SUBTRACT, VK_CONTROL, 0), L"Ctrl+NUM -");
+    EXPECT_EQ(FormatShortcutText(VK_NUMPAD0 + 7, 0, 0), L"NUM 7");
+    EXPECT_EQ(FormatShortcutText(VK_OEM_MINUS, 0, 0), L"-");
     EXPECT_EQ(FormatMenuText(L"Open", TRUE), L"Open\u2026");
     EXPECT_EQ(FormatMenuTextWithAccel(L"Open", L"Ctrl+O", TRUE), L"Open\u2026\tCtrl+O");
     EXPECT_EQ(FormatMenuTextWithAccel(L"Open", L"", FALSE), L"Open");
