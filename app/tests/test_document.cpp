@@ -84,7 +84,9 @@ TEST_F(DocumentOpen, FilesThatCannotBeOpenedSayWhyAndLeaveNoDocument) {
         EXPECT_FALSE(doc->OpenImageFile(Wide(dir / c.name)));
         EXPECT_EQ(doc->edit_step, -1);
         ASSERT_EQ(ui.messages.size(), 1u);
-        if (!c.message.empty()) EXPECT_EQ(ui.messages[0], c.message);
+        if (!c.message.empty()) {
+            EXPECT_EQ(ui.messages[0], c.message);
+        }
         EXPECT_NE(ui.messages[0].rfind(L"IDS_", 0), 0u);
         EXPECT_FALSE(ui.messages[0].empty());
     }
