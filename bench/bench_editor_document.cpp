@@ -54,7 +54,7 @@ struct Fixture {
         std::wstring wide;
         Utf8ToWide(dir, wide);
         ImageFile::SetTempFolder(wide.c_str());
-        WritePhotoJpeg(dir + "/photo.jpg", 6000, 4000);
+        bench::WritePhotoJpeg(dir + "/photo.jpg", 6000, 4000);
         Utf8ToWide(dir + "/photo.jpg", photo);
         doc = std::make_unique<CEditorDocument>(ui, settings);
         doc->metadata_path = wide + L"/metadata.dat";
