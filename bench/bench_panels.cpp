@@ -5,6 +5,10 @@
 //     under the record's lock, the block's controls reread, a preview frame asked for.
 //     Counters: lock_held_us_mean and lock_held_us_max, how long the panel held the
 //     record's lock per move (target < 1000 us, that is under 1 ms).
+//   CurvePointDrag: one pointer move of a point dragged in the Curves block's curve
+//     window: the spline and its table refitted, the window repainted, the curve written
+//     into the record under its lock, a preview frame asked for. Counter: moves_per_s,
+//     the frames per second the drag can feed; and the lock counters as above.
 // Run under a virtual X server (xvfb-run -a build/bench/bench_panels) or offscreen.
 #include <benchmark/benchmark.h>
 
@@ -13,7 +17,12 @@
 #include <chrono>
 #include <thread>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
 #include "editor/panels/subpanel_basic.h"
+#include "editor/panels/subpanel_curves.h"
 #include "editor/tests/fake_editor_host.h"
 #include "platform/window/ui_loop.h"
 #include "ui/controls/control_support.h"
@@ -51,24 +60,45 @@ public:
     GlobalAdjustments& WorkingSettings() override { return timed; }
 };
 
-void SliderMove(benchmark::State& state) {
+// A window for a panel, and a render thread copying the working record under its lock
+// for as long as it lives, as the live preview does.
+class DragBench {
+public:
     TimedHost host;
     LVCTRL::CD2DBaseWnd top;
-    top.CreateWnd(WS_POPUP | WS_VISIBLE, {0, 0, 400, 500}, L"bench", nullptr, 0);
-    CSubPanel_Basic basic(&host);
-    basic.Create(0, 0, 380, 0, &top);
+
+    DragBench() {
+        top.CreateWnd(WS_POPUP | WS_VISIBLE, {0, 0, 400, 500}, L"bench", nullptr, 0);
+        render_ = std::thread([this] {
+            GlobalAdjustments copy;
+            while (!stop_.load(std::memory_order_relaxed)) {
+                host.timed.Lock();
+                copy = host.timed;
+                host.timed.Unlock();
+            }
+        });
+    }
+    ~DragBench() {
+        stop_ = true;
+        render_.join();
+        top.DestroyWindow();
+    }
+    void ReportLock(benchmark::State& state) const {
+        state.counters["lock_held_us_mean"] = host.timed.holds ? host.timed.total_us / host.timed.holds : 0;
+        state.counters["lock_held_us_max"] = host.timed.max_us;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread render_;
+};
+
+void SliderMove(benchmark::State& state) {
+    DragBench bench;
+    CSubPanel_Basic basic(&bench.host);
+    basic.Create(0, 0, 380, 0, &bench.top);
     basic.ShowWindow(SW_SHOW);
     platform::window::PumpMessages();
-
-    std::atomic<bool> stop{false};
-    std::thread render([&] {
-        GlobalAdjustments copy;
-        while (!stop.load(std::memory_order_relaxed)) {
-            host.timed.Lock();
-            copy = host.timed;
-            host.timed.Unlock();
-        }
-    });
     LVCTRL::CSlider& slider = basic.rows[2].slider;
     NotifyParentScroll(&slider, WM_HSCROLL, TB_THUMBTRACK, slider.position);
     int position = 0;
@@ -78,12 +108,36 @@ void SliderMove(benchmark::State& state) {
         NotifyParentScroll(&slider, WM_HSCROLL, TB_THUMBTRACK, slider.position);
     }
     NotifyParentScroll(&slider, WM_HSCROLL, TB_ENDTRACK, slider.position);
-    stop = true;
-    render.join();
-    state.counters["lock_held_us_mean"] = host.timed.holds ? host.timed.total_us / host.timed.holds : 0;
-    state.counters["lock_held_us_max"] = host.timed.max_us;
-    top.DestroyWindow();
+    bench.ReportLock(state);
 }
 BENCHMARK(SliderMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void CurvePointDrag(benchmark::State& state) {
+    DragBench bench;
+    CSubPanel_Curves curves(&bench.host);
+    curves.Create(0, 0, 380, 0, &bench.top);
+    curves.ShowWindow(SW_SHOW);
+    platform::window::PumpMessages();
+    QWidget* w = curves.curve.GetWidget();
+    const auto& plot = curves.curve.plot;
+    const auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const int x = (plot.left + plot.right) / 2, low = plot.bottom - 10, high = plot.top + 10;
+    send(QEvent::MouseMove, {x, (low + high) / 2}, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, {x, (low + high) / 2}, Qt::LeftButton, Qt::LeftButton);
+    int y = (low + high) / 2, dy = -1;
+    for (auto _ : state) {
+        if (y + dy < high || y + dy > low) dy = -dy;
+        y += dy;
+        send(QEvent::MouseMove, {x, y}, Qt::NoButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, {x, y}, Qt::LeftButton, Qt::NoButton);
+    state.counters["moves_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+    bench.ReportLock(state);
+}
+BENCHMARK(CurvePointDrag)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "editor/global_adjustments.h"
@@ -12,6 +13,16 @@
 #include "ui/controls/single_select_list.h"
 
 class CWnd;
+class CImageDataInfo;
+class CWICColorContext;
+struct RAW_TONE_DATA;
+struct PIXEL_INFO;
+namespace ImageProcess {
+struct HISTOGRAM;
+}
+namespace LVCTRL {
+class CImageWnd;
+}
 
 class IEditorHost {
 public:
@@ -45,6 +56,25 @@ public:
     virtual void RenderWatermarkView() = 0;
     // The histograms and navigator from the preview (flag 1), then the step's panels.
     virtual void RefreshPreview(int flag) = 0;
+    // The histogram of the photo developed without the tone curves and the detail stage
+    // (empty without a photo).
+    virtual const ImageProcess::HISTOGRAM& CurveHistogram() const = 0;
+    // Develops source into target with a copy of the working record, only the stages
+    // whose bits stage_mask sets, at scale, the target placed at (x, y) in the photo.
+    virtual bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask,
+                                     double scale, int x, int y) = 0;
+    // The photo the main image window shows (its source), the opened image, the tone
+    // tables of its display copy (null for none) and the working colour profile; null
+    // without a photo.
+    virtual CImageDataInfo* SourceImage() = 0;
+    virtual CImageDataInfo* UneditedImage() = 0;
+    virtual const RAW_TONE_DATA* RawToneData() const = 0;
+    virtual const CWICColorContext* WorkingColorContext() const = 0;
+    // The editor's render function of image windows (any thread; see RenderCallback).
+    virtual void RenderEditorImage(LVCTRL::CImageWnd* wnd, CImageDataInfo* destination, CImageDataInfo* source,
+                                   double scale, int x, int y, CImageDataInfo* full_source) = 0;
+    // The render-thread priority of the main image window's next live preview.
+    virtual void SetMainViewRenderPriority(int priority) = 0;
 
     // Tools of the image windows.
     virtual void DetachPickerTools() = 0;
@@ -57,6 +87,17 @@ public:
     // Temperature and tint that neutralise the colour a picker tool sampled; false when
     // the tool has none.
     virtual bool PickedWhiteBalance(LPARAM tool, int& temp, int& tint) = 0;
+    // The targeted-adjustment tools attached to the display area's image windows,
+    // reporting to owner (notices 101-104); or removed from them. The colour (0..1,
+    // red, green, blue) and image point a tool sampled at its press; false without one.
+    virtual void AttachTargetedTools(CWnd* owner) = 0;
+    virtual void RemoveTargetedTools() = 0;
+    virtual bool TargetedSample(LPARAM tool, double rgb[3], POINT& point) = 0;
+    // The pixel-info picker tools attached to the display area's image windows, owned by
+    // owner and reporting every pointer move and click to receiver; or removed.
+    using PixelReceiver = std::function<void(const PIXEL_INFO* info, int width, int height, bool click)>;
+    virtual void AttachPixelPickers(CWnd* owner, PixelReceiver receiver) = 0;
+    virtual void RemovePixelPickers() = 0;
     // The tool-state map's entry of a tool command, and the liquify tool's strokes not yet
     // applied.
     virtual bool IsToolOn(UINT command) const = 0;

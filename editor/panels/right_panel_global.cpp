@@ -19,7 +19,15 @@ const TOOL_BUTTON_SPEC kGlobalToolButtons[12] = {
 };
 
 CRightPanel_Global::CRightPanel_Global(IEditorHost* host)
-    : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), tools(host), reset_apply(host, 1), basic(host) {}
+    : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), tools(host), reset_apply(host, 1), basic(host), levels(host),
+      curves(host), details(host) {}
+
+std::vector<CRightPanel_Global::Block> CRightPanel_Global::Blocks() {
+    return {{&basic, L"IDS_BASICPANEL_TITLE", kBasicState},
+            {&levels, L"IDS_LEVELSPANEL_TITLE", kLevelsState},
+            {&curves, L"IDS_CURVESPANEL_TITLE", kCurvesState},
+            {&details, L"IDS_DETAILSPANEL_TITLE", kDetailsState}};
+}
 
 BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
     if (!CDockablePanelChild_3Part::CreateChildren(fs, colors)) return FALSE;
@@ -28,9 +36,10 @@ BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable*
             tools.AddToolButton(t.image, t.command, ShortcutTip(t.shortcut, t.tip_key), t.row);
     if (!top_part.AddPanel(&tools)) return FALSE;
     LVCTRL::CAccordionPanelHost& accordion = middle_part.accordion;
-    if (accordion.AddPanel(&basic, localization::dictionary::LookupText(L"IDS_BASICPANEL_TITLE"), 1) < 0) return FALSE;
+    for (const Block& b : Blocks())
+        if (accordion.AddPanel(b.panel, localization::dictionary::LookupText(b.title_key), 1) < 0) return FALSE;
     if (!bottom_part.ReplacePanels(&reset_apply)) return FALSE;
-    ApplyPanelState(&accordion, &basic, kBasicState);
+    for (const Block& b : Blocks()) ApplyPanelState(&accordion, b.panel, b.state);
     RefreshPanels();
     return TRUE;
 }
@@ -55,10 +64,11 @@ void CRightPanel_Global::ApplyPanelState(LVCTRL::CAccordionPanelHost* accordion,
 
 void CRightPanel_Global::RefreshPanels() {
     reset_apply.RefreshState();
-    basic.RefreshState();
+    for (const Block& b : Blocks()) b.panel->RefreshState();
 }
 
 void CRightPanel_Global::SavePanelStates() {
     if (!m_hWnd) return;
-    if (LVCTRL::CAccordionTitlePanel* entry = EntryOf(&basic)) host->SetPanelState(kBasicState, !entry->part.collapsed);
+    for (const Block& b : Blocks())
+        if (LVCTRL::CAccordionTitlePanel* entry = EntryOf(b.panel)) host->SetPanelState(b.state, !entry->part.collapsed);
 }

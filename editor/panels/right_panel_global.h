@@ -6,6 +6,9 @@
 #include "editor/panels/editor_host.h"
 #include "editor/panels/reset_apply_bar.h"
 #include "editor/panels/subpanel_basic.h"
+#include "editor/panels/subpanel_curves.h"
+#include "editor/panels/subpanel_details.h"
+#include "editor/panels/subpanel_levels.h"
 #include "editor/panels/tool_strip.h"
 #include "ui/controls/dockable_panel.h"
 
@@ -21,13 +24,16 @@ extern const TOOL_BUTTON_SPEC kGlobalToolButtons[12];
 
 class CRightPanel_Global : public LVCTRL::CDockablePanelChild_3Part {
 public:
-    // The panel-state index of the Basic block (0 is the navigator).
-    static constexpr int kBasicState = 1;
+    // The panel-state indices of the blocks (0 is the navigator).
+    static constexpr int kBasicState = 1, kLevelsState = 2, kCurvesState = 3, kDetailsState = 6;
 
     IEditorHost* host;
     CToolButtonStrip tools;
     CButtonPanel_ResetApply reset_apply;
     CSubPanel_Basic basic;
+    CSubPanel_Levels levels;
+    CSubPanel_Curves curves;
+    CSubPanel_Details details;
 
     explicit CRightPanel_Global(IEditorHost* host);
 
@@ -41,5 +47,12 @@ public:
     void SavePanelStates();
 
 private:
+    struct Block {
+        CSliderSubPanel* panel;
+        const wchar_t* title_key;
+        int state;  // its panel-state index
+    };
+    // The accordion's blocks in their order.
+    std::vector<Block> Blocks();
     LVCTRL::CAccordionTitlePanel* EntryOf(LVCTRL::CSubPanel* panel);
 };

@@ -80,14 +80,8 @@ void CSubPanel_Basic::ReloadControls() {
     }
 }
 
-int CSubPanel_Basic::RowOf(const LVCTRL::CSlider* slider) const {
-    for (int i = 0; i < kRowCount; ++i)
-        if (slider == &rows[i].slider) return i;
-    return -1;
-}
-
 void CSubPanel_Basic::WriteSliderValue(LVCTRL::CSlider* slider) {
-    const int row = RowOf(slider);
+    const int row = RowOfSlider(rows, kRowCount, slider);
     if (row < 0) return;
     if (int* field = IntField(*settings, row))
         *field = slider->position;
@@ -96,7 +90,7 @@ void CSubPanel_Basic::WriteSliderValue(LVCTRL::CSlider* slider) {
 }
 
 int CSubPanel_Basic::GetHistoryOperation(LVCTRL::CSlider* slider) {
-    const int row = RowOf(slider);
+    const int row = RowOfSlider(rows, kRowCount, slider);
     return row < 0 ? -1 : kRows[row].operation;
 }
 

@@ -4,6 +4,7 @@
 // records a global step.
 #pragma once
 
+#include "editor/panels/panel_rows.h"
 #include "editor/panels/slider_subpanel.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
@@ -18,11 +19,7 @@ public:
     static constexpr UINT ID_LV_AUTO_WB = 239;
     static constexpr UINT WM_LV_TOOL_NOTICE = 0x2B10;
 
-    struct Row {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    };
+    using Row = SliderRow;
     LVCTRL::CImagePushButton picker_button;
     LVCTRL::CLabel title_label;
     LVCTRL::CPushButton auto_button;
@@ -46,7 +43,6 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    int RowOf(const LVCTRL::CSlider* slider) const;
     void RestorePickerImages();
     void OnToolNotice(WPARAM code, LPARAM tool);
     int picking_ = 0;  // a picker sample began a live preview

@@ -1,5 +1,8 @@
 #include "editor/tests/fake_editor_host.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "utils/text_functions.h"
 
 namespace {
@@ -29,6 +32,7 @@ FakeEditorHost::FakeEditorHost(bool open_photo) {
     }
     history.SetPhysicalMemory(int64_t{1} << 30);
     history.StartWithImage(SmallPhoto(16, 12), SmallPhoto(8, 6), DEVELOP_BLOCK(), 300.0, 16);
+    photo = SmallPhoto(480, 320);
 }
 
 void FakeEditorHost::Changed() {
@@ -80,6 +84,45 @@ void FakeEditorHost::StepHistory(int64_t n) {
 void FakeEditorHost::RefreshPreview(int flag) {
     ++refreshes;
     log.push_back("refresh " + std::to_string(flag));
+}
+
+bool FakeEditorHost::TargetedSample(LPARAM, double rgb[3], POINT& point) {
+    if (!targeted_has_sample) return false;
+    std::copy(targeted_rgb, targeted_rgb + 3, rgb);
+    point = targeted_point;
+    return true;
+}
+
+bool FakeEditorHost::ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask,
+                                         double, int x, int y) {
+    develop_mask = stage_mask;
+    develop_at = {x, y};
+    if (!target.IsValid(true) || !source.IsValid(true) || target.width != source.width ||
+        target.height != source.height || target.channels != source.channels || source.bytes_per_channel != 2)
+        return false;
+    for (int r = 0; r < source.height; ++r) {
+        const auto* in = reinterpret_cast<const uint16_t*>(source.GetPixels() + int64_t{r} * source.stride);
+        auto* out = reinterpret_cast<uint16_t*>(target.GetPixels() + int64_t{r} * target.stride);
+        for (int i = 0; i < source.width * source.channels; ++i)
+            out[i] = static_cast<uint16_t>(std::min(65535.0, std::nearbyint(in[i] * develop_gain)));
+    }
+    return true;
+}
+
+void FakeEditorHost::RenderEditorImage(LVCTRL::CImageWnd*, CImageDataInfo* destination, CImageDataInfo* source,
+                                       double, int x, int y, CImageDataInfo*) {
+    if (!destination || !source || !destination->IsValid(true) || !source->IsValid(true)) return;
+    const int bpp = source->channels * source->bytes_per_channel;
+    if (destination->channels * destination->bytes_per_channel != bpp) return;
+    for (int r = 0; r < destination->height; ++r) {
+        const int sy = std::clamp(y + r, 0, source->height - 1);
+        for (int c = 0; c < destination->width; ++c) {
+            const int sx = std::clamp(x + c, 0, source->width - 1);
+            std::copy_n(source->GetPixels() + int64_t{sy} * source->stride + int64_t{sx} * bpp, bpp,
+                        destination->GetPixels() + int64_t{r} * destination->stride + int64_t{c} * bpp);
+        }
+    }
+    ++editor_renders;
 }
 
 bool FakeEditorHost::PickedWhiteBalance(LPARAM, int& temp, int& tint) {

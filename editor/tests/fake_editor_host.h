@@ -4,12 +4,16 @@
 // The panel tests and the gallery's editor page drive the panels through it.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/history.h"
 #include "editor/panels/editor_host.h"
+#include "imageprocess/histogram.h"
+#include "imageprocess/image_buffer.h"
 
 class FakeEditorHost : public IEditorHost {
 public:
@@ -26,6 +30,20 @@ public:
     int panel_states[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
     int picked_temp = 0, picked_tint = 0;
     bool picker_has_sample = true;
+    // What the targeted-adjustment tool sampled at its press (none when unset).
+    bool targeted_has_sample = true;
+    double targeted_rgb[3] = {0.5, 0.5, 0.5};
+    POINT targeted_point{3, 4};
+    // The fake develop multiplies every sample by this gain (clamped) and remembers its
+    // last stage mask and position.
+    double develop_gain = 1.0;
+    uint32_t develop_mask = 0;
+    POINT develop_at{-1, -1};
+    ImageProcess::HISTOGRAM curve_histogram;
+    // The photo the image windows show (a gradient; null without a photo).
+    std::shared_ptr<CImageDataInfo> photo;
+    PixelReceiver pixel_receiver;
+    std::atomic<int> editor_renders{0};
     // Called after every change of the history or of the working records it makes.
     std::function<void()> on_history_changed;
 
@@ -46,10 +64,32 @@ public:
     void RenderMainView() override { log.push_back("render main"); }
     void RenderWatermarkView() override { log.push_back("render watermark"); }
     void RefreshPreview(int flag) override;
+    const ImageProcess::HISTOGRAM& CurveHistogram() const override { return curve_histogram; }
+    bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask, double scale,
+                             int x, int y) override;
+    CImageDataInfo* SourceImage() override { return photo.get(); }
+    CImageDataInfo* UneditedImage() override { return photo.get(); }
+    const RAW_TONE_DATA* RawToneData() const override { return nullptr; }
+    const CWICColorContext* WorkingColorContext() const override { return nullptr; }
+    // Copies the photo's pixels at (x, y) into the destination (any thread).
+    void RenderEditorImage(LVCTRL::CImageWnd* wnd, CImageDataInfo* destination, CImageDataInfo* source, double scale,
+                           int x, int y, CImageDataInfo* full_source) override;
+    void SetMainViewRenderPriority(int priority) override { log.push_back("main priority " + std::to_string(priority)); }
     void DetachPickerTools() override { log.push_back("detach pickers"); }
     void SwitchOffOtherTools(UINT command) override { log.push_back("tools off " + std::to_string(command)); }
     void AttachColorPickers(CWnd*) override { log.push_back("attach pickers"); }
     void RemoveColorPickers() override { log.push_back("remove pickers"); }
+    void AttachTargetedTools(CWnd*) override { log.push_back("attach targeted"); }
+    void RemoveTargetedTools() override { log.push_back("remove targeted"); }
+    bool TargetedSample(LPARAM tool, double rgb[3], POINT& point) override;
+    void AttachPixelPickers(CWnd*, PixelReceiver receiver) override {
+        log.push_back("attach pixel pickers");
+        pixel_receiver = std::move(receiver);
+    }
+    void RemovePixelPickers() override {
+        log.push_back("remove pixel pickers");
+        pixel_receiver = nullptr;
+    }
     bool PickedWhiteBalance(LPARAM, int& temp, int& tint) override;
     bool IsToolOn(UINT command) const override { return command == 221 && liquify_on; }
     bool LiquifyHasChanges() const override { return liquify_changes; }

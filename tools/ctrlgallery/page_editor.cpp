@@ -9,10 +9,15 @@
 #include "editor/panels/top_panel.h"
 #include "editor/tests/fake_editor_host.h"
 #include "tools/ctrlgallery/gallery.h"
+#include "tools/develop_scenes.h"
 #include "tools/screen_capture.h"
 #include "ui/controls/panel_host.h"
 #include "utils/dictionary.h"
 #include "utils/text_functions.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 
 namespace {
 
@@ -68,7 +73,19 @@ public:
         for (LVCTRL::CDockableBar* b : {&top_bar, &left_bar, &right_bar}) b->ShowPanel();
         layout_suspended = 0;
         app.on_history_changed = [this] { Follow(); };
+        ShowLandscape();
         return TRUE;
+    }
+    // A landscape as the photo: the Details preview shows it, and its histogram stands
+    // in the Levels and Curves blocks as the application would draw it.
+    void ShowLandscape() {
+        auto photo = std::make_shared<CImageDataInfo>();
+        scenes::MakeLandscape(*photo, 900, 600, 2);
+        if (!photo->IsValid(true)) return;
+        app.photo = photo;
+        ImageProcess::ComputeHistogram(app.curve_histogram, *photo, true, true);
+        right_page.levels.histogram.UpdateHistogramImage(app.curve_histogram, LVCTRL::HIST_MASK_LUMINANCE, true);
+        right_page.RefreshPanels();
     }
     // What the application does after each step: the panels follow the history.
     void Follow() {
@@ -117,10 +134,52 @@ public:
         SettleUi(100);
         ok = SaveScreenArea(bar.GetWidget(), prefix + "topbar_edited" + suffix) && ok;
         app.step = saved_step;
-        return ok;
+        return SaveBlockScreenshots(prefix, suffix) && ok;
     }
 
 protected:
+    // Each block open on its own, and the curves while a point is dragged.
+    bool SaveBlockScreenshots(const std::string& prefix, const std::string& suffix) {
+        CRightPanel_Global& right = host_.right_page;
+        const std::pair<LVCTRL::CSubPanel*, const char*> blocks[] = {
+            {&right.levels, "levels"}, {&right.curves, "curves"}, {&right.details, "details"}};
+        bool ok = true;
+        for (const auto& [block, name] : blocks) {
+            OpenOnly(block);
+            ok = SaveScreenArea(right.GetWidget(), prefix + "block_" + name + suffix) && ok;
+        }
+        OpenOnly(&right.curves);
+        LVCTRL::CCurveWnd& curve = right.curves.curve;
+        QWidget* w = curve.GetWidget();
+        const auto& plot = curve.plot;
+        const QPoint press((plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2);
+        const QPoint to(press.x() - (plot.right - plot.left) / 8, press.y() - (plot.bottom - plot.top) / 5);
+        const auto send = [w](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        send(QEvent::MouseMove, press, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        SettleUi(100);
+        ok = SaveScreenArea(right.GetWidget(), prefix + "curves_middrag" + suffix) && ok;
+        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        host_.app.SendCommand(200);  // the drag's step undone: the page stays as it opened
+        OpenOnly(&right.basic);
+        return ok;
+    }
+    // The accordion with only this block expanded.
+    void OpenOnly(LVCTRL::CSubPanel* block) {
+        for (const auto& section : host_.right_page.middle_part.accordion.sections) {
+            if (!section) continue;
+            if (section->part.CurrentChild() == block)
+                section->part.Expand();
+            else
+                section->part.Collapse();
+        }
+        SettleUi(150);
+    }
+
     void NameAll() override {
         Name(&host_, "host");
         Name(&host_.center, "center");
@@ -144,6 +203,39 @@ protected:
         for (int i = 0; i < CSubPanel_Basic::kRowCount; ++i) {
             Name(&right.basic.rows[i].slider, std::string(rows[i]) + ".slider");
             Name(&right.basic.rows[i].edit, std::string(rows[i]) + ".edit");
+        }
+        for (const auto& section : right.middle_part.accordion.sections) {
+            const LVCTRL::CSubPanel* block = section ? section->part.CurrentChild() : nullptr;
+            const char* name = block == &right.basic    ? "section.basic"
+                               : block == &right.levels  ? "section.levels"
+                               : block == &right.curves  ? "section.curves"
+                               : block == &right.details ? "section.details"
+                                                         : nullptr;
+            if (name) Name(section.get(), name);
+        }
+        Name(&right.levels, "levels");
+        Name(&right.levels.histogram, "levels.histogram");
+        const char* levels[CSubPanel_Levels::kRowCount] = {"highlight", "shadow", "midtone", "white", "black"};
+        for (int i = 0; i < CSubPanel_Levels::kRowCount; ++i) {
+            Name(&right.levels.rows[i].slider, std::string("levels.") + levels[i] + ".slider");
+            Name(&right.levels.rows[i].edit, std::string("levels.") + levels[i] + ".edit");
+        }
+        Name(&right.curves, "curves");
+        Name(&right.curves.curve, "curve");
+        Name(&right.curves.targeted_button, "curves.targeted");
+        const char* channels[CSubPanel_Curves::kChannelCount] = {"rgb", "red", "green", "blue"};
+        for (int i = 0; i < CSubPanel_Curves::kChannelCount; ++i)
+            Name(&right.curves.channels[i], std::string("curves.") + channels[i]);
+        Name(&right.details, "details");
+        Name(&right.details.select_button, "details.select");
+        Name(&right.details.preview.Window(), "details.preview");
+        const char* details[CSubPanel_Details::kRowCount] = {"sharpen",   "sharpen_radius", "sharpen_threshold",
+                                                             "denoise",   "luminance",      "luminance_radius",
+                                                             "color",     "color_radius",   "defringe",
+                                                             "defringe_threshold"};
+        for (int i = 0; i < CSubPanel_Details::kRowCount; ++i) {
+            Name(&right.details.rows[i].slider, std::string("details.") + details[i] + ".slider");
+            Name(&right.details.rows[i].edit, std::string("details.") + details[i] + ".edit");
         }
     }
 };
