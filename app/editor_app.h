@@ -25,8 +25,9 @@ public:
     CWorkerWait worker_wait;
     std::unique_ptr<CEditorDocument> document;
     std::unique_ptr<CMainWnd> main_window;
-    // The working profile's colour context, which the image windows manage colour from.
-    CWICColorContext working_context;
+    // The working profile's colour context, which the image windows manage colour from
+    // (made on first use).
+    mutable CWICColorContext working_context;
     // Test-only (automation): the path the next file dialog returns instead of showing.
     std::wstring scripted_file_path;
 
@@ -65,6 +66,22 @@ public:
     void RenderMainView() override;
     void RenderWatermarkView() override {}
     void RefreshPreview(int flag) override;
+    const ImageProcess::HISTOGRAM& CurveHistogram() const override;
+    bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask, double scale,
+                             int x, int y) override;
+    CImageDataInfo* SourceImage() override;
+    CImageDataInfo* UneditedImage() override;
+    const RAW_TONE_DATA* RawToneData() const override;
+    const CWICColorContext* WorkingColorContext() const override;
+    void RenderEditorImage(CImageWnd* wnd, CImageDataInfo* destination, CImageDataInfo* source, double scale, int x,
+                           int y, CImageDataInfo* full_source) override;
+    void SetMainViewRenderPriority(int priority) override;
+    // The on-image tools arrive with the tool set; until then there are none to attach.
+    void AttachTargetedTools(CWnd*) override {}
+    void RemoveTargetedTools() override {}
+    bool TargetedSample(LPARAM, double[3], POINT&) override { return false; }
+    void AttachPixelPickers(CWnd*, PixelReceiver) override {}
+    void RemovePixelPickers() override {}
     void DetachPickerTools() override {}
     void SwitchOffOtherTools(UINT command) override { CLumivueApp::SwitchOffOtherTools(static_cast<WORD>(command)); }
     void AttachColorPickers(CWnd*) override {}

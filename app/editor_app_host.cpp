@@ -60,6 +60,44 @@ void CZNLumivueApp::RefreshPreview(int flag) {
     DocumentChanged(DOC_CHANGE_HISTOGRAM);
 }
 
+const ImageProcess::HISTOGRAM& CZNLumivueApp::CurveHistogram() const {
+    return document->history.current_state.histogram2;
+}
+
+bool CZNLumivueApp::ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask,
+                                        double scale, int x, int y) {
+    return document->bridge.ComputeDevelopImage(target, source, nullptr, nullptr, stage_mask, nullptr, scale, x, y);
+}
+
+CImageDataInfo* CZNLumivueApp::SourceImage() {
+    return document->IsOpen() ? document->history.current_state.working_image.get() : nullptr;
+}
+
+CImageDataInfo* CZNLumivueApp::UneditedImage() {
+    if (!document->IsOpen()) return nullptr;
+    const EDIT_STATE& state = document->history.current_state;
+    return state.before_image ? state.before_image.get() : state.working_image.get();
+}
+
+const RAW_TONE_DATA* CZNLumivueApp::RawToneData() const {
+    return document->IsOpen() ? &document->history.current_state.develop.tone : nullptr;
+}
+
+const CWICColorContext* CZNLumivueApp::WorkingColorContext() const {
+    if (working_context.IsEmpty())
+        if (const auto* working = ImageProcess::ColorProfile::GetCameraRgbProfile()) working->InitColorContext(working_context);
+    return working_context.IsEmpty() ? nullptr : &working_context;
+}
+
+void CZNLumivueApp::RenderEditorImage(CImageWnd*, CImageDataInfo* destination, CImageDataInfo* source, double scale,
+                                      int x, int y, CImageDataInfo* full_source) {
+    document->bridge.RenderEditorImage(destination, source, scale, x, y, full_source);
+}
+
+void CZNLumivueApp::SetMainViewRenderPriority(int priority) {
+    if (main_window) main_window->centre.SetRenderPriority(priority);
+}
+
 bool CZNLumivueApp::IsToolOn(UINT command) const {
     const auto it = tool_states.find(static_cast<WORD>(command));
     return it != tool_states.end() && it->second != 0;
@@ -185,13 +223,9 @@ void CZNLumivueApp::ShowDocumentImages() {
         main_window->centre.ClearImages();
         return;
     }
-    if (working_context.IsEmpty()) {
-        if (const auto* working = ImageProcess::ColorProfile::GetCameraRgbProfile())
-            working->InitColorContext(working_context);
-    }
     EDIT_STATE& state = doc.history.current_state;
     main_window->centre.SetImages(doc.develop_source.get(), state.working_image.get(), state.before_image.get(),
-                                  state.develop.tone, &working_context);
+                                  state.develop.tone, WorkingColorContext());
 }
 
 }  // namespace LVCTRL

@@ -40,6 +40,8 @@ void CMainCentre::ClearImages() {
 
 bool CMainCentre::HasImage() const { return area_->main_wnd.GetDisplayImage() != nullptr; }
 
+void CMainCentre::SetRenderPriority(int priority) { area_->main_wnd.render_priority = priority; }
+
 void CMainCentre::BeginLivePreview() {
     if (HasImage()) area_->main_wnd.BeginLivePreview();
 }

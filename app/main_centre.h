@@ -33,6 +33,8 @@ public:
                    const RAW_TONE_DATA& tone, const CWICColorContext* working_profile);
     void ClearImages();
     bool HasImage() const;
+    // The render-thread priority of the main image window's next live preview.
+    void SetRenderPriority(int priority);
     // One live-preview phase of the main image window (nothing without an image).
     void BeginLivePreview();
     void UpdateLivePreview();
