@@ -293,27 +293,37 @@ bool FlipImage(CImageDataInfo& image, int direction, ProgressCallback progress) 
     }
 }
 
+double GetRotatedCropHalfDiagonal(int width, int height, double angle) {
+    const double radians = angle * kPi / 180.0;
+    const double cx = width / 2.0, cy = height / 2.0;
+    const Point tl0{-cx, -cy}, tr0{width - 1 - cx, -cy};
+    const Point tl = Rotated(-cx, -cy, radians), tr = Rotated(width - 1 - cx, -cy, radians);
+    const Point bl = Rotated(-cx, height - 1 - cy, radians);
+    const Point br = Rotated(width - 1 - cx, height - 1 - cy, radians);
+    // The unrotated diagonals through the centre, cut by the rotated edges.
+    const Point across = angle > 0 ? tl0 : tr0;  // meets the left and right edges
+    const Point along = angle > 0 ? tr0 : tl0;   // meets the top and bottom edges
+    const double sides = Distance(Meet(across, tl, bl), Meet(across, tr, br));
+    const double ends = Distance(Meet(along, tl, tr), Meet(along, bl, br));
+    return std::min(sides, ends) / 2.0;
+}
+
 void GetRotatedImageSize(int width, int height, int& out_width, int& out_height, double angle,
                          bool crop) {
     const double radians = angle * kPi / 180.0;
     const double cx = width / 2.0, cy = height / 2.0;
-    const Point tl0{-cx, -cy}, tr0{width - 1 - cx, -cy}, br0{width - 1 - cx, height - 1 - cy};
-    const Point tl = Rotated(-cx, -cy, radians), tr = Rotated(width - 1 - cx, -cy, radians);
-    const Point bl = Rotated(-cx, height - 1 - cy, radians);
-    const Point br = Rotated(width - 1 - cx, height - 1 - cy, radians);
+    const Point tl0{-cx, -cy}, br0{width - 1 - cx, height - 1 - cy};
     if (!crop) {
+        const Point tl = Rotated(-cx, -cy, radians), tr = Rotated(width - 1 - cx, -cy, radians);
+        const Point bl = Rotated(-cx, height - 1 - cy, radians);
+        const Point br = Rotated(width - 1 - cx, height - 1 - cy, radians);
         out_width = static_cast<int>(std::ceil(std::max(tr.x, br.x) + cx) -
                                      std::floor(std::min(tl.x, bl.x) + cx)) + 1;
         out_height = static_cast<int>(std::ceil(std::max(bl.y, br.y) + cy) -
                                       std::floor(std::min(tl.y, tr.y) + cy)) + 1;
         return;
     }
-    // The unrotated diagonals through the centre, cut by the rotated edges.
-    const Point across = angle > 0 ? tl0 : tr0;  // meets the left and right edges
-    const Point along = angle > 0 ? tr0 : tl0;   // meets the top and bottom edges
-    const double sides = Distance(Meet(across, tl, bl), Meet(across, tr, br));
-    const double ends = Distance(Meet(along, tl, tr), Meet(along, bl, br));
-    const double half = std::min(sides, ends) / 2.0;
+    const double half = GetRotatedCropHalfDiagonal(width, height, angle);
     const double tl_length = std::hypot(tl0.x, tl0.y), br_length = std::hypot(br0.x, br0.y);
     out_width = static_cast<int>(std::floor(br0.x / br_length * half + cx) -
                                  std::ceil(tl0.x / tl_length * half + cx)) + 1;

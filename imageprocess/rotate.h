@@ -34,6 +34,10 @@ bool FlipImage(CImageDataInfo& image, int direction, ProgressCallback progress);
 // of the rotated image. Angle 0 copies. 8- and 16-bit images.
 bool RotateImageByAngle(const CImageDataInfo& source, CImageDataInfo& target, double angle,
                         bool crop, unsigned int colour, ProgressCallback progress);
+// Half the shorter of the two chords that the edges of the image rotated by `angle`
+// cut from the unrotated image's diagonals through its centre: how far the largest
+// centred rectangle of the image's proportions reaches along a diagonal.
+double GetRotatedCropHalfDiagonal(int width, int height, double angle);
 // The target size of that rotation.
 void GetRotatedImageSize(int width, int height, int& out_width, int& out_height, double angle,
                          bool crop);

@@ -165,6 +165,10 @@ public:
     void ClearTags(int left);
     void SetColorTransform(const CWICColorContext* working_profile);
     void Repaint(int update_now, int post);
+    // Draws the photo as a paint does, under `transform` applied before the target's
+    // own (a tool that previews a rotation); only from a tool's Draw.
+    void DrawImageTransformed(platform::paint::D2DRenderTarget* dc, const ThemeColorTable* colors,
+                              const D2D1_MATRIX_3X2_F& transform);
     void NotifyNavigatorCtrls(int code);
 
     // ---- fields of the view ----

@@ -148,6 +148,14 @@ void CImageWnd::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, c
     if (tags_enabled) DrawTags(dc, font_set, colors);
 }
 
+void CImageWnd::DrawImageTransformed(platform::paint::D2DRenderTarget* dc, const ThemeColorTable* colors,
+                                     const D2D1_MATRIX_3X2_F& transform) {
+    const D2D1_MATRIX_3X2_F saved = dc->GetTransform();
+    dc->SetTransform(D2D1::Matrix3x2F(transform) * saved);
+    DrawImage(dc, colors);
+    dc->SetTransform(saved);
+}
+
 void CImageWnd::DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColorTable* colors) {
     if (!renderer_.GetOutput() || !threshold_) return;
     bool ready = reduced && IsReducedReady();

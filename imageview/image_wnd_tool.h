@@ -10,6 +10,7 @@
 
 #include "platform/paint/d2d_target.h"
 #include "platform/window/wnd.h"
+#include "ui/controls/subpanel.h"
 #include "ui/framework/theme_colors.h"
 #include "ui/framework/theme_fonts.h"
 
@@ -52,7 +53,9 @@ enum IWT_EVENT_MASK : uint32_t {
 constexpr UINT WM_LV_TOOL_NOTICE = WM_USER + 10000;
 enum : int { TOOL_NOTICE_ATTACHED = 100, TOOL_NOTICE_DETACHED = 101 };
 
-class IImageWndTool {
+// `cancelled` (of the panel's view of a tool) is set by a panel that cancels and
+// reset by Attach.
+class IImageWndTool : public ISubPanelTool {
 public:
     std::string name;               // the tool's key; each tool's constructor sets it
     CImageWnd* imageWnd = nullptr;  // the window it is attached to
@@ -61,7 +64,6 @@ public:
     CWnd* ownerWnd = nullptr;       // receives the notices
     int autoScroll = 0;             // a captured drag beyond the edge scrolls the view
     int fitAndLockView = 0;         // attaching fits the image and disables the navigators
-    int cancelled = 0;              // set by a panel that cancels; reset by Attach
     std::function<void(IImageWndTool*, int, LPARAM)> noticeCallback;
 
     IImageWndTool() = default;

@@ -7,6 +7,9 @@
 //                                      plays a gallery script (tools/ctrlgallery/script.h;
 //                                      the image window is named "image") and writes the
 //                                      window tree with the image window's state
+//   imgview FILE --tool NAME [...]     the same with the tools panel beside it and one
+//                                      tool on (tools/imgview/tool_side.h); scripts
+//                                      and pictures are of the tool
 //   imgview --write-scene landscape|chart WIDTH HEIGHT OUT.png
 //                                      writes a synthetic 16-bit sRGB picture to open
 #include <QImage>
@@ -25,6 +28,7 @@
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/ctrlgallery/script.h"
 #include "tools/develop_scenes.h"
+#include "tools/imgview/tool_side.h"
 #include "tools/screen_capture.h"
 #include "ui/framework/app_services.h"
 #include "ui/framework/language_files.h"
@@ -132,6 +136,7 @@ struct Options {
     const char* screenshots = nullptr;
     const char* script = nullptr;
     const char* dump = nullptr;
+    const char* tool = nullptr;
 };
 
 bool ReadOptions(int argc, char** argv, Options& o) {
@@ -139,6 +144,7 @@ bool ReadOptions(int argc, char** argv, Options& o) {
         const char** slot = std::strcmp(argv[i], "--screenshots") == 0 ? &o.screenshots
                             : std::strcmp(argv[i], "--script") == 0    ? &o.script
                             : std::strcmp(argv[i], "--dump") == 0      ? &o.dump
+                            : std::strcmp(argv[i], "--tool") == 0      ? &o.tool
                                                                        : nullptr;
         if (!slot && !o.file && argv[i][0] != '-') {
             o.file = argv[i];
@@ -181,7 +187,7 @@ int main(int argc, char** argv) {
     }
     Options options;
     if (!ReadOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: imgview FILE [--screenshots DIR | --script FILE [--dump OUT.json]]\n"
+        std::fprintf(stderr, "usage: imgview FILE [--tool NAME] [--screenshots DIR | --script FILE [--dump OUT.json]]\n"
                              "       imgview --write-scene landscape|chart WIDTH HEIGHT OUT.png\n");
         return 2;
     }
@@ -192,7 +198,10 @@ int main(int argc, char** argv) {
         LoadLanguageFiles(LUMIVUE_DICT_DIR);
     } catch (const char*) {
     }
-    SetControlStateExtension(ImageWndState);
+    SetControlStateExtension([](CWnd* w) {
+        auto state = ImageWndState(w);
+        return state.empty() ? ToolSideState(w) : state;
+    });
 
     ImageFile::IMAGE_FILE_DATA record;
     CImageDataInfo photo;
@@ -215,22 +224,30 @@ int main(int argc, char** argv) {
     if (record.colorProfile.IsValid() && SUCCEEDED(record.colorProfile.InitColorContext(profile)))
         page.image.SetColorTransform(&profile);
     page.image.SetImage(&photo, nullptr, nullptr, nullptr);
+    std::unique_ptr<CGalleryPage> side;
+    if (options.tool && !(side = OpenToolSide(options.tool, &page.image, &page))) {
+        std::fprintf(stderr, "unknown tool %s\n", options.tool);
+        return 2;
+    }
+    CGalleryPage* const scripted = side ? side.get() : &page;
     if (!options.screenshots && !options.script) return platform::window::RunMessageLoop();
 
     SettleUi(500);
     bool ok = true;
-    if (options.screenshots) ok = SaveShots(page, options.screenshots);
+    if (options.screenshots) ok = side ? SaveToolShots(side.get(), &page, options.screenshots)
+                                       : SaveShots(page, options.screenshots);
     if (options.script) {
         std::string error;
-        if (!PlayScript(options.script, &page, &page, error)) {
+        if (!PlayScript(options.script, scripted, scripted, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             ok = false;
         }
-        if (options.dump && !WriteWindowDump(&page, &page, options.dump)) {
+        if (options.dump && !WriteWindowDump(scripted, scripted, options.dump)) {
             std::fprintf(stderr, "could not write %s\n", options.dump);
             ok = false;
         }
     }
+    if (side) side->DestroyWindow();
     page.DestroyWindow();
     return ok ? 0 : 1;
 }

@@ -117,7 +117,7 @@ void CSubPanel::NotifyParentClose() {
 }
 
 void CSubPanel::OnCancelPanel() {
-    if (IImageWndTool* tool = GetTool()) tool->cancelled = 1;
+    if (ISubPanelTool* tool = GetTool()) tool->cancelled = 1;
     NotifyParentClose();
 }
 

@@ -24,9 +24,10 @@ enum SUBPANEL_HELP_CORNER { HELP_CORNER_NONE, HELP_CORNER_TOP_LEFT, HELP_CORNER_
                             HELP_CORNER_BOTTOM_RIGHT };
 
 // What a panel knows of the on-image tool it edits: the flag its Cancel command sets.
-class IImageWndTool {
+// The image window's tool base derives from it, so that the panel needs no image window.
+class ISubPanelTool {
 public:
-    virtual ~IImageWndTool() = default;
+    virtual ~ISubPanelTool() = default;
     int cancelled = 0;
 };
 
@@ -53,7 +54,7 @@ public:
     // Resizes the outermost sub-panel to its height, or repaints when it is right; from
     // another thread it posts WM_LV_UPDATE_HEIGHT instead.
     virtual void UpdateHeight();
-    virtual IImageWndTool* GetTool() { return nullptr; }
+    virtual ISubPanelTool* GetTool() { return nullptr; }
     virtual void OnCancelPanel();
 
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;

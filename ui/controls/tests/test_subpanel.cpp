@@ -111,18 +111,18 @@ TEST_F(SubPanels, ValueEditNotificationsBecomeBeginChangeEnd) {
 
 class ToolPanel : public CSubPanel {
 public:
-    LVCTRL::IImageWndTool* tool = nullptr;
-    LVCTRL::IImageWndTool* GetTool() override { return tool; }
+    LVCTRL::ISubPanelTool* tool = nullptr;
+    LVCTRL::ISubPanelTool* GetTool() override { return tool; }
 };
 
 TEST_F(SubPanels, CommandsTellTheParentAndCancelFlagsTheTool) {
     ToolPanel p;
     p.button_list = {LVCTRL::ID_LV_SUBPANEL_APPLY, LVCTRL::ID_LV_SUBPANEL_RESET, LVCTRL::ID_LV_SUBPANEL_CANCEL};
     ASSERT_TRUE(p.Create(0, 0, 300, 0, &panel));
-    LVCTRL::IImageWndTool tool;
+    LVCTRL::ISubPanelTool tool;
     struct Case {
         UINT command;
-        LVCTRL::IImageWndTool* tool;
+        LVCTRL::ISubPanelTool* tool;
         size_t done;
         int cancelled;
     } cases[] = {{LVCTRL::ID_LV_SUBPANEL_CANCEL, nullptr, 1, 0}, {LVCTRL::ID_LV_SUBPANEL_CANCEL, &tool, 1, 1},
