@@ -11,6 +11,7 @@
 #include "app/editor_app.h"
 #include "app/main_wnd.h"
 #include "platform/window/dialog.h"
+#include "platform/window/native_path.h"
 #include "platform/window/ui_loop.h"
 #include "tools/screen_capture.h"
 #include "ui/controls/window_dump.h"
@@ -93,16 +94,39 @@ CDialog* ModalDialog(CZNLumivueApp& app) {
 
 void State(Writer& w, CZNLumivueApp& app) {
     w.StartObject();
+    const CEditorDocument& doc = *app.document;
     w.Key("edit_step");
-    w.Int(app.edit_step);
+    w.Int(doc.edit_step);
     w.Key("modified");
-    w.Bool(false);
-    String(w, "open_file", Utf8(app.open_file));
+    w.Bool(doc.modified);
+    String(w, "open_file", Utf8(doc.IsOpen() ? doc.Path() : std::wstring()));
     w.Key("history");
     w.StartArray();
+    for (int64_t i = 0; doc.IsOpen() && i < doc.history.GetCount(); ++i) {
+        std::wstring text, value;
+        doc.history.GetItem(i)->GetText(text);
+        doc.history.GetItem(i)->GetValueText(value);
+        w.StartObject();
+        String(w, "text", Utf8(text));
+        String(w, "value", Utf8(value));
+        w.EndObject();
+    }
     w.EndArray();
     w.Key("history_index");
-    w.Int(-1);
+    w.Int(doc.IsOpen() ? static_cast<int>(doc.history.GetCurrentIndex()) : -1);
+    w.Key("image");
+    w.StartObject();
+    w.Key("width");
+    w.Int(doc.develop_source ? doc.develop_source->width : 0);
+    w.Key("height");
+    w.Int(doc.develop_source ? doc.develop_source->height : 0);
+    w.Key("temp");
+    w.Int(doc.settings.temp);
+    w.Key("tint");
+    w.Int(doc.settings.tint);
+    w.Key("exposure");
+    w.Double(doc.settings.exposure);
+    w.EndObject();
     w.Key("open_requests");
     w.StartArray();
     for (const std::wstring& path : app.open_requests) {
@@ -216,6 +240,14 @@ std::string HandleAutomationRequest(CZNLumivueApp& app, const std::string& reque
         std::getline(in >> std::ws, path);
         if (path.empty() || !app.main_wnd || !app.main_wnd->m_hWnd) return Error("screenshot needs a path and a window");
         if (!SaveScreenArea(app.main_wnd->GetFrameWidget(), path)) return Error("the picture could not be written");
+        return R"({"ok":true})";
+    }
+    if (verb == "file") {
+        // The next open or save dialog returns this path instead of showing.
+        std::string path;
+        std::getline(in >> std::ws, path);
+        if (path.empty()) return Error("file needs a path");
+        app.scripted_file_path = platform::window::WideFromNativePath(QByteArray::fromStdString(path));
         return R"({"ok":true})";
     }
     if (verb == "dialog") {

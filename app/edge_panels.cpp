@@ -21,8 +21,6 @@ int UnscaleToDpi96(int value, UINT dpi) {
     return value < 0 ? -magnitude : magnitude;
 }
 
-int CTopDockPanel::GetDefaultSize(ThemeFontSet* fs) { return fs->ScaleY(kHeight96); }
-
 CBottomPanel::CBottomPanel(EditorSettings& settings) : settings_(settings) {
     min_track[1] = kBottomMin;
     max_track[1] = kBottomMax;
@@ -37,8 +35,9 @@ void CBottomPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     if (cy > 1) settings_.bottomPanelHeight = std::clamp(UnscaleToDpi96(cy, fs->dpi_y), kBottomMin, kBottomMax);
 }
 
-CLeftPanel::CLeftPanel() {
+CLeftPanel::CLeftPanel(IEditorHost* host, ISingleSelectList* history) : global(host, history) {
     min_track[0] = max_track[0] = kWidth96;
+    children.push_back(&global);
     for (CLeftPanelPage& page : pages) children.push_back(&page);
 }
 
@@ -52,9 +51,10 @@ BOOL CLeftPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors)
     return TRUE;
 }
 
-CRightPanel::CRightPanel(EditorSettings& settings) : settings_(settings) {
+CRightPanel::CRightPanel(EditorSettings& settings, IEditorHost* host) : global(host), settings_(settings) {
     min_track[0] = kRightMin;
     max_track[0] = kRightMax;
+    children.push_back(&global);
     for (CRightPanelPage& page : pages) children.push_back(&page);
 }
 

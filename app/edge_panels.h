@@ -4,10 +4,13 @@
 // adjustments of the current step). The bottom and right panels can be resized between
 // their limits and keep their size in the settings.
 //
-// The pages' contents are the editing, browser and watermark panels; until those are
-// built, the pages are there and empty, so the step switch and the panel layout work.
+// The global step's pages hold the landed editing panels; the regional and watermark
+// pages are there and empty until their panels are built, so the step switch and the
+// panel layout work.
 #pragma once
 
+#include "app/left_panel_global.h"
+#include "editor/panels/right_panel_global.h"
 #include "ui/controls/dockable_panel.h"
 
 namespace LVCTRL {
@@ -17,13 +20,6 @@ struct EditorSettings;
 // The converse of ThemeFontSet::ScaleX: device pixels back to 96-DPI pixels, rounded
 // half away from zero.
 int UnscaleToDpi96(int value, UINT dpi);
-
-// The top edge's panel at its fixed height; the top bar of buttons goes into it.
-class CTopDockPanel : public CDockablePanel {
-public:
-    static constexpr int kHeight96 = 46;
-    int GetDefaultSize(ThemeFontSet* font_set) override;
-};
 
 class CBottomPanel : public CDockablePanel {
 public:
@@ -46,9 +42,10 @@ public:
 class CLeftPanel : public CDockablePanel {
 public:
     static constexpr int kWidth96 = 297;
-    CLeftPanelPage pages[3];  // global, regional, watermark and frame
+    CLeftPanel_Global global;
+    CLeftPanelPage pages[2];  // regional, watermark and frame
 
-    CLeftPanel();
+    CLeftPanel(IEditorHost* host, ISingleSelectList* history);
     int GetDefaultSize(ThemeFontSet* font_set) override;
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
 };
@@ -60,9 +57,10 @@ public:
 
 class CRightPanel : public CDockablePanel {
 public:
-    CRightPanelPage pages[3];  // global, regional, watermark and frame
+    CRightPanel_Global global;
+    CRightPanelPage pages[2];  // regional, watermark and frame
 
-    explicit CRightPanel(EditorSettings& settings);
+    CRightPanel(EditorSettings& settings, IEditorHost* host);
     int GetDefaultSize(ThemeFontSet* font_set) override;
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;

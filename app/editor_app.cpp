@@ -1,6 +1,6 @@
 #include "app/editor_app.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -20,33 +20,13 @@
 
 namespace LVCTRL {
 
-namespace {
-
-constexpr UINT kAllFormats = FORMAT_MASK_JPEG | FORMAT_MASK_TIFF | FORMAT_MASK_HEIF | FORMAT_MASK_PNG |
-                             FORMAT_MASK_BMP | FORMAT_MASK_CAMERARAW;
-
-// The extension from the last dot of the file name, lower case with the dot; empty for none.
-std::wstring LowerExtension(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L'/');
-    const size_t dot = path.find_last_of(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
-    std::wstring ext = path.substr(dot);
-    for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));
-    return ext;
-}
-
-bool IsSupportedExtension(const std::wstring& path) {
-    const std::wstring ext = LowerExtension(path);
-    if (ext.size() < 2) return false;
-    std::vector<std::wstring> list;
-    FillExtensionList(list, kAllFormats);
-    return std::find(list.begin(), list.end(), ext) != list.end();
-}
-
-}  // namespace
 
 CZNLumivueApp::CZNLumivueApp() : CLumivueApp(L"KORVANE", kAppDisplayName, L"Pro", 2014) {
     for (WORD id = ID_LV_TOOL_CROP; id <= ID_LV_TOOL_QUICKSELECT; ++id) tool_states[id] = 0;
+    document = std::make_unique<CEditorDocument>(*this, settings.editor);
+    CImageJobs* jobs = &document->jobs;
+    worker.SetImageJobHandler(
+        [jobs](UINT message, WPARAM wParam, LPARAM lParam, win32_lock& lock) { jobs->Run(message, wParam, lParam, lock); });
 }
 
 CZNLumivueApp::~CZNLumivueApp() = default;
@@ -54,6 +34,11 @@ CZNLumivueApp::~CZNLumivueApp() = default;
 bool CZNLumivueApp::CreateMainWindow() {
     ReadSettings();
     WriteAppInfo(folders.appInfoPath, folders.installFolder, version_text);
+    LoadHistoryOperationLabels();
+    CHistory& history = document->history;
+    history.SetPhysicalMemory(static_cast<int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE));
+    history.SetSwapFolder(folders.cacheFolder);
+    document->metadata_path = folders.metadataFilePath;
     main_window = std::make_unique<CMainWnd>(*this);
     main_wnd = main_window.get();
     if (!main_window->CreateMainWnd(settings.base.mainWndRect)) {
@@ -61,6 +46,12 @@ bool CZNLumivueApp::CreateMainWindow() {
         main_window.reset();
         return false;
     }
+    history.SetDropListener([this] {
+        if (main_window) main_window->left_panel.global.history.UpdateHeight();
+    });
+    worker_wait.SetWindows(main_window.get(), [this]() -> CWnd* {
+        return main_window ? main_window->current_center : nullptr;
+    });
     UpdateCaption(nullptr, false);
     ShowMainWindow();
     if (settings.editor.showHelpAtStartup) platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_SHOW_TIPS, 0, 0);
@@ -94,7 +85,7 @@ void CZNLumivueApp::DestroyMainWindow() {
     main_window.reset();
 }
 
-void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAcceleratorTable(edit_step); }
+void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAcceleratorTable(document->edit_step); }
 
 void CZNLumivueApp::OnThreadMessage(const MSG& msg) {
     if (msg.message == WM_LV_APP_SHOW_TIPS) {
@@ -102,7 +93,7 @@ void CZNLumivueApp::OnThreadMessage(const MSG& msg) {
         return;
     }
     if (msg.message == WM_LV_APP_REFRESH_TITLE) {
-        UpdateCaption(open_file.empty() ? nullptr : open_file.c_str(), false);
+        UpdateCaption(document->IsOpen() ? document->Path().c_str() : nullptr, document->modified);
         WriteAppInfo(folders.appInfoPath, folders.installFolder, version_text);
         return;
     }
@@ -135,6 +126,28 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
     if (main_window && main_window->current_center) main_window->current_center->SetFocus();
     switch (id) {
         case ID_LV_FILE_OPEN: OpenImageFile(std::wstring()); return;
+        case ID_LV_FILE_SAVE: document->SaveImageCommand(); return;
+        case ID_LV_FILE_SAVE_AS: document->SaveImageAs(); return;
+        case ID_LV_FILE_CLOSE:
+            if (ConfirmCloseDocument()) CloseImage();
+            return;
+        case ID_LV_EDIT_UNDO: document->StepHistory(-1); return;
+        case ID_LV_EDIT_REDO: document->StepHistory(-2); return;
+        case ID_LV_STEP_GLOBAL: document->SwitchEditStep(0); return;
+        case ID_LV_STEP_REGIONAL: document->SwitchEditStep(1); return;
+        case ID_LV_STEP_WATERMARK: document->SwitchEditStep(2); return;
+        case ID_LV_TOOL_ROTATE_LEFT:
+        case ID_LV_TOOL_ROTATE_RIGHT:
+        case ID_LV_TOOL_FLIP_HORIZONTAL:
+        case ID_LV_TOOL_FLIP_VERTICAL: {
+            static constexpr int kOperation[] = {IMGOP_ROTATE_LEFT, IMGOP_ROTATE_RIGHT, IMGOP_FLIP_HORIZONTAL,
+                                                 IMGOP_FLIP_VERTICAL};
+            SwitchOffTools();
+            document->ApplyImageOperation(kOperation[id - ID_LV_TOOL_ROTATE_LEFT]);
+            return;
+        }
+        case ID_LV_AUTO_WB: document->ApplyAutoWhiteBalance(); return;
+        case ID_LV_RESET_ALL: ResetAllAdjustments(); return;
         case ID_LV_VIEW_TOGGLE_SIDE_PANELS: TogglePanels(false); return;
         case ID_LV_VIEW_TOGGLE_ALL_PANELS: TogglePanels(true); return;
         case ID_LV_HELP: platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_SHOW_TIPS, 0, 0); return;
@@ -161,45 +174,13 @@ bool CZNLumivueApp::ActivateFromSecondInstance(const std::vector<std::string>& a
     return true;
 }
 
-void CZNLumivueApp::OpenImageFile(const std::wstring& given) {
-    if (!ConfirmCloseDocument()) return;
-    std::wstring path = given;
-    if (path.empty()) {
-        if (!ShowOpenFileDialog(path, kAllFormats, settings.editor.lastOpenPath.c_str())) return;
-    } else if (!IsSupportedExtension(path)) {
-        ShowMessageBox(localization::dictionary::LookupText(L"IDS_MSG_FILE_FORMAT_NOT_SUPPORT"), MB_ICONINFORMATION,
-                       nullptr);
-        return;
-    }
-    CloseImage();
-    if (const size_t slash = path.find_last_of(L'/'); slash != std::wstring::npos)
-        settings.editor.lastOpenPath = path.substr(0, slash);
-    // Until the document's loading is built, the file is checked as the loader starts:
-    // readable, a regular file, a decoder that accepts it.
-    int code = ImageFile::ERR_NONE;
-    struct stat info {};
-    const QByteArray native = platform::window::NativePathFromWide(path);
-    if (stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        code = ImageFile::ERR_FILE_ACCESS;
-    } else if (!ImageFile::IsRawFileName(path.c_str())) {
-        ImageFile::DECODER_SET decoder;
-        GUID container{};
-        code = ImageFile::OpenWicDecoder(path.c_str(), decoder, container);
-    }
-    open_requests.push_back(path);
-    if (code != ImageFile::ERR_NONE) {
-        const std::wstring text = GetFileErrorText(code, true);
-        if (!text.empty()) ShowMessageBox(text.c_str(), MB_ICONERROR, nullptr);
-        if (main_window) main_window->SetEmptyMode(true);
-    }
+void CZNLumivueApp::OpenImageFile(const std::wstring& path) {
+    if (!path.empty()) open_requests.push_back(path);
+    document->OpenImageFile(path);
 }
 
-bool CZNLumivueApp::ConfirmCloseDocument() { return true; }
+bool CZNLumivueApp::ConfirmCloseDocument() { return document->ConfirmDiscard(); }
 
-void CZNLumivueApp::CloseImage() {
-    SwitchOffOtherTools(0);
-    open_file.clear();
-    edit_step = -1;
-}
+void CZNLumivueApp::CloseImage() { document->CloseImage(); }
 
 }  // namespace LVCTRL

@@ -1,29 +1,35 @@
 // The editor's application: CLumivueApp with the editor's main window, its shortcuts per
-// edit step, its commands and the hand-over from a later start.
-//
-// The document (opening, saving, the history), the worker and the tips, about and share
-// dialogs plug in here as they are built: OpenImageFile, ConfirmCloseDocument and
-// CloseImage are the seams of the document, OnShowTips the one of the tips dialog.
+// edit step, its commands, the hand-over from a later start, and the document. It is
+// the editing panels' host (IEditorHost) and the document's windows (IDocumentUi).
 #pragma once
 
 #include <memory>
 
 #include "app/command_ids.h"
+#include "app/document.h"
 #include "app/lumivue_app.h"
 #include "app/work_thread.h"
+#include "app/worker_wait.h"
+#include "editor/panels/editor_host.h"
+#include "utils/wic_wrappers.h"
 
 namespace LVCTRL {
 
 class CHelpDlg;
 class CMainWnd;
 
-class CZNLumivueApp : public CLumivueApp {
+class CZNLumivueApp : public CLumivueApp, public IEditorHost, public IDocumentUi {
 public:
-    int edit_step = -1;  // -1 no image, 0 global, 1 regional, 2 watermark and frame
-    std::wstring open_file;  // the photo shown (empty: none)
     std::vector<std::wstring> open_requests;  // every path an open was asked for, in order
-    std::unique_ptr<CMainWnd> main_window;
     CWorkThread worker;
+    CWorkerWait worker_wait;
+    std::unique_ptr<CEditorDocument> document;
+    std::unique_ptr<CMainWnd> main_window;
+    // The working profile's colour context, which the image windows manage colour from
+    // (made on first use).
+    mutable CWICColorContext working_context;
+    // Test-only (automation): the path the next file dialog returns instead of showing.
+    std::wstring scripted_file_path;
 
     CZNLumivueApp();
     ~CZNLumivueApp() override;
@@ -38,12 +44,76 @@ public:
     void BuildAcceleratorTable() override;
     void OnThreadMessage(const MSG& msg) override;
 
-    // Opens the photo at the path (an empty path asks with the open dialog). Until the
-    // document is built it checks the file as opening will and reports what it finds.
+    // Opens the photo at the path (an empty path asks with the open dialog).
     void OpenImageFile(const std::wstring& path);
     // Whether the main window may close: asks about unsaved changes (Yes saves).
     bool ConfirmCloseDocument();
     void CloseImage();
+    int EditStep() const { return document->edit_step; }
+
+    // ---- IEditorHost ----
+    GlobalAdjustments& WorkingSettings() override { return document->settings; }
+    RegionalAdjustments& WorkingRegional() override { return document->working_mask; }
+    void AddGlobalHistoryStep(int operation, const std::wstring& text) override;
+    void AddRegionalHistoryStep(int operation, const std::wstring& text) override;
+    void AddWhiteBalanceHistoryStep(int operation) override;
+    void StepHistory(int64_t n) override;
+    const ISingleSelectList* EditHistory() const override;
+    const ISingleSelectList* WatermarkHistory() const override { return nullptr; }
+    void BeginLivePreview() override;
+    void UpdateLivePreview() override;
+    void EndLivePreview() override;
+    void RenderMainView() override;
+    void RenderWatermarkView() override {}
+    void RefreshPreview(int flag) override;
+    const ImageProcess::HISTOGRAM& CurveHistogram() const override;
+    bool ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask, double scale,
+                             int x, int y) override;
+    CImageDataInfo* SourceImage() override;
+    CImageDataInfo* UneditedImage() override;
+    const RAW_TONE_DATA* RawToneData() const override;
+    const CWICColorContext* WorkingColorContext() const override;
+    void RenderEditorImage(CImageWnd* wnd, CImageDataInfo* destination, CImageDataInfo* source, double scale, int x,
+                           int y, CImageDataInfo* full_source) override;
+    void SetMainViewRenderPriority(int priority) override;
+    // The on-image tools arrive with the tool set; until then there are none to attach.
+    void AttachTargetedTools(CWnd*) override {}
+    void RemoveTargetedTools() override {}
+    bool TargetedSample(LPARAM, double[3], POINT&) override { return false; }
+    void AttachPixelPickers(CWnd*, PixelReceiver) override {}
+    void RemovePixelPickers() override {}
+    void DetachPickerTools() override {}
+    void SwitchOffOtherTools(UINT command) override { CLumivueApp::SwitchOffOtherTools(static_cast<WORD>(command)); }
+    void AttachColorPickers(CWnd*) override {}
+    void RemoveColorPickers() override {}
+    bool PickedWhiteBalance(LPARAM, int&, int&) override { return false; }
+    bool IsToolOn(UINT command) const override;
+    bool LiquifyHasChanges() const override { return false; }
+    int CurrentStep() const override { return document->edit_step; }
+    bool DocumentModified() const override { return document->modified; }
+    int SwitchEditStep(int step) override { return document->SwitchEditStep(step); }
+    void SendCommand(UINT command) override;
+    void ResetAllAdjustments() override;
+    void ApplyAdjustmentsToImage() override {}
+    bool NewVersionText(std::wstring& text) override;
+    void OpenDownloadPage() override;
+    void RedrawImageViews() override;
+    bool ApplyGlobalPreset(const GlobalPreset& preset) override;
+    void OpenWebPage(const std::wstring& page_keyword) override;
+    bool RenderPresetPreview(const CImageDataInfo& source, const void* develop_block, double scale,
+                             const GlobalAdjustments& settings, int autoWB, CImageDataInfo& out) override;
+    int PanelState(int index) const override;
+    void SetPanelState(int index, int expanded) override;
+
+    // ---- IDocumentUi ----
+    int MessageBox(const std::wstring& text, UINT type, int* dont_ask) override;
+    bool ChooseOpenFile(std::wstring& path, const std::wstring& folder) override;
+    int ChooseSaveOptions(::SAVE_OPTIONS& options, std::string& profile_name, SIZE image_size) override;
+    bool ChooseSaveFile(std::wstring& path, int format_index, const std::wstring& name,
+                        const std::wstring& folder) override;
+    bool RunOnWorker(UINT message, WPARAM wParam, const void* request, int steps, unsigned wait_ms) override;
+    void SwitchOffTools() override { CLumivueApp::SwitchOffOtherTools(0); }
+    void DocumentChanged(unsigned what) override;
 
     // F1 and the start-up request: the help and tips dialog.
     void OnShowTips();
@@ -51,6 +121,9 @@ public:
     void ShowAbout();
 
 private:
+    // The document's images into the display area (or none).
+    void ShowDocumentImages();
+
     std::unique_ptr<CHelpDlg> help_dialog_;
     // Panels: the left and right bars (312) or all four (313) shown or hidden together.
     void TogglePanels(bool all);

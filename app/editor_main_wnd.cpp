@@ -36,9 +36,9 @@ BOOL CEditorMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* col
 }
 
 BOOL CEditorMainWnd::CreateCenterWnds() {
-    if (!placeholder.Create(this, kCentreId)) return FALSE;
+    if (!placeholder.Create(this, kPlaceholderId)) return FALSE;
     placeholder.SetFocus();
-    return AddCenterWnd(&placeholder, L"imgwnds");
+    return AddCenterWnd(&placeholder, L"placeholder");
 }
 
 void CEditorMainWnd::BuildMenu() {
@@ -48,6 +48,9 @@ void CEditorMainWnd::BuildMenu() {
 
 void CEditorMainWnd::SetEmptyMode(bool empty) {
     empty_mode = empty ? 1 : 0;
+    // The placeholder stands in for the image windows while no photo is open.
+    if (!empty && ShowCenterWnd(L"imgwnds")) return;
+    ShowCenterWnd(L"placeholder");
     placeholder.ShowWindow(empty ? SW_SHOW : SW_HIDE);
 }
 

@@ -18,7 +18,8 @@ inline constexpr UINT WM_LV_SHOW_HIGHLIGHT_CLIPPING = 0x41B;
 
 class CEditorMainWnd : public CPanelHost {
 public:
-    static constexpr UINT kCentreId = 1008;
+    static constexpr UINT kCentreId = 1008;       // the image display area
+    static constexpr UINT kPlaceholderId = 1009;
 
     CPlaceholderWnd placeholder;  // the centre while no photo is open
     MainMenus menus;

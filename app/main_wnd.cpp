@@ -7,7 +7,8 @@
 namespace LVCTRL {
 
 CMainWnd::CMainWnd(CZNLumivueApp& app)
-    : bottom_panel(app.settings.editor), right_panel(app.settings.editor), app_(app) {
+    : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history),
+      right_panel(app.settings.editor, &app), app_(app) {
     min_track[0] = 900;
     min_track[1] = 768;
 }
@@ -16,6 +17,12 @@ BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
     if (!CEditorMainWnd::CreateChildren(fs, colors)) return FALSE;
     SetEmptyMode(true);
     return TRUE;
+}
+
+BOOL CMainWnd::CreateCenterWnds() {
+    if (!centre.Create(this, kCentreId, app_.document->bridge) || !AddCenterWnd(centre.Window(), L"imgwnds"))
+        return FALSE;
+    return CEditorMainWnd::CreateCenterWnds();
 }
 
 void CMainWnd::PlacePanel(CDockableBar& bar, CDockablePanel& panel, int edge, int resizable, bool docked) {
@@ -56,8 +63,8 @@ void CMainWnd::SetEmptyMode(bool empty) {
 
 MenuState CMainWnd::CurrentMenuState() {
     MenuState state = CEditorMainWnd::CurrentMenuState();
-    state.step = app_.edit_step;
-    state.image_open = app_.edit_step >= 0;
+    state.step = app_.EditStep();
+    state.image_open = app_.EditStep() >= 0;
     auto liquify = app_.tool_states.find(ID_LV_TOOL_LIQUIFY);
     state.liquify_on = liquify != app_.tool_states.end() && liquify->second != 0;
     return state;

@@ -4,6 +4,8 @@
 
 #include "app/edge_panels.h"
 #include "app/editor_main_wnd.h"
+#include "app/main_centre.h"
+#include "editor/panels/top_panel.h"
 
 namespace LVCTRL {
 
@@ -11,7 +13,8 @@ class CZNLumivueApp;
 
 class CMainWnd : public CEditorMainWnd {
 public:
-    CTopDockPanel top_panel;
+    CMainCentre centre;  // the image display area (id 1008); the placeholder while empty
+    CTopPanel top_panel;
     CBottomPanel bottom_panel;
     CLeftPanel left_panel;
     CRightPanel right_panel;
@@ -19,6 +22,7 @@ public:
     explicit CMainWnd(CZNLumivueApp& app);
 
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+    BOOL CreateCenterWnds() override;
     BOOL CreateEdgePanels() override;
     void BuildMenu() override;
     void OpenImage(const std::wstring& path) override;

@@ -4,12 +4,12 @@
 // reports it). The hand cursor shows over the area.
 #pragma once
 
+#include "imageview/image_wnd_tool.h"
 #include "ui/controls/button_image.h"
 #include "ui/framework/d2d_window.h"
 
 namespace LVCTRL {
 
-inline constexpr UINT WM_LV_TOOL_NOTICE = 0x2B10;
 inline constexpr WPARAM kNoticeHotAreaClicked = 102;
 
 class CPlaceholderWnd : public CImageFaced<CD2DBaseWnd> {

@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
-each menu open, the tips
-and the about dialog. Each is taken by the program itself through its automation socket.
+each menu open, the tips and the about dialog, a photo open and the save-options dialog. Each is taken by the program itself through its automation socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -66,6 +65,21 @@ def drive():
         request(f, f"screenshot {out}/lumivue-{name}-{dpi}.png")
         if name == "about":
             request(f, "dialog 2")
+    # A photo open (Ctrl+O answered with the scene), then save as's options dialog.
+    request(f, "file " + os.environ["PHOTO"])
+    request(f, "command 100")
+    while request(f, "dump")["state"]["edit_step"] != 0:
+        time.sleep(0.1)
+    time.sleep(1.5)
+    request(f, "idle")
+    request(f, f"screenshot {out}/lumivue-photo-{dpi}.png")
+    request(f, "command 103")
+    while request(f, "dump")["dialog"] is None:
+        time.sleep(0.1)
+    time.sleep(1.0)
+    request(f, f"screenshot {out}/lumivue-saveoptions-{dpi}.png")
+    request(f, "dialog 2")
+    time.sleep(0.3)
     request(f, "command 107")
 
 
@@ -75,12 +89,15 @@ def main():
         return
     build, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.makedirs(out, exist_ok=True)
+    photo = os.path.join(out, "scene.png")
+    subprocess.run([os.path.join(build, "tools", "imgview", "imgview"), "--write-scene", "landscape", "3000", "2000",
+                    photo], check=True)
     for dpi in ("96", "144"):
         with tempfile.TemporaryDirectory() as home:
             # The tips would cover the empty window at a first start: they get their own picture.
             with open(os.path.join(home, "settings.xml"), "w") as settings:
                 settings.write("<settings><show_help_startup>0</show_help_startup></settings>")
-            env = dict(os.environ, DPI=dpi, OUT=out, LUMIVUE_HOME=home, PYTHON=sys.executable,
+            env = dict(os.environ, DPI=dpi, OUT=out, PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable,
                        SCRIPT=os.path.abspath(__file__), PROGRAM=os.path.join(build, "bin", "zn-lumivue"),
                        LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"))
             subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 1920x1200x24 -dpi {dpi} -noreset",

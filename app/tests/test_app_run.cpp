@@ -87,7 +87,7 @@ TEST_F(EditorRun, StartShowsTheMaximisedWindowWithFourBarsMenusAndThePlaceholder
         EXPECT_TRUE((*bar)["visible"].GetBool()) << id;
         EXPECT_EQ((*bar)["state"]["state"].GetInt(), 2) << "pinned at the first start: " << id;
     }
-    const char* panels[] = {"LVCTRL::CTopDockPanel", "LVCTRL::CBottomPanel", "LVCTRL::CLeftPanel", "LVCTRL::CRightPanel"};
+    const char* panels[] = {"CTopPanel", "LVCTRL::CBottomPanel", "LVCTRL::CLeftPanel", "LVCTRL::CRightPanel"};
     for (int i = 0; i < 4; ++i) {
         const rapidjson::Value* panel = FindWindow(window, panels[i], 1004 + i);
         ASSERT_NE(panel, nullptr) << panels[i];
@@ -96,7 +96,7 @@ TEST_F(EditorRun, StartShowsTheMaximisedWindowWithFourBarsMenusAndThePlaceholder
     // No photo: the side panels wait disabled, the placeholder fills the centre.
     EXPECT_FALSE((*FindWindow(window, "LVCTRL::CLeftPanel", 1006))["enabled"].GetBool());
     EXPECT_FALSE((*FindWindow(window, "LVCTRL::CRightPanel", 1007))["enabled"].GetBool());
-    const rapidjson::Value* placeholder = FindWindow(window, "LVCTRL::CPlaceholderWnd", 1008);
+    const rapidjson::Value* placeholder = FindWindow(window, "LVCTRL::CPlaceholderWnd", 1009);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_TRUE((*placeholder)["visible"].GetBool());
 

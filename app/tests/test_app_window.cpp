@@ -14,6 +14,7 @@
 #include "app/lumivue_app.h"
 #include "app/main_menus.h"
 #include "app/placeholder_wnd.h"
+#include "editor/tests/fake_editor_host.h"
 #include "platform/window/controls.h"
 #include "platform/window/ui_loop.h"
 #include "ui/framework/theme_fonts.h"
@@ -292,7 +293,8 @@ TEST(CommandLine, DaysSinceThePreviousLaunch) {
 TEST(Panels, SizesStayWithinTheirLimitsAtEveryDpi) {
     EditorSettings settings;
     CBottomPanel bottom(settings);
-    CRightPanel right(settings);
+    FakeEditorHost host(false);
+    CRightPanel right(settings, &host);
     ThemeFontSet* at96 = GetThemeFontSet(96, 96);
     ThemeFontSet* at192 = GetThemeFontSet(192, 192);
     settings.bottomPanelHeight = 500;

@@ -396,7 +396,7 @@ TEST_F(PresetPanelTest, DialogCreateModeAsksBeforeOverwritingAndNeverDeletes) {
         ModalScript script({
             On<CGlobalPresetDlg>([](CGlobalPresetDlg& d) {
                 EXPECT_EQ(d.folderName, L"Mine");
-                EXPECT_NE(d.Box(1022).GetWindowText().find(L"Black && White"), std::wstring::npos);
+                EXPECT_NE(d.Box(1022).GetWindowText().find(L"B&&W"), std::wstring::npos);
                 d.nameEdit.SetWindowText(L"");
                 EXPECT_FALSE(d.okButton.IsWindowEnabled());
                 d.nameEdit.SetWindowText(L"a2");

@@ -1,0 +1,267 @@
+// The application as the editing panels' host and as the document's windows: each call
+// goes to the document, and each change of the document reaches the caption, the
+// panels, the top bar and the shortcuts.
+#include <algorithm>
+
+#include "app/editor_app.h"
+#include "app/main_wnd.h"
+#include "app/version_check.h"
+#include "app/web_pages.h"
+#include "editor/history_operations.h"
+#include "editor/presets/adjustment_preset.h"
+#include "imageprocess/color_transform.h"
+#include "imageprocess/builtin_profiles.h"
+#include "ui/controls/save_options_dialog.h"
+#include "ui/framework/file_dialogs.h"
+#include "ui/framework/message_box.h"
+
+namespace LVCTRL {
+
+// ---- IEditorHost ----
+
+void CZNLumivueApp::AddGlobalHistoryStep(int operation, const std::wstring& text) {
+    document->AddGlobalHistoryStep(operation, text);
+}
+
+void CZNLumivueApp::AddRegionalHistoryStep(int operation, const std::wstring& text) {
+    document->AddRegionalHistoryStep(operation, text);
+}
+
+void CZNLumivueApp::AddWhiteBalanceHistoryStep(int operation) { document->AddWhiteBalanceHistoryStep(operation); }
+
+void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
+
+void CZNLumivueApp::BeginLivePreview() {
+    if (main_window) main_window->centre.BeginLivePreview();
+}
+
+void CZNLumivueApp::UpdateLivePreview() {
+    if (main_window) main_window->centre.UpdateLivePreview();
+}
+
+void CZNLumivueApp::EndLivePreview() {
+    if (main_window) main_window->centre.EndLivePreview();
+}
+
+void CZNLumivueApp::RenderMainView() {
+    BeginLivePreview();
+    UpdateLivePreview();
+    EndLivePreview();
+}
+
+const ISingleSelectList* CZNLumivueApp::EditHistory() const {
+    return document->IsOpen() ? &document->history : nullptr;
+}
+
+void CZNLumivueApp::RefreshPreview(int flag) {
+    if (flag && document->IsOpen()) {
+        EDIT_STATE& state = document->history.current_state;
+        if (state.preview_image && state.preview_image->IsValid(true))
+            document->bridge.ComputeDevelopHistograms(*state.preview_image, state.histogram1, state.histogram2);
+    }
+    DocumentChanged(DOC_CHANGE_HISTOGRAM);
+}
+
+const ImageProcess::HISTOGRAM& CZNLumivueApp::CurveHistogram() const {
+    return document->history.current_state.histogram2;
+}
+
+bool CZNLumivueApp::ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask,
+                                        double scale, int x, int y) {
+    return document->bridge.ComputeDevelopImage(target, source, nullptr, nullptr, stage_mask, nullptr, scale, x, y);
+}
+
+CImageDataInfo* CZNLumivueApp::SourceImage() {
+    return document->IsOpen() ? document->history.current_state.working_image.get() : nullptr;
+}
+
+CImageDataInfo* CZNLumivueApp::UneditedImage() {
+    if (!document->IsOpen()) return nullptr;
+    const EDIT_STATE& state = document->history.current_state;
+    return state.before_image ? state.before_image.get() : state.working_image.get();
+}
+
+const RAW_TONE_DATA* CZNLumivueApp::RawToneData() const {
+    return document->IsOpen() ? &document->history.current_state.develop.tone : nullptr;
+}
+
+const CWICColorContext* CZNLumivueApp::WorkingColorContext() const {
+    if (working_context.IsEmpty())
+        if (const auto* working = ImageProcess::ColorProfile::GetCameraRgbProfile()) working->InitColorContext(working_context);
+    return working_context.IsEmpty() ? nullptr : &working_context;
+}
+
+void CZNLumivueApp::RenderEditorImage(CImageWnd*, CImageDataInfo* destination, CImageDataInfo* source, double scale,
+                                      int x, int y, CImageDataInfo* full_source) {
+    document->bridge.RenderEditorImage(destination, source, scale, x, y, full_source);
+}
+
+void CZNLumivueApp::SetMainViewRenderPriority(int priority) {
+    if (main_window) main_window->centre.SetRenderPriority(priority);
+}
+
+bool CZNLumivueApp::IsToolOn(UINT command) const {
+    const auto it = tool_states.find(static_cast<WORD>(command));
+    return it != tool_states.end() && it->second != 0;
+}
+
+void CZNLumivueApp::SendCommand(UINT command) {
+    if (main_window && main_window->m_hWnd) main_window->SendMessage(WM_COMMAND, command, 0);
+}
+
+void CZNLumivueApp::ResetAllAdjustments() {
+    if (!document->IsOpen() || document->edit_step != 0) return;
+    GlobalAdjustments& settings = document->settings;
+    if (settings == GlobalAdjustments()) return;
+    settings.Reset();
+    document->AddGlobalHistoryStep(HISTORY_RESET_GLOBAL_SLIDERS, std::wstring());
+    DocumentChanged(DOC_CHANGE_SETTINGS);
+}
+
+bool CZNLumivueApp::NewVersionText(std::wstring& text) {
+    return version_check && version_check->NewVersion(&text);
+}
+
+void CZNLumivueApp::OpenDownloadPage() {
+    if (web_pages) web_pages->OpenDownloadPage();
+}
+
+void CZNLumivueApp::RedrawImageViews() { RenderMainView(); }
+
+bool CZNLumivueApp::ApplyGlobalPreset(const GlobalPreset& preset) {
+    if (!document->IsOpen() || document->edit_step != 0) return false;
+    GlobalAdjustments applied = document->settings;
+    CopySelectedSettings(applied, preset.settings, preset.groups);
+    if (applied == document->settings) return false;
+    document->settings = applied;
+    document->AddGlobalHistoryStep(HISTORY_APPLY_PRESET, preset.name);
+    DocumentChanged(DOC_CHANGE_SETTINGS);
+    return true;
+}
+
+void CZNLumivueApp::OpenWebPage(const std::wstring& page_keyword) {
+    if (web_pages) web_pages->OpenWebPage(page_keyword);
+}
+
+bool CZNLumivueApp::RenderPresetPreview(const CImageDataInfo& source, const void* develop_block, double scale,
+                                        const GlobalAdjustments& settings, int, CImageDataInfo& out) {
+    namespace cp = ImageProcess::ColorProfile;
+    const cp::Profile* working = cp::GetCameraRgbProfile();
+    if (!working || !source.IsValid(true)) return false;
+    CImageDataInfo developed(source.width, source.height, source.channels, source.bytes_per_channel,
+                             IMAGE_STORAGE_BUFFER);
+    if (!developed.IsValid(true) ||
+        !document->bridge.ComputeDevelopImage(developed, source, &settings,
+                                              static_cast<const DEVELOP_BLOCK*>(develop_block), DEVELOP_KIND_ALL,
+                                              nullptr, scale, 0, 0))
+        return false;
+    return out.Create(source.width, source.height, 3, 1) && cp::ConvertImageWithProfiles(out, developed, 0, 0, *working,
+                                                             cp::GetBuiltinProfile(cp::BUILTIN_PROFILE_SRGB), nullptr,
+                                                             nullptr);
+}
+
+int CZNLumivueApp::PanelState(int index) const {
+    const auto& states = settings.editor.subPanelExpanded;
+    return index >= 0 && static_cast<size_t>(index) < states.size() && states[index] ? 1 : 0;
+}
+
+void CZNLumivueApp::SetPanelState(int index, int expanded) {
+    auto& states = settings.editor.subPanelExpanded;
+    if (index >= 0 && static_cast<size_t>(index) < states.size()) states[index] = expanded != 0;
+}
+
+// ---- IDocumentUi ----
+
+int CZNLumivueApp::MessageBox(const std::wstring& text, UINT type, int* dont_ask) {
+    return ShowMessageBox(text.c_str(), type, dont_ask);
+}
+
+bool CZNLumivueApp::ChooseOpenFile(std::wstring& path, const std::wstring& folder) {
+    if (!scripted_file_path.empty()) {
+        path.swap(scripted_file_path);
+        scripted_file_path.clear();
+        return true;
+    }
+    return ShowOpenFileDialog(path, FORMAT_MASK_JPEG | FORMAT_MASK_TIFF | FORMAT_MASK_HEIF | FORMAT_MASK_PNG |
+                                        FORMAT_MASK_BMP | FORMAT_MASK_CAMERARAW,
+                              folder.c_str());
+}
+
+int CZNLumivueApp::ChooseSaveOptions(::SAVE_OPTIONS& options, std::string& profile_name, SIZE image_size) {
+    CSaveOptionsDlgEx dialog(main_window.get());
+    ::SAVE_OPTIONS given = options;
+    given.width = image_size.cx;
+    given.height = image_size.cy;
+    dialog.SetSaveOptions(given);
+    dialog.color_space_name = profile_name;
+    const int result = static_cast<int>(dialog.DoModal());
+    if (result == CSaveOptionsDlgEx::kSaveId || result == CSaveOptionsDlgEx::kSaveAsCopyId) {
+        options = dialog.options;
+        profile_name = dialog.color_space_name;
+    }
+    return result;
+}
+
+bool CZNLumivueApp::ChooseSaveFile(std::wstring& path, int format_index, const std::wstring& name,
+                                   const std::wstring& folder) {
+    if (!scripted_file_path.empty()) {
+        path.swap(scripted_file_path);
+        scripted_file_path.clear();
+        return true;
+    }
+    return ShowSaveFileDialog(path, format_index, name.c_str(), folder.c_str());
+}
+
+bool CZNLumivueApp::RunOnWorker(UINT message, WPARAM wParam, const void* request, int steps, unsigned wait_ms) {
+    return worker_wait.RunOnWorker(worker, message, wParam, request, steps, wait_ms);
+}
+
+void CZNLumivueApp::DocumentChanged(unsigned what) {
+    CEditorDocument& doc = *document;
+    if (what & DOC_CHANGE_LAYOUT) {
+        DestroyAcceleratorTable();
+        BuildAcceleratorTable();
+    }
+    if (!main_window || !main_window->m_hWnd) return;
+    CMainWnd& wnd = *main_window;
+    if (what & DOC_CHANGE_IMAGES) ShowDocumentImages();
+    if (what & (DOC_CHANGE_IMAGES | DOC_CHANGE_LAYOUT)) {
+        wnd.SetEmptyMode(!doc.IsOpen());
+        const int page = std::max(0, doc.edit_step);
+        if (wnd.left_panel.m_hWnd) wnd.left_panel.ShowChild(page);
+        if (wnd.right_panel.m_hWnd) wnd.right_panel.ShowChild(page);
+    }
+    if (what & DOC_CHANGE_SETTINGS) {
+        wnd.right_panel.global.RefreshPanels();
+        if (!(what & DOC_CHANGE_IMAGES)) RenderMainView();
+    }
+    if (what & DOC_CHANGE_HISTORY) {
+        CHistoryPanel& list = wnd.left_panel.global.history;
+        list.UpdateHeight();
+        if (list.m_hWnd) list.InvalidateRect(nullptr, FALSE);
+    }
+    if (what & (DOC_CHANGE_HISTOGRAM | DOC_CHANGE_IMAGES)) {
+        CHistogramWnd& histogram = wnd.left_panel.global.histogram.sub_panel.histogram;
+        if (histogram.m_hWnd) histogram.UpdateHistogramImage(doc.history.current_state.histogram1, 7, false);
+    }
+    if (what & (DOC_CHANGE_CAPTION | DOC_CHANGE_IMAGES))
+        UpdateCaption(doc.IsOpen() ? doc.Path().c_str() : nullptr, doc.modified);
+    wnd.top_panel.UpdateButtons();
+}
+
+}  // namespace LVCTRL
+
+namespace LVCTRL {
+
+void CZNLumivueApp::ShowDocumentImages() {
+    CEditorDocument& doc = *document;
+    if (!doc.IsOpen() || !doc.develop_source) {
+        main_window->centre.ClearImages();
+        return;
+    }
+    EDIT_STATE& state = doc.history.current_state;
+    main_window->centre.SetImages(doc.develop_source.get(), state.working_image.get(), state.before_image.get(),
+                                  state.develop.tone, WorkingColorContext());
+}
+
+}  // namespace LVCTRL

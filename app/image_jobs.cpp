@@ -1,0 +1,168 @@
+#include "app/image_jobs.h"
+
+#include <algorithm>
+
+#include "app/progress_state.h"
+#include "app/work_thread.h"
+#include "imageprocess/resize.h"
+#include "imageprocess/rotate.h"
+
+namespace LVCTRL {
+
+void GradientStopValues(const GRADIENT_MASK_REQUEST& r, unsigned short values[3]) {
+    const int opacities[3] = {r.opacity_start, r.opacity_middle, r.opacity_end};
+    for (int i = 0; i < 3; ++i)
+        values[i] = static_cast<unsigned short>(std::clamp(opacities[i], 0, 100) * 65535 / 100);
+}
+
+void CImageJobs::Run(UINT message, WPARAM, LPARAM lParam, win32_lock&) {
+    // Every job writes only images of its own request; nothing on screen changes.
+    switch (message) {
+    case WM_LV_WORKER_APPLY_OPERATION:
+        if (lParam) ApplyOperation(*reinterpret_cast<IMAGE_OPERATION_REQUEST*>(lParam));
+        break;
+    case WM_LV_WORKER_GRADIENT_MASK:
+        if (lParam) GradientMask(*reinterpret_cast<GRADIENT_MASK_REQUEST*>(lParam));
+        break;
+    case WM_LV_WORKER_RENDER_OUTPUT:
+        if (lParam) RenderOutput(*reinterpret_cast<RENDER_OUTPUT_REQUEST*>(lParam));
+        break;
+    default:
+        break;
+    }
+}
+
+std::shared_ptr<CImageDataInfo> CImageJobs::Transform(const IMAGE_OPERATION_REQUEST& r, const CImageDataInfo& image) {
+    auto out = std::make_shared<CImageDataInfo>();
+    bool ok = false;
+    switch (r.operation) {
+    case IMGOP_ROTATE_RIGHT:
+    case IMGOP_ROTATE_LEFT:
+        ok = ImageProcess::RotateImage90(image, *out, r.operation == IMGOP_ROTATE_RIGHT, OnImageProcessProgress);
+        break;
+    case IMGOP_FLIP_HORIZONTAL:
+    case IMGOP_FLIP_VERTICAL:
+        out->CopyFrom(image);
+        ok = out->IsValid(true) &&
+             ImageProcess::FlipImage(*out, r.operation == IMGOP_FLIP_HORIZONTAL ? ImageProcess::FLIP_LEFT_RIGHT
+                                                                                : ImageProcess::FLIP_TOP_BOTTOM,
+                                     OnImageProcessProgress);
+        break;
+    default:
+        break;
+    }
+    return ok && out->IsValid(true) ? out : nullptr;
+}
+
+bool CImageJobs::TransformMask(const IMAGE_OPERATION_REQUEST& r, const CSelectedRegion& region, CSelectedRegion& out,
+                               int width, int height) {
+    switch (r.operation) {
+    case IMGOP_ROTATE_RIGHT:
+    case IMGOP_ROTATE_LEFT:
+        return region.Rotate90(out, r.operation == IMGOP_ROTATE_RIGHT, width, height, nullptr);
+    case IMGOP_FLIP_HORIZONTAL:
+    case IMGOP_FLIP_VERTICAL: {
+        out.mask.CopyFrom(region.mask);
+        if (!out.mask.IsValid(true)) return false;
+        const bool horizontal = r.operation == IMGOP_FLIP_HORIZONTAL;
+        if (!ImageProcess::FlipImage(out.mask, horizontal ? ImageProcess::FLIP_LEFT_RIGHT : ImageProcess::FLIP_TOP_BOTTOM,
+                                     nullptr))
+            return false;
+        out.x = horizontal ? width - region.x - region.mask.width : region.x;
+        out.y = horizontal ? region.y : height - region.y - region.mask.height;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CImageJobs::ApplyOperation(IMAGE_OPERATION_REQUEST& r) {
+    if (!r.before || !r.edited || r.operation < IMGOP_ROTATE_RIGHT || r.operation > IMGOP_FLIP_VERTICAL) return;
+    const int width = r.edited->width, height = r.edited->height;
+    SetProgressStep(1);
+    r.new_before = Transform(r, *r.before);
+    if (!r.new_before) return;
+    if (r.edited != r.before) {
+        SetProgressStep(2);
+        r.new_edited = Transform(r, *r.edited);
+        if (!r.new_edited) {
+            r.new_before.reset();
+            return;
+        }
+    }
+    const CImageDataInfo& result = r.new_edited ? *r.new_edited : *r.new_before;
+    auto preview = std::make_shared<CImageDataInfo>();
+    if (!ImageProcess::MakeHistogramPreview(*preview, result)) {
+        r.new_before.reset();
+        r.new_edited.reset();
+        return;
+    }
+    bridge_.ComputeDevelopHistograms(*preview, r.histogram1, r.histogram2);
+    r.new_preview = preview;
+
+    for (const MASK_ITEM& item : r.masks) {
+        NextProgressStep();
+        if (!item.region || !item.region->IsValid() || item.number == 0) continue;
+        auto region = std::make_shared<CSelectedRegion>();
+        if (!TransformMask(r, *item.region, *region, width, height)) continue;
+        auto preview_region = std::make_shared<CSelectedRegion>();
+        const double ratio = double(preview->width) / result.width;
+        if (ratio < 1.0) {
+            if (!region->Scale(*preview_region, ratio, nullptr)) preview_region.reset();
+        } else {
+            preview_region->mask.CopyFrom(region->mask);
+            preview_region->x = region->x;
+            preview_region->y = region->y;
+        }
+        r.regions.push_back({item.number, region, preview_region});
+    }
+}
+
+void CImageJobs::GradientMask(GRADIENT_MASK_REQUEST& r) {
+    if (!r.target || r.width <= 0 || r.height <= 0) return;
+    CSelectedRegion region;
+    unsigned short values[3];
+    GradientStopValues(r, values);
+    if (!region.Create(0, 0, r.width, r.height)) return;
+    if (!region.FillLinearGradient(r.mode == 1, r.start_x, r.start_y, r.direction, r.middle, r.end, values[0],
+                                   values[1], values[2], OnImageProcessProgress))
+        return;
+    region.TrimToContent();
+    r.target->mask.Swap(region.mask);
+    r.target->x = region.x;
+    r.target->y = region.y;
+}
+
+void CImageJobs::RenderOutput(RENDER_OUTPUT_REQUEST& r) {
+    r.result = 0;
+    if (!r.output || !r.source || !r.tiles || !r.source->IsValid(true)) return;
+    const CImageDataInfo& source = *r.source;
+    // A buffer of its own: the develop source on screen is never written while the
+    // window paints it.
+    CImageDataInfo full(source.width, source.height, source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
+    if (!full.IsValid(true)) return;
+    for (size_t i = 0; i < r.tiles->count; ++i) {
+        const IntRect& tile = r.tiles->data[i];
+        const int w = tile.right - tile.left, h = tile.bottom - tile.top;
+        CImageDataInfo part(w, h, source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
+        if (!part.IsValid(true)) return;
+        if (!bridge_.ComputeDevelopImage(part, source, nullptr, nullptr, DEVELOP_KIND_ALL, nullptr, 1.0, tile.left,
+                                         tile.top, OnImageProcessStep, OnImageProcessProgress))
+            return;
+        const size_t row_bytes = size_t(w) * source.channels * source.bytes_per_channel;
+        for (int y = 0; y < h; ++y) std::copy_n(part.GetPixelPtr(0, y), row_bytes, full.GetPixelPtr(tile.left, tile.top + y));
+    }
+    if (r.target_width == source.width && r.target_height == source.height) {
+        r.output->Swap(full);
+        r.result = 1;
+        return;
+    }
+    NextProgressStep();
+    if (!ImageProcess::ResizeImage(full, *r.output, r.target_width, r.target_height, ImageProcess::RESIZE_LANCZOS3,
+                                   OnImageProcessProgress))
+        return;
+    r.result = 1;
+}
+
+}  // namespace LVCTRL

@@ -1,0 +1,83 @@
+// The image jobs the worker runs for the open document: image operations (quarter
+// turns and flips), the gradient mask and the full-size output render. The sender
+// builds a request on its stack with everything the job reads, so the worker never
+// reaches into a window or the document while the UI thread waits; the results come
+// back through the request's out fields only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/render_bridge.h"
+#include "editor/history.h"
+#include "imageprocess/geometry.h"
+#include "imageprocess/histogram.h"
+#include "platform/base/win_types.h"
+#include "utils/locks.h"
+
+namespace LVCTRL {
+
+// Image operation codes (also the history operation numbers).
+enum IMAGE_OPERATION : int {
+    IMGOP_ROTATE_RIGHT = 2,
+    IMGOP_ROTATE_LEFT = 3,
+    IMGOP_FLIP_HORIZONTAL = 4,
+    IMGOP_FLIP_VERTICAL = 5,
+};
+
+struct IMAGE_OPERATION_REQUEST {
+    int operation = 0;
+    // In: the document's images (the same object when there is no separate before
+    // image) and its masks.
+    std::shared_ptr<CImageDataInfo> before, edited;
+    std::vector<MASK_ITEM> masks;
+    // Out: new images (null when not made), the histogram preview of the result, its
+    // histograms, the masks' transformed regions and the history text.
+    std::shared_ptr<CImageDataInfo> new_before, new_edited, new_preview;
+    ImageProcess::HISTOGRAM histogram1, histogram2;
+    std::vector<CHistory::MASK_REGIONS> regions;
+    std::wstring history_text;
+};
+
+// The gradient mask; every value read on the UI thread before the job is posted.
+struct GRADIENT_MASK_REQUEST {
+    int width = 0, height = 0;  // of the develop source
+    double start_x = 0, start_y = 0;
+    CVector direction;
+    double middle = 0, end = 0;                         // distances from the start
+    int opacity_start = 0, opacity_middle = 0, opacity_end = 0;  // percent
+    int mode = 0;                                       // 0 linear, 1 radial
+    CSelectedRegion* target = nullptr;                  // out
+};
+
+struct RENDER_OUTPUT_REQUEST {
+    int result = 0;  // out: non-zero on success
+    CImageDataInfo* output = nullptr;
+    const CImageDataInfo* source = nullptr;
+    int target_width = 0, target_height = 0;
+    const fast_array<IntRect, 1>* tiles = nullptr;
+};
+
+// The three stop values of a gradient of opacities in percent.
+void GradientStopValues(const GRADIENT_MASK_REQUEST& request, unsigned short values[3]);
+
+class CImageJobs {
+public:
+    explicit CImageJobs(CRenderBridge& bridge) : bridge_(bridge) {}
+    // The worker's handler (CWorkThread::ImageJobHandler).
+    void Run(UINT message, WPARAM wParam, LPARAM lParam, win32_lock& display_lock);
+
+    void ApplyOperation(IMAGE_OPERATION_REQUEST& request);
+    void GradientMask(GRADIENT_MASK_REQUEST& request);
+    void RenderOutput(RENDER_OUTPUT_REQUEST& request);
+
+private:
+    std::shared_ptr<CImageDataInfo> Transform(const IMAGE_OPERATION_REQUEST& request, const CImageDataInfo& image);
+    bool TransformMask(const IMAGE_OPERATION_REQUEST& request, const CSelectedRegion& region,
+                       CSelectedRegion& out, int width, int height);
+
+    CRenderBridge& bridge_;
+};
+
+}  // namespace LVCTRL

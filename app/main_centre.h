@@ -1,0 +1,48 @@
+// The centre of the main window: the image display area with its two image windows.
+// Kept apart from the panels' headers: the editing panels' sub-panel base and the
+// image window's tool protocol each declare a class of the same name, so no file may
+// include both.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "develop/raw_tone_data.h"
+#include "imageprocess/image_buffer.h"
+#include "platform/base/win_types.h"
+
+class CWnd;
+class CWICColorContext;
+class CRenderBridge;
+
+namespace LVCTRL {
+
+class CImageDisplayArea;
+
+class CMainCentre {
+public:
+    CMainCentre();
+    ~CMainCentre();
+
+    // Creates the display area as the parent's centre window `id`, rendering through the bridge.
+    bool Create(CWnd* parent, UINT id, CRenderBridge& bridge);
+    CWnd* Window();
+    // The edited photo (display, source, unedited), shown with the tone record and
+    // colour-managed from the working profile; or nothing.
+    void SetImages(CImageDataInfo* display, CImageDataInfo* source, CImageDataInfo* unedited,
+                   const RAW_TONE_DATA& tone, const CWICColorContext* working_profile);
+    void ClearImages();
+    bool HasImage() const;
+    // The render-thread priority of the main image window's next live preview.
+    void SetRenderPriority(int priority);
+    // One live-preview phase of the main image window (nothing without an image).
+    void BeginLivePreview();
+    void UpdateLivePreview();
+    void EndLivePreview();
+
+private:
+    std::unique_ptr<CImageDisplayArea> area_;
+    RAW_TONE_DATA tone_;
+};
+
+}  // namespace LVCTRL

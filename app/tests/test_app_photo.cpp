@@ -1,0 +1,138 @@
+// The real program with a 24-megapixel photo, driven through its automation socket as
+// the menus and shortcuts drive it: open, rotate, undo, redo, automatic white balance,
+// save in place with its question, save as through the save-options dialog, and the
+// question when a changed photo is closed.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/tests/editor_process.h"
+#include "ui/framework/language_files.h"
+#include "utils/dictionary.h"
+#include "utils/tests/temp_folder.h"
+#include "utils/text_functions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string Utf8Text(const wchar_t* key) {
+    std::string out;
+    WideToUtf8(localization::dictionary::LookupText(key), out);
+    return out;
+}
+
+class EditorPhoto : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadLanguageFiles(LUMIVUE_DICT_DIR); }
+
+    // Dumps until `ready` holds, for at most `seconds` from now (a 24-MP job takes a while).
+    static rapidjson::Document Await(EditorProcess& editor, const std::function<bool(const rapidjson::Document&)>& ready,
+                                     int seconds = 60) {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        rapidjson::Document doc;
+        while (Clock::now() < end) {
+            doc = editor.Request("dump");
+            if (doc.IsObject() && ready(doc)) return doc;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the program did not reach the state in time";
+        return doc;
+    }
+    static int HistoryRows(const rapidjson::Document& d) { return int(d["state"]["history"].Size()); }
+    static int Index(const rapidjson::Document& d) { return d["state"]["history_index"].GetInt(); }
+    static bool Dialog(const rapidjson::Document& d) { return d["dialog"].IsObject(); }
+    static std::string Message(const rapidjson::Document& d) {
+        return d["dialog"].IsObject() && d["dialog"].HasMember("message") ? d["dialog"]["message"].GetString() : "";
+    }
+    static bool Idle(const rapidjson::Document& d) { return !Dialog(d) && d["window"]["enabled"].GetBool(); }
+
+    TempFolder home_;
+};
+
+TEST_F(EditorPhoto, OpenEditUndoSaveAndCloseA24MegapixelPhoto) {
+    // A 6000 x 4000 JPEG with a warm cast.
+    const std::string photo = home_.Path("harbour.jpg");
+    {
+        QImage image(6000, 4000, QImage::Format_RGB888);
+        for (int y = 0; y < 4000; ++y) {
+            uchar* row = image.scanLine(y);
+            for (int x = 0; x < 6000; ++x) {
+                row[3 * x] = uchar(80 + x / 40), row[3 * x + 1] = uchar(60 + y / 40), row[3 * x + 2] = uchar(50);
+            }
+        }
+        ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPG", 90));
+    }
+    const auto original_size = fs::file_size(photo);
+
+    EditorProcess editor(home_.Path(), {});
+    ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+    editor.Request("file " + photo);
+    editor.Request("command 100");  // File > Open (Ctrl+O)
+    rapidjson::Document d = Await(editor, [](const auto& d) { return d["state"]["edit_step"].GetInt() == 0; });
+    EXPECT_EQ(std::string(d["state"]["open_file"].GetString()), photo);
+    EXPECT_EQ(d["state"]["image"]["width"].GetInt(), 6000);
+    EXPECT_FALSE(d["state"]["modified"].GetBool());
+
+    editor.Request("command 212");  // rotate right
+    d = Await(editor, [](const auto& d) { return HistoryRows(d) == 2 && Idle(d); });
+    EXPECT_EQ(d["state"]["image"]["width"].GetInt(), 4000);
+    EXPECT_TRUE(d["state"]["modified"].GetBool());
+    editor.Request("command 200");  // undo
+    d = Await(editor, [](const auto& d) { return Index(d) == 0 && Idle(d); });
+    EXPECT_EQ(d["state"]["image"]["width"].GetInt(), 6000);
+    editor.Request("command 201");  // redo
+    d = Await(editor, [](const auto& d) { return Index(d) == 1 && Idle(d); });
+    EXPECT_EQ(d["state"]["image"]["width"].GetInt(), 4000);
+
+    editor.Request("command 239");  // automatic white balance
+    d = Await(editor, [](const auto& d) { return HistoryRows(d) == 3; });
+    EXPECT_NE(d["state"]["image"]["temp"].GetInt(), 0);
+    EXPECT_EQ(std::string(d["state"]["history"][2]["text"].GetString()),
+              Utf8Text(L"IDS_WHITEBALANCE") + ": " + Utf8Text(L"IDS_AUTO"));
+
+    editor.Request("command 102");  // save in place: one question
+    d = Await(editor, Dialog);
+    EXPECT_EQ(Message(d).rfind(Utf8Text(L"IDS_MSG_OVERWRITE_FILE"), 0), 0u);
+    editor.Request("dialog 6");  // Yes
+    d = Await(editor, [](const auto& d) { return !d["state"]["modified"].GetBool() && Idle(d); });
+    EXPECT_NE(fs::file_size(photo), original_size);
+
+    // Save as through the save-options dialog, into a file named for the test.
+    editor.Request("command 213");  // flip: changed again
+    Await(editor, [](const auto& d) { return HistoryRows(d) == 4 && Idle(d); });
+    const std::string copy = home_.Path("harbour-copy.jpg");
+    editor.Request("file " + copy);
+    editor.Request("command 103");
+    d = Await(editor, Dialog);
+    editor.Request("dialog 1018");  // Save
+    d = Await(editor, [](const auto& d) { return !d["state"]["modified"].GetBool() && Idle(d); });
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_EQ(std::string(d["state"]["open_file"].GetString()), copy);
+
+    // Closing a changed photo asks; Cancel keeps it, No closes it.
+    editor.Request("command 214");
+    Await(editor, [](const auto& d) { return HistoryRows(d) == 5 && Idle(d); });
+    editor.Request("command 104");
+    d = Await(editor, Dialog);
+    EXPECT_EQ(Message(d), Utf8Text(L"IDS_MSG_UNSAVE_WARNING"));
+    editor.Request("dialog 2");  // Cancel
+    d = Await(editor, [](const auto& d) { return !Dialog(d); });
+    EXPECT_EQ(d["state"]["edit_step"].GetInt(), 0);
+    editor.Request("command 104");
+    Await(editor, Dialog);
+    editor.Request("dialog 7");  // No
+    d = Await(editor, [](const auto& d) { return d["state"]["edit_step"].GetInt() == -1; });
+    editor.Request("command 107");
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (!editor.Exited() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(editor.Exited());
+}
+
+}  // namespace

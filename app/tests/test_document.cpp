@@ -1,0 +1,218 @@
+// The document's life on a real worker: opening good and hostile files, the question
+// about unsaved changes, history steps with undo and redo, image operations and the
+// automatic white balance.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QImage>
+#include <fstream>
+#include <iterator>
+
+#include "app/tests/document_fixture.h"
+#include "editor/history_operations.h"
+#include "ui/framework/file_helpers.h"
+#include "utils/dictionary.h"
+
+namespace LVCTRL::testing_support {
+namespace {
+
+std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::wstring Text(const wchar_t* key) { return localization::dictionary::LookupText(key); }
+
+using DocumentOpen = DocumentTest;
+
+TEST_F(DocumentOpen, APhotoOpensInTheGlobalStepWithOneHistoryRow) {
+    const auto path = WritePhoto("Street View.PNG", 64, 48, "PNG");
+    ASSERT_TRUE(doc->OpenImageFile(Wide(path)));
+    EXPECT_EQ(doc->edit_step, 0);
+    EXPECT_FALSE(doc->modified);
+    EXPECT_EQ(doc->title, L"Street View");
+    EXPECT_EQ(settings.lastOpenPath, Wide(dir));
+    ASSERT_TRUE(doc->develop_source);
+    EXPECT_EQ(doc->develop_source->width, 64);
+    EXPECT_EQ(doc->history.GetCount(), 1);
+    EXPECT_EQ(doc->file.displayTexts.tags[256], L"64");
+    EXPECT_EQ(doc->file.displayTexts.tags[257], L"48");
+    EXPECT_EQ(Bytes(dir / "temp" / "metadata.dat"), Bytes(path));
+    doc->CloseImage();
+    EXPECT_EQ(doc->edit_step, -1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "temp" / "metadata.dat"));
+}
+
+// What a photographer may hand over on the command line or drop on the window.
+TEST_F(DocumentOpen, FilesThatCannotBeOpenedSayWhyAndLeaveNoDocument) {
+    const std::string jpeg = Bytes(WritePhoto("whole.jpg", 80, 60, "JPG"));
+    std::ofstream(dir / "notes.txt") << "text";
+    std::ofstream(dir / "empty.jpg");
+    std::ofstream(dir / "half.jpg", std::ios::binary) << jpeg.substr(0, jpeg.size() / 3);
+    std::ofstream(dir / "noext", std::ios::binary) << jpeg;
+    std::filesystem::create_directories(dir / "album.jpg");
+    // A JPEG that claims 30000 x 30000 pixels.
+    std::string huge = jpeg;
+    for (size_t i = 0; i + 8 < huge.size(); ++i)
+        if (uint8_t(huge[i]) == 0xFF && uint8_t(huge[i + 1]) == 0xC0) {
+            huge[i + 5] = char(30000 >> 8), huge[i + 6] = char(30000 & 0xFF);
+            huge[i + 7] = char(30000 >> 8), huge[i + 8] = char(30000 & 0xFF);
+            break;
+        }
+    std::ofstream(dir / "huge.jpg", std::ios::binary) << huge;
+    std::ofstream(dir / "locked.jpg", std::ios::binary) << jpeg;
+    ::chmod((dir / "locked.jpg").c_str(), 0);
+
+    struct Case {
+        const char* name;
+        std::wstring message;  // empty: any error text
+    } cases[] = {
+        {"notes.txt", Text(L"IDS_MSG_FILE_FORMAT_NOT_SUPPORT")},
+        {"noext", Text(L"IDS_MSG_FILE_FORMAT_NOT_SUPPORT")},
+        {"missing.jpg", {}},
+        {"album.jpg", {}},
+        {"empty.jpg", {}},
+        {"half.jpg", {}},
+        {"huge.jpg", {}},
+        {"locked.jpg", {}},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.name) == "locked.jpg" && ::geteuid() == 0) continue;  // root reads mode 000
+        SCOPED_TRACE(c.name);
+        ui.messages.clear();
+        EXPECT_FALSE(doc->OpenImageFile(Wide(dir / c.name)));
+        EXPECT_EQ(doc->edit_step, -1);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        if (!c.message.empty()) {
+            EXPECT_EQ(ui.messages[0], c.message);
+        }
+        EXPECT_NE(ui.messages[0].rfind(L"IDS_", 0), 0u);
+        EXPECT_FALSE(ui.messages[0].empty());
+    }
+}
+
+TEST_F(DocumentOpen, UnsavedChangesAreAskedAboutBeforeAnotherPhotoOpens) {
+    const auto first = WritePhoto("first.png", 32, 24, "PNG");
+    const auto second = WritePhoto("second.png", 20, 10, "PNG");
+    ASSERT_TRUE(doc->OpenImageFile(Wide(first)));
+    doc->settings.exposure = 1.0f;
+    doc->AddGlobalHistoryStep(HISTORY_EXPOSURE, L"+1.00");
+    ASSERT_TRUE(doc->modified);
+
+    ui.answers = {IDCANCEL};
+    EXPECT_FALSE(doc->OpenImageFile(Wide(second)));
+    EXPECT_EQ(doc->title, L"first");
+    // Yes, then a cancelled save as (PNG saves in place, so refuse the overwrite).
+    ui.answers = {IDYES, IDNO};
+    EXPECT_FALSE(doc->OpenImageFile(Wide(second)));
+    EXPECT_EQ(doc->title, L"first");
+    EXPECT_TRUE(doc->modified);
+    ASSERT_EQ(ui.messages.size(), 3u);
+    EXPECT_EQ(ui.messages[0], Text(L"IDS_MSG_UNSAVE_WARNING"));
+
+    ui.answers = {IDNO};
+    EXPECT_TRUE(doc->OpenImageFile(Wide(second)));
+    EXPECT_EQ(doc->title, L"second");
+    EXPECT_FALSE(doc->modified);
+}
+
+using DocumentHistory = DocumentTest;
+
+TEST_F(DocumentHistory, SliderStepsUndoAndRedoTheSettings) {
+    ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("p.png", 40, 30, "PNG"))));
+    doc->StepHistory(-1);  // only the open row: nothing
+    EXPECT_FALSE(doc->modified);
+    doc->settings.exposure = 1.0f;
+    doc->AddGlobalHistoryStep(HISTORY_EXPOSURE, L"+1.00");
+    doc->settings.temp = 12;
+    doc->settings.tint = -3;
+    doc->AddWhiteBalanceHistoryStep(HISTORY_WHITEBALANCE_CUSTOM);
+    ASSERT_EQ(doc->history.GetCount(), 3);
+    std::wstring value;
+    doc->history.GetItem(2)->GetValueText(value);
+    EXPECT_EQ(value, L"+12, -3");
+
+    doc->StepHistory(-1);
+    EXPECT_EQ(doc->settings.temp, 0);
+    EXPECT_EQ(doc->settings.exposure, 1.0f);
+    doc->StepHistory(-1);
+    EXPECT_EQ(doc->settings.exposure, 0.0f);
+    doc->StepHistory(-1);  // at the start: nothing
+    EXPECT_EQ(doc->history.GetCurrentIndex(), 0);
+    doc->StepHistory(-2);
+    EXPECT_EQ(doc->settings.exposure, 1.0f);
+    doc->StepHistory(2);
+    EXPECT_EQ(doc->settings.tint, -3);
+    doc->StepHistory(7);  // beyond the list: nothing
+    EXPECT_EQ(doc->history.GetCurrentIndex(), 2);
+    EXPECT_TRUE(doc->modified);
+}
+
+TEST_F(DocumentHistory, RotationsRunOnTheWorkerAndUndoGivesTheOpenedPixels) {
+    ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("p.png", 40, 30, "PNG"))));
+    const std::string opened = PixelHash(*doc->history.current_state.working_image);
+    const std::string opened_display = PixelHash(*doc->develop_source);
+    ASSERT_TRUE(doc->ApplyImageOperation(IMGOP_ROTATE_RIGHT));
+    EXPECT_EQ(doc->develop_source->width, 30);
+    EXPECT_EQ(doc->develop_source->height, 40);
+    ASSERT_TRUE(doc->ApplyImageOperation(IMGOP_FLIP_VERTICAL));
+    EXPECT_EQ(doc->history.GetCount(), 3);
+    EXPECT_TRUE(doc->modified);
+    doc->StepHistory(-1);
+    doc->StepHistory(-1);
+    EXPECT_EQ(PixelHash(*doc->history.current_state.working_image), opened);
+    EXPECT_EQ(PixelHash(*doc->develop_source), opened_display);
+    doc->StepHistory(-2);
+    EXPECT_EQ(doc->develop_source->width, 30);
+}
+
+TEST_F(DocumentHistory, AutomaticWhiteBalanceNeutralisesACastOnce) {
+    QImage image(60, 40, QImage::Format_RGB888);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) image.setPixelColor(x, y, QColor(90 + x * 2, 70 + x * 2, 40 + x));
+    ASSERT_TRUE(image.save(QString::fromStdString((dir / "warm.png").string()), "PNG"));
+    ASSERT_TRUE(doc->OpenImageFile(Wide(dir / "warm.png")));
+    ASSERT_TRUE(doc->ApplyAutoWhiteBalance());
+    EXPECT_NE(doc->settings.temp, 0);
+    EXPECT_EQ(doc->history.GetCount(), 2);
+    EXPECT_EQ(static_cast<const CHistoryRecord*>(doc->history.GetItem(1))->operation, HISTORY_WHITEBALANCE_AUTO);
+    EXPECT_FALSE(doc->ApplyAutoWhiteBalance());  // already balanced: no second row
+    // The basic group switched off: nothing happens.
+    doc->settings.flags &= ~ADJUST_GROUP_BASIC;
+    doc->settings.temp = 0;
+    EXPECT_FALSE(doc->ApplyAutoWhiteBalance());
+}
+
+}  // namespace
+}  // namespace LVCTRL::testing_support
+
+namespace LVCTRL::testing_support {
+namespace {
+
+using DocumentMemory = DocumentTest;
+
+// With the history's budget forced down, the rotations of a 24-megapixel photo move
+// older images into swap files, and undoing them all gives back the opened pixels.
+TEST_F(DocumentMemory, RotationsOfALargePhotoSwapOutAndUndoGivesTheOpenedPixels) {
+    const auto path = WritePhoto("large.jpg", 6000, 4000, "JPG");
+    std::filesystem::create_directories(dir / "cache");
+    doc->history.SetSwapFolder(Wide(dir / "cache"));
+    ASSERT_TRUE(doc->OpenImageFile(Wide(path)));
+    doc->history.SetMemoryLimits(int64_t{512} << 20, 1);
+    const std::string opened = PixelHash(*doc->history.current_state.working_image);
+    const std::string opened_display = PixelHash(*doc->develop_source);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(doc->ApplyImageOperation(IMGOP_ROTATE_RIGHT)) << i;
+    EXPECT_LE(doc->history.ComputeSnapshotBytes(), int64_t{512} << 20);
+    EXPECT_GT(std::distance(std::filesystem::directory_iterator(dir / "cache"), {}), 0) << "no swap files";
+    while (doc->history.GetCurrentIndex() > 0) {
+        const int64_t before = doc->history.GetCurrentIndex();
+        doc->StepHistory(-1);
+        ASSERT_EQ(doc->history.GetCurrentIndex(), before - 1);
+    }
+    EXPECT_EQ(PixelHash(*doc->history.current_state.working_image), opened);
+    EXPECT_EQ(PixelHash(*doc->develop_source), opened_display);
+}
+
+}  // namespace
+}  // namespace LVCTRL::testing_support

@@ -1,0 +1,262 @@
+// Saving the document: save in place with its one overwrite question, save as with its
+// choices kept and its proposed name, what the written files carry (metadata, profile),
+// a full disk, and the formats that cannot hold metadata edits.
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QImage>
+#include <fstream>
+#include <iterator>
+
+#include "app/tests/document_fixture.h"
+#include "editor/history_operations.h"
+#include "imageprocess/builtin_profiles.h"
+#include "utils/dictionary.h"
+
+namespace LVCTRL::testing_support {
+namespace {
+
+namespace cp = ImageProcess::ColorProfile;
+
+std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs a program with its arguments (no shell); its standard output, or "" on failure.
+std::string RunProgram(std::vector<std::string> args) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipe_fds[1], 1);
+        ::close(pipe_fds[0]);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, size_t(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
+}
+
+bool HaveExifTool() { return !RunProgram({"exiftool", "-ver"}).empty(); }
+
+// Tag values as ExifTool reports them ("-s3": values only, one per line).
+std::string Tags(const std::filesystem::path& path, std::vector<std::string> tags) {
+    std::vector<std::string> args = {"exiftool", "-s3", "-f"};
+    for (const std::string& t : tags) args.push_back("-" + t);
+    args.push_back(path.string());
+    return RunProgram(args);
+}
+
+class DocumentSave : public DocumentTest {
+protected:
+    // A JPEG with EXIF, IPTC and XMP of its own, opened and edited once.
+    std::filesystem::path OpenTaggedPhoto(const char* name, const char* format = "JPG") {
+        const auto path = WritePhoto(name, 120, 80, format);
+        if (HaveExifTool())
+            RunProgram({"exiftool", "-q", "-overwrite_original", "-Make=Korvane", "-Model=KX-1",
+                        "-IPTC:Keywords=harbour", "-XMP-dc:Title=Evening", path.string()});
+        EXPECT_TRUE(doc->OpenImageFile(Wide(path)));
+        Edit();
+        return path;
+    }
+    void Edit() {
+        doc->settings.exposure += 0.5f;
+        doc->AddGlobalHistoryStep(HISTORY_EXPOSURE, L"+0.50");
+    }
+};
+
+TEST_F(DocumentSave, InPlaceAsksOnceAndTheDontAskChoiceIsKept) {
+    const auto path = OpenTaggedPhoto("beach.jpg");
+    const std::string original = Bytes(path);
+    ui.answers = {IDNO};
+    doc->SaveImageCommand();
+    EXPECT_EQ(Bytes(path), original);
+    EXPECT_TRUE(doc->modified);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find(L"\"" + Wide(path) + L"\""), std::wstring::npos);
+
+    ui.answers = {IDYES};
+    doc->SaveImageCommand();
+    EXPECT_FALSE(doc->modified);
+    EXPECT_NE(Bytes(path), original);
+    doc->SaveImageCommand();  // not modified: nothing
+    Edit();
+    doc->SaveImageCommand();  // saved over once: no second question
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_FALSE(doc->modified);
+
+    // "Don't ask again" ticked: the setting stays, and the next photo is not asked about.
+    ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("second.jpg", 50, 40, "JPG"))));
+    Edit();
+    ui.answers = {IDYES};
+    ui.dont_ask_answers = {1};
+    doc->SaveImageCommand();
+    EXPECT_TRUE(settings.saveDontAskOverwrite);
+    ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("third.jpg", 50, 40, "JPG"))));
+    Edit();
+    doc->SaveImageCommand();
+    EXPECT_EQ(ui.messages.size(), 3u);
+    EXPECT_FALSE(doc->modified);
+}
+
+TEST_F(DocumentSave, SaveAsKeepsTheChoicesAfterACancelledFileDialogAndProposesPrefixAndSuffix) {
+    OpenTaggedPhoto("photo.jpg");
+    ui.choose = [](::SAVE_OPTIONS& o) {
+        o.container = ImageFile::GUID_ContainerFormatTiff;
+        o.bits16 = true;
+        o.prefix = L"a";
+        o.suffix = L"b";
+        o.compression = 1;
+    };
+    ui.option_results = {1018, 1018};
+    ui.save_paths = {L"", Wide(dir / "a-photo-b.tif")};
+    doc->SaveImageAs();
+    ASSERT_EQ(ui.shown_options.size(), 2u);
+    // The second showing starts from what was chosen the first time.
+    EXPECT_EQ(ui.shown_options[1].prefix, L"a");
+    EXPECT_TRUE(ui.shown_options[1].bits16);
+    ASSERT_EQ(ui.proposed_names.size(), 2u);
+    EXPECT_EQ(ui.proposed_names[0], L"a-photo-b");
+    ASSERT_TRUE(std::filesystem::exists(dir / "a-photo-b.tif"));
+    // Saved under the new name: the document is that file now, in 16 bits.
+    EXPECT_EQ(doc->Path(), Wide(dir / "a-photo-b.tif"));
+    EXPECT_EQ(doc->title, L"a-photo-b");
+    EXPECT_FALSE(doc->modified);
+    EXPECT_TRUE(CEditorDocument::HasSixteenBitChannels(doc->file.pixelFormat));
+    EXPECT_EQ(settings.saveOptions.prefix, L"a");
+}
+
+TEST_F(DocumentSave, SaveAsCopyLeavesTheDocumentOnItsFile) {
+    const auto path = OpenTaggedPhoto("photo.jpg");
+    ui.option_results = {1019};
+    ui.save_paths = {Wide(dir / "copy.jpg")};
+    doc->SaveImageAs();
+    EXPECT_TRUE(std::filesystem::exists(dir / "copy.jpg"));
+    EXPECT_EQ(doc->Path(), Wide(path));
+    EXPECT_TRUE(doc->modified);
+}
+
+TEST_F(DocumentSave, WrittenJpegAndTiffKeepTheirMetadataAndCarryTheChosenProfile) {
+    if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+    OpenTaggedPhoto("tagged.jpg");
+    ImageFile::MetadataModifyString* title =
+        static_cast<ImageFile::MetadataModifyString*>(doc->metadata_edits[ImageFile::MODIFY_HEADLINE]);
+    title->enabled = true;
+    title->value->text = L"Harbour at dusk";
+    struct Case {
+        GUID container;
+        const char* name;
+        int profile;
+    } cases[] = {{ImageFile::GUID_ContainerFormatJpeg, "out.jpg", cp::BUILTIN_PROFILE_ADOBERGB},
+                 {ImageFile::GUID_ContainerFormatTiff, "out.tif", cp::BUILTIN_PROFILE_PROPHOTO}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::SAVE_OPTIONS options;
+        options.container = c.container;
+        options.colorProfile = &cp::GetBuiltinProfile(c.profile);
+        options.width = options.height = 0;
+        ui.messages.clear();
+        ASSERT_TRUE(doc->SaveImage(Wide(dir / c.name), options));
+        EXPECT_TRUE(ui.messages.empty());
+        const std::string tags =
+            Tags(dir / c.name, {"EXIF:Make", "EXIF:Model", "IPTC:Keywords", "XMP-dc:Title",
+                                "ICC_Profile:ProfileDescription", "XMP-photoshop:Headline"});
+        const std::string expected = std::string("Korvane\nKX-1\nharbour\nEvening\n") +
+                                     (c.profile == cp::BUILTIN_PROFILE_ADOBERGB ? "Adobe RGB (1998)" : "ProPhoto RGB") +
+                                     "\nHarbour at dusk\n";
+        EXPECT_EQ(tags, expected);
+    }
+}
+
+TEST_F(DocumentSave, PngAndBmpSavesSayThatMetadataEditsWereNotWritten) {
+    OpenTaggedPhoto("tagged.jpg");
+    auto* headline = static_cast<ImageFile::MetadataModifyString*>(doc->metadata_edits[ImageFile::MODIFY_HEADLINE]);
+    headline->enabled = true;
+    headline->value->text = L"Harbour";
+    const std::wstring notice = localization::dictionary::LookupText(L"IDS_MSG_METADATA_EDITS_NOT_SAVED");
+    const std::pair<GUID, const char*> targets[] = {{ImageFile::GUID_ContainerFormatPng, "o.png"},
+                                                    {ImageFile::GUID_ContainerFormatBmp, "o.bmp"}};
+    for (const auto& [container, name] : targets) {
+        ::SAVE_OPTIONS options;
+        options.container = container;
+        options.width = options.height = 0;
+        ui.messages.clear();
+        ASSERT_TRUE(doc->SaveImage(Wide(dir / name), options));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0], notice);
+    }
+    // Without edits nothing is said.
+    headline->enabled = false;
+    ui.messages.clear();
+    ::SAVE_OPTIONS options;
+    options.container = ImageFile::GUID_ContainerFormatPng;
+    options.width = options.height = 0;
+    ASSERT_TRUE(doc->SaveImage(Wide(dir / "plain.png"), options));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(DocumentSave, AFullDiskLeavesTheOriginalAndTheDocumentModified) {
+    const std::filesystem::path small = dir / "small";
+    std::filesystem::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k") != 0) GTEST_SKIP() << "cannot mount a tmpfs";
+    struct Unmount {
+        std::filesystem::path p;
+        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{small};
+    // A noisy photo compresses badly; the filler leaves less room than a second copy needs.
+    QImage image(400, 300, QImage::Format_RGB888);
+    uint32_t seed = 7;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixelColor(x, y, QColor(seed >> 24, (seed >> 16) & 255, (seed >> 8) & 255));
+        }
+    const std::filesystem::path path = small / "noise.jpg";
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "JPG", 100));
+    const std::string original = Bytes(path);
+    {
+        std::ofstream filler(small / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    std::filesystem::resize_file(small / "filler", std::filesystem::file_size(small / "filler") - 60 * 1024);
+    ASSERT_TRUE(doc->OpenImageFile(Wide(path)));
+    Edit();
+    ui.answers = {IDYES};
+    doc->SaveImageCommand();
+    EXPECT_EQ(Bytes(path), original);
+    EXPECT_TRUE(doc->modified);
+    ASSERT_EQ(ui.messages.size(), 2u);  // the question, then the error
+    EXPECT_NE(ui.messages[1].rfind(L"IDS_", 0), 0u);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(small)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left.size(), 2u) << "no partial file is left beside the photo";
+}
+
+TEST(DocumentSaveDepth, SixteenBitOutputIsDecidedByBitsPerChannel) {
+    using namespace platform::imaging;
+    struct Case {
+        GUID format;
+        bool sixteen;
+    } cases[] = {{GUID_WICPixelFormat24bppBGR, false}, {GUID_WICPixelFormat32bppBGRA, false},
+                 {GUID_WICPixelFormat48bppRGB, true},  {GUID_WICPixelFormat64bppRGBA, true},
+                 {GUID_WICPixelFormat16bppGray, true}, {GUID_WICPixelFormat8bppGray, false},
+                 {GUID{}, false}};
+    for (const Case& c : cases) EXPECT_EQ(CEditorDocument::HasSixteenBitChannels(c.format), c.sixteen);
+}
+
+}  // namespace
+}  // namespace LVCTRL::testing_support

@@ -1,0 +1,94 @@
+// The worker's image jobs on small images: quarter turns and flips of the images and
+// of the masks that follow them, and the gradient mask from values read beforehand.
+#include <gtest/gtest.h>
+
+#include "app/image_jobs.h"
+
+namespace LVCTRL {
+namespace {
+
+std::shared_ptr<CImageDataInfo> Photo(int w, int h) {
+    auto image = std::make_shared<CImageDataInfo>(w, h, 3, 2, IMAGE_STORAGE_BUFFER);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(image->GetPixelPtr(0, y));
+        for (int x = 0; x < 3 * w; ++x) row[x] = uint16_t(x * 100 + y);
+    }
+    return image;
+}
+
+class ImageJobs : public ::testing::Test {
+protected:
+    GlobalAdjustments settings;
+    RegionalAdjustments working;
+    CRenderBridge bridge{settings, working};
+    CImageJobs jobs{bridge};
+};
+
+TEST_F(ImageJobs, MasksFollowTurnsAndFlipsOfTheImage) {
+    struct Case {
+        int operation;
+        int width, height;  // of the result
+        int x, y;           // of the mask, 10 x 6 at (2, 3) in a 40 x 30 image
+        int mask_width;
+    } cases[] = {
+        {IMGOP_FLIP_HORIZONTAL, 40, 30, 28, 3, 10},
+        {IMGOP_FLIP_VERTICAL, 40, 30, 2, 21, 10},
+        {IMGOP_ROTATE_RIGHT, 30, 40, 21, 2, 6},
+        {IMGOP_ROTATE_LEFT, 30, 40, 3, 28, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        IMAGE_OPERATION_REQUEST request;
+        request.operation = c.operation;
+        request.before = request.edited = Photo(40, 30);
+        MASK_ITEM mask;
+        mask.number = 3;
+        mask.region = std::make_shared<CSelectedRegion>();
+        ASSERT_TRUE(mask.region->Create(2, 3, 10, 6));
+        request.masks.push_back(mask);
+        jobs.ApplyOperation(request);
+        ASSERT_TRUE(request.new_before);
+        EXPECT_FALSE(request.new_edited);  // one image when before and edited are one
+        EXPECT_EQ(request.new_before->width, c.width);
+        EXPECT_EQ(request.new_before->height, c.height);
+        ASSERT_TRUE(request.new_preview);
+        ASSERT_EQ(request.regions.size(), 1u);
+        EXPECT_EQ(request.regions[0].mask, 3);
+        EXPECT_EQ(request.regions[0].region->x, c.x);
+        EXPECT_EQ(request.regions[0].region->y, c.y);
+        EXPECT_EQ(request.regions[0].region->mask.width, c.mask_width);
+    }
+}
+
+TEST_F(ImageJobs, AFailedOperationLeavesNoImages) {
+    IMAGE_OPERATION_REQUEST request;
+    request.operation = 99;
+    request.before = request.edited = Photo(8, 8);
+    jobs.ApplyOperation(request);
+    EXPECT_FALSE(request.new_before);
+    EXPECT_FALSE(request.new_edited);
+}
+
+TEST_F(ImageJobs, GradientStopsAndMaskComeFromTheValuesReadBeforehand) {
+    GRADIENT_MASK_REQUEST request;
+    request.opacity_start = 0, request.opacity_middle = 50, request.opacity_end = 100;
+    unsigned short values[3];
+    GradientStopValues(request, values);
+    EXPECT_EQ(values[0], 0);
+    EXPECT_EQ(values[1], 32767);
+    EXPECT_EQ(values[2], 65535);
+
+    CSelectedRegion target;
+    request.target = &target;
+    request.width = 64, request.height = 48;
+    request.start_x = 32, request.start_y = 0;
+    request.direction = CVector(0.0, 1.0);
+    request.middle = 12, request.end = 24;
+    jobs.GradientMask(request);
+    ASSERT_TRUE(target.IsValid());
+    EXPECT_LE(target.y + target.mask.height, 48);
+    EXPECT_GE(target.mask.width, 1);
+}
+
+}  // namespace
+}  // namespace LVCTRL
