@@ -23,6 +23,8 @@ bool CMainCentre::Create(CWnd* parent, UINT id, CRenderBridge& bridge) {
 
 CWnd* CMainCentre::Window() { return area_.get(); }
 
+CImageWnd* CMainCentre::MainImageWnd() { return area_ ? &area_->main_wnd : nullptr; }
+
 void CMainCentre::SetImages(CImageDataInfo* display, CImageDataInfo* source, CImageDataInfo* unedited,
                             const RAW_TONE_DATA& tone, const CWICColorContext* working_profile) {
     tone_ = tone;

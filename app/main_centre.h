@@ -1,7 +1,4 @@
 // The centre of the main window: the image display area with its two image windows.
-// Kept apart from the panels' headers: the editing panels' sub-panel base and the
-// image window's tool protocol each declare a class of the same name, so no file may
-// include both.
 #pragma once
 
 #include <functional>
@@ -18,6 +15,7 @@ class CRenderBridge;
 namespace LVCTRL {
 
 class CImageDisplayArea;
+class CImageWnd;
 
 class CMainCentre {
 public:
@@ -27,6 +25,8 @@ public:
     // Creates the display area as the parent's centre window `id`, rendering through the bridge.
     bool Create(CWnd* parent, UINT id, CRenderBridge& bridge);
     CWnd* Window();
+    // The window showing the edited photo (what the navigator follows).
+    CImageWnd* MainImageWnd();
     // The edited photo (display, source, unedited), shown with the tone record and
     // colour-managed from the working profile; or nothing.
     void SetImages(CImageDataInfo* display, CImageDataInfo* source, CImageDataInfo* unedited,

@@ -65,6 +65,10 @@ def drive():
         request(f, f"screenshot {out}/lumivue-{name}-{dpi}.png")
         if name == "about":
             request(f, "dialog 2")
+        else:
+            # The tips window is not modal: it closes as a user closes it.
+            subprocess.run(["xdotool", "key", "Escape"], check=True)
+            time.sleep(0.3)
     # A photo open (Ctrl+O answered with the scene), then save as's options dialog.
     request(f, "file " + os.environ["PHOTO"])
     request(f, "command 100")
