@@ -79,5 +79,8 @@ ThemeFontSet* GetThemeFontSet(UINT dpi_x, UINT dpi_y) {
         slot = std::make_unique<ThemeFontSet>();
         Build(*slot, dpi_x, dpi_y);
     }
+    // The dictionary sets the label width after the first windows made their sets: a
+    // set made before would cut the longer row labels short.
+    slot->metrics[8] = slot->ScaleX(LVCTRL::GetLabelWidth());
     return slot.get();
 }

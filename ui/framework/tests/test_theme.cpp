@@ -176,6 +176,17 @@ TEST(ThemeFonts, SetsPerDpiWithTheirSizesAndMetrics) {
     EXPECT_GT(GetThemeFontSet(192, 192)->metrics[15], GetThemeFontSet(96, 96)->metrics[15]);
 }
 
+// A set made before the dictionary set the label width follows the new width.
+TEST(ThemeFonts, LabelWidthFollowsALaterSetting) {
+    const int before = LVCTRL::GetLabelWidth();
+    ThemeFontSet* at120 = GetThemeFontSet(120, 120);
+    LVCTRL::SetLabelWidth(before == 100 ? 60 : 100);
+    EXPECT_EQ(GetThemeFontSet(120, 120), at120);
+    EXPECT_EQ(at120->metrics[8], at120->ScaleX(LVCTRL::GetLabelWidth()));
+    LVCTRL::SetLabelWidth(before);
+    EXPECT_EQ(GetThemeFontSet(120, 120)->metrics[8], at120->ScaleX(before));
+}
+
 TEST(MonitorRecords, FallBackToSrgbAndFollowTheMonitor) {
     namespace cp = ImageProcess::ColorProfile;
     const std::vector<uint8_t>& p3 = cp::GetBuiltinProfileBytes(cp::BUILTIN_PROFILE_DISPLAYP3);
