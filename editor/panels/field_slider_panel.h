@@ -20,10 +20,10 @@ struct FIELD_SLIDER_ROW {
 class CFieldSliderPanel : public CSliderSubPanel {
 public:
     using Row = SliderRow;
-    const std::span<const FIELD_SLIDER_ROW> specs;
+    const std::span<const FIELD_SLIDER_ROW> row_defs;
     const std::unique_ptr<Row[]> rows;
 
-    CFieldSliderPanel(IEditorHost* host, int group_bit, std::span<const FIELD_SLIDER_ROW> specs);
+    CFieldSliderPanel(IEditorHost* host, int group_bit, std::span<const FIELD_SLIDER_ROW> row_defs);
 
     // The row of a slider, -1 for any other control.
     int RowOf(const LVCTRL::CSlider* slider) const;
