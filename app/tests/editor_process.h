@@ -20,7 +20,8 @@
 extern char** environ;
 
 using Clock = std::chrono::steady_clock;
-inline constexpr auto kLimit = std::chrono::seconds(30);  // generous: only a hang fails
+// Generous: only a hang fails (a sanitizer build on a busy machine takes tens of seconds to start).
+inline constexpr auto kLimit = std::chrono::seconds(120);
 
 class EditorProcess {
 public:
