@@ -29,6 +29,7 @@
 #include "editor/panels/subpanel_color.h"
 #include "editor/panels/subpanel_curves.h"
 #include "editor/tests/fake_editor_host.h"
+#include "imageview/image_wnd_tool.h"
 #include "platform/window/ui_loop.h"
 #include "ui/controls/control_support.h"
 
@@ -163,14 +164,14 @@ void TargetedColorMove(benchmark::State& state) {
     bench.host.targeted_rgb[0] = 0.8;
     bench.host.targeted_rgb[1] = 1.0;
     bench.host.targeted_rgb[2] = 0.0;
-    color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 102, 1);
+    color.SendMessage(LVCTRL::WM_LV_TOOL_NOTICE, 102, 1);
     if (!color.targeting) state.SkipWithError("the press started no targeted drag");
     int32_t delta = 0;
     for (auto _ : state) {
         delta = delta >= 100 ? -100 : delta + 1;
-        color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 103, reinterpret_cast<LPARAM>(&delta));
+        color.SendMessage(LVCTRL::WM_LV_TOOL_NOTICE, 103, reinterpret_cast<LPARAM>(&delta));
     }
-    color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 104, 0);
+    color.SendMessage(LVCTRL::WM_LV_TOOL_NOTICE, 104, 0);
     bench.ReportLock(state);
 }
 BENCHMARK(TargetedColorMove)->Unit(benchmark::kMicrosecond)->UseRealTime();

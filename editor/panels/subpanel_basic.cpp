@@ -5,6 +5,7 @@
 
 #include "editor/history_operations.h"
 #include "editor/panels/panel_tips.h"
+#include "imageview/image_wnd_tool.h"
 #include "ui/controls/slider_row.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
@@ -183,7 +184,7 @@ void CSubPanel_Basic::OnToolNotice(WPARAM code, LPARAM tool) {
 }
 
 LRESULT CSubPanel_Basic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_LV_TOOL_NOTICE) {
+    if (message == LVCTRL::WM_LV_TOOL_NOTICE) {
         OnToolNotice(wParam, lParam);
         return 1;
     }

@@ -17,7 +17,6 @@ public:
     static constexpr UINT kPickerId = 1000, kAutoId = 1001, kFirstSliderId = 1002;
     // Commands and notices of the application it uses.
     static constexpr UINT ID_LV_AUTO_WB = 239;
-    static constexpr UINT WM_LV_TOOL_NOTICE = 0x2B10;
 
     using Row = SliderRow;
     LVCTRL::CImagePushButton picker_button;

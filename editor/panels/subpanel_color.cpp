@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "editor/history_operations.h"
-#include "imageprocess/image_buffer.h"
 #include "editor/panels/panel_tips.h"
+#include "imageprocess/image_buffer.h"
+#include "imageview/image_wnd_tool.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
 
@@ -237,7 +238,7 @@ void CSubPanel_Color::OnToolNotice(WPARAM code, LPARAM lParam) {
 }
 
 LRESULT CSubPanel_Color::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_LV_TOOL_NOTICE) {
+    if (message == LVCTRL::WM_LV_TOOL_NOTICE) {
         OnToolNotice(wParam, lParam);
         return 0;
     }

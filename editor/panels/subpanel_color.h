@@ -19,7 +19,6 @@ public:
     static constexpr int kPageCount = 4;  // hue, saturation, luminance, black and white
     static constexpr int kBlackWhite = 3;
     static constexpr UINT kFirstRadioId = 1000, kTargetedId = 1004, kFirstSliderId = 1005;
-    static constexpr UINT WM_LV_TOOL_NOTICE = 0x2B10;
     // The develop stages a targeted press samples through: those below the tone curves,
     // without saturation and vibrance on the black-and-white page.
     static constexpr uint32_t kSampleStages = 0x7F, kSampleStagesBlackWhite = 0x3F;

@@ -76,7 +76,7 @@ TEST(TargetedColor, GreysAndDullColoursMoveNothing) {
 class ColorPanelTest : public GlobalPanelTest {
 protected:
     CSubPanel_Color& color = panel.color;
-    static constexpr UINT kNotice = CSubPanel_Color::WM_LV_TOOL_NOTICE;
+    static constexpr UINT kNotice = LVCTRL::WM_LV_TOOL_NOTICE;
 
     LVCTRL::CSlider& Slider(int row) { return color.rows[row].slider; }
     void SelectPage(int page) {

@@ -200,7 +200,7 @@ TEST_F(PanelTest, TheTitleSwitchTurnsTheGroupOffAndOnAsTwoSteps) {
 }
 
 TEST_F(PanelTest, PickerSamplesBecomeOneWhiteBalanceStep) {
-    const UINT notice = CSubPanel_Basic::WM_LV_TOOL_NOTICE;
+    const UINT notice = LVCTRL::WM_LV_TOOL_NOTICE;
     basic.SendMessage(WM_COMMAND, CSubPanel_Basic::kPickerId);
     EXPECT_EQ(basic.picker_on, 1);
     EXPECT_EQ(host.log, (std::vector<std::string>{"tools off 0", "detach pickers", "attach pickers"}));

@@ -86,20 +86,20 @@ protected:
         pixel = {point.x, point.y};
         pressed_ = 1;
         SetCapture();
-        tool_owner->SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 102, reinterpret_cast<LPARAM>(this));
+        tool_owner->SendMessage(LVCTRL::WM_LV_TOOL_NOTICE, 102, reinterpret_cast<LPARAM>(this));
     }
     void OnMouseMove(UINT flags, CPoint point) override {
         CStatusView::OnMouseMove(flags, point);
         if (!pressed_ || !tool_owner) return;
         int32_t up = static_cast<int32_t>(pixel.y - point.y);
-        tool_owner->SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 103, reinterpret_cast<LPARAM>(&up));
+        tool_owner->SendMessage(LVCTRL::WM_LV_TOOL_NOTICE, 103, reinterpret_cast<LPARAM>(&up));
     }
     void OnLButtonUp(UINT flags, CPoint point) override {
         CStatusView::OnLButtonUp(flags, point);
         if (!pressed_) return;
         pressed_ = 0;
         ReleaseCapture();
-        if (tool_owner) tool_owner->SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 104, 0);
+        if (tool_owner) tool_owner->SendMessage(LVCTRL::WM_LV_TOOL_NOTICE, 104, 0);
     }
 
 private:
@@ -127,7 +127,7 @@ public:
     void DetachPickerTools() override {
         FakeEditorHost::DetachPickerTools();
         if (CWnd* owner = std::exchange(photo_view->tool_owner, nullptr))
-            owner->SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 101, reinterpret_cast<LPARAM>(photo_view));
+            owner->SendMessage(LVCTRL::WM_LV_TOOL_NOTICE, 101, reinterpret_cast<LPARAM>(photo_view));
     }
     bool TargetedSample(LPARAM, double rgb[3], POINT& pixel) override {
         std::copy(photo_view->sampled, photo_view->sampled + 3, rgb);
@@ -250,12 +250,12 @@ public:
         right.color.SendMessage(WM_COMMAND, CSubPanel_Color::kTargetedId);
         PhotoView& photo = host_.center;
         HSVToRGB(PhotoView::kBandHues[2], 1.0, 1.0, photo.sampled[0], photo.sampled[1], photo.sampled[2]);
-        right.color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 102, reinterpret_cast<LPARAM>(&photo));
+        right.color.SendMessage(LVCTRL::WM_LV_TOOL_NOTICE, 102, reinterpret_cast<LPARAM>(&photo));
         int32_t up = 40;
-        right.color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 103, reinterpret_cast<LPARAM>(&up));
+        right.color.SendMessage(LVCTRL::WM_LV_TOOL_NOTICE, 103, reinterpret_cast<LPARAM>(&up));
         SettleUi(200);
         ok = SaveScreenArea(right.GetWidget(), prefix + "block_color_middrag" + suffix) && ok;
-        right.color.SendMessage(CSubPanel_Color::WM_LV_TOOL_NOTICE, 104, 0);
+        right.color.SendMessage(LVCTRL::WM_LV_TOOL_NOTICE, 104, 0);
         right.color.SendMessage(WM_COMMAND, CSubPanel_Color::kTargetedId);
         OpenOnly(&right.basic);
         return ok;
