@@ -100,7 +100,7 @@ void CBrushTool::SetEditRegion(CSelectedRegion* region, int rerender) {
         d.edit_region = region;
     }
     RebuildDisplayCanvas();
-    if (rerender && imageWnd && imageWnd->render_callback) RenderOneFrame(imageWnd);
+    if (rerender && imageWnd) RenderOneFrame(imageWnd);
 }
 
 void CBrushTool::RebuildDisplayCanvas() {
@@ -356,12 +356,18 @@ void CBrushTool::PaintStrokePoints(const std::vector<POINT>& screen_points) {
     if (view_.linked) ::PostMessage(view_.linked, WM_LV_DEFERRED_REPAINT, 0, 0);
 }
 
+bool CBrushTool::RenderPhoto(CImageDataInfo* target, CImageDataInfo* source, double scale, int x, int y) {
+    CImageWnd* w = imageWnd;
+    if (!w) return false;
+    const RenderCallback& render = render_function ? render_function : w->render_callback;
+    if (!render) return false;
+    render(w, target, source, scale, x, y, w->source_image);
+    return true;
+}
+
 int CBrushTool::RerenderThroughWindow(CBrushTool* tool, CImageDataInfo* target, CImageDataInfo* source,
                                       CSelectedRegion* /*canvas*/, int x, int y) {
-    CImageWnd* w = tool->imageWnd;
-    if (!w || !w->render_callback) return 0;
-    w->render_callback(w, target, source, std::min(w->scale, 1.0), x, y, w->source_image);
-    return 1;
+    return tool->imageWnd && tool->RenderPhoto(target, source, std::min(tool->imageWnd->scale, 1.0), x, y);
 }
 
 // ---- strokes ----
@@ -439,7 +445,7 @@ void CBrushTool::EndStroke() {
     FinishStrokeThread();
     SendNotice(BRUSH_NOTICE_STROKE_END, reinterpret_cast<LPARAM>(this));
     OnStrokeEnd();
-    if (rerender_after_stroke && imageWnd && imageWnd->render_callback) RenderOneFrame(imageWnd);
+    if (rerender_after_stroke && imageWnd) RenderOneFrame(imageWnd);
     stroking = 0;
     ::SetCursor(before);
 }
@@ -480,7 +486,7 @@ void CBrushTool::Attach(CImageWnd* wnd) {
     tracker_.tracking.Reset();
     tracker_.stroke_end.Reset();
     if (tracker_.Start(nullptr, THREAD_PRIORITY_HIGHEST)) tracker_.start.Set();
-    if (wnd->display_image && wnd->render_callback) RenderOneFrame(wnd);
+    RenderOneFrame(wnd);
 }
 
 void CBrushTool::StopThreads() {
