@@ -295,7 +295,7 @@ void CBrushTool::PaintStrokePoints(const std::vector<POINT>& screen_points) {
     const bool reduced = view_.reduced && d.display_canvas.IsValid();
     const CImageDataInfo* source = w->source_image;
     const CImageDataInfo* reduced_source = &w->reduced_source;
-    const double q = outer_radius / 4, k = reduced ? 1 / view_.scale : 1.0;
+    const double q = view_.outer_radius / 4, k = reduced ? 1 / view_.scale : 1.0;
     const auto to_image = [&](POINT s) { return ImagePointOf({s.x - view_.client_origin.x, s.y - view_.client_origin.y}); };
     bool has_reference = !IsNone(last_point_);
     POINT reference = has_reference ? to_image(last_point_) : kNone;
@@ -384,6 +384,7 @@ void CBrushTool::BeginStroke(CPoint client) {
 
     // The view is fixed for the stroke: the stroke thread reads this copy only.
     view_.scale = w->scale > 0 ? w->scale : 1.0;
+    view_.outer_radius = outer_radius;
     view_.reduced = w->reduced;
     view_.origin_x = w->origin_x, view_.origin_y = w->origin_y;
     view_.view_x = w->view_x, view_.view_y = w->view_y;
@@ -428,8 +429,10 @@ bool CBrushTool::FinishStrokeThread() {
     tracker_.tracking.Reset();
     tracker_.stroke_end.Set();
     if (stroke_taken_.Wait(kTakeLimitMs) != 0) {
-        // The stroke thread never took the stroke: it will not paint it.
+        // The stroke thread never took the stroke: should it take it late, it drops it.
+        abandon_stroke_ = true;
         stroke_begin_.Reset();
+        stroke_end_.Set();
         return false;
     }
     stroke_end_.Set();

@@ -159,6 +159,7 @@ private:
     // The view as it was when the stroke began: the stroke thread reads only this.
     struct StrokeView {
         double scale = 1;
+        double outer_radius = 0;  // image pixels
         int reduced = 0;
         int origin_x = 0, origin_y = 0;
         double view_x = 0, view_y = 0;

@@ -12,6 +12,7 @@
 #include "imageview/image_wnd.h"
 #include "imageview/tools/clone_panel.h"
 #include "imageview/tools/pair_brush_tool.h"
+#include "imageview/tools/quick_select_tool.h"
 #include "imageview/tools/tool_support.h"
 #include "platform/window/cursors.h"
 #include "tools/ctrlgallery/gallery.h"
@@ -59,6 +60,7 @@ public:
     IMGWND_TOOL::CBrushTool brush;
     IMGWND_TOOL::CPairBrushTool pair_brush;
     IMGWND_TOOL::CCloneTool clone;
+    IMGWND_TOOL::CQuickSelectTool quick_select;
     CClonePanel clone_panel;
     CBrushTool* tool = nullptr;
     int strokes = 0;
@@ -68,13 +70,15 @@ public:
         if (tool_name == "brush") tool = &brush;
         if (tool_name == "pair_brush") tool = &pair_brush;
         if (tool_name == "clone") tool = &clone;
+        if (tool_name == "quickselect") tool = &quick_select;
         pair_brush.SetPaintCallback(&BrightenThroughMask);
         // The stroke's own repaint shows the mask; a re-render after it would not.
         pair_brush.rerender_after_stroke = 0;
         clone_panel.tool = &clone;
         clone.ownerWnd = &clone_panel;
-        brush.ownerWnd = pair_brush.ownerWnd = this;
-        for (CBrushTool* t : {&brush, static_cast<CBrushTool*>(&pair_brush), static_cast<CBrushTool*>(&clone)})
+        brush.ownerWnd = pair_brush.ownerWnd = quick_select.ownerWnd = this;
+        for (CBrushTool* t : {&brush, static_cast<CBrushTool*>(&pair_brush), static_cast<CBrushTool*>(&clone),
+                              static_cast<CBrushTool*>(&quick_select)})
             t->noticeCallback = [this](IImageWndTool* t, int code, LPARAM) { OnNotice(t, code); };
     }
 
@@ -225,6 +229,15 @@ bool SaveBrushShots(CGalleryPage* page, CWnd* image_page, const std::string& dir
         const POINT pointer{x + w * 3 / 4, y + h * 3 / 5};
         point_at(pointer);
         side->clone.OnMouseMove(0, CPoint(pointer));
+    } else if (&tool == &side->quick_select) {
+        // Mid-stroke: the path drawn over the photo.
+        side->quick_select.OnLButtonDown(0, CPoint(x + w / 5, y + h / 2));
+        for (int i = 1; i <= 30; ++i) {
+            const double t = i / 30.0;
+            const POINT p{x + int(w * (0.2 + 0.5 * t)), y + int(h * (0.5 - 0.2 * std::sin(t * 3.2)))};
+            side->quick_select.OnMouseMove(MK_LBUTTON, CPoint(p));
+        }
+        point_at({x + int(w * 0.7), y + int(h * (0.5 - 0.2 * std::sin(3.2)))});
     } else {
         // Mid-stroke: the live preview of the paint callback along the path so far.
         side->pair_brush.paint_brush.size = 30;

@@ -1,6 +1,7 @@
 // imgview's --tool option for the brush tools: brush, pair_brush (the mask brush, whose
 // paint callback brightens by one stop through the painted mask), clone (with its
-// panel; a stroke is applied to the photo as the application would) and quickselect.
+// panel; a stroke is applied to the photo as the application would) and quickselect
+// (its path drawn while a stroke runs).
 // A side window holds the tool's panel; scripts read the painted mask's state.
 #pragma once
 

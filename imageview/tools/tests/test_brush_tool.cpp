@@ -51,6 +51,8 @@ protected:
             return 1;
         };
         tool.ownerWnd = &top;
+        // The host renders nothing of the mask: a frame after the stroke would hide it.
+        tool.rerender_after_stroke = 0;
         tool.SetPaintCallback([](CBrushTool*, CImageDataInfo* target, CImageDataInfo*, CSelectedRegion* canvas,
                                  int x, int y) {
             for (int j = 0; j < target->height; ++j)
