@@ -77,6 +77,11 @@ UINT TrackToolMenu(CImageWnd* wnd, CMenu& menu, POINT point, int* menu_open) {
     return id;
 }
 
+void RefreshWindowCursor(CImageWnd* wnd) {
+    if (wnd && wnd->m_hWnd)
+        wnd->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd->m_hWnd), MAKELPARAM(HTCLIENT, WM_KEYDOWN));
+}
+
 bool CancelOnEscape(IImageWndTool* tool, UINT key) {
     if (key != VK_ESCAPE) return false;
     if (auto* panel = dynamic_cast<CSubPanel*>(tool->ownerWnd)) panel->OnCancelPanel();
