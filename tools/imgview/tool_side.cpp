@@ -198,18 +198,20 @@ std::unique_ptr<CGalleryPage> OpenToolSide(const std::string& name, CImageWnd* i
         return nullptr;
     const SIZE size = side->PreferredSize(side->ContextInUse()->font_set);
     SetWindowClientSize(side.get(), size.cx, size.cy);
-    // Beside the viewer where the screen has room, else over its right edge: a script
-    // must be able to click every button of the panel.
+    KeepOnScreen(side.get());
+    if (command) side->SendMessage(WM_COMMAND, command, 0);
+    float w = 0, h = 0;
+    if (command == ID_LV_TOOL_CROP && std::sscanf(ratio.c_str(), "%f:%f", &w, &h) == 2) side->crop.SelectRatio({w, h});
+    return side;
+}
+
+void KeepOnScreen(CWnd* side) {
     RECT placed{};
     side->GetWindowRect(&placed);
     const int screen_right = ::GetSystemMetrics(SM_CXSCREEN);
     if (placed.right > screen_right)
         side->SetWindowPos(nullptr, std::max(0, screen_right - (placed.right - placed.left)), placed.top, 0, 0,
                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (command) side->SendMessage(WM_COMMAND, command, 0);
-    float w = 0, h = 0;
-    if (command == ID_LV_TOOL_CROP && std::sscanf(ratio.c_str(), "%f:%f", &w, &h) == 2) side->crop.SelectRatio({w, h});
-    return side;
 }
 
 std::vector<std::pair<std::string, StateValue>> ToolSideState(CWnd* wnd) {

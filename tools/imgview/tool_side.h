@@ -21,6 +21,9 @@ class CImageWnd;
 // (no tool on). The side window is named "side", the image window "image", the strip
 // "strip"; null for an unknown name.
 std::unique_ptr<CGalleryPage> OpenToolSide(const std::string& name, LVCTRL::CImageWnd* image, CWnd* beside);
+// Beside the viewer where the screen has room, else over its right edge: a script must
+// be able to click every button of a side window.
+void KeepOnScreen(CWnd* side);
 // The tools' state for scripts (on the side window): tool, crop_*, angle_hundredths,
 // eyes, spots, operation, operation_width and operation_height.
 std::vector<std::pair<std::string, LVCTRL::StateValue>> ToolSideState(CWnd* wnd);
