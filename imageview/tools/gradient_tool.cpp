@@ -158,12 +158,7 @@ void CGradientTool::EndDrag(UINT flags, CPoint point, int*) {
 
 int CGradientTool::OnKeyDown(UINT key, UINT, UINT) {
     if (imageWnd->left_drag) return 0;
-    if (state == 0) {
-        auto* panel = dynamic_cast<CSubPanel*>(ownerWnd);
-        if (key != VK_ESCAPE || !panel) return 0;
-        panel->NotifyParentClose();
-        return 1;
-    }
+    if (state == 0) return DoneOnEscape(this, key) ? 1 : 0;
     switch (key) {
     case VK_BACK:
     case VK_DELETE:

@@ -263,12 +263,7 @@ void CLassoTool::EndDrag(UINT, CPoint, int* release_capture) {
 
 int CLassoTool::OnKeyDown(UINT key, UINT, UINT) {
     RefreshWindowCursor(imageWnd);
-    if (image_points.empty()) {
-        auto* panel = dynamic_cast<CSubPanel*>(ownerWnd);
-        if (key != VK_ESCAPE || !panel) return 0;
-        panel->NotifyParentClose();
-        return 1;
-    }
+    if (image_points.empty()) return DoneOnEscape(this, key) ? 1 : 0;
     switch (key) {
     case VK_BACK:
     case VK_DELETE: RemoveLastPoint(); return 1;

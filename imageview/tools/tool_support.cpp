@@ -82,6 +82,13 @@ void RefreshWindowCursor(CImageWnd* wnd) {
         wnd->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd->m_hWnd), MAKELPARAM(HTCLIENT, WM_KEYDOWN));
 }
 
+bool DoneOnEscape(IImageWndTool* tool, UINT key) {
+    auto* panel = dynamic_cast<CSubPanel*>(tool->ownerWnd);
+    if (key != VK_ESCAPE || !panel) return false;
+    panel->NotifyParentClose();
+    return true;
+}
+
 bool CancelOnEscape(IImageWndTool* tool, UINT key) {
     if (key != VK_ESCAPE) return false;
     if (auto* panel = dynamic_cast<CSubPanel*>(tool->ownerWnd)) panel->OnCancelPanel();

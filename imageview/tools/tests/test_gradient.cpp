@@ -218,6 +218,13 @@ TEST_F(GradientTool, WheelChangesTheOpacityTheKeysChoose) {
         EXPECT_EQ(tool.mid_opacity, c.middle);
         EXPECT_EQ(tool.end_opacity, c.end) << c.use_mid << " " << c.flags;
     }
+    // A touchpad's small deltas step once per whole notch.
+    tool.SetUseMidOpacity(0);
+    tool.SetOpacities(50, 50, 0);
+    for (int i = 0; i < 7; ++i) tool.OnMouseWheel(0, 15, CPoint(0, 0));
+    EXPECT_EQ(tool.start_opacity, 50);
+    tool.OnMouseWheel(0, 15, CPoint(0, 0));
+    EXPECT_EQ(tool.start_opacity, 55);
     // Clamped; the panel answers the wheel notice and shows the value.
     tool.SetOpacities(100, 50, 0);
     tool.OnMouseWheel(0, 120, CPoint(0, 0));

@@ -222,6 +222,23 @@ TEST_F(LassoTool, WheelStepsTheFeatherWithinItsRangeAndThePanelFollows) {
     EXPECT_EQ(tool.OnMouseWheel(MK_CONTROL, 120, CPoint(0, 0)), 0);
 }
 
+TEST_F(LassoTool, StoredSettingsAreKeptInRange) {
+    // What a settings file may hold.
+    const struct {
+        double feather;
+        double kept;
+    } feathers[] = {{12.5, 12.5}, {-3, 0}, {1e9, 1000}, {NAN, 0}, {INFINITY, 0}, {-INFINITY, 0}};
+    for (const auto& f : feathers) {
+        tool.SetFeather(f.feather);
+        EXPECT_EQ(tool.feather, f.kept) << f.feather;
+    }
+    const int opacities[][2] = {{50, 50}, {0, 1}, {-7, 1}, {101, 100}, {INT32_MAX, 100}};
+    for (const auto& o : opacities) {
+        tool.SetOpacity(o[0]);
+        EXPECT_EQ(tool.opacity, o[1]) << o[0];
+    }
+}
+
 TEST_F(LassoTool, OpacityScalesTheRegion) {
     const struct {
         int opacity;
