@@ -29,6 +29,9 @@ struct Notice {
 
 class PickerHost : public Host {
 protected:
+    // Members: the window's tear-down detaches them.
+    CColorPicker picker;
+    CColorSlider slider;
     std::vector<Notice> notices;
     void SetUp() override {
         Open(400, 300);
@@ -70,7 +73,6 @@ protected:
 };
 
 TEST_F(PickerHost, ReportsTheImagePixelUnderThePointerAtAnyZoomAndScroll) {
-    CColorPicker picker;
     Own(picker, true);
     // Clipping marks change what the screen shows, never what is picked.
     wnd.SetClippingDisplay(3);
@@ -102,7 +104,6 @@ TEST_F(PickerHost, SampleSquareIsClippedToTheImageAndSkipsMaskedPixels) {
     CImageDataInfo* mask = Image(400, 300, 1, 1, [](int x, int, int) { return x == 200 ? 0 : 255; });
     ASSERT_EQ(wnd.SetImage(wnd.display_image, nullptr, nullptr, mask), 1);
     wnd.SetZoom(LVCTRL::ImgView::ZOOM_ONE_TO_ONE, nullptr, nullptr);
-    CColorPicker picker;
     Own(picker, true);
     const struct {
         int radius;
@@ -128,7 +129,6 @@ TEST_F(PickerHost, GesturesGiveTheirNoticesAndAPressOffThePhotoStillEnds) {
     // A small photo in the middle of the window: around it lies the margin.
     ASSERT_EQ(wnd.SetImage(Image(100, 80, 3, 1, Channel), nullptr, nullptr, nullptr), 1);
     wnd.SetZoom(LVCTRL::ImgView::ZOOM_ONE_TO_ONE, nullptr, nullptr);
-    CColorPicker picker;
     Own(picker, true);
     const QPoint on(wnd.origin_x + 50, wnd.origin_y + 40), off(5, 5);
     using V = std::vector<int>;
@@ -154,7 +154,6 @@ TEST_F(PickerHost, GesturesGiveTheirNoticesAndAPressOffThePhotoStillEnds) {
 }
 
 TEST_F(PickerHost, ModifierKeysChooseTheModeOnlyWhenAllowed) {
-    CColorPicker picker;
     Own(picker, true);
     const QPoint p(120, 80);
     const struct {
@@ -179,7 +178,6 @@ TEST_F(PickerHost, ModifierKeysChooseTheModeOnlyWhenAllowed) {
 }
 
 TEST_F(PickerHost, ModifierKeyWhileHoveringReportsAtOnce) {
-    CColorPicker picker;
     picker.keys_select_mode = 1;
     Own(picker, true);
     QEvent enter(QEvent::Enter);
@@ -201,7 +199,6 @@ TEST_F(PickerHost, ColourSliderSamplesAtThePressAndReportsTheVerticalDistance) {
     ASSERT_EQ(wnd.SetImage(Image(100, 80, 3, 1, Channel), Image(100, 80, 3, 1, Channel), nullptr, nullptr), 1);
     const int step = 7;  // 2:1
     wnd.SetZoom(LVCTRL::ImgView::ZOOM_STEP, &step, nullptr);
-    CColorSlider slider;
     Own(slider, false);
     const QPoint on(wnd.origin_x + 41, wnd.origin_y + 27);
     wtest::Move(Widget(), on);
