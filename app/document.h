@@ -24,6 +24,11 @@ namespace LVCTRL {
 
 class CWorkerEngine;
 
+// An image with its pixels.
+bool IsImage(const std::shared_ptr<CImageDataInfo>& image);
+// The resolution a resize record sets, per inch.
+double ResolutionPerInch(const RESIZE_PARAMS& params);
+
 class CEditorDocument {
 public:
     // The editor settings keep the last open folder, the save choices and the overwrite
@@ -71,6 +76,8 @@ public:
     void StepHistory(int64_t n);
     // Runs an image operation on the worker and records it; false when no step was made.
     bool ApplyImageOperation(int operation);
+    // The same with what the operation applies already in the request (operation set).
+    bool ApplyImageOperation(IMAGE_OPERATION_REQUEST& request);
     // The automatic white balance (command 239); true when a step was added.
     bool ApplyAutoWhiteBalance();
 

@@ -33,6 +33,7 @@ CZNLumivueApp::~CZNLumivueApp() = default;
 
 bool CZNLumivueApp::CreateMainWindow() {
     ReadSettings();
+    CreateImageWndTools();
     WriteAppInfo(folders.appInfoPath, folders.installFolder, version_text);
     LoadHistoryOperationLabels();
     CHistory& history = document->history;
@@ -83,6 +84,7 @@ void CZNLumivueApp::DestroyMainWindow() {
     if (main_window && main_window->m_hWnd) main_window->StoreDockStates();
     main_wnd = nullptr;
     main_window.reset();
+    tool_set.reset();
 }
 
 void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAcceleratorTable(document->edit_step); }
@@ -146,6 +148,14 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
             document->ApplyImageOperation(kOperation[id - ID_LV_TOOL_ROTATE_LEFT]);
             return;
         }
+        case ID_LV_TOOL_CROP:
+        case ID_LV_TOOL_STRAIGHTEN:
+        case ID_LV_TOOL_LENS:
+        case ID_LV_TOOL_REDEYE:
+        case ID_LV_TOOL_BLEMISH:
+            SwitchOffOtherTools(id);
+            ToggleTool(id);
+            return;
         case ID_LV_AUTO_WB: document->ApplyAutoWhiteBalance(); return;
         case ID_LV_RESET_ALL: ResetAllAdjustments(); return;
         case ID_LV_VIEW_TOGGLE_SIDE_PANELS: TogglePanels(false); return;

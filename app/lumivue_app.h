@@ -87,6 +87,8 @@ public:
     void AddToRecentFileList(const std::wstring& path);
     // Writes settings.xml now (the main window's and panels' state as they are).
     bool SaveSettings();
+    // Brings the settings record up to date with what the windows hold, before it is written.
+    virtual void CollectSettings() {}
     // SIGTERM, SIGHUP, the desktop's logout: the settings are written, then the main
     // window closes as the user's close does.
     void OnSessionEnd();
