@@ -157,6 +157,11 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
             ToggleTool(id);
             return;
         case ID_LV_AUTO_WB: document->ApplyAutoWhiteBalance(); return;
+        case ID_LV_TOOL_RESIZE:
+            SwitchOffTools();
+            ResizeCommand();
+            return;
+        case ID_LV_APPLY_ADJUSTMENTS: ApplyAdjustmentsToImage(); return;
         case ID_LV_RESET_ALL: ResetAllAdjustments(); return;
         case ID_LV_VIEW_TOGGLE_SIDE_PANELS: TogglePanels(false); return;
         case ID_LV_VIEW_TOGGLE_ALL_PANELS: TogglePanels(true); return;

@@ -98,7 +98,7 @@ public:
     int SwitchEditStep(int step) override { return document->SwitchEditStep(step); }
     void SendCommand(UINT command) override;
     void ResetAllAdjustments() override;
-    void ApplyAdjustmentsToImage() override {}
+    void ApplyAdjustmentsToImage() override { document->ApplyAdjustmentsToImage(); }
     bool NewVersionText(std::wstring& text) override;
     void OpenDownloadPage() override;
     void RedrawImageViews() override;
@@ -123,6 +123,9 @@ public:
     CImageWnd* MainImageWnd() override;
     void RunImageOperation(IMAGE_OPERATION_REQUEST& request) override;
     void ForceSingleView(int on) override;
+
+    // Resize (210): the dialog from the last confirmed parameters, then the resize.
+    void ResizeCommand();
 
     // F1 and the start-up request: the help and tips dialog.
     void OnShowTips();

@@ -54,10 +54,11 @@ protected:
             if (ToolOn(d, id)) on.push_back(id);
         return on;
     }
-    static const rapidjson::Value* Find(const rapidjson::Value& w, const char* cls) {
-        if (std::strcmp(w["class"].GetString(), cls) == 0) return &w;
+    // The first window of the class (any class: null) and the id (any: -1).
+    static const rapidjson::Value* Find(const rapidjson::Value& w, const char* cls, int id = -1) {
+        if ((!cls || std::strcmp(w["class"].GetString(), cls) == 0) && (id < 0 || w["id"].GetInt() == id)) return &w;
         for (const auto& child : w["children"].GetArray())
-            if (const rapidjson::Value* found = Find(child, cls)) return found;
+            if (const rapidjson::Value* found = Find(child, cls, id)) return found;
         return nullptr;
     }
     // Opens the photo through File > Open and waits for the global step.
@@ -115,8 +116,9 @@ TEST_F(EditorTools, ToggleCommandsSwitchOneToolAtATime) {
     EXPECT_EQ(editor.WaitExit(), 0);
 }
 
-// The crop tool held to 16:9 (as settings.xml keeps the choice) crops a 6000 x 4000 photo
-// to 6000 x 3375 when it is switched off; undo gives the whole photo back to Save As.
+// The first resize of a 6000 x 4000 photo proposes its long edge. The crop tool held to
+// 16:9 (as settings.xml keeps the choice) crops it to 6000 x 3375 when it is switched
+// off; undo gives the whole photo back to Save As.
 TEST_F(EditorTools, CropSixteenNineSavesAndUndoSavesTheWholePhoto) {
     home_.WriteFile("settings.xml",
                     "<settings><show_help_startup>0</show_help_startup><tool_options><croper>"
@@ -125,6 +127,14 @@ TEST_F(EditorTools, CropSixteenNineSavesAndUndoSavesTheWholePhoto) {
     WritePhoto(photo, 6000, 4000);
     EditorProcess editor(home_.Path(), {});
     Open(editor, photo);
+    editor.Request("command 210");
+    const rapidjson::Document resize = editor.DumpWithDialog();
+    const rapidjson::Value* long_edge = Find(resize["dialog"]["tree"], nullptr, 1005);
+    ASSERT_NE(long_edge, nullptr);
+    EXPECT_STREQ((*long_edge)["text"].GetString(), "6000");
+    editor.Request("dialog 1");  // OK at the same size: nothing to do
+    EXPECT_EQ(Rows(editor.DumpWhen(Idle)), 1);
+
     editor.Request("command 215");
     ASSERT_EQ(ToolOn(editor.DumpWhen(Idle), 215), 1);
     editor.Request("command 215");
