@@ -8,6 +8,7 @@
 #include "app/command_ids.h"
 #include "app/document.h"
 #include "app/lumivue_app.h"
+#include "app/memory_shortage.h"
 #include "app/tool_set.h"
 #include "app/work_thread.h"
 #include "app/worker_wait.h"
@@ -27,6 +28,8 @@ public:
     std::unique_ptr<CEditorDocument> document;
     // The on-image tools: made first when the main window is built, gone after it.
     std::unique_ptr<CEditorToolSet> tool_set;
+    // Frees undo-history memory when an allocation fails (while the main window exists).
+    std::unique_ptr<CMemoryShortage> memory_shortage;
     std::unique_ptr<CMainWnd> main_window;
     // The working profile's colour context, which the image windows manage colour from
     // (made on first use).

@@ -44,6 +44,10 @@ inline constexpr UINT WM_LV_APP_HANDOVER = 0x470;
 inline constexpr UINT WM_LV_APP_NOTICE = 0x471;
 // Once the window is up: the crash notice of a crashed run, then the share prompt when due.
 inline constexpr UINT WM_LV_APP_STARTED = 0x472;
+// An allocation failed: free memory from the undo history now (a safe point), and tell
+// the user when nothing could be freed.
+inline constexpr UINT WM_LV_APP_PAGE_OUT = 0x473;
+inline constexpr UINT WM_LV_APP_NOT_ENOUGH_MEMORY = 0x474;
 
 class CLumivueApp {
 public:
