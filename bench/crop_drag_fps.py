@@ -1,32 +1,19 @@
 #!/usr/bin/env python3
 """Frames per second of zn-lumivue's main image window while a crop corner is dragged with
-the real pointer: a 6000 x 4000 JPEG open, the crop tool on, the bottom-right corner of the
+the real pointer: a 6000 x 4000 photo open, the crop tool on, the bottom-right corner of the
 frame dragged in and out by xdotool, the window's painted frames counted by the program
 (its automation dump) over the drag's wall time.
 
-Usage: crop_drag_fps.py BUILD_DIR [SECONDS]   (needs xvfb-run, xdotool and openbox)
+Usage: crop_drag_fps.py BUILD_DIR [SECONDS]   (needs xvfb-run, xrdb, xdotool and openbox)
 """
-import json
 import os
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-SESSION = r'''
-set -eu
-openbox >/dev/null 2>&1 &
-sleep 1
-QT_QPA_PLATFORM=xcb "$PROGRAM" &
-exec "$PYTHON" "$SCRIPT" --drive
-'''
-
-
-def request(f, line):
-    f.write((line + "\n").encode())
-    f.flush()
-    return json.loads(f.readline())
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from editor_screenshots import SESSION, connect, request  # noqa: E402
 
 
 def find(window, cls, wid):
@@ -40,19 +27,7 @@ def find(window, cls, wid):
 
 
 def drive():
-    deadline = time.time() + 60
-    while True:
-        try:
-            sock = socket.socket(socket.AF_UNIX)
-            sock.connect(os.environ["LUMIVUE_AUTOMATION"])
-            break
-        except OSError:
-            if time.time() > deadline:
-                sys.exit("the editor did not start")
-            time.sleep(0.05)
-    f = sock.makefile("rwb")
-    while request(f, "dump")["window"] is None:
-        time.sleep(0.05)
+    f = connect(60)
     request(f, "file " + os.environ["PHOTO"])
     request(f, "command 100")
     while request(f, "dump")["state"]["edit_step"] != 0:
@@ -67,14 +42,16 @@ def drive():
     right, bottom = x + (w + 6000 * scale) / 2, y + (h + 4000 * scale) / 2
     cx, cy = int(right) - 2, int(bottom) - 2
     subprocess.run(["xdotool", "mousemove", str(cx), str(cy), "mousedown", "1"], check=True)
-    seconds = float(os.environ.get("SECONDS_TO_DRAG", "5"))
+    # One xdotool process moves the pointer every 10 ms, in and out along the diagonal.
+    moves = int(float(os.environ.get("SECONDS_TO_DRAG", "5")) * 100)
+    script = []
+    for i in range(moves):
+        offset = 40 + abs(i % 80 - 40) * 5
+        script += ["mousemove", str(cx - offset), str(cy - offset * 2 // 3), "sleep", "0.01"]
     before = request(f, "dump")["state"]["main_view_paints"]
     start = time.time()
-    moves = 0
-    while time.time() - start < seconds:
-        offset = 40 + (moves % 40) * 5
-        subprocess.run(["xdotool", "mousemove", str(cx - offset), str(cy - offset * 2 // 3)], check=True)
-        moves += 1
+    subprocess.run(["xdotool"] + script, check=True)
+    request(f, "idle")
     elapsed = time.time() - start
     after = request(f, "dump")["state"]["main_view_paints"]
     subprocess.run(["xdotool", "mouseup", "1"], check=True)
@@ -92,13 +69,13 @@ def main():
         drive()
         return
     build = os.path.abspath(sys.argv[1])
-    with tempfile.TemporaryDirectory() as home:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as home:
         photo = os.path.join(home, "wide.png")
         subprocess.run([os.path.join(build, "tools", "imgview", "imgview"), "--write-scene", "landscape", "6000",
                         "4000", photo], check=True)
         with open(os.path.join(home, "settings.xml"), "w") as settings:
             settings.write("<settings><show_help_startup>0</show_help_startup></settings>")
-        env = dict(os.environ, PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable, SCRIPT=os.path.abspath(__file__),
+        env = dict(os.environ, DPI="96", PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable, SCRIPT=os.path.abspath(__file__),
                    PROGRAM=os.path.join(build, "bin", "zn-lumivue"), LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"),
                    SECONDS_TO_DRAG=sys.argv[2] if len(sys.argv) > 2 else "5")
         subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24 -noreset", "sh", "-c", SESSION], env=env,

@@ -30,13 +30,13 @@ def request(sock_file, line):
     return json.loads(sock_file.readline())
 
 
-def drive():
-    path, out, dpi = os.environ["LUMIVUE_AUTOMATION"], os.environ["OUT"], os.environ["DPI"]
-    deadline = time.time() + 30
+def connect(seconds=30):
+    """The automation socket of the program the session started, once its window is up."""
+    deadline = time.time() + seconds
     while True:
         try:
             sock = socket.socket(socket.AF_UNIX)
-            sock.connect(path)
+            sock.connect(os.environ["LUMIVUE_AUTOMATION"])
             break
         except OSError:
             if time.time() > deadline:
@@ -45,6 +45,12 @@ def drive():
     f = sock.makefile("rwb")
     while request(f, "dump")["window"] is None:
         time.sleep(0.05)
+    return f
+
+
+def drive():
+    out, dpi = os.environ["OUT"], os.environ["DPI"]
+    f = connect()
     time.sleep(1.0)
     request(f, "idle")
     request(f, f"screenshot {out}/lumivue-empty-{dpi}.png")
