@@ -15,8 +15,10 @@
 #include <string>
 
 #include "app/tests/editor_process.h"
+#include "app/tool_options_xml.h"
 #include "imageprocess/rotate.h"
 #include "utils/tests/temp_folder.h"
+#include "utils/xml_file.h"
 
 namespace {
 
@@ -153,6 +155,38 @@ TEST_F(EditorTools, CropSixteenNineSavesAndUndoSavesTheWholePhoto) {
     EXPECT_EQ(editor.WaitExit(), 0);
 }
 
+// The tools start with what settings.xml holds (values out of range clamped) and hand
+// their settings back when the program writes the file at exit.
+TEST_F(EditorTools, ToolSettingsComeFromSettingsXmlAndGoBack) {
+    home_.WriteFile("settings.xml",
+                    "<settings><show_help_startup>0</show_help_startup><tool_options>"
+                    "<croper><custom_ratios><ratio>4.500000:7.000000</ratio></custom_ratios>"
+                    "<ratio>4.500000:7.000000</ratio></croper>"
+                    "<straighten_tool><auto_crop>0</auto_crop></straighten_tool>"
+                    "<redeye_tool><darken>500</darken></redeye_tool>"
+                    "<blemish_tool><size>0</size><opacity>44</opacity></blemish_tool>"
+                    "<lens_corrector><constrain_scale>1</constrain_scale></lens_corrector>"
+                    "</tool_options></settings>");
+    EditorProcess editor(home_.Path(), {});
+    ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+    editor.Request("command 107");
+    ASSERT_EQ(editor.WaitExit(), 0);
+    const std::unique_ptr<TiXmlElement> root(LoadXmlFileEx(home_.WidePath("settings.xml").c_str(), true));
+    ASSERT_NE(root, nullptr) << "written scrambled";
+    LVCTRL::ToolOptions t;
+    LVCTRL::ReadToolOptions(root->FirstChildElement("tool_options"), t);
+    ASSERT_EQ(t.customRatios.size(), 1u);
+    EXPECT_EQ(t.customRatios[0].a, 4.5f);
+    EXPECT_EQ(t.cropRatioMode, 2);
+    EXPECT_EQ(t.ratio.a, 4.5f);
+    EXPECT_EQ(t.ratio.b, 7.0f);
+    EXPECT_FALSE(t.straightenAutoCrop);
+    EXPECT_EQ(t.redeyeDarken, 100);
+    EXPECT_EQ(t.blemishSize, 1);
+    EXPECT_EQ(t.blemishOpacity, 44);
+    EXPECT_TRUE(t.lensConstrainScale);
+}
+
 // ---- real X input (xvfb-run and xdotool; see CMakeLists) ----
 
 class EditorToolsPointer : public EditorTools {
@@ -215,7 +249,7 @@ TEST_F(EditorToolsPointer, StraightenByADraggedLineGivesTheRotatedSize) {
 
 // A blemish spot put down and the tool switched off heals it; a spot put down and Escape
 // closes the tool and applies nothing. The mouse's side buttons (8 and 9) over the photo
-// start nothing.
+// start nothing. The wheel's spot size is in settings.xml after the program ends.
 TEST_F(EditorToolsPointer, EscapeAndSideButtonsChangeNothing) {
     const std::string photo = home_.Path("post.jpg");
     WritePhoto(photo, 1200, 800);
@@ -246,10 +280,20 @@ TEST_F(EditorToolsPointer, EscapeAndSideButtonsChangeNothing) {
         EXPECT_TRUE(ToolsOn(d).empty()) << button;
         EXPECT_EQ(d["state"]["edit_step"].GetInt(), 0) << button;
     }
+    editor.Request("command 219");
+    editor.DumpWhen(Idle);
+    Xdo("mousemove " + centre + " click 4 click 4 click 4");  // three notches up: 50 -> 56
+    editor.Request("command 219");
+    editor.DumpWhen(Idle);
     editor.Request("command 107");
     editor.DumpWithDialog();     // the undone change
     editor.Request("dialog 7");  // No
     EXPECT_EQ(editor.WaitExit(), 0);
+    const std::unique_ptr<TiXmlElement> root(LoadXmlFileEx(home_.WidePath("settings.xml").c_str(), true));
+    ASSERT_NE(root, nullptr);
+    LVCTRL::ToolOptions options;
+    LVCTRL::ReadToolOptions(root->FirstChildElement("tool_options"), options);
+    EXPECT_EQ(options.blemishSize, 56);
 }
 
 }  // namespace
