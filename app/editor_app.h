@@ -115,6 +115,8 @@ public:
     std::map<std::wstring, RegionalPreset, PresetNameLess>& RegionalPresets() override;
     std::wstring RegionalPresetFolder() const override { return folders.userRegionalPresetsFolder; }
     std::wstring BuiltinRegionalPresetFolder() const override { return folders.builtinRegionalPresetsFolder; }
+    // Pending merge: the application's mask brush arrives with its tools.
+    IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return nullptr; }
 
     // ---- IDocumentUi ----
     int MessageBox(const std::wstring& text, UINT type, int* dont_ask) override;

@@ -29,6 +29,9 @@ struct HISTOGRAM;
 }
 namespace LVCTRL {
 class CImageWnd;
+namespace IMGWND_TOOL {
+class CPairBrushTool;
+}
 }
 
 class IEditorHost {
@@ -155,6 +158,8 @@ public:
     virtual std::map<std::wstring, RegionalPreset, PresetNameLess>& RegionalPresets() = 0;
     virtual std::wstring RegionalPresetFolder() const = 0;
     virtual std::wstring BuiltinRegionalPresetFolder() const = 0;
+    // The mask brush tool (null while the application has none).
+    virtual LVCTRL::IMGWND_TOOL::CPairBrushTool* MaskBrushTool() = 0;
 
     // The saved expanded state of the right panel's blocks (0 the navigator, 1-8 the
     // sub-panels).

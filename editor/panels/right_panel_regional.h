@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/panels/editor_host.h"
+#include "editor/panels/mask_brush_panel.h"
 #include "editor/panels/mask_panel.h"
 #include "editor/panels/reset_apply_bar.h"
 #include "imageview/navi_panel.h"
@@ -30,6 +31,9 @@ public:
     LVCTRL::CToolsPanel tools;
     CMaskPanel mask_panel;
     CButtonPanel_ResetApply apply_bar;
+    // Shown below the tool strip while the mask brush is on. The gradient, lasso and
+    // quick-selection tools have no option panels yet.
+    CMaskBrushPanel brush_panel;
 
     explicit CRightPanel_Regional(IEditorHost* host);
 
@@ -38,4 +42,6 @@ public:
     virtual void RefreshPanels();
     // Stores the navigator's expanded state (when the window exists).
     void SavePanelStates();
+    // The mask brush's notices go to its option panel, which shows its settings.
+    void BindMaskBrush();
 };

@@ -8,6 +8,7 @@
 #include "editor/panels/panel_tips.h"
 #include "editor/panels/subpanel_split_toning.h"
 #include "editor/presets/regional_presets.h"
+#include "imageview/tools/pair_brush_tool.h"
 #include "ui/controls/draw_helpers.h"
 #include "ui/controls/slider_row.h"
 #include "ui/framework/layout_helpers.h"
@@ -50,7 +51,8 @@ constexpr RegionalRow kRows[CMaskSubPanel::kRowCount] = {
 };
 // The last row before each of separators 2 to 5.
 constexpr int kGroupEnds[4] = {0, 9, 14, 17};
-constexpr UINT kNewMaskCommand = 242;  // ID_LV_MASK_NEW
+constexpr UINT kNewMaskCommand = 242;   // ID_LV_MASK_NEW
+constexpr UINT kMaskBrushCommand = 223;  // ID_LV_TOOL_BRUSH
 
 std::wstring Text(const wchar_t* key) {
     const wchar_t* text = dictionary::LookupText(key);
@@ -293,6 +295,12 @@ void CMaskSubPanel::LoadChosenEffect() {
 void CMaskSubPanel::OnMaskSelected() {
     LoadChosenEffect();
     ReloadControls();
+    // The brush paints into the mask just chosen.
+    LVCTRL::IMGWND_TOOL::CPairBrushTool* brush = host->MaskBrushTool();
+    MASK_ITEM* mask = CurrentMask();
+    if (brush && mask && host->IsToolOn(kMaskBrushCommand) && brush->GetCanvasData() &&
+        brush->GetCanvasData()->edit_region != mask->region.get())
+        brush->SetEditRegion(mask->region.get(), 0);
     RerenderWithOverlay();
 }
 

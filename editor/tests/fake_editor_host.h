@@ -13,6 +13,7 @@
 #include "editor/history.h"
 #include "editor/panels/editor_host.h"
 #include "editor/presets/global_preset_manager.h"
+#include "imageview/tools/pair_brush_tool.h"
 #include "imageprocess/histogram.h"
 #include "imageprocess/image_buffer.h"
 
@@ -94,7 +95,9 @@ public:
         pixel_receiver = nullptr;
     }
     bool PickedWhiteBalance(LPARAM, int& temp, int& tint) override;
-    bool IsToolOn(UINT command) const override { return command == 221 && liquify_on; }
+    bool IsToolOn(UINT command) const override {
+        return (command == 221 && liquify_on) || (command == 223 && brush_on);
+    }
     bool LiquifyHasChanges() const override { return liquify_changes; }
     int CurrentStep() const override { return step; }
     bool DocumentModified() const override { return modified; }
@@ -130,6 +133,10 @@ public:
     RegionalPresetMap& RegionalPresets() override { return regional_presets; }
     std::wstring RegionalPresetFolder() const override { return regional_folder; }
     std::wstring BuiltinRegionalPresetFolder() const override { return builtin_regional_folder; }
+    // Made by the tests that paint; 223 counts as on while `brush_on` is set.
+    std::unique_ptr<LVCTRL::IMGWND_TOOL::CPairBrushTool> brush_tool;
+    bool brush_on = false;
+    LVCTRL::IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return brush_tool.get(); }
     // The working mask values from the current mask's chosen effect.
     void LoadWorkingMask();
 
