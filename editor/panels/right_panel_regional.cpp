@@ -31,6 +31,9 @@ BOOL CRightPanel_Regional::CreateChildren(ThemeFontSet* fs, const ThemeColorTabl
                                 ShortcutTip(b.shortcut, b.tip_key), 0);
         }
     if (!top_part.AddPanel(&tools)) return FALSE;
+    // The strip measured its rows before it had a window, at 96 DPI: it takes its height
+    // again at its own DPI.
+    tools.ShowToolPanel(&brush_panel, 0);
     BindMaskBrush();
     if (!middle_part.SetContentWnd(&mask_panel)) return FALSE;
     if (!bottom_part.ReplacePanels(&apply_bar)) return FALSE;

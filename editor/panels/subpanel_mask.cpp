@@ -72,7 +72,8 @@ BOOL CMaskSubPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colo
     color_index = 20;
     if (!CSliderSubPanel::CreateChildren(fs, colors)) return FALSE;
     const RECT away{-100, 0, -10, 10};
-    if (!overlay_check.Create((Text(L"IDS_MENU_SHOW_MASK_OVERLAY") + L"(&X)").c_str(), away, this, kOverlayId) ||
+    // The check box draws '&' as it is: the shortcut stands in brackets.
+    if (!overlay_check.Create((Text(L"IDS_MENU_SHOW_MASK_OVERLAY") + L" (X)").c_str(), away, this, kOverlayId) ||
         !title_label.Create((Text(L"IDS_MASKPANEL_LABEL_MASKS") + L":").c_str(), SS_LEFT | SS_CENTERIMAGE, away, this,
                             0xFFFF) ||
         !new_button.Create(Text(L"IDS_MASKPANEL_BUTTON_NEW").c_str(), away, this, kNewId) ||
