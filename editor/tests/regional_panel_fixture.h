@@ -54,14 +54,7 @@ public:
     }
     std::vector<std::string> Steps() const { return host.Entries("regional step"); }
     std::vector<std::string> MaskOps() const { return host.Entries("mask "); }
-    // The text and value text of the history's last row.
-    std::pair<std::string, std::string> LastRow() const {
-        std::wstring text, value;
-        const ISingleSelectListItem* item = host.history.GetItem(host.history.GetCount() - 1);
-        item->GetText(text);
-        item->GetValueText(value);
-        return {Narrow(text), Narrow(value)};
-    }
+    std::pair<std::string, std::string> LastRow() const { return LastHistoryRow(host); }
     const std::vector<MASK_ITEM>& Masks() const { return host.history.current_state.masks; }
     // The mask names from the top row down, the current one marked with '*'.
     std::vector<std::string> Rows() const {
