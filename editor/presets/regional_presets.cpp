@@ -53,8 +53,10 @@ bool RestoreBuiltinRegionalPresets(RegionalPresetMap& map, const std::wstring& b
     for (const std::wstring& path : files) {
         RegionalPreset builtin;
         if (!builtin.Load(path)) continue;
+        // A file of that name that does not read as the same preset is the user's too.
+        const std::wstring own_path = PresetFilePath(folder, builtin.name);
         RegionalPreset own;
-        if (own.Load(PresetFilePath(folder, builtin.name)) && own.values != builtin.values)
+        if (PathExists(own_path) && (!own.Load(own_path) || own.values != builtin.values))
             differing += (differing.empty() ? L"" : L"\", \"") + builtin.name;
         builtins.push_back(builtin);
     }

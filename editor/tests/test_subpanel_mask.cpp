@@ -292,18 +292,23 @@ TEST_F(MaskPresetTest, RenameRefusesAnotherPresetsNameAndTakesACaseChange) {
 }
 
 TEST_F(MaskPresetTest, RestoringTheBuiltInsAsksBeforeReplacingTheUsersOwn) {
-    // The user changed the built-in Brighten; Warm is missing.
+    // The user changed the built-in Brighten and has a file named Warm that does not read
+    // as a preset; Darken is missing.
     WriteBytes(host.regional_folder + L"/Brighten.znlvp", RegionalDoc(R"(<exposure value="2"/>)"));
+    WriteBytes(host.regional_folder + L"/Warm.znlvp", "not yet a preset");
+    WriteBytes(host.builtin_regional_folder + L"/Darken.znlvp", RegionalDoc(R"(<exposure value="-0.5"/>)"));
     const std::string own = ReadBytes(host.regional_folder + L"/Brighten.znlvp");
     {
         ctest::ModalScript script({ctest::Answer(script, IDNO)});
         EXPECT_TRUE(ChoosePreset(2, CMaskSubPanel::kRestoreEntry));
         ASSERT_EQ(script.messages.size(), 1u);
         EXPECT_NE(script.messages[0].find(L"Brighten"), std::wstring::npos);
+        EXPECT_NE(script.messages[0].find(L"Warm"), std::wstring::npos);
     }
     EXPECT_EQ(ReadBytes(host.regional_folder + L"/Brighten.znlvp"), own);
-    EXPECT_TRUE(FileExists(host.regional_folder + L"/Warm.znlvp"));
-    EXPECT_EQ(ComboGroup(1), (std::vector<std::string>{"Brighten", "Cool", "Warm"}));
+    EXPECT_EQ(ReadBytes(host.regional_folder + L"/Warm.znlvp"), "not yet a preset");
+    EXPECT_TRUE(FileExists(host.regional_folder + L"/Darken.znlvp"));
+    EXPECT_EQ(ComboGroup(1), (std::vector<std::string>{"Brighten", "Cool", "Darken"}));
     {
         ctest::ModalScript script({ctest::Answer(script, IDYES)});
         EXPECT_TRUE(ChoosePreset(2, CMaskSubPanel::kRestoreEntry));
@@ -311,6 +316,7 @@ TEST_F(MaskPresetTest, RestoringTheBuiltInsAsksBeforeReplacingTheUsersOwn) {
     RegionalPreset back;
     ASSERT_TRUE(back.Load(host.regional_folder + L"/Brighten.znlvp"));
     EXPECT_FLOAT_EQ(back.values.exposure, 0.5f);
+    EXPECT_EQ(ComboGroup(1), (std::vector<std::string>{"Brighten", "Cool", "Darken", "Warm"}));
     // Once equal, a restore has nothing to ask.
     EXPECT_TRUE(ChoosePreset(2, CMaskSubPanel::kRestoreEntry));
 }
