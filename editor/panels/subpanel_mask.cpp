@@ -317,10 +317,6 @@ void CMaskSubPanel::OnEffectChanged(bool foreground) {
 
 void CMaskSubPanel::RefreshPresetCombo() {
     if (!preset_combo.m_hWnd || host->CurrentStep() < 0) return;
-    refilling = 1;
-    preset_combo.BeginUpdate();
-    preset_combo.groups.clear();
-    preset_combo.selected_group = preset_combo.selected_index = -1;
     RegionalPresetMap& map = host->RegionalPresets();
     std::wstring name;
     if (std::shared_ptr<std::wstring>* stored = ChosenPresetName(); stored && *stored) {
@@ -331,33 +327,36 @@ void CMaskSubPanel::RefreshPresetCombo() {
         }
     }
     const bool edited = PresetEdited();
+    // The group of presets exists even when no preset does, so that the commands stay group 2.
+    std::vector<LVCTRL::CComboBoxStringGroup> groups(3);
     std::wstring state_text = Text(L"IDS_REGIONALPRESET_CUSTOM");
     if (!name.empty()) state_text = edited ? name + L" <" + Text(L"IDS_REGIONALPRESET_EDITED") + L">" : name;
-    preset_combo.AddString(state_text, kStateGroup, false);
-    // The group exists even when no preset does, so that the commands stay group 2.
-    preset_combo.groups.resize(2);
+    groups[kStateGroup].push_back(state_text);
     int64_t selected = -1;
     for (const auto& [key, preset] : map) {
-        const int64_t index = preset_combo.AddString(key, kPresetGroup, false);
-        if (key == name) selected = index;
+        if (key == name) selected = static_cast<int64_t>(groups[kPresetGroup].size());
+        groups[kPresetGroup].push_back(key);
     }
-    preset_combo.AddString(Text(L"IDS_REGIONALPRESET_SAVE") + L"\u2026", kCommandGroup, false);
-    preset_combo.AddString(Text(L"IDS_PRESET_RESTORE_DEFAULT"), kCommandGroup, false);
+    groups[kCommandGroup].push_back(Text(L"IDS_REGIONALPRESET_SAVE") + L"\u2026");
+    groups[kCommandGroup].push_back(Text(L"IDS_PRESET_RESTORE_DEFAULT"));
     if (!name.empty()) {
         if (edited) {
-            preset_combo.AddString(Quoted(Text(L"IDS_REGIONALPRESET_UPDATE"), name), kCommandGroup, false);
+            groups[kCommandGroup].push_back(Quoted(Text(L"IDS_REGIONALPRESET_UPDATE"), name));
         } else {
-            preset_combo.AddString(Quoted(Text(L"IDS_REGIONALPRESET_DELETE") + L"\u2026", name), kCommandGroup, false);
-            preset_combo.AddString(Quoted(Text(L"IDS_REGIONALPRESET_RENAME") + L"\u2026", name), kCommandGroup, false);
+            groups[kCommandGroup].push_back(Quoted(Text(L"IDS_REGIONALPRESET_DELETE") + L"\u2026", name));
+            groups[kCommandGroup].push_back(Quoted(Text(L"IDS_REGIONALPRESET_RENAME") + L"\u2026", name));
         }
     }
-    if (name.empty() || edited || selected < 0) {
-        preset_combo.selected_group = kStateGroup;
-        preset_combo.selected_index = 0;
-    } else {
-        preset_combo.selected_group = kPresetGroup;
-        preset_combo.selected_index = selected;
-    }
+    const bool on_state = name.empty() || edited || selected < 0;
+    const int64_t group = on_state ? kStateGroup : kPresetGroup, index = on_state ? 0 : selected;
+    // Every slider move refreshes the panel: an unchanged box is left as it is.
+    if (groups == preset_combo.groups && preset_combo.selected_group == group && preset_combo.selected_index == index)
+        return;
+    refilling = 1;
+    preset_combo.BeginUpdate();
+    preset_combo.groups = std::move(groups);
+    preset_combo.selected_group = group;
+    preset_combo.selected_index = index;
     preset_combo.ApplySelection();
     preset_combo.EndUpdate();
     refilling = 0;
