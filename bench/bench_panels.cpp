@@ -13,6 +13,11 @@
 //     window: the spline and its table refitted, the window repainted, the curve written
 //     into the record under its lock, a preview frame asked for. Counter: moves_per_s,
 //     the frames per second the drag can feed; and the lock counters as above.
+//   RegionalSliderDrag: one move of the mask sub-panel's Exposure slider (the regional
+//     step) followed by the stand-in's render of a 1920 x 1080 view of a 24-MP photo
+//     (6000 x 4000, 16 bits a channel). Counter: frames_per_s, the preview frames a
+//     regional drag can feed against that render, and panel_us_mean, the panel's share of
+//     a frame.
 // Run under a virtual X server (xvfb-run -a build/bench/bench_panels) or offscreen.
 #include <benchmark/benchmark.h>
 
@@ -28,6 +33,7 @@
 #include "editor/panels/subpanel_basic.h"
 #include "editor/panels/subpanel_color.h"
 #include "editor/panels/subpanel_curves.h"
+#include "editor/panels/subpanel_mask.h"
 #include "editor/tests/fake_editor_host.h"
 #include "imageview/image_wnd_tool.h"
 #include "platform/window/ui_loop.h"
@@ -127,6 +133,32 @@ void SliderMove(benchmark::State& state) {
     bench.ReportLock(state);
 }
 BENCHMARK(SliderMove)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void RegionalSliderDrag(benchmark::State& state) {
+    DragBench bench;
+    bench.host.step = 1;
+    bench.host.photo = std::make_shared<CImageDataInfo>(6000, 4000, 3, 2, IMAGE_STORAGE_BUFFER);
+    CImageDataInfo view(1920, 1080, 3, 2, IMAGE_STORAGE_BUFFER);
+    CMaskSubPanel mask(&bench.host);
+    ShowBlock(bench, mask);
+    LVCTRL::CSlider& slider = mask.rows[CMaskSubPanel::kExposureRow].slider;
+    NotifyParentScroll(&slider, WM_HSCROLL, TB_THUMBTRACK, slider.position);
+    int position = 0;
+    double panel_us = 0;
+    for (auto _ : state) {
+        position = position >= 500 ? -500 : position + 10;
+        const Clock::time_point start = Clock::now();
+        slider.SetPos(position);
+        NotifyParentScroll(&slider, WM_HSCROLL, TB_THUMBTRACK, slider.position);
+        panel_us += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        bench.host.RenderEditorImage(nullptr, &view, bench.host.photo.get(), 1.0, 2000, 1500, bench.host.photo.get());
+    }
+    NotifyParentScroll(&slider, WM_HSCROLL, TB_ENDTRACK, slider.position);
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["panel_us_mean"] = state.iterations() ? panel_us / static_cast<double>(state.iterations()) : 0;
+    bench.ReportLock(state);
+}
+BENCHMARK(RegionalSliderDrag)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void CurvePointDrag(benchmark::State& state) {
     DragBench bench;

@@ -31,6 +31,15 @@ inline void Drag(LVCTRL::CSlider& slider, const std::vector<int>& positions) {
     NotifyParentScroll(&slider, WM_HSCROLL, TB_ENDTRACK, slider.position);
 }
 
+// The text and value text of the history's last row.
+inline std::pair<std::string, std::string> LastHistoryRow(const FakeEditorHost& host) {
+    std::wstring text, value;
+    const ISingleSelectListItem* item = host.history.GetItem(host.history.GetCount() - 1);
+    item->GetText(text);
+    item->GetValueText(value);
+    return {Narrow(text), Narrow(value)};
+}
+
 class GlobalPanelTest : public ::testing::Test {
 protected:
     FakeEditorHost host;
@@ -49,12 +58,5 @@ protected:
         platform::window::UseManualTimerClock(false);
     }
     std::vector<std::string> Steps() const { return host.Entries("step"); }
-    // The text and value text of the history's last row.
-    std::pair<std::string, std::string> LastRow() const {
-        std::wstring text, value;
-        const ISingleSelectListItem* item = host.history.GetItem(host.history.GetCount() - 1);
-        item->GetText(text);
-        item->GetValueText(value);
-        return {Narrow(text), Narrow(value)};
-    }
+    std::pair<std::string, std::string> LastRow() const { return LastHistoryRow(host); }
 };

@@ -75,3 +75,4 @@ std::unique_ptr<CGalleryPage> MakeGraphsPage();
 std::unique_ptr<CGalleryPage> MakeDialogsPage();
 std::unique_ptr<CGalleryPage> MakeEditorPage();
 std::unique_ptr<CGalleryPage> MakePresetsPage();
+std::unique_ptr<CGalleryPage> MakeRegionalPage();

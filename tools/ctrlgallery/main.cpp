@@ -35,6 +35,7 @@ constexpr GalleryPage kPages[] = {
     {"dialogs", MakeDialogsPage},
     {"editor", MakeEditorPage},
     {"presets", MakePresetsPage},
+    {"regional", MakeRegionalPage},
 };
 
 class GalleryWnd : public LVCTRL::CD2DBaseWnd {
