@@ -76,13 +76,14 @@ void CLiquifyPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     if (!separator.m_hWnd) return;
     const int gap = fs->metrics[4], m = fs->metrics[5], side = fs->ScaleY(22);
     int y = m;
-    title.MoveWindow(m, y, std::max(1, cx - 2 * m), side, TRUE);
     int x = cx - m;
     for (int i = IMGWND_TOOL::kLiquifyModes - 1; i >= 0; --i) {
         x -= side;
         mode_buttons[i].MoveWindow(x, y, side, side, TRUE);
         x -= gap;
     }
+    // The title ends where the buttons begin: a label over them would hide them.
+    title.MoveWindow(m, y, std::max(1, x - m), side, TRUE);
     y += side + gap;
     for (SliderRow& row : rows) y = LayoutSliderRow(&row.label, &row.slider, &row.edit, y, cx);
     y = separator.LayoutAt(y - gap + m) + m;
