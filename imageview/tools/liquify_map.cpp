@@ -144,7 +144,7 @@ bool LiquifyMap::Create(int image_width, int image_height) {
 void LiquifyMap::Clear() {
     cells = {};
     changed = {};
-    scratch_ = {};
+    pending_ = {};
     width = height = pw = ph = 0;
     ClearDirty();
 }
@@ -166,17 +166,28 @@ bool LiquifyMap::Apply(int cx, int cy, int mode, const std::vector<LiquifyCell>&
     if (left >= right || top >= bottom) return false;
     dirty = {std::min<LONG>(dirty.left, left), std::min<LONG>(dirty.top, top), std::max<LONG>(dirty.right, right),
              std::max<LONG>(dirty.bottom, bottom)};
-    const int bw = right - left, bh = bottom - top;
-    scratch_.resize(size_t(bw) * bh);
-    for (int y = 0; y < bh; ++y)
-        std::copy_n(&cells[size_t(top + y) * pw + left], bw, &scratch_[size_t(y) * bw]);
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            const LiquifyCell& kc = kernel[size_t(y - cy + r) * n + size_t(x - cx + r)];
+    // Only grid cells get new values; they wait in `pending_` so that every read sees the
+    // map as it was before this application, and the cost follows the grid, not the block.
+    pending_.clear();
+    const int64_t rr = int64_t(r) * r;
+    for (int y = top; y < bottom; ++y) {
+        // The kernel is zero outside the circle and (but for the centre of the lens and
+        // twirl modes) non-zero inside it: the row's span inside is marked at once.
+        const int64_t dy = y - cy, reach2 = rr - dy * dy;
+        if (reach2 <= 0) continue;
+        int64_t reach = int64_t(std::sqrt(double(reach2)));
+        while (reach > 0 && reach * reach >= reach2) --reach;
+        while ((reach + 1) * (reach + 1) < reach2) ++reach;
+        const int x0 = int(std::max<int64_t>(left, cx - reach)), x1 = int(std::min<int64_t>(right, cx + reach + 1));
+        if (x0 >= x1) continue;
+        std::fill(changed.begin() + ptrdiff_t(size_t(y) * pw + x0), changed.begin() + ptrdiff_t(size_t(y) * pw + x1),
+                  uint8_t(0xFF));
+        if (y % k) continue;
+        const size_t krow = size_t(y - cy + r) * n;
+        for (int x = (x0 + k - 1) / k * k; x < x1; x += k) {
+            const LiquifyCell& kc = kernel[krow + size_t(x - cx + r)];
             if (kc.x == 0 && kc.y == 0) continue;
-            changed[size_t(y) * pw + x] = 0xFF;
-            if (x % k || y % k) continue;
-            LiquifyCell& out = scratch_[size_t(y - top) * bw + size_t(x - left)];
+            LiquifyCell out;
             switch (mode) {
             case LIQUIFY_FORWARD_WARP:
             case LIQUIFY_PUSH_LEFT:
@@ -190,9 +201,10 @@ bool LiquifyMap::Apply(int cx, int cy, int mode, const std::vector<LiquifyCell>&
             }
             default: out = SampleLiquifyMap(cells.data(), pw, ph, x + double(kc.x), y + double(kc.y), k); break;
             }
+            pending_.push_back({size_t(y) * pw + x, out});
         }
-    for (int y = 0; y < bh; ++y)
-        std::copy_n(&scratch_[size_t(y) * bw], bw, &cells[size_t(top + y) * pw + left]);
+    }
+    for (const auto& [index, value] : pending_) cells[index] = value;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <climits>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -89,7 +90,7 @@ public:
     RECT Render(const CImageDataInfo& original, CImageDataInfo& working, int k);
 
 private:
-    std::vector<LiquifyCell> scratch_;
+    std::vector<std::pair<size_t, LiquifyCell>> pending_;
 };
 
 }  // namespace LVCTRL::IMGWND_TOOL
