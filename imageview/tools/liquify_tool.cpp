@@ -309,8 +309,13 @@ void CLiquifyTool::Detach() {
     kernel_ = {};
     map_.Clear();
     if (imageWnd && original_) {
-        life_lock hold(&imageWnd->display_lock);
-        if (imageWnd->source_image == &working_) imageWnd->source_image = saved_source_;
+        {
+            life_lock hold(&imageWnd->display_lock);
+            if (imageWnd->source_image == &working_) imageWnd->source_image = saved_source_;
+        }
+        // A reduction may still be reading the working copy: it ends before the copy can
+        // be replaced by the next attach or go with the tool.
+        imageWnd->FlushRescale(1);
     }
     original_ = nullptr;
     if (cursor) {
