@@ -330,3 +330,44 @@ TEST_F(Liquify, SwitchedOffMidStrokeTheToolEndsAtOnceAndLeavesNoThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// A photo larger than its window: the view is reduced and reductions run on their thread.
+class LiquifyReduced : public ivtest::Host {};
+
+TEST_F(LiquifyReduced, StrokesShowInTheReducedCopyAndNoReductionOutlivesTheWorkingCopy) {
+    Open(400, 300);
+    CImageDataInfo* source = Image(2000, 1500, 3, 2);
+    ASSERT_EQ(wnd.SetImage(Image(2000, 1500, 3, 2), source, nullptr, nullptr), 1);
+    ASSERT_TRUE(wnd.reduced);
+    wnd.FlushRescale(1);
+    for (int round = 0; round < 3; ++round) {
+        auto tool = std::make_unique<CLiquifyTool>();
+        wnd.AddTool(tool.get());
+        tool->max_kernel_cells = int64_t(1) << 28;
+        tool->UpdateBrush();
+        const uint64_t before = Hash(wnd.reduced_display);
+        wtest::Move(Widget(), {150, 150});
+        wtest::Press(Widget(), {150, 150});
+        for (int x = 150; x <= 250; x += 10) {
+            const QPoint g = Widget()->mapToGlobal(QPoint(x, 150));
+            tool->Tracker().AddPoint(g.x(), g.y());
+        }
+        wtest::Release(Widget(), {250, 150});
+        ASSERT_EQ(tool->modified, 1);
+        wnd.FlushRescale(1);
+        if (round == 0) {
+            EXPECT_NE(Hash(wnd.reduced_display), before);
+        }
+        // A reset asks for a reduction of the working copy; the tool goes at once.
+        tool->Reset();
+        wnd.RemoveTool(tool.get(), 1);
+        tool.reset();
+        EXPECT_EQ(wnd.source_image, source);
+        wnd.RequestRescale();
+        wnd.FlushRescale(1);
+    }
+}
+
+}  // namespace
