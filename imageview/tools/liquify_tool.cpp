@@ -220,6 +220,15 @@ void CLiquifyTool::RefreshWindow() {
     else RenderOneFrame(imageWnd);
 }
 
+void CLiquifyTool::SetWindowSource(CImageDataInfo* image) {
+    // Reductions read the source under the image lock: one in progress (or asked for, as
+    // by a reset) ends first, so it never reads a working copy that is replaced or gone.
+    imageWnd->FlushRescale(1);
+    life_read_write_lock images(&imageWnd->image_lock, true);
+    life_lock shown(&imageWnd->display_lock);
+    imageWnd->source_image = image;
+}
+
 // ---- stroke files ----
 
 void CLiquifyTool::SetTempFolder(const char* folder) { files_.SetFolder(folder); }
@@ -281,8 +290,7 @@ void CLiquifyTool::Attach(CImageWnd* wnd) {
         if (working_.GetPixels()) {
             original_ = picture;
             saved_source_ = wnd->source_image;
-            life_lock hold(&wnd->display_lock);
-            wnd->source_image = &working_;
+            SetWindowSource(&working_);
         } else {
             map_.Clear();
         }
@@ -308,15 +316,7 @@ void CLiquifyTool::Detach() {
     files_.DeleteAll();
     kernel_ = {};
     map_.Clear();
-    if (imageWnd && original_) {
-        {
-            life_lock hold(&imageWnd->display_lock);
-            if (imageWnd->source_image == &working_) imageWnd->source_image = saved_source_;
-        }
-        // A reduction may still be reading the working copy: it ends before the copy can
-        // be replaced by the next attach or go with the tool.
-        imageWnd->FlushRescale(1);
-    }
+    if (imageWnd && original_ && imageWnd->source_image == &working_) SetWindowSource(saved_source_);
     original_ = nullptr;
     if (cursor) {
         if (imageWnd) imageWnd->SetToolCursor(nullptr);

@@ -136,6 +136,7 @@ private:
     POINT ToImage(POINT screen) const;
     void RebuildCursor();
     void RefreshWindow();
+    void SetWindowSource(CImageDataInfo* image);
     void SaveStrokeState();
     void LoadStrokeState(int number);
     void StartWorker();
