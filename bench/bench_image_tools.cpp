@@ -23,21 +23,26 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 6000, kHeight = 4000, kWindowW = 1600, kWindowH = 1000;
 
-// The window with the photo at fit and its reduced copy ready, made once.
+// A window with the photo at fit and its reduced copy ready; `shown` (null: the photo
+// itself) holds the pixels on screen.
+LVCTRL::CImageWnd* OpenWindow(CImageDataInfo& photo, CImageDataInfo* shown) {
+    scenes::MakeLandscape(photo, kWidth, kHeight, 2);
+    if (shown) shown->CopyFrom(photo);
+    auto* w = new LVCTRL::CImageWnd(1);
+    w->CreateWndEx(WS_POPUP | WS_VISIBLE, 0, {0, 0, kWindowW, kWindowH}, L"ImgWnd", nullptr, 0);
+    w->SetImage(shown ? shown : &photo, &photo, nullptr, nullptr);
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (w->reduced && !w->IsReducedReady() && Clock::now() < end) {
+        platform::window::PumpMessages();
+        std::this_thread::yield();
+    }
+    return w;
+}
+
+// The window of the global step's tools, made once.
 LVCTRL::CImageWnd& Window() {
     static CImageDataInfo photo;
-    static LVCTRL::CImageWnd* wnd = [] {
-        scenes::MakeLandscape(photo, kWidth, kHeight, 2);
-        auto* w = new LVCTRL::CImageWnd(1);
-        w->CreateWndEx(WS_POPUP | WS_VISIBLE, 0, {0, 0, kWindowW, kWindowH}, L"ImgWnd", nullptr, 0);
-        w->SetImage(&photo, &photo, nullptr, nullptr);
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (w->reduced && !w->IsReducedReady() && Clock::now() < end) {
-            platform::window::PumpMessages();
-            std::this_thread::yield();
-        }
-        return w;
-    }();
+    static LVCTRL::CImageWnd* wnd = OpenWindow(photo, nullptr);
     return *wnd;
 }
 
@@ -80,19 +85,7 @@ void BM_Straighten(benchmark::State& state) {
 // The liquify tool on its own window: the shown pixels are a copy, as in the editor.
 LVCTRL::CImageWnd& LiquifyWindow() {
     static CImageDataInfo photo, shown;
-    static LVCTRL::CImageWnd* wnd = [] {
-        scenes::MakeLandscape(photo, kWidth, kHeight, 2);
-        shown.CopyFrom(photo);
-        auto* w = new LVCTRL::CImageWnd(1);
-        w->CreateWndEx(WS_POPUP | WS_VISIBLE, 0, {0, 0, kWindowW, kWindowH}, L"ImgWnd", nullptr, 0);
-        w->SetImage(&shown, &photo, nullptr, nullptr);
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (w->reduced && !w->IsReducedReady() && Clock::now() < end) {
-            platform::window::PumpMessages();
-            std::this_thread::yield();
-        }
-        return w;
-    }();
+    static LVCTRL::CImageWnd* wnd = OpenWindow(photo, &shown);
     return *wnd;
 }
 
