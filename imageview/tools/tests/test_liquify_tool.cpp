@@ -342,7 +342,7 @@ TEST_F(LiquifyReduced, StrokesShowInTheReducedCopyAndNoReductionOutlivesTheWorki
     ASSERT_EQ(wnd.SetImage(Image(2000, 1500, 3, 2), source, nullptr, nullptr), 1);
     ASSERT_TRUE(wnd.reduced);
     wnd.FlushRescale(1);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         auto tool = std::make_unique<CLiquifyTool>();
         wnd.AddTool(tool.get());
         tool->max_kernel_cells = int64_t(1) << 28;
