@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "imageview/image_wnd.h"
 #include "platform/paint/d2d_resources.h"
@@ -53,6 +54,13 @@ bool PreviewValueEdit(CImageWnd* wnd, UINT code, const std::function<void()>& ap
 // shown; the chosen id, 0 when none.
 UINT TrackToolMenu(CImageWnd* wnd, CMenu& menu, POINT point, int* menu_open);
 
+// Runs the window's cursor choice again (a modifier key changed a tool's cursor).
+void RefreshWindowCursor(CImageWnd* wnd);
+
+// Escape from a tool with nothing under way: its owner panel is done (closes without
+// cancelling). Whether the key was Escape and the owner a panel.
+bool DoneOnEscape(IImageWndTool* tool, UINT key);
+
 // Escape from a tool: its owner panel cancels (the tool flagged, the panel closed).
 // Whether the key was Escape.
 bool CancelOnEscape(IImageWndTool* tool, UINT key);
@@ -66,5 +74,16 @@ namespace LVCTRL::IMGWND_TOOL {
 // least 32e, e the DPI factor (DPI / 96); only the cross when the ring would not fit in
 // two thirds of the smaller side of the monitor. The hot spot is the centre.
 HCURSOR MakeRingCursor(double g, double e, int monitor_side, const ThemeColorTable* colors);
+
+// A square cursor of premultiplied BGRA pixels drawn by coverage, its hot spot the centre.
+struct CursorPixels {
+    int side;
+    std::vector<uint8_t> pixels;
+
+    explicit CursorPixels(int side) : side(side), pixels(size_t(side) * side * 4, 0) {}
+    // Source-over of a colour at a coverage (clamped to 0..1) onto pixel (x, y).
+    void Blend(int x, int y, const D2D1_COLOR_F& colour, double coverage);
+    HCURSOR Make() const;
+};
 
 }  // namespace LVCTRL::IMGWND_TOOL
