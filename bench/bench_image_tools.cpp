@@ -6,6 +6,8 @@
 // step and the paint it causes. The brush: frames per second while a size-50 brush moves
 // (each frame eight tracked pointer positions painted by the stroke thread, its paint
 // callback brightening through the mask, and the window's paint), zoomed to fit and at 1:1.
+// The liquify brush: the time of one application at sizes 1-100, and the refreshes per
+// second the window gets while a size-50 brush moves (the worker renders at most every 40 ms).
 // Without an X server the window paints into an offscreen surface:
 //   build/bench/bench_image_tools   or   xvfb-run -a -s "-screen 0 1920x1200x24" ...
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 
 #include "imageview/image_wnd.h"
 #include "imageview/tools/croper.h"
+#include "imageview/tools/liquify_tool.h"
 #include "imageview/tools/pair_brush_tool.h"
 #include "imageview/tools/gradient_tool.h"
 #include "imageview/tools/straighten_tool.h"
@@ -27,21 +30,26 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 6000, kHeight = 4000, kWindowW = 1600, kWindowH = 1000;
 
-// The window with the photo at fit and its reduced copy ready, made once.
+// A window with the photo at fit and its reduced copy ready; `shown` (null: the photo
+// itself) holds the pixels on screen.
+LVCTRL::CImageWnd* OpenWindow(CImageDataInfo& photo, CImageDataInfo* shown) {
+    scenes::MakeLandscape(photo, kWidth, kHeight, 2);
+    if (shown) shown->CopyFrom(photo);
+    auto* w = new LVCTRL::CImageWnd(1);
+    w->CreateWndEx(WS_POPUP | WS_VISIBLE, 0, {0, 0, kWindowW, kWindowH}, L"ImgWnd", nullptr, 0);
+    w->SetImage(shown ? shown : &photo, &photo, nullptr, nullptr);
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (w->reduced && !w->IsReducedReady() && Clock::now() < end) {
+        platform::window::PumpMessages();
+        std::this_thread::yield();
+    }
+    return w;
+}
+
+// The window of the global step's tools, made once.
 LVCTRL::CImageWnd& Window() {
     static CImageDataInfo photo;
-    static LVCTRL::CImageWnd* wnd = [] {
-        scenes::MakeLandscape(photo, kWidth, kHeight, 2);
-        auto* w = new LVCTRL::CImageWnd(1);
-        w->CreateWndEx(WS_POPUP | WS_VISIBLE, 0, {0, 0, kWindowW, kWindowH}, L"ImgWnd", nullptr, 0);
-        w->SetImage(&photo, &photo, nullptr, nullptr);
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (w->reduced && !w->IsReducedReady() && Clock::now() < end) {
-            platform::window::PumpMessages();
-            std::this_thread::yield();
-        }
-        return w;
-    }();
+    static LVCTRL::CImageWnd* wnd = OpenWindow(photo, nullptr);
     return *wnd;
 }
 
@@ -146,6 +154,65 @@ void BM_GradientHandleDrag(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The liquify tool on its own window: the shown pixels are a copy, as in the editor.
+LVCTRL::CImageWnd& LiquifyWindow() {
+    static CImageDataInfo photo, shown;
+    static LVCTRL::CImageWnd* wnd = OpenWindow(photo, &shown);
+    return *wnd;
+}
+
+void BM_LiquifyApplication(benchmark::State& state) {
+    LVCTRL::CImageWnd& wnd = LiquifyWindow();
+    LVCTRL::IMGWND_TOOL::CLiquifyTool liquify;
+    wnd.AddTool(&liquify);
+    liquify.GetBrushSettings().size = int(state.range(0));
+    liquify.UpdateBrush();
+    liquify.BuildKernel();
+    int i = 0;
+    for (auto _ : state) {
+        // Two points a pixel apart: one application; the map is reset now and then.
+        const int x = 3000 + (i % 200), y = 2000;
+        liquify.ApplyStrokePoints({{x, y}, {x + 1, y}});
+        if (++i % 1000 == 0) {
+            state.PauseTiming();
+            liquify.Reset();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["radius"] = liquify.radius;
+    state.counters["grid_step"] = liquify.grid_step;
+    wnd.RemoveTool(&liquify, 0);
+}
+
+void BM_LiquifyStroke(benchmark::State& state) {
+    LVCTRL::CImageWnd& wnd = LiquifyWindow();
+    LVCTRL::IMGWND_TOOL::CLiquifyTool liquify;
+    wnd.AddTool(&liquify);
+    liquify.GetBrushSettings().size = 50;
+    liquify.UpdateBrush();
+    POINT origin{0, 0};
+    wnd.ClientToScreen(&origin);
+    Mouse(wnd, WM_LBUTTONDOWN, 400, 500);
+    int step = 0;
+    for (auto _ : state) {
+        // The pointer moves 3 pixels every 2 ms until the worker's next render is painted.
+        const int seen = liquify.renders.load();
+        while (liquify.renders.load() == seen) {
+            const int x = 400 + (step % 800 < 400 ? step % 400 : 400 - step % 400) * 2;
+            ++step;
+            liquify.Tracker().AddPoint(origin.x + x, origin.y + 500 + (step % 60) - 30);
+            platform::window::PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        wnd.UpdateWindow();
+    }
+    Mouse(wnd, WM_LBUTTONUP, 400, 500);
+    state.counters["refreshes_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    wnd.RemoveTool(&liquify, 0);
+}
+
+BENCHMARK(BM_LiquifyApplication)->Arg(1)->Arg(20)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LiquifyStroke)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_CropCornerDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Straighten)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_GradientHandleDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -14,7 +14,7 @@
 //   imgview FILE --tool NAME [...]     the same with the tools panel beside it and one
 //                                      tool on (tools/imgview/tool_side.h); scripts
 //                                      and pictures are of the tool
-//   imgview --write-scene landscape|chart WIDTH HEIGHT OUT.png
+//   imgview --write-scene landscape|chart|grid WIDTH HEIGHT OUT.png
 //                                      writes a synthetic 16-bit sRGB picture to open
 #include <QImage>
 #include <algorithm>
@@ -181,11 +181,24 @@ std::vector<std::pair<std::string, StateValue>> ViewerState(CWnd* wnd) {
     return state;
 }
 
+// Dark lines every 100 pixels on light grey, 16-bit: what a warp does shows at a glance.
+void MakeGrid(CImageDataInfo& picture, int width, int height) {
+    picture.Create(width, height, 3, 2);
+    for (int y = 0; y < height; ++y) {
+        auto* p = reinterpret_cast<uint16_t*>(picture.GetPixelPtr(0, y));
+        for (int x = 0; x < width; ++x, p += 3) {
+            const bool line = x % 100 < 6 || y % 100 < 6;
+            p[0] = line ? 9000 : 52000, p[1] = line ? 12000 : 52000, p[2] = line ? 20000 : 50000;
+        }
+    }
+}
+
 // A synthetic picture as a 16-bit sRGB PNG.
 bool WriteScene(const std::string& kind, int width, int height, const char* path) {
     CImageDataInfo picture;
     if (kind == "landscape") scenes::MakeLandscape(picture, width, height, 2);
     else if (kind == "chart") scenes::MakeChart(picture, width, height, 2);
+    else if (kind == "grid") MakeGrid(picture, width, height);
     else return false;
     QImage out(width, height, QImage::Format_RGBX64);
     for (int y = 0; y < height; ++y) {
@@ -260,7 +273,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: imgview FILE [--tool NAME] [--screenshots DIR | --script FILE [--dump OUT.json]]\n"
-                             "       imgview --write-scene landscape|chart WIDTH HEIGHT OUT.png\n");
+                             "       imgview --write-scene landscape|chart|grid WIDTH HEIGHT OUT.png\n");
         return 2;
     }
     platform::window::InitializeUi(argc, argv);

@@ -17,6 +17,7 @@
 #include "imageview/tools/tool_switch.h"
 #include "imageview/tools/tools_panel.h"
 #include "tools/ctrlgallery/gallery.h"
+#include "tools/imgview/liquify_side.h"
 #include "tools/screen_capture.h"
 #include "ui/framework/dpi_images.h"
 #include "ui/framework/layout_helpers.h"
@@ -32,7 +33,7 @@ struct ToolName {
 };
 constexpr ToolName kTools[] = {{"crop", ID_LV_TOOL_CROP},     {"straighten", ID_LV_TOOL_STRAIGHTEN},
                                {"lens", ID_LV_TOOL_LENS},     {"redeye", ID_LV_TOOL_REDEYE},
-                               {"blemish", ID_LV_TOOL_BLEMISH}};
+                               {"blemish", ID_LV_TOOL_BLEMISH}, {"liquify", ID_LV_TOOL_LIQUIFY}};
 
 class ToolSidePage : public CGalleryPage, public IToolSwitchHost {
 public:
@@ -50,6 +51,7 @@ public:
     CRedeyePanel redeye_panel;
     CBlemishPanel blemish_panel;
     CGlobalToolSwitch toggles{this};
+    LiquifySide liquify;
     int operation = 0, operation_width = 0, operation_height = 0, operations = 0;
     // The photo as the tools' source: live previews render from it into the shown copy.
     CImageDataInfo source;
@@ -88,11 +90,13 @@ public:
         Name(&lens_panel.command_buttons[1], "lens_apply");
         Name(&redeye_panel.command_buttons[1], "redeye_apply");
         Name(&blemish_panel.command_buttons[1], "blemish_apply");
+        if (!liquify.Create(this, image, &strip, [this](CWnd* w, std::string n) { Name(w, std::move(n)); })) return FALSE;
         return TRUE;
     }
     void LayoutChildren(int cx, int cy, ThemeFontSet* fs) override {
         CGalleryPage::LayoutChildren(cx, cy, fs);
         if (strip.m_hWnd) strip.SetPanelWidth(cx);
+        liquify.Layout(cx, cy, fs->ScaleY(22));
     }
 
     // The global step's strip and the regional step's, every icon once.
@@ -110,7 +114,7 @@ public:
             {L"tool_rotatecw", 212, nullptr, L"IDS_TOOLTIP_ROTATE_CW", 0},
             {L"tool_fliph", 213, nullptr, L"IDS_FLIPH", 0},
             {L"tool_flipv", 214, nullptr, L"IDS_FLIPV", 0},
-            {L"tool_liquify", 221, nullptr, L"IDS_TOOLTIP_LIQUIFY", 0},
+            {L"tool_liquify", ID_LV_TOOL_LIQUIFY, &liquify.panel, L"IDS_TOOLTIP_LIQUIFY", 0},
             {L"tool_crop", 215, &crop_panel, L"IDS_TOOLTIP_CROP", 1},
             {L"tool_straighten", 216, &straighten_panel, L"IDS_TOOLTIP_STRAIGHTEN", 1},
             {L"tool_lenscorrect", 217, &lens_panel, L"IDS_TOOLTIP_LENS_CORRECT", 1},
@@ -153,11 +157,17 @@ public:
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-        if (toggles.Toggle(LOWORD(wParam))) return TRUE;
+        // One tool at a time: liquify and the switch's tools turn each other off.
+        if (LOWORD(wParam) == ID_LV_TOOL_LIQUIFY && !liquify.on && toggles.ActiveCommand())
+            toggles.Toggle(toggles.ActiveCommand());
+        if (liquify.on && LOWORD(wParam) >= ID_LV_TOOL_CROP && LOWORD(wParam) <= ID_LV_TOOL_BLEMISH)
+            liquify.Command(ID_LV_TOOL_LIQUIFY);
+        if (toggles.Toggle(LOWORD(wParam)) || liquify.Command(LOWORD(wParam))) return TRUE;
         return CGalleryPage::OnCommand(wParam, lParam);
     }
     void OnDestroy() override {
         if (const UINT on = toggles.ActiveCommand()) toggles.Toggle(on);
+        if (liquify.on) liquify.Command(ID_LV_TOOL_LIQUIFY);
         CGalleryPage::OnDestroy();
     }
 };
@@ -221,6 +231,11 @@ std::vector<std::pair<std::string, StateValue>> ToolSideState(CWnd* wnd) {
     ToolSidePage* side = SideOf(wnd);
     if (!side) return {};
     const RECT& c = side->crop.crop_rect;
+    if (side->liquify.on || side->tool_name == "liquify") {
+        auto state = side->liquify.State();
+        state.push_back({"tool", side->liquify.on ? (long long)ID_LV_TOOL_LIQUIFY : 0});
+        return state;
+    }
     return {{"tool", (long long)side->toggles.ActiveCommand()},
             {"crop_left", c.left},
             {"crop_top", c.top},
@@ -277,6 +292,7 @@ bool SaveToolShots(CGalleryPage* page, CWnd* image_page, const std::string& dir)
         side->blemish.OnDrag(0, CPoint(press.x + w / 5, press.y + h / 8));
         side->blemish.EndDrag(0, CPoint(press.x + w / 5, press.y + h / 8), nullptr);
     }
+    if (side->tool_name == "liquify") side->liquify.PrepareShot();
     if (side->tool_name != "lens") image->mouse_inside = 1;
     image->Repaint(1, 0);
     SettleUi(400);
