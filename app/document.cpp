@@ -237,11 +237,14 @@ void CEditorDocument::AddGlobalHistoryStep(int operation, const std::wstring& te
 
 void CEditorDocument::AddRegionalHistoryStep(int operation, const std::wstring& text) {
     if (!IsOpen()) return;
+    const CHistoryRecord* before = history.GetRecord(history.GetCurrentIndex());
     RefreshHistograms();
     history.AddRegionalSettingsRecord(operation, working_mask, text);
+    if (history.GetRecord(history.GetCurrentIndex()) == before) return;  // no current mask: no step
     SyncBridge();
     SetModified(true);
-    ui_.DocumentChanged(DOC_CHANGE_HISTORY);
+    ui_.DocumentChanged(DOC_CHANGE_HISTORY |
+                        (operation == HISTORY_APPLY_REGIONAL_PRESET ? DOC_CHANGE_SETTINGS | DOC_CHANGE_MASKS : 0u));
 }
 
 void CEditorDocument::AddWhiteBalanceHistoryStep(int operation) {
