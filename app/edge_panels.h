@@ -4,7 +4,7 @@
 // adjustments of the current step). The bottom and right panels can be resized between
 // their limits and keep their size in the settings.
 //
-// The global step's pages hold the landed editing panels; the regional and watermark
+// The global and regional steps' pages hold the landed editing panels; the watermark
 // pages are there and empty until their panels are built, so the step switch and the
 // panel layout work.
 #pragma once
@@ -39,11 +39,23 @@ public:
     CLeftPanelPage() : CDockablePanelChild_3Part(1, 0) {}
 };
 
+// The left panel's page of the regional step: its own histogram block and its own list
+// of the same edit history.
+class CLeftPanel_Regional : public CDockablePanelChild_3Part {
+public:
+    CHistogramInfoPanel histogram;
+    CHistoryPanel history;
+
+    CLeftPanel_Regional(IEditorHost* host, ISingleSelectList* list);
+    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+};
+
 class CLeftPanel : public CDockablePanel {
 public:
     static constexpr int kWidth96 = 297;
     CLeftPanel_Global global;
-    CLeftPanelPage pages[2];  // regional, watermark and frame
+    CLeftPanel_Regional regional;
+    CLeftPanelPage watermark;
 
     CLeftPanel(IEditorHost* host, ISingleSelectList* history);
     int GetDefaultSize(ThemeFontSet* font_set) override;

@@ -51,6 +51,17 @@ public:
     void CloseImage();
     int EditStep() const { return document->edit_step; }
 
+    // ---- masks (editor_app_masks.cpp) ----
+    // Every change of the mask list or of the current mask's region (history operations
+    // 74-81, CEditorDocument::UpdateRegionMask).
+    void UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region, const std::wstring& text);
+    // Command 243: asks for the feather radius, then feathers the current mask.
+    void FeatherRadiusCommand();
+    // What the gradient, lasso and quick-selection tools hand over once a region is drawn.
+    bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient);
+    bool OnLassoCreated(const LASSO_RESULT& lasso);
+    bool OnQuickSelectCreated(int mode);
+
     // ---- IEditorHost ----
     GlobalAdjustments& WorkingSettings() override { return document->settings; }
     RegionalAdjustments& WorkingRegional() override { return document->working_mask; }

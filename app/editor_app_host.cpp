@@ -235,14 +235,18 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         wnd.right_panel.global.RefreshPanels();
         if (!(what & DOC_CHANGE_IMAGES)) RenderMainView();
     }
-    if (what & DOC_CHANGE_HISTORY) {
-        CHistoryPanel& list = wnd.left_panel.global.history;
-        list.UpdateHeight();
-        if (list.m_hWnd) list.InvalidateRect(nullptr, FALSE);
+    // A page shown for the first time fills its history and histogram.
+    if (what & (DOC_CHANGE_HISTORY | DOC_CHANGE_LAYOUT)) {
+        for (CHistoryPanel* list : {&wnd.left_panel.global.history, &wnd.left_panel.regional.history}) {
+            list->UpdateHeight();
+            if (list->m_hWnd) list->InvalidateRect(nullptr, FALSE);
+        }
     }
-    if (what & (DOC_CHANGE_HISTOGRAM | DOC_CHANGE_IMAGES)) {
-        CHistogramWnd& histogram = wnd.left_panel.global.histogram.sub_panel.histogram;
-        if (histogram.m_hWnd) histogram.UpdateHistogramImage(doc.history.current_state.histogram1, 7, false);
+    if (what & (DOC_CHANGE_HISTOGRAM | DOC_CHANGE_IMAGES | DOC_CHANGE_LAYOUT)) {
+        for (CHistogramInfoPanel* panel : {&wnd.left_panel.global.histogram, &wnd.left_panel.regional.histogram}) {
+            CHistogramWnd& histogram = panel->sub_panel.histogram;
+            if (histogram.m_hWnd) histogram.UpdateHistogramImage(doc.history.current_state.histogram1, 7, false);
+        }
     }
     if (what & (DOC_CHANGE_CAPTION | DOC_CHANGE_IMAGES))
         UpdateCaption(doc.IsOpen() ? doc.Path().c_str() : nullptr, doc.modified);
