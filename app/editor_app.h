@@ -115,6 +115,19 @@ public:
                              const GlobalAdjustments& settings, int autoWB, CImageDataInfo& out) override;
     int PanelState(int index) const override;
     void SetPanelState(int index, int expanded) override;
+    EDIT_STATE* CurrentEditState() override {
+        return document->history.GetCount() > 0 ? &document->history.current_state : nullptr;
+    }
+    // Pending merge: replaced by the application's mask operations.
+    void UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region, const std::wstring& text) override;
+    int MaskOverlayShown() const override { return document->bridge.MaskOverlay(); }
+    void SetMaskOverlayShown(int shown) override { document->bridge.SetMaskOverlay(shown); }
+    // Pending merge: the map moves beside the global preset manager.
+    std::map<std::wstring, RegionalPreset, PresetNameLess>& RegionalPresets() override;
+    std::wstring RegionalPresetFolder() const override { return folders.userRegionalPresetsFolder; }
+    std::wstring BuiltinRegionalPresetFolder() const override { return folders.builtinRegionalPresetsFolder; }
+    // Pending merge: the application's mask brush arrives with its tools.
+    IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return nullptr; }
 
     // ---- IDocumentUi ----
     int MessageBox(const std::wstring& text, UINT type, int* dont_ask) override;

@@ -8,6 +8,8 @@
 #include "app/version_check.h"
 #include "app/web_pages.h"
 #include "editor/history_operations.h"
+#include "editor/panels/mask_operations.h"
+#include "editor/presets/global_preset_manager.h"
 #include "editor/presets/adjustment_preset.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/builtin_profiles.h"
@@ -168,6 +170,24 @@ int CZNLumivueApp::PanelState(int index) const {
 void CZNLumivueApp::SetPanelState(int index, int expanded) {
     auto& states = settings.editor.subPanelExpanded;
     if (index >= 0 && static_cast<size_t>(index) < states.size()) states[index] = expanded != 0;
+}
+
+// Pending merge: the application's mask operations replace this body. Until then each
+// operation is recorded and the working mask values follow the current mask.
+void CZNLumivueApp::UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region,
+                                     const std::wstring& text) {
+    if (!document->IsOpen() || !RecordMaskOperation(document->history, operation, std::move(region), text)) return;
+    if (const RegionalAdjustments* values = ChosenEffectValues(document->history.current_state))
+        document->working_mask = *values;
+    DocumentChanged(DOC_CHANGE_HISTORY | DOC_CHANGE_SETTINGS);
+}
+
+// Pending merge: the map moves beside the global preset manager, loaded at start-up.
+RegionalPresetMap& CZNLumivueApp::RegionalPresets() {
+    static RegionalPresetMap map;
+    static const bool loaded = (LoadRegionalPresets(map, folders.userRegionalPresetsFolder, true), true);
+    (void)loaded;
+    return map;
 }
 
 // ---- IDocumentUi ----

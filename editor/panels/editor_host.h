@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "editor/global_adjustments.h"
@@ -14,6 +16,10 @@
 
 class CWnd;
 class GlobalPreset;
+class RegionalPreset;
+struct PresetNameLess;
+struct EDIT_STATE;
+class CSelectedRegion;
 class CImageDataInfo;
 class CWICColorContext;
 struct RAW_TONE_DATA;
@@ -23,6 +29,9 @@ struct HISTOGRAM;
 }
 namespace LVCTRL {
 class CImageWnd;
+namespace IMGWND_TOOL {
+class CPairBrushTool;
+}
 }
 
 class IEditorHost {
@@ -130,6 +139,27 @@ public:
     virtual void OpenWebPage(const std::wstring& page_keyword) = 0;
     virtual bool RenderPresetPreview(const CImageDataInfo& source, const void* develop_block, double scale,
                                      const GlobalAdjustments& settings, int autoWB, CImageDataInfo& out) = 0;
+
+    // ---- the regional step ----
+    // The history's current edit state (the masks, the current mask, the chosen effect),
+    // which the mask panels read and the history changes; null while it holds no record.
+    virtual EDIT_STATE* CurrentEditState() = 0;
+    // Every change of the mask list or of the current mask's region, by its history
+    // operation (74 new, 75 remove all, 76 delete, 77 rename to text, 78 feather, 79 the
+    // region replaced by `region`, 80 hide, 81 show): the application records the step,
+    // resets or reloads the working mask values and refreshes the step's panels.
+    virtual void UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region,
+                                  const std::wstring& text) = 0;
+    // Whether the current mask shows as an overlay on the image.
+    virtual int MaskOverlayShown() const = 0;
+    virtual void SetMaskOverlayShown(int shown) = 0;
+    // The regional presets (keyed by file name) and their folders: the user's, and the
+    // built-in one of the install folder.
+    virtual std::map<std::wstring, RegionalPreset, PresetNameLess>& RegionalPresets() = 0;
+    virtual std::wstring RegionalPresetFolder() const = 0;
+    virtual std::wstring BuiltinRegionalPresetFolder() const = 0;
+    // The mask brush tool (null while the application has none).
+    virtual LVCTRL::IMGWND_TOOL::CPairBrushTool* MaskBrushTool() = 0;
 
     // The saved expanded state of the right panel's blocks (0 the navigator, 1-8 the
     // sub-panels).

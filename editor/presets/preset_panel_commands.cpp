@@ -8,6 +8,7 @@
 #include "editor/panels/editor_host.h"
 #include "editor/presets/global_preset_dialog.h"
 #include "editor/presets/preset_panel.h"
+#include "editor/presets/preset_prompts.h"
 #include "editor/presets/preset_thumbnail.h"
 #include "platform/window/menu.h"
 #include "ui/controls/text_input_dialog.h"
@@ -40,33 +41,6 @@ std::wstring MenuName(std::wstring text) {
 }
 
 void Tell(const std::wstring& text, UINT icon) { ShowMessageBox(text.c_str(), icon, nullptr); }
-
-// Asks for a new name of a preset or folder until it is free in `folder` (a name that
-// differs from the old one only in letter case is the same file and allowed); false on
-// Cancel or an unchanged name.
-bool AskNewName(const wchar_t* title_key, const std::wstring& old_name, const wchar_t* exists_key,
-                const std::function<bool(const std::wstring&)>& taken, std::wstring& chosen) {
-    std::wstring initial = old_name;
-    while (true) {
-        LVCTRL::CTextInputDlg dialog;
-        dialog.title = Text(title_key);
-        dialog.input_width = 150;
-        // One file name: its bytes with the extension must fit the file system.
-        dialog.max_length = 0;
-        dialog.forbidden_chars = LVCTRL::kFileNameForbiddenChars;
-        dialog.initial_text = initial;
-        if (dialog.DoModal() != IDOK || dialog.text == old_name) return false;
-        chosen = dialog.text;
-        if (!IsUsablePresetName(chosen)) {
-            Tell(dictionary::LookupFormat(L"IDS_MSG_PRESET_NAME_TOO_LONG", {chosen}), MB_ICONWARNING);
-        } else if (!SameIgnoringCase(chosen, old_name) && taken(chosen)) {
-            Tell(dictionary::LookupFormat(exists_key, {chosen}), MB_ICONWARNING);
-        } else {
-            return true;
-        }
-        initial = chosen;
-    }
-}
 
 }  // namespace
 
@@ -257,7 +231,7 @@ void CPresetPanel::RenamePreset(GlobalPreset* preset) {
     const auto taken = [&](const std::wstring& n) {
         return PathExists(PresetFilePath(dir, n)) || folder->CaseTwin(n) || folder->FindPreset(n);
     };
-    if (!AskNewName(L"IDS_PRESET_NAME_TITLE", preset->name, L"IDS_MSG_PRESET_EXIST", taken, name)) return;
+    if (!AskPresetName(L"IDS_PRESET_NAME_TITLE", preset->name, preset->name, L"IDS_MSG_PRESET_EXIST", taken, name)) return;
     const std::wstring old_name = preset->name;
     if (!RenameFSObjects(dir.c_str(), (old_name + kPresetExtension).c_str(), (name + kPresetExtension).c_str())) {
         Tell(dictionary::LookupFormat(L"IDS_MSG_PRESET_RENAME_FAIL", {old_name, name}), MB_ICONERROR);
@@ -281,7 +255,7 @@ void CPresetPanel::RenameFolder(GlobalPresetFolder* folder) {
             if (key != folder->name && SameIgnoringCase(key, n)) return true;
         return false;
     };
-    if (!AskNewName(L"IDS_GLOBALPRESETPANEL_FOLDER_NAME", folder->name, L"IDS_MSG_FOLDER_EXIST", taken, name)) return;
+    if (!AskPresetName(L"IDS_GLOBALPRESETPANEL_FOLDER_NAME", folder->name, folder->name, L"IDS_MSG_FOLDER_EXIST", taken, name)) return;
     const std::wstring old_name = folder->name;
     if (!RenameFSObjects(manager->userRoot.c_str(), old_name.c_str(), name.c_str())) {
         Tell(dictionary::LookupFormat(L"IDS_MSG_FOLDER_RENAME_FAIL", {old_name, name}), MB_ICONERROR);

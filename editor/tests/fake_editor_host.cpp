@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/panels/mask_operations.h"
 #include "editor/presets/adjustment_preset.h"
 #include "editor/presets/tests/fake_preset_render.h"
 #include "utils/text_functions.h"
@@ -79,6 +80,7 @@ void FakeEditorHost::StepHistory(int64_t n) {
     if (!moved) return;
     log.push_back("history " + std::to_string(history.GetCurrentIndex()));
     if (history.current_state.settings) settings = *history.current_state.settings;
+    LoadWorkingMask();
     modified = true;
     Changed();
 }
@@ -147,6 +149,28 @@ void FakeEditorHost::SendCommand(UINT command) {
     log.push_back("command " + std::to_string(command));
     if (command == 200) StepHistory(-1);
     if (command == 201) StepHistory(-2);
+    if (command == 242) UpdateRegionMask(HISTORY_MASK_NEW, nullptr, {});
+}
+
+void FakeEditorHost::ResetAllAdjustments() {
+    log.push_back("reset");
+    if (step != 1 || !(regional != RegionalAdjustments())) return;
+    regional = RegionalAdjustments();
+    RenderMainView();
+    AddRegionalHistoryStep(HISTORY_RESET_MASK_SLIDERS, L"");
+}
+
+void FakeEditorHost::LoadWorkingMask() {
+    if (const RegionalAdjustments* values = ChosenEffectValues(history.current_state)) regional = *values;
+}
+
+void FakeEditorHost::UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region,
+                                      const std::wstring& text) {
+    log.push_back("mask " + std::to_string(operation) + (text.empty() ? "" : " " + Narrow(text)));
+    if (!RecordMaskOperation(history, operation, std::move(region), text)) return;
+    LoadWorkingMask();
+    modified = true;
+    Changed();
 }
 
 bool FakeEditorHost::NewVersionText(std::wstring& text) {

@@ -12,6 +12,8 @@
 
 #include "editor/history.h"
 #include "editor/panels/editor_host.h"
+#include "editor/presets/global_preset_manager.h"
+#include "imageview/tools/pair_brush_tool.h"
 #include "imageprocess/histogram.h"
 #include "imageprocess/image_buffer.h"
 
@@ -28,7 +30,7 @@ public:
     bool liquify_on = false, liquify_changes = false;
     bool has_new_version = false;
     // The navigator starts closed, so the blocks below it stand where the pages expect them.
-    int panel_states[9] = {0, 1, 0, 0, 0, 0, 0, 0, 0};
+    int panel_states[10] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
     int picked_temp = 0, picked_tint = 0;
     bool picker_has_sample = true;
     // What the targeted-adjustment tool sampled at its press (none when unset).
@@ -93,13 +95,17 @@ public:
         pixel_receiver = nullptr;
     }
     bool PickedWhiteBalance(LPARAM, int& temp, int& tint) override;
-    bool IsToolOn(UINT command) const override { return command == 221 && liquify_on; }
+    bool IsToolOn(UINT command) const override {
+        return (command == 221 && liquify_on) || (command == 223 && brush_on);
+    }
     bool LiquifyHasChanges() const override { return liquify_changes; }
     int CurrentStep() const override { return step; }
     bool DocumentModified() const override { return modified; }
     int SwitchEditStep(int new_step) override;
     void SendCommand(UINT command) override;
-    void ResetAllAdjustments() override { log.push_back("reset"); }
+    // In the regional step, the working mask values back to their defaults as one step
+    // (nothing when they are); logged as "reset" in every step.
+    void ResetAllAdjustments() override;
     void ApplyAdjustmentsToImage() override { log.push_back("apply"); }
     bool NewVersionText(std::wstring& text) override;
     void OpenDownloadPage() override { log.push_back("download page"); }
@@ -107,10 +113,32 @@ public:
     void OpenWebPage(const std::wstring& page) override { log.push_back("web page " + std::string(page.begin(), page.end())); }
     bool RenderPresetPreview(const CImageDataInfo& source, const void* develop_block, double scale,
                              const GlobalAdjustments& preset_settings, int autoWB, CImageDataInfo& out) override;
-    int PanelState(int index) const override { return index >= 0 && index < 9 ? panel_states[index] : 0; }
+    int PanelState(int index) const override { return index >= 0 && index < 10 ? panel_states[index] : 0; }
     void SetPanelState(int index, int expanded) override {
-        if (index >= 0 && index < 9) panel_states[index] = expanded;
+        if (index >= 0 && index < 10) panel_states[index] = expanded;
     }
+
+    // The regional step: the masks live in the history's state; every mask operation is
+    // logged ("mask 74 text") and recorded as the application records it.
+    int mask_overlay = 1;
+    RegionalPresetMap regional_presets;
+    std::wstring regional_folder, builtin_regional_folder;
+    EDIT_STATE* CurrentEditState() override { return history.GetCount() > 0 ? &history.current_state : nullptr; }
+    void UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region, const std::wstring& text) override;
+    int MaskOverlayShown() const override { return mask_overlay; }
+    void SetMaskOverlayShown(int shown) override {
+        mask_overlay = shown;
+        log.push_back("overlay " + std::to_string(shown));
+    }
+    RegionalPresetMap& RegionalPresets() override { return regional_presets; }
+    std::wstring RegionalPresetFolder() const override { return regional_folder; }
+    std::wstring BuiltinRegionalPresetFolder() const override { return builtin_regional_folder; }
+    // Made by the tests that paint; 223 counts as on while `brush_on` is set.
+    std::unique_ptr<LVCTRL::IMGWND_TOOL::CPairBrushTool> brush_tool;
+    bool brush_on = false;
+    LVCTRL::IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return brush_tool.get(); }
+    // The working mask values from the current mask's chosen effect.
+    void LoadWorkingMask();
 
     // The log entries that start with the prefix.
     std::vector<std::string> Entries(const std::string& prefix) const;

@@ -1,0 +1,57 @@
+#include "editor/panels/right_panel_regional.h"
+
+#include "editor/panels/panel_tips.h"
+#include "ui/framework/dpi_images.h"
+#include "utils/dictionary.h"
+
+namespace {
+constexpr UINT kMaskBrushCommand = 223;  // ID_LV_TOOL_BRUSH
+}  // namespace
+
+const MASK_TOOL_BUTTON kMaskToolButtons[4] = {
+    {222, L"tool_gradient", L"G", L"IDS_TOOLTIP_GRADIENT"},
+    {223, L"tool_brush", L"B", L"IDS_BRUSH"},
+    {224, L"tool_lasso", L"L", L"IDS_TOOLTIP_LASSO"},
+    {225, L"tool_quickselect", L"Q", L"IDS_TOOLTIP_QUICKSELECT"},
+};
+
+CRightPanel_Regional::CRightPanel_Regional(IEditorHost* host)
+    : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), mask_panel(host), apply_bar(host, 0), brush_panel(host) {}
+
+BOOL CRightPanel_Regional::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    if (!CDockablePanelChild_3Part::CreateChildren(fs, colors)) return FALSE;
+    if (!top_part.AddPanel(&navigator)) return FALSE;
+    navigator.SetWindowText(localization::dictionary::LookupText(L"IDS_NAVIGATOR_TITLE"));
+    if (navigator.part.CurrentChild() != &navigator.body && navigator.part.AddChild(&navigator.body) < 0) return FALSE;
+    if (tools.tools.empty())
+        for (const MASK_TOOL_BUTTON& b : kMaskToolButtons) {
+            const std::wstring image = std::wstring(L"btn_") + b.image;
+            tools.AddToolButton(GetIconImage(image.c_str()), GetIconImage((image + L"_hot").c_str()),
+                                static_cast<uint16_t>(b.command), b.command == kMaskBrushCommand ? &brush_panel : nullptr,
+                                ShortcutTip(b.shortcut, b.tip_key), 0);
+        }
+    if (!top_part.AddPanel(&tools)) return FALSE;
+    BindMaskBrush();
+    if (!middle_part.SetContentWnd(&mask_panel)) return FALSE;
+    if (!bottom_part.ReplacePanels(&apply_bar)) return FALSE;
+    // Only Apply: the mask sub-panel has its own Reset.
+    apply_bar.first_button.ShowWindow(SW_HIDE);
+    if (host->PanelState(kNavigatorState))
+        navigator.part.Expand();
+    else
+        navigator.part.Collapse();
+    RefreshPanels();
+    return TRUE;
+}
+
+void CRightPanel_Regional::RefreshPanels() { mask_panel.mask.UpdateHeight(); }
+
+void CRightPanel_Regional::BindMaskBrush() {
+    brush_panel.tool = host->MaskBrushTool();
+    if (brush_panel.tool) brush_panel.tool->ownerWnd = &brush_panel;
+    brush_panel.UpdateControls();
+}
+
+void CRightPanel_Regional::SavePanelStates() {
+    if (m_hWnd) host->SetPanelState(kNavigatorState, !navigator.part.collapsed);
+}

@@ -1,0 +1,47 @@
+// The content of the main window's right dock panel in the regional step: the navigator
+// and the strip of the four mask tools (gradient, brush, lasso, quick selection) at the
+// top, the mask panel in the scrolling middle, and Apply at the bottom.
+#pragma once
+
+#include "editor/panels/editor_host.h"
+#include "editor/panels/mask_brush_panel.h"
+#include "editor/panels/mask_panel.h"
+#include "editor/panels/reset_apply_bar.h"
+#include "imageview/navi_panel.h"
+#include "imageview/tools/tools_panel.h"
+#include "ui/controls/dockable_panel.h"
+
+struct MASK_TOOL_BUTTON {
+    UINT command;
+    const wchar_t* image;  // the icon "btn_" + image and its "_hot" form
+    const wchar_t* shortcut;
+    const wchar_t* tip_key;
+};
+// The four mask tools, in strip order.
+extern const MASK_TOOL_BUTTON kMaskToolButtons[4];
+
+class CRightPanel_Regional : public LVCTRL::CDockablePanelChild_3Part {
+public:
+    // The panel-state index of the navigator's expanded state.
+    static constexpr int kNavigatorState = 9;
+
+    IEditorHost* host;
+    // Whoever owns the main image window binds it (Bind).
+    LVCTRL::CNaviPanel navigator;
+    LVCTRL::CToolsPanel tools;
+    CMaskPanel mask_panel;
+    CButtonPanel_ResetApply apply_bar;
+    // Shown below the tool strip while the mask brush is on. The gradient, lasso and
+    // quick-selection tools have no option panels yet.
+    CMaskBrushPanel brush_panel;
+
+    explicit CRightPanel_Regional(IEditorHost* host);
+
+    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+    // The application's refresh of the regional step.
+    virtual void RefreshPanels();
+    // Stores the navigator's expanded state (when the window exists).
+    void SavePanelStates();
+    // The mask brush's notices go to its option panel, which shows its settings.
+    void BindMaskBrush();
+};
