@@ -52,6 +52,9 @@ public:
     ImageFile::MetadataModifyItems metadata_edits{};
 
     bool IsOpen() const { return edit_step >= 0; }
+    // Hands the current state (masks, the current mask and its chosen effect, tone record,
+    // step) to the render bridge.
+    void SyncBridge();
     const std::wstring& Path() const { return file.path; }
 
     // ---- life ----
@@ -118,8 +121,6 @@ public:
 
 private:
     void SetModified(bool on);
-    // Hands the current state (masks, tone record, step) to the render bridge.
-    void SyncBridge();
     // Rebuilds the develop source from the edited image.
     bool RebuildDevelopSource();
     // The develop source turned or flipped as the image operation (or its inverse) did.

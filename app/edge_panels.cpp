@@ -63,11 +63,13 @@ BOOL CLeftPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors)
     return TRUE;
 }
 
-CRightPanel::CRightPanel(EditorSettings& settings, IEditorHost* host) : global(host), settings_(settings) {
+CRightPanel::CRightPanel(EditorSettings& settings, IEditorHost* host)
+    : global(host), regional(host), settings_(settings) {
     min_track[0] = kRightMin;
     max_track[0] = kRightMax;
     children.push_back(&global);
-    for (CRightPanelPage& page : pages) children.push_back(&page);
+    children.push_back(&regional);
+    children.push_back(&watermark);
 }
 
 int CRightPanel::GetDefaultSize(ThemeFontSet* fs) {

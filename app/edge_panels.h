@@ -4,13 +4,14 @@
 // adjustments of the current step). The bottom and right panels can be resized between
 // their limits and keep their size in the settings.
 //
-// The global and regional steps' pages hold the landed editing panels; the watermark
-// pages are there and empty until their panels are built, so the step switch and the
-// panel layout work.
+// The global and regional steps' pages hold the editing panels; the watermark pages are
+// there and empty until their panels are built, so the step switch and the panel layout
+// work.
 #pragma once
 
 #include "app/left_panel_global.h"
 #include "editor/panels/right_panel_global.h"
+#include "editor/panels/right_panel_regional.h"
 #include "ui/controls/dockable_panel.h"
 
 namespace LVCTRL {
@@ -70,7 +71,8 @@ public:
 class CRightPanel : public CDockablePanel {
 public:
     CRightPanel_Global global;
-    CRightPanelPage pages[2];  // regional, watermark and frame
+    CRightPanel_Regional regional;
+    CRightPanelPage watermark;
 
     CRightPanel(EditorSettings& settings, IEditorHost* host);
     int GetDefaultSize(ThemeFontSet* font_set) override;

@@ -52,9 +52,6 @@ public:
     int EditStep() const { return document->edit_step; }
 
     // ---- masks (editor_app_masks.cpp) ----
-    // Every change of the mask list or of the current mask's region (history operations
-    // 74-81, CEditorDocument::UpdateRegionMask).
-    void UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region, const std::wstring& text);
     // Command 243: asks for the feather radius, then feathers the current mask.
     void FeatherRadiusCommand();
     // What the gradient, lasso and quick-selection tools hand over once a region is drawn.
@@ -118,7 +115,7 @@ public:
     EDIT_STATE* CurrentEditState() override {
         return document->history.GetCount() > 0 ? &document->history.current_state : nullptr;
     }
-    // Pending merge: replaced by the application's mask operations.
+    // The document's mask steps (editor_app_masks.cpp).
     void UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region, const std::wstring& text) override;
     int MaskOverlayShown() const override { return document->bridge.MaskOverlay(); }
     void SetMaskOverlayShown(int shown) override { document->bridge.SetMaskOverlay(shown); }

@@ -8,7 +8,6 @@
 #include "app/version_check.h"
 #include "app/web_pages.h"
 #include "editor/history_operations.h"
-#include "editor/panels/mask_operations.h"
 #include "editor/presets/global_preset_manager.h"
 #include "editor/presets/adjustment_preset.h"
 #include "imageprocess/color_transform.h"
@@ -34,6 +33,8 @@ void CZNLumivueApp::AddWhiteBalanceHistoryStep(int operation) { document->AddWhi
 void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
 
 void CZNLumivueApp::BeginLivePreview() {
+    // The mask panel chooses the current mask and its effect in the edit state itself.
+    if (document->IsOpen()) document->SyncBridge();
     if (main_window) main_window->centre.BeginLivePreview();
 }
 
@@ -172,16 +173,6 @@ void CZNLumivueApp::SetPanelState(int index, int expanded) {
     if (index >= 0 && static_cast<size_t>(index) < states.size()) states[index] = expanded != 0;
 }
 
-// Pending merge: the application's mask operations replace this body. Until then each
-// operation is recorded and the working mask values follow the current mask.
-void CZNLumivueApp::UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region,
-                                     const std::wstring& text) {
-    if (!document->IsOpen() || !RecordMaskOperation(document->history, operation, std::move(region), text)) return;
-    if (const RegionalAdjustments* values = ChosenEffectValues(document->history.current_state))
-        document->working_mask = *values;
-    DocumentChanged(DOC_CHANGE_HISTORY | DOC_CHANGE_SETTINGS);
-}
-
 // Pending merge: the map moves beside the global preset manager, loaded at start-up.
 RegionalPresetMap& CZNLumivueApp::RegionalPresets() {
     static RegionalPresetMap map;
@@ -251,6 +242,7 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         if (wnd.left_panel.m_hWnd) wnd.left_panel.ShowChild(page);
         if (wnd.right_panel.m_hWnd) wnd.right_panel.ShowChild(page);
     }
+    if (what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_MASKS)) wnd.right_panel.regional.RefreshPanels();
     if (what & DOC_CHANGE_SETTINGS) {
         wnd.right_panel.global.RefreshPanels();
         if (!(what & DOC_CHANGE_IMAGES)) RenderMainView();
