@@ -241,12 +241,15 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         const int page = std::max(0, doc.edit_step);
         if (wnd.left_panel.m_hWnd) wnd.left_panel.ShowChild(page);
         if (wnd.right_panel.m_hWnd) wnd.right_panel.ShowChild(page);
+        // The regional page is made on its first showing, after the photo reached the
+        // main window: its navigator takes the picture now.
+        if (doc.edit_step == 1) wnd.right_panel.regional.navigator.Bind(wnd.centre.MainImageWnd());
     }
     if (what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_MASKS)) wnd.right_panel.regional.RefreshPanels();
-    if (what & DOC_CHANGE_SETTINGS) {
-        wnd.right_panel.global.RefreshPanels();
-        if (!(what & DOC_CHANGE_IMAGES)) RenderMainView();
-    }
+    if (what & DOC_CHANGE_SETTINGS) wnd.right_panel.global.RefreshPanels();
+    // A new step renders once with its own rules (the regional step's mask overlay).
+    if ((what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_LAYOUT)) && !(what & DOC_CHANGE_IMAGES) && doc.IsOpen())
+        RenderMainView();
     // A page shown for the first time fills its history and histogram.
     if (what & (DOC_CHANGE_HISTORY | DOC_CHANGE_LAYOUT)) {
         for (CHistoryPanel* list : {&wnd.left_panel.global.history, &wnd.left_panel.regional.history}) {
