@@ -100,7 +100,7 @@ void CBrushTool::SetEditRegion(CSelectedRegion* region, int rerender) {
         d.edit_region = region;
     }
     RebuildDisplayCanvas();
-    if (rerender && imageWnd && imageWnd->render_callback) RenderOneFrame(imageWnd);
+    if (rerender && imageWnd) RenderOneFrame(imageWnd);
 }
 
 void CBrushTool::RebuildDisplayCanvas() {
@@ -295,7 +295,7 @@ void CBrushTool::PaintStrokePoints(const std::vector<POINT>& screen_points) {
     const bool reduced = view_.reduced && d.display_canvas.IsValid();
     const CImageDataInfo* source = w->source_image;
     const CImageDataInfo* reduced_source = &w->reduced_source;
-    const double q = outer_radius / 4, k = reduced ? 1 / view_.scale : 1.0;
+    const double q = view_.outer_radius / 4, k = reduced ? 1 / view_.scale : 1.0;
     const auto to_image = [&](POINT s) { return ImagePointOf({s.x - view_.client_origin.x, s.y - view_.client_origin.y}); };
     bool has_reference = !IsNone(last_point_);
     POINT reference = has_reference ? to_image(last_point_) : kNone;
@@ -356,12 +356,18 @@ void CBrushTool::PaintStrokePoints(const std::vector<POINT>& screen_points) {
     if (view_.linked) ::PostMessage(view_.linked, WM_LV_DEFERRED_REPAINT, 0, 0);
 }
 
+bool CBrushTool::RenderPhoto(CImageDataInfo* target, CImageDataInfo* source, double scale, int x, int y) {
+    CImageWnd* w = imageWnd;
+    if (!w) return false;
+    const RenderCallback& render = render_function ? render_function : w->render_callback;
+    if (!render) return false;
+    render(w, target, source, scale, x, y, w->source_image);
+    return true;
+}
+
 int CBrushTool::RerenderThroughWindow(CBrushTool* tool, CImageDataInfo* target, CImageDataInfo* source,
                                       CSelectedRegion* /*canvas*/, int x, int y) {
-    CImageWnd* w = tool->imageWnd;
-    if (!w || !w->render_callback) return 0;
-    w->render_callback(w, target, source, std::min(w->scale, 1.0), x, y, w->source_image);
-    return 1;
+    return tool->imageWnd && tool->RenderPhoto(target, source, std::min(tool->imageWnd->scale, 1.0), x, y);
 }
 
 // ---- strokes ----
@@ -378,6 +384,7 @@ void CBrushTool::BeginStroke(CPoint client) {
 
     // The view is fixed for the stroke: the stroke thread reads this copy only.
     view_.scale = w->scale > 0 ? w->scale : 1.0;
+    view_.outer_radius = outer_radius;
     view_.reduced = w->reduced;
     view_.origin_x = w->origin_x, view_.origin_y = w->origin_y;
     view_.view_x = w->view_x, view_.view_y = w->view_y;
@@ -422,8 +429,10 @@ bool CBrushTool::FinishStrokeThread() {
     tracker_.tracking.Reset();
     tracker_.stroke_end.Set();
     if (stroke_taken_.Wait(kTakeLimitMs) != 0) {
-        // The stroke thread never took the stroke: it will not paint it.
+        // The stroke thread never took the stroke: should it take it late, it drops it.
+        abandon_stroke_ = true;
         stroke_begin_.Reset();
+        stroke_end_.Set();
         return false;
     }
     stroke_end_.Set();
@@ -439,7 +448,7 @@ void CBrushTool::EndStroke() {
     FinishStrokeThread();
     SendNotice(BRUSH_NOTICE_STROKE_END, reinterpret_cast<LPARAM>(this));
     OnStrokeEnd();
-    if (rerender_after_stroke && imageWnd && imageWnd->render_callback) RenderOneFrame(imageWnd);
+    if (rerender_after_stroke && imageWnd) RenderOneFrame(imageWnd);
     stroking = 0;
     ::SetCursor(before);
 }
@@ -480,7 +489,7 @@ void CBrushTool::Attach(CImageWnd* wnd) {
     tracker_.tracking.Reset();
     tracker_.stroke_end.Reset();
     if (tracker_.Start(nullptr, THREAD_PRIORITY_HIGHEST)) tracker_.start.Set();
-    if (wnd->display_image && wnd->render_callback) RenderOneFrame(wnd);
+    RenderOneFrame(wnd);
 }
 
 void CBrushTool::StopThreads() {

@@ -75,6 +75,9 @@ public:
     double screen_radius = 0, screen_outer_radius = 0;
     std::atomic<int32_t> stroking{0};
     int32_t shift_held = 0;  // a temporary auto mask
+    // Renders the photo for the tool's callbacks, off the UI thread; null: the window's
+    // render function. Owners whose window renders through its parent set this.
+    RenderCallback render_function;
 
     CBrushTool();
     ~CBrushTool() override;
@@ -127,7 +130,10 @@ public:
     void OnMouseEnter(UINT flags, CPoint point) override;
     void OnMouseMove(UINT /*flags*/, CPoint /*point*/) override {}
 
-    // The default paint callback: the window's render function, so nothing changes.
+    // Renders `target` from `source` at (x, y) with the photo's render function; false
+    // when there is none.
+    bool RenderPhoto(CImageDataInfo* target, CImageDataInfo* source, double scale, int x, int y);
+    // The default paint callback: the photo's render function, so nothing changes.
     static int RerenderThroughWindow(CBrushTool* tool, CImageDataInfo* target, CImageDataInfo* source,
                                      CSelectedRegion* canvas, int x, int y);
 
@@ -153,6 +159,7 @@ private:
     // The view as it was when the stroke began: the stroke thread reads only this.
     struct StrokeView {
         double scale = 1;
+        double outer_radius = 0;  // image pixels
         int reduced = 0;
         int origin_x = 0, origin_y = 0;
         double view_x = 0, view_y = 0;

@@ -39,7 +39,7 @@ BOOL CClonePanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors
 }
 
 int CClonePanel::CalcHeight(ThemeFontSet* fs) {
-    return 4 * fs->metrics[3] + 4 * fs->metrics[4] + 4 * fs->metrics[5] + fs->metrics[14];
+    return 5 * fs->metrics[3] + 3 * fs->metrics[4] + 4 * fs->metrics[5] + fs->metrics[14];
 }
 
 void CClonePanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {

@@ -88,10 +88,7 @@ int CCloneTool::PaintCallback(CBrushTool* brush, CImageDataInfo* target, CImageD
     ImageProcess::CopyImageRect(*source_image, scratch, left, top, left, top, right - left, bottom - top);
     ImageProcess::CopyImageRectMasked(*source_image, scratch, left, top, left + from.x - to.x, top + from.y - to.y,
                                       right - left, bottom - top, canvas);
-    if (w->render_callback) {
-        w->render_callback(w, target, &scratch, k, x, y, w->source_image);
-        return 1;
-    }
+    if (tool->RenderPhoto(target, &scratch, k, x, y)) return 1;
     return ImageProcess::CopyImageRect(scratch, *target, 0, 0, x, y, target->width, target->height) ? 1 : 0;
 }
 

@@ -51,6 +51,8 @@ protected:
             return 1;
         };
         tool.ownerWnd = &top;
+        // The host renders nothing of the mask: a frame after the stroke would hide it.
+        tool.rerender_after_stroke = 0;
         tool.SetPaintCallback([](CBrushTool*, CImageDataInfo* target, CImageDataInfo*, CSelectedRegion* canvas,
                                  int x, int y) {
             for (int j = 0; j < target->height; ++j)
@@ -298,6 +300,8 @@ TEST_F(Brush, ZoomedOutTheDisplayCanvasFollows) {
     EXPECT_EQ(CanvasAt(tool, 800, 600), 65535);
     const int dx = int(std::lrint(800 * wnd.scale)), dy = int(std::lrint(600 * wnd.scale));
     EXPECT_EQ(reinterpret_cast<const uint16_t*>(display.mask.GetPixelPtr(dx, dy))[0], 65535);
+    // The paint callback's result is in the reduced copy that is shown.
+    EXPECT_EQ(wnd.reduced_display.GetPixelPtr(dx, dy)[1], 255);
     EXPECT_EQ(CanvasAt(tool, 800 + int(tool.outer_radius) + 2, 600), 0);
     EXPECT_NEAR(tool.radius * wnd.scale, tool.screen_radius, 1e-9);
 }
