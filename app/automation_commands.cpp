@@ -114,6 +114,23 @@ void State(Writer& w, CZNLumivueApp& app) {
     w.EndArray();
     w.Key("history_index");
     w.Int(doc.IsOpen() ? static_cast<int>(doc.history.GetCurrentIndex()) : -1);
+    const EDIT_STATE& edit = doc.history.current_state;
+    w.Key("masks");
+    w.StartArray();
+    for (const MASK_ITEM& mask : edit.masks) {
+        w.StartObject();
+        w.Key("number");
+        w.Int(mask.number);
+        String(w, "name", Utf8(mask.name ? *mask.name : std::wstring()));
+        w.Key("shown");
+        w.Bool(mask.shown != 0);
+        w.Key("region");
+        w.Bool(mask.region && mask.region->IsValid());
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Key("current_mask");
+    w.Int(edit.current_mask);
     w.Key("image");
     w.StartObject();
     w.Key("width");
@@ -251,6 +268,16 @@ std::string HandleAutomationRequest(CZNLumivueApp& app, const std::string& reque
         if (path.empty()) return Error("file needs a path");
         app.scripted_file_path = platform::window::WideFromNativePath(QByteArray::fromStdString(path));
         return R"({"ok":true})";
+    }
+    if (verb == "mask") {
+        // A mask step as the mask panel asks for it: the operation and its text (a name).
+        if (!ReadNumber(in, id)) return Error("mask needs an operation");
+        std::string text;
+        std::getline(in >> std::ws, text);
+        std::wstring wide;
+        Utf8ToWide(text, wide);
+        return app.document->UpdateRegionMask(static_cast<int>(id), nullptr, wide) ? R"({"ok":true})"
+                                                                          : Error("no mask step was recorded");
     }
     if (verb == "dialog") {
         if (!ReadNumber(in, id)) return Error("dialog needs a button id");

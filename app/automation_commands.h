@@ -1,9 +1,11 @@
 // The requests of the automation hook (automation_server.h) and their JSON answers:
 //   dump          the main window's tree, its menus as they show when opened, the menu
 //                 open on the screen, the modal dialog in front (with a message box's
-//                 text) and the editor's state
+//                 text) and the editor's state (with the mask list)
 //   command ID    posts the command to the main window as a menu would
 //   dialog ID     ends the modal dialog in front as its button ID would
+//   mask OP [TEXT]  a mask step (history operation OP, TEXT a new name) as the mask
+//                 panel asks for it
 //   idle          answers once what is queued has been handled
 //   screenshot PATH  the screen under the main window (open menus included) as a PNG
 // Anything else is answered {"error": ...}.

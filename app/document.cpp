@@ -237,11 +237,14 @@ void CEditorDocument::AddGlobalHistoryStep(int operation, const std::wstring& te
 
 void CEditorDocument::AddRegionalHistoryStep(int operation, const std::wstring& text) {
     if (!IsOpen()) return;
+    const CHistoryRecord* before = history.GetRecord(history.GetCurrentIndex());
     RefreshHistograms();
     history.AddRegionalSettingsRecord(operation, working_mask, text);
+    if (history.GetRecord(history.GetCurrentIndex()) == before) return;  // no current mask: no step
     SyncBridge();
     SetModified(true);
-    ui_.DocumentChanged(DOC_CHANGE_HISTORY);
+    ui_.DocumentChanged(DOC_CHANGE_HISTORY |
+                        (operation == HISTORY_APPLY_REGIONAL_PRESET ? DOC_CHANGE_SETTINGS | DOC_CHANGE_MASKS : 0u));
 }
 
 void CEditorDocument::AddWhiteBalanceHistoryStep(int operation) {
@@ -326,10 +329,7 @@ void CEditorDocument::StepHistory(int64_t n) {
     if (!moved) return;
     EDIT_STATE& state = history.current_state;
     if (state.settings) settings = *state.settings;
-    if (const MASK_ITEM* mask = state.FindMask(state.current_mask)) {
-        const std::shared_ptr<RegionalAdjustments>& values = state.effect_flag ? mask->foreground : mask->background;
-        if (values) working_mask = *values;
-    }
+    LoadWorkingMask();
     unsigned changes = DOC_CHANGE_HISTORY | DOC_CHANGE_SETTINGS | DOC_CHANGE_HISTOGRAM;
     if (state.working_image.get() != edited_before) {
         if (!FollowWithDevelopSource(from, history.GetCurrentIndex())) RebuildDevelopSource();

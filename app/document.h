@@ -13,6 +13,7 @@
 #include "app/document_ui.h"
 #include "app/settings_record.h"
 #include "app/image_jobs.h"
+#include "app/mask_tool_results.h"
 #include "app/render_bridge.h"
 #include "editor/history.h"
 #include "imagefile/image_file.h"
@@ -59,6 +60,9 @@ public:
     ImageFile::MetadataModifyItems metadata_edits{};
 
     bool IsOpen() const { return edit_step >= 0; }
+    // Hands the current state (masks, the current mask and its chosen effect, tone record,
+    // step) to the render bridge.
+    void SyncBridge();
     const std::wstring& Path() const { return file.path; }
 
     // ---- life ----
@@ -94,6 +98,23 @@ public:
     // The automatic white balance (command 239); true when a step was added.
     bool ApplyAutoWhiteBalance();
 
+    // ---- masks (document_masks.cpp) ----
+    // Every change of the mask list or of the current mask's region (history operations
+    // 74-81): records the step, keeps the scaled-mask cache and the working mask values
+    // in step, refreshes the histograms when a region changed. `region` is the new
+    // region of 79 (null removes it); `text` the new name of 77 or the row text of 79.
+    // 78 feathers the current region by the feather radius on the worker. True when a
+    // step was recorded.
+    bool UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region, const std::wstring& text);
+    // The feather radius typed into the feather command, clamped to 0.1 .. 1000 (text
+    // that is not a number reads as 0).
+    static double ParseFeatherRadius(const std::wstring& text);
+    // The region tools' results become the current mask's region (one step each); an
+    // empty or invalid result records nothing.
+    bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient);
+    bool OnLassoCreated(const LASSO_RESULT& lasso);
+    bool OnQuickSelectCreated(int mode);
+
     // ---- save ----
     // Renders the full-size result through the worker (the target size when given).
     bool RenderOutputImage(CImageDataInfo& output, const SIZE* target);
@@ -120,8 +141,6 @@ public:
 
 private:
     void SetModified(bool on);
-    // Hands the current state (masks, tone record, step) to the render bridge.
-    void SyncBridge();
     // Rebuilds the develop source from the edited image.
     bool RebuildDevelopSource();
     // The develop source turned or flipped as the image operation (or its inverse) did.
@@ -130,6 +149,15 @@ private:
     // when every image step between is a turn or a flip; false: it must be rebuilt.
     bool FollowWithDevelopSource(int64_t from, int64_t to);
     void RefreshHistograms();
+    // The working mask values: the defaults, or the current mask's chosen effect.
+    void ResetWorkingMask();
+    void LoadWorkingMask();
+    // The current mask's region feathered by the radius in the before image's space;
+    // null when there is no region or the worker made none.
+    std::shared_ptr<CSelectedRegion> FeatherCurrentRegion(double radius);
+    // Posts a region job to the worker and waits; the region when the job made one.
+    std::shared_ptr<CSelectedRegion> RunRegionJob(UINT message, WPARAM wParam, const void* request,
+                                                  std::shared_ptr<CSelectedRegion> region, int steps);
     bool HasMetadataEdits() const;
     // Writes the pending metadata edits into a saved JPEG or TIFF: 0 or the error code.
     int WriteMetadataEdits(const std::wstring& path, const ImageFile::SAVE_OPTIONS& options);

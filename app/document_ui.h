@@ -20,6 +20,7 @@ enum DOCUMENT_CHANGE : unsigned {
     DOC_CHANGE_HISTORY = 0x08,   // the history list or its current row
     DOC_CHANGE_LAYOUT = 0x10,    // the edit step
     DOC_CHANGE_HISTOGRAM = 0x20,
+    DOC_CHANGE_MASKS = 0x40,  // the mask list, a name, a shown flag, a region or the current mask
 };
 
 class IDocumentUi {

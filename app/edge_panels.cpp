@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/settings_record.h"
+#include "utils/dictionary.h"
 
 namespace LVCTRL {
 
@@ -37,10 +38,21 @@ void CBottomPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     if (cy > 1) settings_.bottomPanelHeight = std::clamp(UnscaleToDpi96(cy, fs->dpi_y), kBottomMin, kBottomMax);
 }
 
-CLeftPanel::CLeftPanel(IEditorHost* host, ISingleSelectList* history) : global(host, history) {
+CLeftPanel_Regional::CLeftPanel_Regional(IEditorHost* host, ISingleSelectList* list)
+    : CDockablePanelChild_3Part(1, 0), histogram(host), history(host, list) {}
+
+BOOL CLeftPanel_Regional::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    if (!CDockablePanelChild_3Part::CreateChildren(fs, colors) || !top_part.AddPanel(&histogram)) return FALSE;
+    histogram.SetClippingShortcut(L"Z");
+    return middle_part.accordion.AddPanel(&history, localization::dictionary::LookupText(L"IDS_HISTORY"), 0) >= 0;
+}
+
+CLeftPanel::CLeftPanel(IEditorHost* host, ISingleSelectList* history)
+    : global(host, history), regional(host, history) {
     min_track[0] = max_track[0] = kWidth96;
     children.push_back(&global);
-    for (CLeftPanelPage& page : pages) children.push_back(&page);
+    children.push_back(&regional);
+    children.push_back(&watermark);
 }
 
 int CLeftPanel::GetDefaultSize(ThemeFontSet* fs) { return fs->ScaleX(kWidth96); }
@@ -59,11 +71,12 @@ BOOL CRightPanelGlobalPage::CreateChildren(ThemeFontSet* fs, const ThemeColorTab
 }
 
 CRightPanel::CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip)
-    : global(host, strip), settings_(settings) {
+    : global(host, strip), regional(host), settings_(settings) {
     min_track[0] = kRightMin;
     max_track[0] = kRightMax;
     children.push_back(&global);
-    for (CRightPanelPage& page : pages) children.push_back(&page);
+    children.push_back(&regional);
+    children.push_back(&watermark);
 }
 
 int CRightPanel::GetDefaultSize(ThemeFontSet* fs) {

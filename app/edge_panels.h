@@ -4,13 +4,14 @@
 // adjustments of the current step). The bottom and right panels can be resized between
 // their limits and keep their size in the settings.
 //
-// The global step's pages hold the landed editing panels; the regional and watermark
-// pages are there and empty until their panels are built, so the step switch and the
-// panel layout work.
+// The global and regional steps' pages hold the editing panels; the watermark pages are
+// there and empty until their panels are built, so the step switch and the panel layout
+// work.
 #pragma once
 
 #include "app/left_panel_global.h"
 #include "editor/panels/right_panel_global.h"
+#include "editor/panels/right_panel_regional.h"
 #include "ui/controls/dockable_panel.h"
 
 namespace LVCTRL {
@@ -39,11 +40,23 @@ public:
     CLeftPanelPage() : CDockablePanelChild_3Part(1, 0) {}
 };
 
+// The left panel's page of the regional step: its own histogram block and its own list
+// of the same edit history.
+class CLeftPanel_Regional : public CDockablePanelChild_3Part {
+public:
+    CHistogramInfoPanel histogram;
+    CHistoryPanel history;
+
+    CLeftPanel_Regional(IEditorHost* host, ISingleSelectList* list);
+    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+};
+
 class CLeftPanel : public CDockablePanel {
 public:
     static constexpr int kWidth96 = 297;
     CLeftPanel_Global global;
-    CLeftPanelPage pages[2];  // regional, watermark and frame
+    CLeftPanel_Regional regional;
+    CLeftPanelPage watermark;
 
     CLeftPanel(IEditorHost* host, ISingleSelectList* history);
     int GetDefaultSize(ThemeFontSet* font_set) override;
@@ -71,7 +84,8 @@ public:
 class CRightPanel : public CDockablePanel {
 public:
     CRightPanelGlobalPage global;
-    CRightPanelPage pages[2];  // regional, watermark and frame
+    CRightPanel_Regional regional;
+    CRightPanelPage watermark;
 
     // The strip may be null (the plain button row stays).
     CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip);

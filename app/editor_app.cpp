@@ -10,6 +10,7 @@
 #include "app/main_wnd.h"
 #include "platform/thread/message_queue.h"
 #include "app/settings_xml.h"
+#include "editor/history_operations.h"
 #include "imagefile/image_file.h"
 #include "imagefile/image_load.h"
 #include "platform/window/native_path.h"
@@ -180,6 +181,8 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
             ResizeCommand();
             return;
         case ID_LV_APPLY_ADJUSTMENTS: ApplyAdjustmentsToImage(); return;
+        case ID_LV_MASK_NEW: UpdateRegionMask(HISTORY_MASK_NEW, nullptr, {}); return;
+        case ID_LV_MASK_FEATHER: FeatherRadiusCommand(); return;
         case ID_LV_RESET_ALL: ResetAllAdjustments(); return;
         case ID_LV_VIEW_TOGGLE_SIDE_PANELS: TogglePanels(false); return;
         case ID_LV_VIEW_TOGGLE_ALL_PANELS: TogglePanels(true); return;

@@ -58,6 +58,14 @@ public:
     void CloseImage();
     int EditStep() const { return document->edit_step; }
 
+    // ---- masks (editor_app_masks.cpp) ----
+    // Command 243: asks for the feather radius, then feathers the current mask.
+    void FeatherRadiusCommand();
+    // What the gradient, lasso and quick-selection tools hand over once a region is drawn.
+    bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient);
+    bool OnLassoCreated(const LASSO_RESULT& lasso);
+    bool OnQuickSelectCreated(int mode);
+
     // ---- IEditorHost ----
     GlobalAdjustments& WorkingSettings() override { return document->settings; }
     RegionalAdjustments& WorkingRegional() override { return document->working_mask; }
@@ -114,7 +122,7 @@ public:
     EDIT_STATE* CurrentEditState() override {
         return document->history.GetCount() > 0 ? &document->history.current_state : nullptr;
     }
-    // Pending merge: replaced by the application's mask operations.
+    // The document's mask steps (editor_app_masks.cpp).
     void UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region, const std::wstring& text) override;
     int MaskOverlayShown() const override { return document->bridge.MaskOverlay(); }
     void SetMaskOverlayShown(int shown) override { document->bridge.SetMaskOverlay(shown); }

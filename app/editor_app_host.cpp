@@ -8,7 +8,6 @@
 #include "app/version_check.h"
 #include "app/web_pages.h"
 #include "editor/history_operations.h"
-#include "editor/panels/mask_operations.h"
 #include "editor/presets/global_preset_manager.h"
 #include "editor/presets/adjustment_preset.h"
 #include "imageprocess/color_transform.h"
@@ -34,6 +33,8 @@ void CZNLumivueApp::AddWhiteBalanceHistoryStep(int operation) { document->AddWhi
 void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
 
 void CZNLumivueApp::BeginLivePreview() {
+    // The mask panel chooses the current mask and its effect in the edit state itself.
+    if (document->IsOpen()) document->SyncBridge();
     if (main_window) main_window->centre.BeginLivePreview();
 }
 
@@ -165,16 +166,6 @@ void CZNLumivueApp::SetPanelState(int index, int expanded) {
     if (index >= 0 && static_cast<size_t>(index) < states.size()) states[index] = expanded != 0;
 }
 
-// Pending merge: the application's mask operations replace this body. Until then each
-// operation is recorded and the working mask values follow the current mask.
-void CZNLumivueApp::UpdateRegionMask(int operation, std::shared_ptr<CSelectedRegion> region,
-                                     const std::wstring& text) {
-    if (!document->IsOpen() || !RecordMaskOperation(document->history, operation, std::move(region), text)) return;
-    if (const RegionalAdjustments* values = ChosenEffectValues(document->history.current_state))
-        document->working_mask = *values;
-    DocumentChanged(DOC_CHANGE_HISTORY | DOC_CHANGE_SETTINGS);
-}
-
 // Pending merge: the map moves beside the global preset manager, loaded at start-up.
 RegionalPresetMap& CZNLumivueApp::RegionalPresets() {
     static RegionalPresetMap map;
@@ -243,19 +234,27 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         const int page = std::max(0, doc.edit_step);
         if (wnd.left_panel.m_hWnd) wnd.left_panel.ShowChild(page);
         if (wnd.right_panel.m_hWnd) wnd.right_panel.ShowChild(page);
+        // The regional page is made on its first showing, after the photo reached the
+        // main window: its navigator takes the picture now.
+        if (doc.edit_step == 1) wnd.right_panel.regional.navigator.Bind(wnd.centre.MainImageWnd());
     }
-    if (what & DOC_CHANGE_SETTINGS) {
-        wnd.right_panel.global.RefreshPanels();
-        if (!(what & DOC_CHANGE_IMAGES)) RenderMainView();
+    if (what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_MASKS)) wnd.right_panel.regional.RefreshPanels();
+    if (what & DOC_CHANGE_SETTINGS) wnd.right_panel.global.RefreshPanels();
+    // A new step renders once with its own rules (the regional step's mask overlay).
+    if ((what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_LAYOUT)) && !(what & DOC_CHANGE_IMAGES) && doc.IsOpen())
+        RenderMainView();
+    // A page shown for the first time fills its history and histogram.
+    if (what & (DOC_CHANGE_HISTORY | DOC_CHANGE_LAYOUT)) {
+        for (CHistoryPanel* list : {&wnd.left_panel.global.history, &wnd.left_panel.regional.history}) {
+            list->UpdateHeight();
+            if (list->m_hWnd) list->InvalidateRect(nullptr, FALSE);
+        }
     }
-    if (what & DOC_CHANGE_HISTORY) {
-        CHistoryPanel& list = wnd.left_panel.global.history;
-        list.UpdateHeight();
-        if (list.m_hWnd) list.InvalidateRect(nullptr, FALSE);
-    }
-    if (what & (DOC_CHANGE_HISTOGRAM | DOC_CHANGE_IMAGES)) {
-        CHistogramWnd& histogram = wnd.left_panel.global.histogram.sub_panel.histogram;
-        if (histogram.m_hWnd) histogram.UpdateHistogramImage(doc.history.current_state.histogram1, 7, false);
+    if (what & (DOC_CHANGE_HISTOGRAM | DOC_CHANGE_IMAGES | DOC_CHANGE_LAYOUT)) {
+        for (CHistogramInfoPanel* panel : {&wnd.left_panel.global.histogram, &wnd.left_panel.regional.histogram}) {
+            CHistogramWnd& histogram = panel->sub_panel.histogram;
+            if (histogram.m_hWnd) histogram.UpdateHistogramImage(doc.history.current_state.histogram1, 7, false);
+        }
     }
     if (what & (DOC_CHANGE_CAPTION | DOC_CHANGE_IMAGES))
         UpdateCaption(doc.IsOpen() ? doc.Path().c_str() : nullptr, doc.modified);

@@ -42,6 +42,7 @@ BOOL CMainWnd::CreateEdgePanels() {
     if (left_panel.m_hWnd) left_panel.ShowChild(0);
     if (right_panel.m_hWnd) right_panel.ShowChild(0);
     if (right_panel.global.navigator) right_panel.global.navigator->Bind(centre.MainImageWnd());
+    right_panel.regional.navigator.Bind(centre.MainImageWnd());
     if (docked[2]) left_bar.ShowPanel();
     if (docked[3]) right_bar.ShowPanel();
     layout_suspended = 0;

@@ -50,13 +50,8 @@ void CRenderBridge::SetMasks(const std::vector<MASK_ITEM>& masks, int current_ma
     snapshot->masks = masks;
     snapshot->current_mask = current_mask;
     snapshot->foreground = foreground;
-    {
-        std::lock_guard<std::mutex> hold(state_lock_);
-        snapshot->generation = masks_->generation + 1;
-        masks_ = std::move(snapshot);
-    }
-    std::lock_guard<std::mutex> hold(scaled_lock_);
-    scaled_valid_ = false;
+    std::lock_guard<std::mutex> hold(state_lock_);
+    masks_ = std::move(snapshot);
 }
 
 std::shared_ptr<const CRenderBridge::MASK_SNAPSHOT> CRenderBridge::Masks() const {
@@ -291,7 +286,7 @@ void CRenderBridge::BuildRegionParams(REGION_ARRAY& out, const GlobalAdjustments
             } else if (scale >= 1.0) {
                 mask = item.region.get();
                 out.held.push_back(Hold(item.region));
-            } else if (std::shared_ptr<const CSelectedRegion> scaled = ScaledMask(item.number)) {
+            } else if (std::shared_ptr<const CSelectedRegion> scaled = ScaledMask(item)) {
                 mask = scaled.get();
                 out.held.push_back(std::move(scaled));
             }
@@ -395,20 +390,26 @@ void CRenderBridge::PrepareDehazeMaps(bool cache_allowed, DEVELOP_PARAMS& params
 
 // ---- scaled-mask cache ----
 
+void CRenderBridge::BuildScaledMask(int number, const std::shared_ptr<CSelectedRegion>& region, double scale) {
+    auto scaled = std::make_shared<CSelectedRegion>();
+    ++scaled_builds_;
+    if (region->Scale(*scaled, scale, nullptr)) scaled_[number] = {region, std::move(scaled)};
+    else scaled_.erase(number);
+}
+
 void CRenderBridge::UpdateScaledMaskCache(const double* given) {
     const double scale = given ? *given : (main_zoom_ ? main_zoom_() : 1.0);
     if (scale >= 1.0) return;
     const std::shared_ptr<const MASK_SNAPSHOT> snapshot = Masks();
     std::lock_guard<std::mutex> hold(scaled_lock_);
-    if (scaled_valid_ && scaled_scale_ == scale && scaled_generation_ == snapshot->generation) return;
-    scaled_.clear();
+    if (!scaled_valid_ || scaled_scale_ != scale) scaled_.clear();
     for (const MASK_ITEM& item : snapshot->masks) {
         if (!item.region || !item.region->IsValid()) continue;
-        auto scaled = std::make_shared<CSelectedRegion>();
-        if (item.region->Scale(*scaled, scale, nullptr)) scaled_[item.number] = std::move(scaled);
+        const auto it = scaled_.find(item.number);
+        if (it != scaled_.end() && it->second.source == item.region) continue;
+        BuildScaledMask(item.number, item.region, scale);
     }
     scaled_scale_ = scale;
-    scaled_generation_ = snapshot->generation;
     scaled_valid_ = true;
 }
 
@@ -419,10 +420,31 @@ void CRenderBridge::ClearScaledMaskCache() {
     scaled_valid_ = false;
 }
 
-std::shared_ptr<const CSelectedRegion> CRenderBridge::ScaledMask(int number) const {
+void CRenderBridge::ReplaceScaledMask(int number, const std::shared_ptr<CSelectedRegion>& region) {
+    const double zoom = main_zoom_ ? main_zoom_() : 1.0;
     std::lock_guard<std::mutex> hold(scaled_lock_);
-    const auto it = scaled_.find(number);
-    return it == scaled_.end() ? nullptr : it->second;
+    if (zoom >= 1.0) {
+        scaled_.clear();
+        scaled_valid_ = false;
+        return;
+    }
+    if (!scaled_valid_ || scaled_scale_ != zoom) scaled_.clear();
+    scaled_scale_ = zoom;
+    scaled_valid_ = true;
+    if (region && region->IsValid()) BuildScaledMask(number, region, zoom);
+    else scaled_.erase(number);
+}
+
+void CRenderBridge::RemoveScaledMask(int number) {
+    std::lock_guard<std::mutex> hold(scaled_lock_);
+    scaled_.erase(number);
+}
+
+std::shared_ptr<const CSelectedRegion> CRenderBridge::ScaledMask(const MASK_ITEM& item) const {
+    std::lock_guard<std::mutex> hold(scaled_lock_);
+    const auto it = scaled_.find(item.number);
+    // A copy of an older region of the mask is never used.
+    return it == scaled_.end() || it->second.source != item.region ? nullptr : it->second.scaled;
 }
 
 // ---- renders ----

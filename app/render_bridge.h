@@ -73,7 +73,8 @@ public:
 
     // ---- state the UI thread hands over ----
     // A new snapshot of the mask list (shared references), the current mask (0 none) and
-    // the foreground switch; marks the scaled-mask cache not valid.
+    // the foreground switch. The scaled-mask cache keeps every copy whose mask still has
+    // the same region.
     void SetMasks(const std::vector<MASK_ITEM>& masks, int current_mask, bool foreground);
     void SetToneRecord(const DEVELOP_BLOCK& tone);
     DEVELOP_BLOCK ToneRecord() const;
@@ -145,19 +146,26 @@ public:
 
     // ---- the scaled-mask cache ----
     // Builds scaled copies of the masks for a scale below 1 (the main window's zoom when
-    // scale is null); nothing when the cache is valid for that scale.
+    // scale is null); only masks whose region changed since their copy was made are
+    // scaled again.
     void UpdateScaledMaskCache(const double* scale);
     void ClearScaledMaskCache();
+    // A mask's region was replaced: below a main-window zoom of 1 its copy is made at
+    // that zoom at once, otherwise the cache is marked not valid.
+    void ReplaceScaledMask(int number, const std::shared_ptr<CSelectedRegion>& region);
+    // A deleted mask's copy goes.
+    void RemoveScaledMask(int number);
+    // How many scaled copies were made (a cache test reads it).
+    int ScaledMaskBuildCount() const { return scaled_builds_; }
 
 private:
     struct MASK_SNAPSHOT {
         std::vector<MASK_ITEM> masks;
         int current_mask = 0;
         bool foreground = true;
-        uint64_t generation = 0;
     };
     std::shared_ptr<const MASK_SNAPSHOT> Masks() const;
-    std::shared_ptr<const CSelectedRegion> ScaledMask(int number) const;
+    std::shared_ptr<const CSelectedRegion> ScaledMask(const MASK_ITEM& item) const;
 
     GlobalAdjustments& settings_;
     RegionalAdjustments& working_mask_;
@@ -174,12 +182,18 @@ private:
     std::function<bool()> main_in_live_preview_;
     std::atomic<uint64_t> image_generation_{1};
 
-    // Scaled-mask cache.
+    // Scaled-mask cache: per mask number, the copy and the full-size region it was made
+    // from (held, so a new region never reuses its address).
+    struct SCALED_MASK {
+        std::shared_ptr<const CSelectedRegion> source, scaled;
+    };
+    // Scales one region into the cache (scaled_lock_ held).
+    void BuildScaledMask(int number, const std::shared_ptr<CSelectedRegion>& region, double scale);
     mutable std::mutex scaled_lock_;
-    std::map<int, std::shared_ptr<const CSelectedRegion>> scaled_;
+    std::map<int, SCALED_MASK> scaled_;
     double scaled_scale_ = 1.0;
-    uint64_t scaled_generation_ = 0;  // of the mask snapshot it was built from
     bool scaled_valid_ = false;
+    std::atomic<int> scaled_builds_{0};
 
     // Dehaze cache: one key, one light, two maps.
     struct DEHAZE_KEY {

@@ -199,7 +199,10 @@ void CHistory::AddMaskModifyRecord(int operation, std::shared_ptr<CSelectedRegio
 void CHistory::AddMaskNewRecord() {
     auto record = NewRecord(HISTORY_MASK_NEW);
     MASK_ITEM mask;
-    InitMaskItem(mask, false);
+    // The running counter restarts with remove-all; after undoing that, the list may
+    // already hold the counter's next numbers.
+    do InitMaskItem(mask, false);
+    while (record->state.FindMask(mask.number));
     mask.shown = 1;
     record->state.masks.push_back(mask);
     record->state.current_mask = mask.number;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
 each menu open, the tips and the about dialog, a photo open, each tool of the global step
-switched on over it, and the save-options dialog. Each is taken by the program itself through its automation socket.
+switched on over it, the save-options dialog and the regional step. Each is taken by the
+program itself through its automation socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -99,7 +100,19 @@ def drive():
     request(f, f"screenshot {out}/lumivue-saveoptions-{dpi}.png")
     request(f, "dialog 2")
     time.sleep(0.3)
+    # The regional step with a second mask.
+    request(f, "command 207")
+    while request(f, "dump")["state"]["edit_step"] != 1:
+        time.sleep(0.1)
+    request(f, "command 242")
+    time.sleep(1.5)
+    request(f, "idle")
+    request(f, f"screenshot {out}/lumivue-regional-{dpi}.png")
+    # Quit without keeping the changes.
     request(f, "command 107")
+    time.sleep(0.5)
+    if request(f, "dump")["dialog"] is not None:
+        request(f, "dialog 7")
 
 
 def main():

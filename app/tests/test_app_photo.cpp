@@ -1,7 +1,7 @@
-// The real program with a 24-megapixel photo, driven through its automation socket as
-// the menus and shortcuts drive it: open, rotate, undo, redo, automatic white balance,
-// save in place with its question, save as through the save-options dialog, and the
-// question when a changed photo is closed.
+// The real program with a photo, driven through its automation socket as the menus,
+// shortcuts and panels drive it: with 24 megapixels open, rotate, undo, redo, automatic
+// white balance, save in place with its question, save as through the save-options
+// dialog, and the question when a changed photo is closed; the regional step's masks.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/tests/editor_process.h"
+#include "editor/history_operations.h"
 #include "ui/framework/language_files.h"
 #include "utils/dictionary.h"
 #include "utils/tests/temp_folder.h"
@@ -52,6 +53,23 @@ protected:
         return d["dialog"].IsObject() && d["dialog"].HasMember("message") ? d["dialog"]["message"].GetString() : "";
     }
     static bool Idle(const rapidjson::Document& d) { return !Dialog(d) && d["window"]["enabled"].GetBool(); }
+    // The mask list as "number name [hidden]", the current one marked '*'.
+    static std::string Masks(const rapidjson::Document& d) {
+        std::string out;
+        const auto& state = d["state"];
+        for (const auto& m : state["masks"].GetArray()) {
+            if (!out.empty()) out += "; ";
+            if (m["number"].GetInt() == state["current_mask"].GetInt()) out += "*";
+            out += std::to_string(m["number"].GetInt()) + " " + m["name"].GetString();
+            if (!m["shown"].GetBool()) out += " hidden";
+        }
+        return out;
+    }
+    static std::string LastRow(const rapidjson::Document& d) {
+        const auto& rows = d["state"]["history"];
+        const auto& row = rows[rows.Size() - 1];
+        return std::string(row["text"].GetString()) + "|" + row["value"].GetString();
+    }
 
     TempFolder home_;
 };
@@ -133,6 +151,51 @@ TEST_F(EditorPhoto, OpenEditUndoSaveAndCloseA24MegapixelPhoto) {
     const auto end = Clock::now() + std::chrono::seconds(20);
     while (!editor.Exited() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(editor.Exited());
+}
+
+TEST_F(EditorPhoto, NewRenameHideAndUndoInTheRegionalStep) {
+    const std::string photo = home_.Path("meadow.jpg");
+    {
+        QImage image(320, 240, QImage::Format_RGB888);
+        image.fill(QColor(90, 140, 60));
+        ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPG", 90));
+    }
+    EditorProcess editor(home_.Path(), {});
+    ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+    editor.Request("file " + photo);
+    editor.Request("command 100");
+    Await(editor, [](const auto& d) { return d["state"]["edit_step"].GetInt() == 0; });
+
+    editor.Request("command 207");  // the regional step
+    rapidjson::Document d = Await(editor, [](const auto& d) { return d["state"]["edit_step"].GetInt() == 1; });
+    EXPECT_EQ(Masks(d), "*1 Mask - 1");
+    EXPECT_FALSE(d["state"]["modified"].GetBool());
+
+    editor.Request("command 242");  // new mask
+    d = Await(editor, [](const auto& d) { return HistoryRows(d) == 2; });
+    EXPECT_EQ(Masks(d), "1 Mask - 1; *2 Mask - 2");
+    EXPECT_EQ(LastRow(d), Utf8Text(L"IDS_OPERATION_MASK_NEW") + "|");
+    EXPECT_TRUE(d["state"]["modified"].GetBool());
+
+    editor.Request("mask " + std::to_string(HISTORY_MASK_RENAME) + " Sky and trees");
+    d = Await(editor, [](const auto& d) { return HistoryRows(d) == 3; });
+    EXPECT_EQ(Masks(d), "1 Mask - 1; *2 Sky and trees");
+    EXPECT_EQ(LastRow(d), Utf8Text(L"IDS_OPERATION_MASK_RENAME") + "|Sky and trees");
+
+    editor.Request("mask " + std::to_string(HISTORY_MASK_HIDE));
+    d = Await(editor, [](const auto& d) { return HistoryRows(d) == 4; });
+    EXPECT_EQ(Masks(d), "1 Mask - 1; *2 Sky and trees hidden");
+    EXPECT_EQ(LastRow(d), Utf8Text(L"IDS_OPERATION_MASK_HIDE") + "|Sky and trees");
+
+    editor.Request("command 200");  // undo
+    d = Await(editor, [](const auto& d) { return d["state"]["history_index"].GetInt() == 2; });
+    EXPECT_EQ(Masks(d), "1 Mask - 1; *2 Sky and trees");
+    EXPECT_EQ(HistoryRows(d), 4);
+
+    // A feather with no region records nothing and says so.
+    d = editor.Request("mask " + std::to_string(HISTORY_MASK_FEATHER));
+    EXPECT_TRUE(d.HasMember("error"));
+    EXPECT_EQ(HistoryRows(editor.Request("dump")), 4);
 }
 
 }  // namespace

@@ -216,6 +216,60 @@ TEST_F(RenderBridgeTest, BelowFullScaleMasksComeFromTheScaledCache) {
     EXPECT_EQ(renders.back().records[1].mask, nullptr);
 }
 
+TEST_F(RenderBridgeTest, ScaledCopiesAreMadeAgainOnlyForMasksWhoseRegionChanged) {
+    std::unique_ptr<CImageDataInfo> source(Gradient(20, 20));
+    auto first = Region(4, 4, 20, 20), second = Region(0, 0, 8, 8);
+    double half = 0.5;
+    bridge.SetMasks({Mask(1, true, first), Mask(2, true, second)}, 1, true);
+    bridge.UpdateScaledMaskCache(&half);
+    EXPECT_EQ(bridge.ScaledMaskBuildCount(), 2);
+    // A new list with the same regions (a rename, a hidden mask, a new empty mask).
+    MASK_ITEM hidden = Mask(2, false, second);
+    bridge.SetMasks({Mask(1, true, first), hidden, Mask(3, true, nullptr)}, 3, true);
+    bridge.UpdateScaledMaskCache(&half);
+    EXPECT_EQ(bridge.ScaledMaskBuildCount(), 2);
+    // Mask 1 gets a new region: only its copy is made again.
+    auto replaced = Region(0, 0, 12, 6);
+    bridge.SetMasks({Mask(1, true, replaced), Mask(2, true, second)}, 1, true);
+    bridge.UpdateScaledMaskCache(&half);
+    EXPECT_EQ(bridge.ScaledMaskBuildCount(), 3);
+    Render(*source, 0.5);
+    ASSERT_NE(renders.back().records[1].mask, nullptr);
+    EXPECT_EQ(renders.back().records[1].mask->mask.width, 6);
+    // Another scale makes every copy again.
+    double quarter = 0.25;
+    bridge.UpdateScaledMaskCache(&quarter);
+    EXPECT_EQ(bridge.ScaledMaskBuildCount(), 5);
+}
+
+TEST_F(RenderBridgeTest, ACopyOfAnOlderRegionIsNeverRendered) {
+    std::unique_ptr<CImageDataInfo> source(Gradient(20, 20));
+    double half = 0.5;
+    bridge.SetMasks({Mask(1, true, Region(4, 4, 20, 20))}, 1, true);
+    bridge.UpdateScaledMaskCache(&half);
+    // The region changes and a render runs before the cache is brought up to date.
+    bridge.SetMasks({Mask(1, true, Region(0, 0, 12, 6))}, 1, true);
+    Render(*source, 0.5);
+    EXPECT_EQ(renders.back().records[1].mask, nullptr);
+}
+
+TEST_F(RenderBridgeTest, AReplacedRegionIsScaledAtOnceBelowFullZoomOnly) {
+    double zoom = 0.5;
+    bridge.SetMainWindowQueries([&] { return zoom; }, nullptr);
+    auto region = Region(0, 0, 12, 6);
+    bridge.SetMasks({Mask(1, true, region)}, 1, true);
+    bridge.ReplaceScaledMask(1, region);
+    EXPECT_EQ(bridge.ScaledMaskBuildCount(), 1);
+    bridge.UpdateScaledMaskCache(nullptr);  // the render finds the copy made
+    EXPECT_EQ(bridge.ScaledMaskBuildCount(), 1);
+    zoom = 1.0;
+    bridge.ReplaceScaledMask(1, region);  // at full zoom: the cache is only marked not valid
+    EXPECT_EQ(bridge.ScaledMaskBuildCount(), 1);
+    zoom = 0.5;
+    bridge.UpdateScaledMaskCache(nullptr);
+    EXPECT_EQ(bridge.ScaledMaskBuildCount(), 2);
+}
+
 TEST_F(RenderBridgeTest, ClearingCachesDuringARenderLeavesItsMasksReadable) {
     std::unique_ptr<CImageDataInfo> source(Gradient(20, 20));
     bridge.SetMasks({Mask(1, true, Region(4, 4, 20, 20))}, 0, true);
