@@ -73,6 +73,9 @@ public:
     bool ApplyImageOperation(int operation);
     // The automatic white balance (command 239); true when a step was added.
     bool ApplyAutoWhiteBalance();
+    // The temperature and tint that neutralise the opened photo's cast; false when it
+    // cannot be measured.
+    bool AutoWhiteBalanceValues(int& temperature, int& tint) const;
 
     // ---- save ----
     // Renders the full-size result through the worker (the target size when given).

@@ -20,6 +20,7 @@ enum DOCUMENT_CHANGE : unsigned {
     DOC_CHANGE_HISTORY = 0x08,   // the history list or its current row
     DOC_CHANGE_LAYOUT = 0x10,    // the edit step
     DOC_CHANGE_HISTOGRAM = 0x20,
+    DOC_CHANGE_HISTORY_MOVE = 0x40,  // undo, redo or a jump (the images may follow later)
 };
 
 class IDocumentUi {

@@ -35,7 +35,8 @@ void CBottomPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     if (cy > 1) settings_.bottomPanelHeight = std::clamp(UnscaleToDpi96(cy, fs->dpi_y), kBottomMin, kBottomMax);
 }
 
-CLeftPanel::CLeftPanel(IEditorHost* host, ISingleSelectList* history) : global(host, history) {
+CLeftPanel::CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets)
+    : global(host, history, presets) {
     min_track[0] = max_track[0] = kWidth96;
     children.push_back(&global);
     for (CLeftPanelPage& page : pages) children.push_back(&page);

@@ -45,7 +45,7 @@ public:
     CLeftPanel_Global global;
     CLeftPanelPage pages[2];  // regional, watermark and frame
 
-    CLeftPanel(IEditorHost* host, ISingleSelectList* history);
+    CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets);
     int GetDefaultSize(ThemeFontSet* font_set) override;
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
 };

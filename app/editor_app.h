@@ -11,6 +11,7 @@
 #include "app/work_thread.h"
 #include "app/worker_wait.h"
 #include "editor/panels/editor_host.h"
+#include "editor/presets/global_preset_manager.h"
 #include "utils/wic_wrappers.h"
 
 namespace LVCTRL {
@@ -24,6 +25,7 @@ public:
     CWorkThread worker;
     CWorkerWait worker_wait;
     std::unique_ptr<CEditorDocument> document;
+    std::unique_ptr<GlobalPresetManager> preset_manager;  // the built-in and the user's global presets
     std::unique_ptr<CMainWnd> main_window;
     // The working profile's colour context, which the image windows manage colour from
     // (made on first use).
