@@ -32,7 +32,8 @@ constexpr qint64 kMaxImageFile = 16 << 20;
 QByteArray ReadResource(const std::wstring& file_name) {
     QFile file(platform::window::QtPathFromWide(platform::window::GetResourceFolder() + L"/" + file_name));
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageFile) return {};
-    return file.read(kMaxImageFile);
+    // Read what the file holds: a read of the cap would reserve the cap for every icon.
+    return file.readAll();
 }
 
 std::wstring Lower(const wchar_t* name) {
