@@ -33,10 +33,11 @@ void ReopenCurrentView(CPresetPanel& panel) {
 
 bool CreateGlobalPresetCommand(GlobalPresetManager& manager, CPresetPanel& panel, const GlobalAdjustments& settings,
                                CWnd* parent) {
-    panel.PausePreview();
     GlobalPreset preset;
     CGlobalPresetDlg dialog(preset, settings, &manager, panel.lastUserFolder, parent);
     if (dialog.DoModal() != IDOK) return false;
+    // The panel painted while the dialog was open: stop what that asked for.
+    panel.PausePreview();
     GlobalPresetFolder* folder = manager.FindFolder(dialog.folderName);
     if (!folder && manager.CreateFolder(dialog.folderName)) folder = manager.FindFolder(dialog.folderName);
     if (!folder || !folder->SavePreset(preset)) {
@@ -78,9 +79,9 @@ bool PromptCreatePresetFolder(GlobalPresetManager& manager, std::wstring& name) 
 }
 
 bool NewPresetFolderCommand(GlobalPresetManager& manager, CPresetPanel& panel) {
-    panel.PausePreview();
     std::wstring name;
     if (!PromptCreatePresetFolder(manager, name)) return false;
+    panel.PausePreview();
     manager.Reload();
     ReopenCurrentView(panel);
     panel.OpenFolder(0, L"", name);

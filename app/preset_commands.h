@@ -1,7 +1,8 @@
 // The application's global preset commands: a new preset from the current settings
 // (235), a new preset folder (236) and a reload of the folders from disk (237). Each one
 // changes presets or folders the preset panel's preview thread may be rendering, so each
-// pauses that thread first. UI thread.
+// pauses that thread right before the change (after its dialog, during which the panel
+// may paint and ask for thumbnails again). UI thread.
 #pragma once
 
 #include <string>

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "app/tests/editor_process.h"
+#include "app/tests/editor_await.h"
 #include "utils/tests/temp_folder.h"
 
 namespace {
@@ -101,18 +101,8 @@ protected:
         home_.WriteFile("settings.xml", "<settings><show_help_startup>0</show_help_startup></settings>");
     }
 
-    // Dumps until `ready` holds, for at most `seconds`.
-    static rapidjson::Document Await(EditorProcess& editor, const std::function<bool(const rapidjson::Document&)>& ready,
-                                     int seconds = 60) {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        rapidjson::Document doc;
-        while (Clock::now() < end) {
-            doc = editor.Request("dump");
-            if (doc.IsObject() && doc["window"].IsObject() && ready(doc)) return doc;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ADD_FAILURE() << "the program did not reach the state in time";
-        return doc;
+    static rapidjson::Document Await(EditorProcess& editor, const std::function<bool(const rapidjson::Document&)>& ready) {
+        return AwaitDump(editor, ready);
     }
     static int Rows(const rapidjson::Document& d) { return int(d["state"]["history"].Size()); }
     static int Index(const rapidjson::Document& d) { return d["state"]["history_index"].GetInt(); }
@@ -180,6 +170,13 @@ protected:
         OpenWithKeys(*editor, photo_);
     }
 
+    // Quit, answering No to saving the changed photo.
+    static void QuitDiscardingChanges(EditorProcess& editor) {
+        editor.Request("command 107");
+        editor.Request("dialog 7");
+        EXPECT_EQ(editor.WaitExit(), 0);
+    }
+
     TempFolder home_;
     std::string photo_;
 };
@@ -230,9 +227,7 @@ TEST_F(EditorRealInput, DraggingExposureIsOneStepAndCtrlZRestoresSliderAndPictur
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(Position(*slider), 0);
     EXPECT_EQ(SettledImageArea(*editor, home_.Path("undone.png")), opened) << "the picture as opened";
-    editor->Request("command 107");
-    editor->Request("dialog 7");
-    EXPECT_EQ(editor->WaitExit(), 0);
+    QuitDiscardingChanges(*editor);
 }
 
 TEST_F(EditorRealInput, CtrlOOpensTiffPngAndHeifAtTheirSizes) {
@@ -292,9 +287,7 @@ TEST_F(EditorRealInput, ADoubleClickedPresetIsOneStepThatCtrlZTakesBack) {
     ASSERT_TRUE(Shell("xdotool key ctrl+z"));
     d = Await(*editor, [](const auto& d) { return Index(d) == 0 && Idle(d); });
     EXPECT_EQ(SettledImageArea(*editor, home_.Path("undone.png")), opened);
-    editor->Request("command 107");
-    editor->Request("dialog 7");
-    EXPECT_EQ(editor->WaitExit(), 0);
+    QuitDiscardingChanges(*editor);
 }
 
 TEST_F(EditorRealInput, APresetMadeFromTheCurrentSettingsAppearsInThePanel) {
@@ -323,9 +316,7 @@ TEST_F(EditorRealInput, APresetMadeFromTheCurrentSettingsAppearsInThePanel) {
     EXPECT_TRUE(selected);
     std::string folder = presets["folder"].GetString();
     EXPECT_TRUE(fs::exists(home_.Path("Presets/Global/" + folder + "/Harbour light.znlvp")));
-    editor->Request("command 107");
-    editor->Request("dialog 7");
-    EXPECT_EQ(editor->WaitExit(), 0);
+    QuitDiscardingChanges(*editor);
 }
 
 }  // namespace

@@ -59,11 +59,11 @@ int ThreadCount() {
 class LeftPanelPresets : public ::testing::Test {
 protected:
     ScratchFolder scratch;
-    std::wstring official_root = scratch / L"official";
-    std::wstring user_root = scratch / L"user";
+    // The install folder's and the user's preset roots.
+    const std::wstring official_root = scratch / L"Presets-installed", user_root = scratch / L"Presets-user";
     GlobalPresetManager manager{official_root, user_root};
     FakeEditorHost host;
-    CD2DBaseWnd top;
+    CD2DBaseWnd top;  // the page's parent: made before it, gone after it
     std::unique_ptr<CLeftPanel_Global> page;
 
     void SetUp() override {
