@@ -1,16 +1,21 @@
 // The global step's on-image tools on a 24-MP 16-bit photo in a 1600 x 1000 window:
 // frames per second while the pointer drags a crop corner, and while the straighten
 // angle changes (each frame the photo drawn turned, the auto-crop shade and outline).
-// Every iteration is one pointer move or angle step and the paint it causes.
+// Every iteration is one pointer move or angle step and the paint it causes. The brush:
+// frames per second while a size-50 brush moves (each frame eight tracked pointer
+// positions painted by the stroke thread, its paint callback brightening through the
+// mask, and the window's paint), zoomed to fit and at 1:1.
 // Without an X server the window paints into an offscreen surface:
 //   build/bench/bench_image_tools   or   xvfb-run -a -s "-screen 0 1920x1200x24" ...
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "imageview/image_wnd.h"
 #include "imageview/tools/croper.h"
+#include "imageview/tools/pair_brush_tool.h"
 #include "imageview/tools/straighten_tool.h"
 #include "platform/window/ui_loop.h"
 #include "tools/develop_scenes.h"
@@ -74,6 +79,53 @@ void BM_Straighten(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_BrushStroke(benchmark::State& state) {
+    LVCTRL::CImageWnd& wnd = Window();
+    wnd.SetZoom(state.range(0) ? LVCTRL::ImgView::ZOOM_ONE_TO_ONE : LVCTRL::ImgView::ZOOM_FIT, nullptr, nullptr);
+    while (wnd.reduced && !wnd.IsReducedReady()) platform::window::PumpMessages();
+    LVCTRL::IMGWND_TOOL::CPairBrushTool brush;
+    std::atomic<int> painted{0};
+    // A regional exposure's cost: every pixel of the region touched once.
+    brush.SetPaintCallback([&painted](LVCTRL::IMGWND_TOOL::CBrushTool*, CImageDataInfo* target, CImageDataInfo* source,
+                                      CSelectedRegion* canvas, int x, int y) {
+        for (int j = 0; j < target->height; ++j) {
+            const auto* m = reinterpret_cast<const uint16_t*>(canvas->mask.GetPixelPtr(x, y + j));
+            const auto* in = reinterpret_cast<const uint16_t*>(source->GetPixelPtr(x, y + j));
+            auto* out = reinterpret_cast<uint16_t*>(target->GetPixelPtr(0, j));
+            for (int i = 0; i < target->width * 3; ++i)
+                out[i] = uint16_t((uint64_t(in[i]) * (65535 + m[i / 3]) + 32767) / 65535 >> (in[i] > 32767 ? 1 : 0));
+        }
+        ++painted;
+        return 1;
+    });
+    wnd.AddTool(&brush);
+    brush.paint_brush.size = 50;
+    brush.UpdateBrushSize();
+    brush.SetEditRegion(nullptr, 0);
+    while (!brush.StampsReady()) std::this_thread::yield();
+    const int cx = wnd.origin_x + wnd.visible_width / 2, cy = wnd.origin_y + wnd.visible_height / 2;
+    brush.BeginStroke(CPoint(cx - 300, cy));
+    POINT origin{0, 0};
+    wnd.ClientToScreen(&origin);
+    int i = 0;
+    for (auto _ : state) {
+        const int before = painted;
+        // Back and forth over 600 pixels, 8 pixels a frame.
+        for (int k = 0; k < 8; ++k, ++i) {
+            const int d = i % 1200 < 600 ? i % 600 : 600 - i % 600;
+            brush.FeedTrackerPoint({origin.x + cx - 300 + d, origin.y + cy + (d % 40) - 20});
+        }
+        while (painted == before) std::this_thread::yield();
+        platform::window::PumpMessages();
+        wnd.UpdateWindow();
+    }
+    brush.EndStroke();
+    wnd.RemoveTool(&brush, 0);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["radius_px"] = brush.screen_radius;
+}
+
+BENCHMARK(BM_BrushStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CropCornerDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Straighten)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

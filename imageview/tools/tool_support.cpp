@@ -91,16 +91,7 @@ HCURSOR MakeRingCursor(double g, double e, int monitor_side, const ThemeColorTab
     const bool ring = std::ceil(2 * g + 3 * e) < 2.0 * monitor_side / 3;
     const int side = ring ? int(std::ceil(2 * g + 3 * e)) | 1 : 2 * int(std::ceil(7 * e)) + 1;
     const double c = side / 2.0, arm = 7 * e + 0.5;
-    std::vector<uint8_t> pixels(size_t(side) * side * 4, 0);
-    // Source-over of a premultiplied colour at a coverage.
-    const auto blend = [&](int x, int y, const D2D1_COLOR_F& colour, double coverage) {
-        if (coverage <= 0) return;
-        const double a = std::min(1.0, coverage) * colour.a;
-        uint8_t* p = &pixels[(size_t(y) * side + x) * 4];
-        const double rgb[3] = {colour.b, colour.g, colour.r};
-        for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::lrint(rgb[k] * a * 255 + p[k] * (1 - a)));
-        p[3] = uint8_t(std::lrint(a * 255 + p[3] * (1 - a)));
-    };
+    CursorPixels out(side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const double dx = x + 0.5 - c, dy = y + 0.5 - c;
@@ -114,11 +105,24 @@ HCURSOR MakeRingCursor(double g, double e, int monitor_side, const ThemeColorTab
                         cover = std::max(cover, width / 2 + 0.5 - std::min(on_arm_x ? std::fabs(dy) : 1e9,
                                                                           on_arm_y ? std::fabs(dx) : 1e9));
                 }
-                blend(x, y, colors->data[slot], cover);
+                out.Blend(x, y, colors->data[slot], cover);
             };
             pass(2, 3 * e);
             pass(1, e);
         }
+    return out.Make();
+}
+
+void CursorPixels::Blend(int x, int y, const D2D1_COLOR_F& colour, double coverage) {
+    if (coverage <= 0 || x < 0 || y < 0 || x >= side || y >= side) return;
+    const double a = std::min(1.0, coverage) * colour.a;
+    uint8_t* p = &pixels[(size_t(y) * side + x) * 4];
+    const double rgb[3] = {colour.b, colour.g, colour.r};
+    for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::lrint(rgb[k] * a * 255 + p[k] * (1 - a)));
+    p[3] = uint8_t(std::lrint(a * 255 + p[3] * (1 - a)));
+}
+
+HCURSOR CursorPixels::Make() const {
     return CreateCursorFromPixels(pixels.data(), side, side, side * 4, side / 2, side / 2);
 }
 

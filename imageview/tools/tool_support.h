@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "imageview/image_wnd.h"
 #include "platform/paint/d2d_resources.h"
@@ -66,5 +67,16 @@ namespace LVCTRL::IMGWND_TOOL {
 // least 32e, e the DPI factor (DPI / 96); only the cross when the ring would not fit in
 // two thirds of the smaller side of the monitor. The hot spot is the centre.
 HCURSOR MakeRingCursor(double g, double e, int monitor_side, const ThemeColorTable* colors);
+
+// A square cursor of premultiplied BGRA pixels drawn by coverage, its hot spot the centre.
+struct CursorPixels {
+    int side;
+    std::vector<uint8_t> pixels;
+
+    explicit CursorPixels(int side) : side(side), pixels(size_t(side) * side * 4, 0) {}
+    // Source-over of a colour at a coverage (clamped to 0..1) onto pixel (x, y).
+    void Blend(int x, int y, const D2D1_COLOR_F& colour, double coverage);
+    HCURSOR Make() const;
+};
 
 }  // namespace LVCTRL::IMGWND_TOOL

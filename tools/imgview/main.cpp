@@ -34,6 +34,7 @@
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/ctrlgallery/script.h"
 #include "tools/develop_scenes.h"
+#include "tools/imgview/brush_side.h"
 #include "tools/imgview/tool_side.h"
 #include "tools/screen_capture.h"
 #include "ui/framework/app_services.h"
@@ -270,7 +271,8 @@ int main(int argc, char** argv) {
     }
     SetControlStateExtension([](CWnd* w) {
         auto state = ViewerState(w);
-        return state.empty() ? ToolSideState(w) : state;
+        if (state.empty()) state = ToolSideState(w);
+        return state.empty() ? BrushSideState(w) : state;
     });
 
     ImageFile::IMAGE_FILE_DATA record;
@@ -298,7 +300,8 @@ int main(int argc, char** argv) {
     g_watch = &page.watch;
     page.area.SetImages(&edited, &photo, nullptr, 1);
     std::unique_ptr<CGalleryPage> side;
-    if (options.tool && !(side = OpenToolSide(options.tool, &page.area.main_wnd, &page))) {
+    if (options.tool && !(side = OpenToolSide(options.tool, &page.area.main_wnd, &page)) &&
+        !(side = OpenBrushSide(options.tool, &page.area.main_wnd, &page))) {
         std::fprintf(stderr, "unknown tool %s\n", options.tool);
         return 2;
     }
@@ -307,7 +310,8 @@ int main(int argc, char** argv) {
 
     SettleUi(500);
     bool ok = true;
-    if (options.screenshots) ok = side ? SaveToolShots(side.get(), &page, options.screenshots)
+    if (options.screenshots) ok = side ? SaveToolShots(side.get(), &page, options.screenshots) ||
+                                             SaveBrushShots(side.get(), &page, options.screenshots)
                                        : SaveShots(page, options.screenshots);
     if (options.script) {
         std::string error;

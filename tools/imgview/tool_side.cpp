@@ -181,6 +181,25 @@ void Lighten(const CImageDataInfo& from, CImageDataInfo& to) {
 
 }  // namespace
 
+bool OpenBeside(CGalleryPage* side, CWnd* beside, const wchar_t* title) {
+    RECT r{};
+    beside->GetWindowRect(&r);
+    if (!side->CreateWnd(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {r.right + 10, r.top, r.right + 350, r.top + 560}, title,
+                         nullptr, 0))
+        return false;
+    const SIZE size = side->PreferredSize(side->ContextInUse()->font_set);
+    SetWindowClientSize(side, size.cx, size.cy);
+    // Beside the viewer where the screen has room, else over its right edge: a script
+    // must be able to click every button of the panel.
+    RECT placed{};
+    side->GetWindowRect(&placed);
+    const int screen_right = ::GetSystemMetrics(SM_CXSCREEN);
+    if (placed.right > screen_right)
+        side->SetWindowPos(nullptr, std::max(0, screen_right - (placed.right - placed.left)), placed.top, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
 std::unique_ptr<CGalleryPage> OpenToolSide(const std::string& name, CImageWnd* image, CWnd* beside) {
     std::string tool = name, ratio;
     if (const size_t eq = name.find('='); eq != std::string::npos) tool = name.substr(0, eq), ratio = name.substr(eq + 1);
@@ -191,21 +210,7 @@ std::unique_ptr<CGalleryPage> OpenToolSide(const std::string& name, CImageWnd* i
         side->source.CopyFrom(*shown);
         image->SetImage(shown, &side->source, nullptr, nullptr);
     }
-    RECT r{};
-    beside->GetWindowRect(&r);
-    if (!side->CreateWnd(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {r.right + 10, r.top, r.right + 350, r.top + 560},
-                         L"Lumivue tools", nullptr, 0))
-        return nullptr;
-    const SIZE size = side->PreferredSize(side->ContextInUse()->font_set);
-    SetWindowClientSize(side.get(), size.cx, size.cy);
-    // Beside the viewer where the screen has room, else over its right edge: a script
-    // must be able to click every button of the panel.
-    RECT placed{};
-    side->GetWindowRect(&placed);
-    const int screen_right = ::GetSystemMetrics(SM_CXSCREEN);
-    if (placed.right > screen_right)
-        side->SetWindowPos(nullptr, std::max(0, screen_right - (placed.right - placed.left)), placed.top, 0, 0,
-                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!OpenBeside(side.get(), beside, L"Lumivue tools")) return nullptr;
     if (command) side->SendMessage(WM_COMMAND, command, 0);
     float w = 0, h = 0;
     if (command == ID_LV_TOOL_CROP && std::sscanf(ratio.c_str(), "%f:%f", &w, &h) == 2) side->crop.SelectRatio({w, h});

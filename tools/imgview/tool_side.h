@@ -21,6 +21,8 @@ class CImageWnd;
 // (no tool on). The side window is named "side", the image window "image", the strip
 // "strip"; null for an unknown name.
 std::unique_ptr<CGalleryPage> OpenToolSide(const std::string& name, LVCTRL::CImageWnd* image, CWnd* beside);
+// Creates a side window beside the viewer, on the screen.
+bool OpenBeside(CGalleryPage* side, CWnd* beside, const wchar_t* title);
 // The tools' state for scripts (on the side window): tool, crop_*, angle_hundredths,
 // eyes, spots, operation, operation_width and operation_height.
 std::vector<std::pair<std::string, LVCTRL::StateValue>> ToolSideState(CWnd* wnd);

@@ -1,0 +1,309 @@
+// The brush tool on a photo in an image window: strokes fed through the mouse
+// tracker as a pointer would, painted by the stroke thread into the canvas and,
+// through the paint callback, into the shown pixels; the settings the wheel and the
+// modifier keys change; thumb buttons; and switching the tool off mid-stroke.
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "imageview/tools/pair_brush_tool.h"
+#include "imageview/tools/tests/retouch_host.h"
+
+namespace {
+
+using namespace ivtest;
+using LVCTRL::IMGWND_TOOL::CBrushTool;
+using LVCTRL::IMGWND_TOOL::CPairBrushTool;
+
+uint16_t CanvasAt(CBrushTool& t, int x, int y) {
+    return reinterpret_cast<const uint16_t*>(t.GetCanvasData()->canvas.mask.GetPixelPtr(x, y))[0];
+}
+
+// Waits (without a time limit of its own: the test's time-out ends a hang) for the
+// stamp builder to catch up with the settings.
+void WaitForStamps(CBrushTool& t) {
+    while (!t.StampsReady()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// Distance from p to the segment a-b.
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+    const double vx = bx - ax, vy = by - ay, len2 = vx * vx + vy * vy;
+    const double t = len2 > 0 ? std::clamp(((px - ax) * vx + (py - ay) * vy) / len2, 0.0, 1.0) : 0;
+    return std::hypot(px - (ax + t * vx), py - (ay + t * vy));
+}
+
+// A pair brush on a grey photo at 1:1 (client and image pixels coincide), with a
+// paint callback that turns painted pixels white in proportion to the canvas.
+class Brush : public RetouchHost {
+protected:
+    CPairBrushTool tool;
+    std::vector<int> notices;
+
+    void SetUp() override {
+        Open(400, 300);
+        ASSERT_EQ(wnd.SetImage(Image(400, 300, 3, 1, [](int, int, int) { return 60; }),
+                               Image(400, 300, 3, 1, [](int, int, int) { return 60; }), nullptr, nullptr),
+                  1);
+        wnd.SetZoom(LVCTRL::ImgView::ZOOM_ONE_TO_ONE, nullptr, nullptr);
+        ASSERT_EQ(wnd.scale, 1.0);
+        top.on_notice = [this](WPARAM code, LPARAM) {
+            notices.push_back(int(code));
+            return 1;
+        };
+        tool.ownerWnd = &top;
+        // The host renders nothing of the mask: a frame after the stroke would hide it.
+        tool.rerender_after_stroke = 0;
+        tool.SetPaintCallback([](CBrushTool*, CImageDataInfo* target, CImageDataInfo*, CSelectedRegion* canvas,
+                                 int x, int y) {
+            for (int j = 0; j < target->height; ++j)
+                for (int i = 0; i < target->width; ++i) {
+                    const auto* m = reinterpret_cast<const uint16_t*>(canvas->mask.GetPixelPtr(x + i, y + j));
+                    uint8_t* p = target->GetPixelPtr(i, j);
+                    for (int c = 0; c < 3; ++c) p[c] = uint8_t(p[c] + (255 - p[c]) * int64_t(*m) / 65535);
+                }
+            return 1;
+        });
+        wnd.AddTool(&tool);
+        tool.SetEditRegion(nullptr, 0);
+        ASSERT_TRUE(tool.GetCanvasData()->canvas.IsValid());
+        WaitForStamps(tool);
+        notices.clear();
+    }
+    void TearDown() override {
+        wnd.RemoveAllTools();
+        Host::TearDown();
+    }
+    QPoint Screen(QPoint client) const { return Widget()->mapToGlobal(client); }
+    // Press at `from`, the tracker fed every position of the path, release at the end.
+    void Stroke(const std::vector<QPoint>& path) {
+        wtest::Press(Widget(), path.front());
+        for (size_t i = 1; i < path.size(); ++i) {
+            const QPoint s = Screen(path[i]);
+            tool.FeedTrackerPoint({s.x(), s.y()});
+        }
+        wtest::Release(Widget(), path.back());
+    }
+    int PaintedCount() {
+        int n = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) n += CanvasAt(tool, x, y) != 0;
+        return n;
+    }
+};
+
+TEST_F(Brush, AClickPaintsExactlyOneStampAtThePressPoint) {
+    Stroke({{120, 90}});
+    EXPECT_EQ(notices, (std::vector<int>{103, 104}));
+    CSelectedRegion stamp;
+    const int h = CBrushTool::BuildBrushStamp(stamp, tool.radius, tool.outer_radius, 100);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const int sx = x - 120 + h, sy = y - 90 + h;
+            const bool inside = sx >= 0 && sy >= 0 && sx <= 2 * h && sy <= 2 * h;
+            const uint16_t want = inside ? reinterpret_cast<const uint16_t*>(stamp.mask.GetPixelPtr(sx, sy))[0] : 0;
+            ASSERT_EQ(CanvasAt(tool, x, y), want) << x << "," << y;
+        }
+    EXPECT_EQ(tool.GetCanvasData()->painted, 1);
+}
+
+TEST_F(Brush, AStrokeChangesTheMaskAndThePixelsAlongItsPathOnly) {
+    tool.paint_brush.feather = 0;  // hard discs: full strength on the path
+    tool.UpdateBrushSize();
+    WaitForStamps(tool);
+    std::vector<QPoint> path;
+    for (int x = 40; x <= 360; x += 3) path.push_back({x, 100 + (x - 40) / 8});
+    Stroke(path);
+    ASSERT_EQ(notices, (std::vector<int>{103, 104}));
+    const double reach = tool.outer_radius + 1;
+    int on_path = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const double d = SegmentDistance(x, y, 40, 100, 358, 100 + 318 / 8.0);
+            const uint16_t m = CanvasAt(tool, x, y);
+            const uint8_t shown = wnd.display_image->GetPixelPtr(x, y)[1];
+            if (d > reach) {
+                ASSERT_EQ(m, 0) << x << "," << y;
+                ASSERT_EQ(shown, 60) << x << "," << y;
+            }
+            if (d < 1) {
+                ASSERT_EQ(m, 65535) << x << "," << y;
+                ASSERT_EQ(shown, 255) << x << "," << y;
+                ++on_path;
+            }
+        }
+    EXPECT_GT(on_path, 300);
+}
+
+TEST_F(Brush, OpacityBoundsTheMaskFromBothSides) {
+    // A full mask to start from: a paint stroke at 40% lowers it to 26214, not below.
+    CSelectedRegion full;
+    ASSERT_TRUE(full.Create(0, 0, 400, 300));
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) reinterpret_cast<uint16_t*>(full.mask.GetPixelPtr(x, y))[0] = 65535;
+    tool.SetEditRegion(&full, 0);
+    tool.paint_brush.opacity = 40;
+    tool.UpdateBrushSize();
+    WaitForStamps(tool);
+    for (int pass = 0; pass < 3; ++pass) Stroke({{100, 150}, {300, 150}});
+    EXPECT_EQ(CanvasAt(tool, 200, 150), 26214);
+    for (int x = 0; x < 400; ++x) ASSERT_GE(CanvasAt(tool, x, 150), 26214) << x;
+    // From an empty mask the same stroke rises to 26214 and no further.
+    tool.SetEditRegion(nullptr, 0);
+    for (int pass = 0; pass < 3; ++pass) Stroke({{100, 150}, {300, 150}});
+    EXPECT_EQ(CanvasAt(tool, 200, 150), 26214);
+    for (int x = 0; x < 400; ++x) ASSERT_LE(CanvasAt(tool, x, 150), 26214) << x;
+}
+
+TEST_F(Brush, TheEraserRemovesTheMaskWhateverItsOpacity) {
+    tool.paint_brush.feather = 0;
+    tool.UpdateBrushSize();
+    WaitForStamps(tool);
+    Stroke({{100, 150}, {300, 150}});
+    ASSERT_EQ(CanvasAt(tool, 200, 150), 65535);
+    tool.eraser.opacity = 30;
+    tool.eraser.feather = 0;
+    tool.SelectEraser();
+    WaitForStamps(tool);
+    Stroke({{150, 150}, {250, 150}});
+    EXPECT_EQ(CanvasAt(tool, 200, 150), 0);
+    EXPECT_EQ(CanvasAt(tool, 110, 150), 65535);
+}
+
+TEST_F(Brush, TheAutoMaskPaintsOnlyTheColourUnderTheBrush) {
+    // Left half dark, right half bright: a stroke from the dark half across the edge.
+    wnd.SetImage(Image(400, 300, 3, 1, [](int x, int, int) { return x < 200 ? 40 : 220; }),
+                 Image(400, 300, 3, 1, [](int x, int, int) { return x < 200 ? 40 : 220; }), nullptr, nullptr);
+    tool.SetEditRegion(nullptr, 0);
+    tool.paint_brush.auto_mask = 1;
+    tool.UpdateBrushSize();
+    WaitForStamps(tool);
+    Stroke({{150, 150}, {170, 150}, {190, 150}});
+    EXPECT_GT(CanvasAt(tool, 190, 150), 0);
+    int right = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 200; x < 400; ++x) right += CanvasAt(tool, x, y) != 0;
+    EXPECT_EQ(right, 0);
+    // Without it the same stroke crosses the edge.
+    tool.paint_brush.auto_mask = 0;
+    tool.SetEditRegion(nullptr, 0);
+    Stroke({{150, 150}, {170, 150}, {190, 150}});
+    EXPECT_GT(CanvasAt(tool, 200, 150), 0);
+}
+
+TEST_F(Brush, WheelAndModifierKeys) {
+    const struct {
+        UINT flags;
+        short delta;
+        int handled, size, feather;
+    } cases[] = {
+        {0, 120, 1, 22, 100},      {0, -120, 1, 20, 100},         {MK_SHIFT, -120, 1, 20, 98},
+        {MK_SHIFT, 120, 1, 20, 100}, {MK_CONTROL, 120, 0, 20, 100}, {MK_LBUTTON, 120, 0, 20, 100},
+    };
+    for (const auto& c : cases) {
+        notices.clear();
+        EXPECT_EQ(tool.OnMouseWheel(c.flags, c.delta, CPoint(0, 0)), c.handled) << c.flags;
+        EXPECT_EQ(tool.paint_brush.size, c.size) << c.flags;
+        EXPECT_EQ(tool.paint_brush.feather, c.feather) << c.flags;
+        EXPECT_EQ(notices, c.handled ? std::vector<int>{102} : std::vector<int>{}) << c.flags;
+    }
+    tool.paint_brush.size = 99;
+    tool.OnMouseWheel(0, 120, CPoint(0, 0));
+    tool.OnMouseWheel(0, 120, CPoint(0, 0));
+    EXPECT_EQ(tool.paint_brush.size, 100);
+    // Alt held swaps to the eraser, released back; Shift gives the auto mask.
+    tool.OnModifierKey(VK_MENU, 1);
+    EXPECT_EQ(tool.current, &tool.eraser);
+    tool.OnModifierKey(VK_MENU, 0);
+    EXPECT_EQ(tool.current, &tool.paint_brush);
+    tool.OnModifierKey(VK_SHIFT, 1);
+    EXPECT_EQ(tool.shift_held, 1);
+    tool.OnModifierKey(VK_SHIFT, 0);
+    EXPECT_EQ(tool.shift_held, 0);
+}
+
+TEST_F(Brush, SettingsFromOutsideAreClampedBeforeUse) {
+    tool.paint_brush.size = 100;
+    tool.paint_brush.feather = 0;
+    tool.UpdateBrushSize();
+    const double largest = tool.radius;
+    tool.paint_brush.size = 100000;
+    tool.paint_brush.feather = -50;
+    tool.UpdateBrushSize();
+    EXPECT_EQ(tool.radius, largest);
+    EXPECT_EQ(tool.outer_radius, largest);
+}
+
+TEST_F(Brush, ThumbButtonsStartNoStroke) {
+    for (Qt::MouseButton b : {Qt::BackButton, Qt::ForwardButton}) {
+        wtest::Press(Widget(), {200, 150}, b);
+        EXPECT_EQ(tool.stroking, 0);
+        wtest::Release(Widget(), {200, 150}, b);
+    }
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(PaintedCount(), 0);
+}
+
+TEST_F(Brush, NoStrokeWithoutACanvas) {
+    tool.GetCanvasData()->canvas.Create(0, 0, 0, 0);
+    wtest::Press(Widget(), {200, 150});
+    EXPECT_EQ(tool.stroking, 0);
+    wtest::Release(Widget(), {200, 150});
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(Brush, SwitchedOffMidStrokeItLeavesNoThread) {
+    wtest::Press(Widget(), {100, 100});
+    ASSERT_EQ(tool.stroking, 1);
+    for (int x = 101; x < 300; ++x) {
+        const QPoint s = Screen({x, 100});
+        tool.FeedTrackerPoint({s.x(), s.y()});
+    }
+    ASSERT_TRUE(tool.ThreadsRunning());
+    wnd.RemoveTool(&tool, 1);
+    EXPECT_FALSE(tool.ThreadsRunning());
+    EXPECT_EQ(tool.stroking, 0);
+    EXPECT_FALSE(tool.GetCanvasData()->canvas.IsValid());
+    wtest::Release(Widget(), {300, 100});
+    // Attached again it paints as before.
+    wnd.AddTool(&tool);
+    tool.SetEditRegion(nullptr, 0);
+    WaitForStamps(tool);
+    Stroke({{50, 50}});
+    EXPECT_GT(CanvasAt(tool, 50, 50), 0);
+}
+
+TEST_F(Brush, EscapeDuringAStrokeLeavesItRunning) {
+    wtest::Press(Widget(), {100, 100});
+    EXPECT_EQ(tool.OnKeyDown(VK_ESCAPE, 1, 0), 1);
+    EXPECT_EQ(tool.stroking, 1);
+    wtest::Release(Widget(), {100, 100});
+    EXPECT_EQ(tool.stroking, 0);
+    EXPECT_EQ(notices, (std::vector<int>{103, 104}));
+}
+
+// Zoomed out the stroke paints the full-size canvas and the display canvas alike.
+TEST_F(Brush, ZoomedOutTheDisplayCanvasFollows) {
+    wnd.SetImage(Image(1600, 1200, 3, 1, [](int, int, int) { return 60; }),
+                 Image(1600, 1200, 3, 1, [](int, int, int) { return 60; }), nullptr, nullptr);
+    wnd.SetZoom(LVCTRL::ImgView::ZOOM_FIT, nullptr, nullptr);
+    ASSERT_LT(wnd.scale, 1.0);
+    while (!wnd.IsReducedReady()) wtest::Pump();
+    tool.SetEditRegion(nullptr, 0);
+    tool.paint_brush.feather = 0;
+    tool.UpdateBrushSize();
+    WaitForStamps(tool);
+    const auto& display = tool.GetCanvasData()->display_canvas;
+    ASSERT_TRUE(display.IsValid());
+    double cx = 0, cy = 0;
+    wnd.ImageToClient(800, 600, &cx, &cy);
+    Stroke({{int(cx), int(cy)}});
+    EXPECT_EQ(CanvasAt(tool, 800, 600), 65535);
+    const int dx = int(std::lrint(800 * wnd.scale)), dy = int(std::lrint(600 * wnd.scale));
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(display.mask.GetPixelPtr(dx, dy))[0], 65535);
+    // The paint callback's result is in the reduced copy that is shown.
+    EXPECT_EQ(wnd.reduced_display.GetPixelPtr(dx, dy)[1], 255);
+    EXPECT_EQ(CanvasAt(tool, 800 + int(tool.outer_radius) + 2, 600), 0);
+    EXPECT_NEAR(tool.radius * wnd.scale, tool.screen_radius, 1e-9);
+}
+
+}  // namespace
