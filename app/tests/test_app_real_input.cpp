@@ -170,9 +170,10 @@ protected:
         OpenWithKeys(*editor, photo_);
     }
 
-    // Quit, answering No to saving the changed photo.
+    // Quit, answering No to saving the changed photo once the question shows.
     static void QuitDiscardingChanges(EditorProcess& editor) {
         editor.Request("command 107");
+        AwaitDump(editor, [](const auto& d) { return d["dialog"].IsObject(); });
         editor.Request("dialog 7");
         EXPECT_EQ(editor.WaitExit(), 0);
     }
