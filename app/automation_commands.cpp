@@ -206,6 +206,8 @@ void State(Writer& w, CZNLumivueApp& app) {
         w.String(bytes.c_str(), static_cast<rapidjson::SizeType>(bytes.size()));
     }
     w.EndArray();
+    w.Key("main_view_paints");
+    w.Uint64(app.main_window ? app.main_window->centre.MainViewPaints() : 0);
     w.Key("tool_states");
     w.StartObject();
     for (const auto& [id, on] : app.tool_states) {

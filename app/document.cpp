@@ -41,9 +41,9 @@ std::wstring LowerExtension(const std::wstring& path) {
 
 std::wstring SignedNumber(int value) { return (value > 0 ? L"+" : L"") + std::to_wstring(value); }
 
-bool IsImage(const std::shared_ptr<CImageDataInfo>& image) { return image && image->IsValid(true); }
-
 }  // namespace
+
+bool IsImage(const std::shared_ptr<CImageDataInfo>& image) { return image && image->IsValid(true); }
 
 CEditorDocument::CEditorDocument(IDocumentUi& ui, EditorSettings& settings) : ui_(ui), settings_(settings) {
     ImageFile::CreateMetadataModifyItems(metadata_edits);
@@ -341,19 +341,36 @@ void CEditorDocument::StepHistory(int64_t n) {
     ui_.DocumentChanged(changes);
 }
 
+double ResolutionPerInch(const RESIZE_PARAMS& params) {
+    return params.resolution_unit == 4 ? params.resolution * 2.54 : params.resolution;
+}
+
 bool CEditorDocument::ApplyImageOperation(int operation) {
-    if (!IsOpen()) return false;
-    EDIT_STATE& state = history.current_state;
     IMAGE_OPERATION_REQUEST request;
     request.operation = operation;
+    return ApplyImageOperation(request);
+}
+
+bool CEditorDocument::ApplyImageOperation(IMAGE_OPERATION_REQUEST& request) {
+    if (!IsOpen()) return false;
+    EDIT_STATE& state = history.current_state;
+    const int operation = request.operation;
     request.before = state.before_image ? state.before_image : state.working_image;
     request.edited = state.working_image;
     request.masks = state.masks;
-    const int steps = static_cast<int>(state.masks.size()) + 2;
-    ui_.RunOnWorker(WM_LV_WORKER_APPLY_OPERATION, 0, &request, steps, kRequestWaitMs);
+    request.resolution = state.resolution;  // per inch
+    request.resolution_unit = 8;
+    ui_.RunOnWorker(WM_LV_WORKER_APPLY_OPERATION, 0, &request, ImageOperationSteps(operation, state.masks.size()),
+                    kRequestWaitMs);
     if (!IsImage(request.new_before) && !IsImage(request.new_edited)) return false;
     history.AddImageRecord(operation, request.new_before, request.new_edited, request.new_preview, request.histogram1,
                            request.histogram2, request.regions);
+    if (CHistoryRecord* record = history.GetRecord(history.GetCurrentIndex())) {
+        record->description = request.history_text;
+        // A resize that sets a resolution gives the image that resolution.
+        if (operation == IMGOP_RESIZE && request.resize.set_resolution)
+            record->state.resolution = history.current_state.resolution = ResolutionPerInch(request.resize);
+    }
     if (!TransformDevelopSource(operation, false)) RebuildDevelopSource();
     SyncBridge();
     bridge.ClearScaledMaskCache();

@@ -24,6 +24,14 @@ namespace LVCTRL {
 
 class CWorkerEngine;
 
+// An image with its pixels.
+bool IsImage(const std::shared_ptr<CImageDataInfo>& image);
+// The resolution a resize record sets, per inch.
+double ResolutionPerInch(const RESIZE_PARAMS& params);
+// What the resize dialog starts with: the last confirmed parameters (with the image's
+// resolution unless they set their own), or the first time the long edge of the image.
+RESIZE_PARAMS ProposeResizeParams(const RESIZE_PARAMS& last, bool confirmed, SIZE image, double resolution);
+
 class CEditorDocument {
 public:
     // The editor settings keep the last open folder, the save choices and the overwrite
@@ -71,6 +79,18 @@ public:
     void StepHistory(int64_t n);
     // Runs an image operation on the worker and records it; false when no step was made.
     bool ApplyImageOperation(int operation);
+    // The same with what the operation applies already in the request (operation set).
+    bool ApplyImageOperation(IMAGE_OPERATION_REQUEST& request);
+    // Resizes by the parameters; at the same size with a resolution given, only the
+    // resolution changes (one step). True when a step was added.
+    bool ResizeImage(const RESIZE_PARAMS& params);
+    // The step's adjustments (the global record, or the current mask's) back to their
+    // defaults; true when a step was added (nothing when they are defaults already).
+    bool ResetAdjustments();
+    // Renders the adjustments into a new image with its own tone data and resets them;
+    // nothing when no adjustment differs from its default. True when a step was added.
+    bool ApplyAdjustmentsToImage();
+    bool HasAdjustmentsToApply() const;
     // The automatic white balance (command 239); true when a step was added.
     bool ApplyAutoWhiteBalance();
     // The temperature and tint that neutralise the opened photo's cast; false when it

@@ -1,5 +1,7 @@
 #include "app/edge_panels.h"
 
+#include "imageview/tools/tools_panel.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -52,7 +54,13 @@ BOOL CLeftPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors)
     return TRUE;
 }
 
-CRightPanel::CRightPanel(EditorSettings& settings, IEditorHost* host) : global(host), settings_(settings) {
+BOOL CRightPanelGlobalPage::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    if (!CRightPanel_Global::CreateChildren(fs, colors)) return FALSE;
+    return !strip_ || top_part.ReplacePanels(strip_);
+}
+
+CRightPanel::CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip)
+    : global(host, strip), settings_(settings) {
     min_track[0] = kRightMin;
     max_track[0] = kRightMax;
     children.push_back(&global);

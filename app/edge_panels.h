@@ -50,6 +50,19 @@ public:
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
 };
 
+class CToolsPanel;
+
+// The global step's page: the editing panels with the application's tool strip (the
+// tools' option panels open in it) in place of the plain button row.
+class CRightPanelGlobalPage : public CRightPanel_Global {
+public:
+    CRightPanelGlobalPage(IEditorHost* host, CToolsPanel* strip) : CRightPanel_Global(host), strip_(strip) {}
+    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+
+private:
+    CToolsPanel* strip_;
+};
+
 class CRightPanelPage : public CDockablePanelChild_3Part {
 public:
     CRightPanelPage() : CDockablePanelChild_3Part(0, 0) {}
@@ -57,10 +70,11 @@ public:
 
 class CRightPanel : public CDockablePanel {
 public:
-    CRightPanel_Global global;
+    CRightPanelGlobalPage global;
     CRightPanelPage pages[2];  // regional, watermark and frame
 
-    CRightPanel(EditorSettings& settings, IEditorHost* host);
+    // The strip may be null (the plain button row stays).
+    CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip);
     int GetDefaultSize(ThemeFontSet* font_set) override;
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;

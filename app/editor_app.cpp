@@ -34,11 +34,20 @@ CZNLumivueApp::~CZNLumivueApp() = default;
 
 bool CZNLumivueApp::CreateMainWindow() {
     ReadSettings();
+    CreateImageWndTools();
     WriteAppInfo(folders.appInfoPath, folders.installFolder, version_text);
     LoadHistoryOperationLabels();
     CHistory& history = document->history;
     history.SetPhysicalMemory(static_cast<int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE));
     history.SetSwapFolder(folders.cacheFolder);
+    const DWORD ui_thread = platform::GetCurrentThreadId();
+    memory_shortage = std::make_unique<CMemoryShortage>(
+        history, ui_thread, [ui_thread] { return platform::PostThreadMessage(ui_thread, WM_LV_APP_PAGE_OUT, 0, 0); },
+        [ui_thread] { return platform::PostThreadMessage(ui_thread, WM_LV_APP_NOT_ENOUGH_MEMORY, 0, 0); },
+        [this] {
+            MessageBox(localization::dictionary::LookupText(L"IDS_MSG_NOT_ENOUGH_MEMORY"), MB_OK | MB_ICONHAND, nullptr);
+        });
+    CMemoryShortage::Install(memory_shortage.get());
     document->metadata_path = folders.metadataFilePath;
     preset_manager =
         std::make_unique<GlobalPresetManager>(folders.builtinGlobalPresetsFolder, folders.userGlobalPresetsFolder);
@@ -84,6 +93,8 @@ void CZNLumivueApp::ShowAbout() {
 }
 
 void CZNLumivueApp::DestroyMainWindow() {
+    CMemoryShortage::Install(nullptr);
+    memory_shortage.reset();
     help_dialog_.reset();
     if (main_window && main_window->m_hWnd) {
         main_window->StoreDockStates();
@@ -91,6 +102,7 @@ void CZNLumivueApp::DestroyMainWindow() {
     }
     main_wnd = nullptr;
     main_window.reset();
+    tool_set.reset();
 }
 
 void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAcceleratorTable(document->edit_step); }
@@ -98,6 +110,14 @@ void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAccele
 void CZNLumivueApp::OnThreadMessage(const MSG& msg) {
     if (msg.message == WM_LV_APP_SHOW_TIPS) {
         OnShowTips();
+        return;
+    }
+    if (msg.message == WM_LV_APP_PAGE_OUT) {
+        if (memory_shortage) memory_shortage->ServicePageOut();
+        return;
+    }
+    if (msg.message == WM_LV_APP_NOT_ENOUGH_MEMORY) {
+        if (memory_shortage) memory_shortage->ShowReport();
         return;
     }
     if (msg.message == WM_LV_APP_REFRESH_TITLE) {
@@ -155,7 +175,20 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
             document->ApplyImageOperation(kOperation[id - ID_LV_TOOL_ROTATE_LEFT]);
             return;
         }
+        case ID_LV_TOOL_CROP:
+        case ID_LV_TOOL_STRAIGHTEN:
+        case ID_LV_TOOL_LENS:
+        case ID_LV_TOOL_REDEYE:
+        case ID_LV_TOOL_BLEMISH:
+            SwitchOffOtherTools(id);
+            ToggleTool(id);
+            return;
         case ID_LV_AUTO_WB: document->ApplyAutoWhiteBalance(); return;
+        case ID_LV_TOOL_RESIZE:
+            SwitchOffTools();
+            ResizeCommand();
+            return;
+        case ID_LV_APPLY_ADJUSTMENTS: ApplyAdjustmentsToImage(); return;
         case ID_LV_RESET_ALL: ResetAllAdjustments(); return;
         case ID_LV_PRESET_CREATE:
             if (main_window)

@@ -8,6 +8,8 @@
 #include "app/command_ids.h"
 #include "app/document.h"
 #include "app/lumivue_app.h"
+#include "app/memory_shortage.h"
+#include "app/tool_set.h"
 #include "app/work_thread.h"
 #include "app/worker_wait.h"
 #include "editor/panels/editor_host.h"
@@ -19,13 +21,17 @@ namespace LVCTRL {
 class CHelpDlg;
 class CMainWnd;
 
-class CZNLumivueApp : public CLumivueApp, public IEditorHost, public IDocumentUi {
+class CZNLumivueApp : public CLumivueApp, public IEditorHost, public IDocumentUi, public IToolSetHost {
 public:
     std::vector<std::wstring> open_requests;  // every path an open was asked for, in order
     CWorkThread worker;
     CWorkerWait worker_wait;
     std::unique_ptr<CEditorDocument> document;
     std::unique_ptr<GlobalPresetManager> preset_manager;  // the built-in and the user's global presets
+    // The on-image tools: made first when the main window is built, gone after it.
+    std::unique_ptr<CEditorToolSet> tool_set;
+    // Frees undo-history memory when an allocation fails (while the main window exists).
+    std::unique_ptr<CMemoryShortage> memory_shortage;
     std::unique_ptr<CMainWnd> main_window;
     // The working profile's colour context, which the image windows manage colour from
     // (made on first use).
@@ -45,6 +51,7 @@ public:
     void DestroyMainWindow() override;
     void BuildAcceleratorTable() override;
     void OnThreadMessage(const MSG& msg) override;
+    void CollectSettings() override;
 
     // Opens the photo at the path (an empty path asks with the open dialog).
     void OpenImageFile(const std::wstring& path);
@@ -96,7 +103,7 @@ public:
     int SwitchEditStep(int step) override { return document->SwitchEditStep(step); }
     void SendCommand(UINT command) override;
     void ResetAllAdjustments() override;
-    void ApplyAdjustmentsToImage() override {}
+    void ApplyAdjustmentsToImage() override { document->ApplyAdjustmentsToImage(); }
     bool NewVersionText(std::wstring& text) override;
     void OpenDownloadPage() override;
     void RedrawImageViews() override;
@@ -117,12 +124,25 @@ public:
     void SwitchOffTools() override { CLumivueApp::SwitchOffOtherTools(0); }
     void DocumentChanged(unsigned what) override;
 
+    // ---- IToolSetHost ----
+    CImageWnd* MainImageWnd() override;
+    void RunImageOperation(IMAGE_OPERATION_REQUEST& request) override;
+    void ForceSingleView(int on) override;
+
+    // Resize (210): the dialog from the last confirmed parameters, then the resize.
+    void ResizeCommand();
+
     // F1 and the start-up request: the help and tips dialog.
     void OnShowTips();
     bool TipsShown() const;
     void ShowAbout();
 
 private:
+    // The tool set with its settings, preview stages and help sections (first of the
+    // main window's parts).
+    void CreateImageWndTools();
+    // Switches the tool command's tool on or off and records which tools are on.
+    void ToggleTool(WORD id);
     // The document's images into the display area (or none).
     void ShowDocumentImages();
 

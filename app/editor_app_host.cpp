@@ -110,14 +110,7 @@ void CZNLumivueApp::SendCommand(UINT command) {
     if (main_window && main_window->m_hWnd) main_window->SendMessage(WM_COMMAND, command, 0);
 }
 
-void CZNLumivueApp::ResetAllAdjustments() {
-    if (!document->IsOpen() || document->edit_step != 0) return;
-    GlobalAdjustments& settings = document->settings;
-    if (settings == GlobalAdjustments()) return;
-    settings.Reset();
-    document->AddGlobalHistoryStep(HISTORY_RESET_GLOBAL_SLIDERS, std::wstring());
-    DocumentChanged(DOC_CHANGE_SETTINGS);
-}
+void CZNLumivueApp::ResetAllAdjustments() { document->ResetAdjustments(); }
 
 bool CZNLumivueApp::NewVersionText(std::wstring& text) {
     return version_check && version_check->NewVersion(&text);

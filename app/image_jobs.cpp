@@ -1,11 +1,14 @@
 #include "app/image_jobs.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/progress_state.h"
 #include "app/work_thread.h"
+#include "develop/lens_vignetting.h"
 #include "imageprocess/resize.h"
 #include "imageprocess/rotate.h"
+#include "imageview/tools/tool_switch.h"
 
 namespace LVCTRL {
 
@@ -14,6 +17,63 @@ void GradientStopValues(const GRADIENT_MASK_REQUEST& r, unsigned short values[3]
     for (int i = 0; i < 3; ++i)
         values[i] = static_cast<unsigned short>(std::clamp(opacities[i], 0, 100) * 65535 / 100);
 }
+
+int ImageOperationSteps(int operation, size_t masks) {
+    if (ChangesBeforeImage(operation)) return static_cast<int>(masks) + 2;
+    if (operation == IMGOP_LENS) return static_cast<int>(masks) + 1;
+    return 1;
+}
+
+std::wstring StraightenHistoryText(double angle) {
+    char text[32];
+    std::snprintf(text, sizeof text, angle > 0 ? "+%.2f" : "%.2f", angle);
+    return std::wstring(text, text + std::char_traits<char>::length(text));
+}
+
+namespace {
+
+// The size a resize request gives the image (its own resolution when the request
+// carries none).
+SIZE ResizeTarget(const IMAGE_OPERATION_REQUEST& r, int width, int height) {
+    SIZE size{width, height};
+    ComputeResizeTarget(&size, r.resize, width, height, r.resolution, r.resolution_unit);
+    return size;
+}
+
+// The lens tool's result: vignetting first (into a copy), then the remap.
+bool ApplyLens(const IMAGE_OPERATION_REQUEST& r, const CImageDataInfo& image, CImageDataInfo& out) {
+    const CImageDataInfo* source = &image;
+    CImageDataInfo vignetted;
+    if (r.vignetting_amount != 0) {
+        vignetted.Create(image.width, image.height, image.channels, image.bytes_per_channel);
+        if (!vignetted.IsValid(true) ||
+            !ImageProcess::ApplyLensVignetting(vignetted, image, r.vignetting_amount, r.vignetting_range))
+            return false;
+        source = &vignetted;
+    }
+    out.Create(image.width, image.height, image.channels, image.bytes_per_channel);
+    return out.IsValid(true) && ImageProcess::ApplyLensCorrection(out, *source, r.lens, OnImageProcessProgress);
+}
+
+// A mask through the lens transform: laid into a full-size plane, remapped (nothing
+// maps to 0) and trimmed to what is left.
+bool LensMask(const IMAGE_OPERATION_REQUEST& r, const CSelectedRegion& region, CSelectedRegion& out, int width,
+              int height) {
+    CImageDataInfo plane, moved;
+    if (!plane.CreateGray16(width, height) || !moved.CreateGray16(width, height)) return false;
+    for (int y = 0; y < region.mask.height; ++y) {
+        const int ty = region.y + y;
+        if (ty < 0 || ty >= height) continue;
+        const int x0 = std::max(0, region.x), x1 = std::min(width, region.x + region.mask.width);
+        if (x0 < x1) std::copy_n(region.mask.GetPixelPtr(x0 - region.x, y), size_t(x1 - x0) * 2, plane.GetPixelPtr(x0, ty));
+    }
+    ImageProcess::LENS_CORRECTION_PARAMS params = r.lens;
+    std::fill(std::begin(params.fill), std::end(params.fill), 0.0);
+    if (!ImageProcess::ApplyLensCorrection(moved, plane, params, nullptr)) return false;
+    return out.TakeMask(0, 0, moved) && out.TrimToContent();
+}
+
+}  // namespace
 
 void CImageJobs::Run(UINT message, WPARAM, LPARAM lParam, win32_lock&) {
     // Every job writes only images of its own request; nothing on screen changes.
@@ -48,6 +108,41 @@ std::shared_ptr<CImageDataInfo> CImageJobs::Transform(const IMAGE_OPERATION_REQU
                                                                                 : ImageProcess::FLIP_TOP_BOTTOM,
                                      OnImageProcessProgress);
         break;
+    case IMGOP_RESIZE: {
+        const SIZE size = ResizeTarget(r, image.width, image.height);
+        ok = ImageProcess::ResizeImage(image, *out, size.cx, size.cy, ImageProcess::RESIZE_LANCZOS3,
+                                       OnImageProcessProgress);
+        break;
+    }
+    case IMGOP_CROP: {
+        const RECT& c = r.crop;
+        if (c.left < 0 || c.top < 0 || c.right > image.width || c.bottom > image.height || c.left >= c.right ||
+            c.top >= c.bottom)
+            break;
+        out->Create(c.right - c.left, c.bottom - c.top, image.channels, image.bytes_per_channel);
+        if (!out->IsValid(true)) break;
+        const size_t row_bytes = size_t(out->width) * image.channels * image.bytes_per_channel;
+        for (int y = 0; y < out->height; ++y)
+            std::copy_n(image.GetPixelPtr(c.left, c.top + y), row_bytes, out->GetPixelPtr(0, y));
+        ok = true;
+        break;
+    }
+    case IMGOP_STRAIGHTEN:
+        ok = ImageProcess::RotateImageByAngle(image, *out, r.angle, r.auto_crop, r.fill, OnImageProcessProgress);
+        break;
+    case IMGOP_LENS: ok = ApplyLens(r, image, *out); break;
+    case IMGOP_REDEYE: {
+        out->CopyFrom(image);
+        std::vector<ImageProcess::REDEYE_AREA> eyes = r.eyes;
+        ok = out->IsValid(true) && ImageProcess::ApplyRedEyeCorrection(*out, eyes.data(), static_cast<int>(eyes.size()));
+        break;
+    }
+    case IMGOP_BLEMISH:
+        out->CopyFrom(image);
+        ok = !r.spots.empty() && out->IsValid(true) &&
+             ImageProcess::ApplyBlemishList(*out, image, 0, 0, r.spots.data(), static_cast<int>(r.spots.size()),
+                                            nullptr, OnImageProcessProgress);
+        break;
     default:
         break;
     }
@@ -57,6 +152,22 @@ std::shared_ptr<CImageDataInfo> CImageJobs::Transform(const IMAGE_OPERATION_REQU
 bool CImageJobs::TransformMask(const IMAGE_OPERATION_REQUEST& r, const CSelectedRegion& region, CSelectedRegion& out,
                                int width, int height) {
     switch (r.operation) {
+    case IMGOP_RESIZE: {
+        const SIZE size = ResizeTarget(r, width, height);
+        return region.Scale(out, double(std::max(size.cx, size.cy)) / std::max(width, height), nullptr);
+    }
+    case IMGOP_CROP:
+        out.mask.CopyFrom(region.mask);
+        out.x = region.x;
+        out.y = region.y;
+        if (!out.IsValid() || !out.Crop(r.crop.left, r.crop.top, r.crop.right - r.crop.left, r.crop.bottom - r.crop.top,
+                                        nullptr))
+            return false;
+        out.x -= r.crop.left;
+        out.y -= r.crop.top;
+        return true;
+    case IMGOP_STRAIGHTEN: return region.RotateByAngle(out, r.angle, r.auto_crop, width, height, nullptr);
+    case IMGOP_LENS: return LensMask(r, region, out, width, height);
     case IMGOP_ROTATE_RIGHT:
     case IMGOP_ROTATE_LEFT:
         return region.Rotate90(out, r.operation == IMGOP_ROTATE_RIGHT, width, height, nullptr);
@@ -78,13 +189,15 @@ bool CImageJobs::TransformMask(const IMAGE_OPERATION_REQUEST& r, const CSelected
 }
 
 void CImageJobs::ApplyOperation(IMAGE_OPERATION_REQUEST& r) {
-    if (!r.before || !r.edited || r.operation < IMGOP_ROTATE_RIGHT || r.operation > IMGOP_FLIP_VERTICAL) return;
+    if (!r.before || !r.edited || r.operation < IMGOP_RESIZE || r.operation > IMGOP_BLEMISH) return;
     const int width = r.edited->width, height = r.edited->height;
     SetProgressStep(1);
-    r.new_before = Transform(r, *r.before);
-    if (!r.new_before) return;
-    if (r.edited != r.before) {
-        SetProgressStep(2);
+    if (ChangesBeforeImage(r.operation)) {
+        r.new_before = Transform(r, *r.before);
+        if (!r.new_before) return;
+    }
+    if (r.edited != r.before || !ChangesBeforeImage(r.operation)) {
+        if (r.new_before) SetProgressStep(2);
         r.new_edited = Transform(r, *r.edited);
         if (!r.new_edited) {
             r.new_before.reset();
@@ -101,6 +214,8 @@ void CImageJobs::ApplyOperation(IMAGE_OPERATION_REQUEST& r) {
     bridge_.ComputeDevelopHistograms(*preview, r.histogram1, r.histogram2);
     r.new_preview = preview;
 
+    if (r.operation > IMGOP_LENS) return;
+    if (r.operation == IMGOP_STRAIGHTEN) r.history_text = StraightenHistoryText(r.angle);
     for (const MASK_ITEM& item : r.masks) {
         NextProgressStep();
         if (!item.region || !item.region->IsValid() || item.number == 0) continue;

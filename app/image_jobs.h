@@ -1,5 +1,6 @@
-// The image jobs the worker runs for the open document: image operations (quarter
-// turns and flips), the gradient mask and the full-size output render. The sender
+// The image jobs the worker runs for the open document: image operations (resize,
+// quarter turns, flips, and the results of the crop, straighten, lens, red-eye and
+// blemish tools), the gradient mask and the full-size output render. The sender
 // builds a request on its stack with everything the job reads, so the worker never
 // reaches into a window or the document while the UI thread waits; the results come
 // back through the request's out fields only.
@@ -10,16 +11,22 @@
 #include <vector>
 
 #include "app/render_bridge.h"
+#include "develop/blemish.h"
+#include "develop/lens_correction.h"
+#include "develop/red_eye.h"
 #include "editor/history.h"
 #include "imageprocess/geometry.h"
 #include "imageprocess/histogram.h"
 #include "platform/base/win_types.h"
+#include "ui/controls/resize_params.h"
 #include "utils/locks.h"
 
 namespace LVCTRL {
 
-// Image operation codes (also the history operation numbers).
+// Image operation codes (also the history operation numbers); 6-10 are the tools'
+// (named with the tool toggles).
 enum IMAGE_OPERATION : int {
+    IMGOP_RESIZE = 1,
     IMGOP_ROTATE_RIGHT = 2,
     IMGOP_ROTATE_LEFT = 3,
     IMGOP_FLIP_HORIZONTAL = 4,
@@ -32,6 +39,18 @@ struct IMAGE_OPERATION_REQUEST {
     // image) and its masks.
     std::shared_ptr<CImageDataInfo> before, edited;
     std::vector<MASK_ITEM> masks;
+    // In: what the operation applies, read on the UI thread before the job is posted.
+    RESIZE_PARAMS resize;                               // 1
+    double resolution = 96.0;                           // 1: the image's, per resolution unit
+    int resolution_unit = 8;
+    RECT crop{};                                        // 6: right and bottom exclusive
+    double angle = 0;                                   // 7: degrees
+    bool auto_crop = true;
+    unsigned int fill = 0;                              // 7: uncovered corners, red in the low byte
+    ImageProcess::LENS_CORRECTION_PARAMS lens;          // 8
+    float vignetting_amount = 0, vignetting_range = 0;  // 8
+    std::vector<ImageProcess::REDEYE_AREA> eyes;        // 9
+    std::vector<ImageProcess::BLEMISH> spots;           // 10
     // Out: new images (null when not made), the histogram preview of the result, its
     // histograms, the masks' transformed regions and the history text.
     std::shared_ptr<CImageDataInfo> new_before, new_edited, new_preview;
@@ -39,6 +58,14 @@ struct IMAGE_OPERATION_REQUEST {
     std::vector<CHistory::MASK_REGIONS> regions;
     std::wstring history_text;
 };
+
+// Operations 1-7 change both images; the others the edited image only.
+inline bool ChangesBeforeImage(int operation) { return operation >= 1 && operation <= 7; }
+// The steps a job of the operation reports: one per processed image and one per mask
+// it transforms.
+int ImageOperationSteps(int operation, size_t masks);
+// "+1.50", "-2.25", "0.00": the straighten step's history text.
+std::wstring StraightenHistoryText(double angle);
 
 // The gradient mask; every value read on the UI thread before the job is posted.
 struct GRADIENT_MASK_REQUEST {

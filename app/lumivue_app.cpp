@@ -275,6 +275,7 @@ void CLumivueApp::ReadSettings() {
 
 bool CLumivueApp::SaveSettings() {
     if (!settings_read) return false;
+    CollectSettings();
     return WriteSettingsFile(folders.settingsPath, settings, product_text, version_text);
 }
 

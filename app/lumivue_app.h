@@ -44,6 +44,10 @@ inline constexpr UINT WM_LV_APP_HANDOVER = 0x470;
 inline constexpr UINT WM_LV_APP_NOTICE = 0x471;
 // Once the window is up: the crash notice of a crashed run, then the share prompt when due.
 inline constexpr UINT WM_LV_APP_STARTED = 0x472;
+// An allocation failed: free memory from the undo history now (a safe point), and tell
+// the user when nothing could be freed.
+inline constexpr UINT WM_LV_APP_PAGE_OUT = 0x473;
+inline constexpr UINT WM_LV_APP_NOT_ENOUGH_MEMORY = 0x474;
 
 class CLumivueApp {
 public:
@@ -87,6 +91,8 @@ public:
     void AddToRecentFileList(const std::wstring& path);
     // Writes settings.xml now (the main window's and panels' state as they are).
     bool SaveSettings();
+    // Brings the settings record up to date with what the windows hold, before it is written.
+    virtual void CollectSettings() {}
     // SIGTERM, SIGHUP, the desktop's logout: the settings are written, then the main
     // window closes as the user's close does.
     void OnSessionEnd();

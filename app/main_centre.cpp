@@ -1,9 +1,22 @@
 #include "app/main_centre.h"
 
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
 #include "app/render_bridge.h"
 #include "imageview/display_area.h"
 
 namespace LVCTRL {
+
+class CMainCentre::PaintCounter : public QObject {
+public:
+    uint64_t count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 CMainCentre::CMainCentre() : area_(std::make_unique<CImageDisplayArea>()) {}
 
@@ -18,10 +31,16 @@ bool CMainCentre::Create(CWnd* parent, UINT id, CRenderBridge& bridge) {
     area_->main_wnd.render_margin_callback = [&bridge](double scale, int width, int height) {
         return bridge.GetEditorRenderMargin(scale, width, height);
     };
+    if (QWidget* widget = area_->main_wnd.GetWidget()) {
+        paints_ = std::make_unique<PaintCounter>();
+        widget->installEventFilter(paints_.get());
+    }
     return true;
 }
 
 CWnd* CMainCentre::Window() { return area_.get(); }
+
+uint64_t CMainCentre::MainViewPaints() const { return paints_ ? paints_->count : 0; }
 
 CImageWnd* CMainCentre::MainImageWnd() { return area_ ? &area_->main_wnd : nullptr; }
 
@@ -41,6 +60,19 @@ void CMainCentre::ClearImages() {
 }
 
 bool CMainCentre::HasImage() const { return area_->main_wnd.GetDisplayImage() != nullptr; }
+
+void CMainCentre::ForceSingleView(int on) {
+    if (!area_) return;
+    if (on) {
+        if (remembered_view_ < 0) remembered_view_ = area_->view_mode;
+        area_->SetViewMode(CImageDisplayArea::VIEW_SINGLE);
+        area_->main_wnd.EnableTags(0);
+        return;
+    }
+    if (remembered_view_ >= 0) area_->SetViewMode(remembered_view_);
+    remembered_view_ = -1;
+    area_->main_wnd.EnableTags(1);
+}
 
 void CMainCentre::SetRenderPriority(int priority) { area_->main_wnd.render_priority = priority; }
 

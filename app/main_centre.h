@@ -35,6 +35,10 @@ public:
     bool HasImage() const;
     // The render-thread priority of the main image window's next live preview.
     void SetRenderPriority(int priority);
+    // Frames the main image window has painted (the automation's frame rate).
+    uint64_t MainViewPaints() const;
+    // On: the single view without tags, remembering the view it had; off: that view back.
+    void ForceSingleView(int on);
     // One live-preview phase of the main image window (nothing without an image).
     void BeginLivePreview();
     void UpdateLivePreview();
@@ -43,6 +47,9 @@ public:
 private:
     std::unique_ptr<CImageDisplayArea> area_;
     RAW_TONE_DATA tone_;
+    int remembered_view_ = -1;
+    class PaintCounter;
+    std::unique_ptr<PaintCounter> paints_;
 };
 
 }  // namespace LVCTRL

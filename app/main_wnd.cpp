@@ -8,7 +8,7 @@ namespace LVCTRL {
 
 CMainWnd::CMainWnd(CZNLumivueApp& app)
     : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get()),
-      right_panel(app.settings.editor, &app), app_(app) {
+      right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr), app_(app) {
     min_track[0] = 900;
     min_track[1] = 768;
     left_panel.global.LoadPresetSettings(app.settings.editor);

@@ -458,14 +458,30 @@ bool CRenderBridge::ComputeDevelopImage(CImageDataInfo& destination, const CImag
     return renderer_(source, destination, x, y, &params, regions.records.data(), count, notifier, progress);
 }
 
+void CRenderBridge::SetToolPreview(TOOL_PREVIEW preview) {
+    auto shared = std::make_shared<const TOOL_PREVIEW>(std::move(preview));
+    std::lock_guard<std::mutex> hold(state_lock_);
+    tool_preview_ = std::move(shared);
+}
+
 void CRenderBridge::RenderEditorImage(CImageDataInfo* destination, CImageDataInfo* source, double scale, int x,
                                       int y, CImageDataInfo* full_image) {
     if (!destination || !source) return;
     UpdateScaledMaskCache(&scale);
+    std::shared_ptr<const TOOL_PREVIEW> tool;
+    {
+        std::lock_guard<std::mutex> hold(state_lock_);
+        tool = tool_preview_;
+    }
+    std::shared_ptr<const CImageDataInfo> changed;
+    if (tool && tool->source) changed = tool->source(*source, scale);
     DEVELOP_RENDER_OPTIONS options;
     options.mask_overlay = MaskOverlay();
     options.full_image = full_image;
-    ComputeDevelopImage(*destination, *source, nullptr, nullptr, DEVELOP_KIND_ALL, &options, scale, x, y);
+    if (!ComputeDevelopImage(*destination, changed ? *changed : *source, nullptr, nullptr, DEVELOP_KIND_ALL, &options,
+                             scale, x, y))
+        return;
+    if (tool && tool->finish) tool->finish(*destination, scale, x, y);
 }
 
 int CRenderBridge::GetEditorRenderMargin(double scale, int width, int height) {

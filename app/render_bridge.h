@@ -84,6 +84,14 @@ public:
     // Tool commands 215-225 on or off.
     void SetToolOn(int command, bool on);
     bool IsToolOn(int command) const;
+    // What the on-image tool that is on adds to the editor's previews, on the render
+    // threads: a source to render from instead of the given one (null: the given one),
+    // and marks drawn into the rendered tile. Either may be unset.
+    struct TOOL_PREVIEW {
+        std::function<std::shared_ptr<const CImageDataInfo>(const CImageDataInfo& source, double scale)> source;
+        std::function<void(CImageDataInfo& tile, double scale, int x, int y)> finish;
+    };
+    void SetToolPreview(TOOL_PREVIEW preview);
     // The main image window's zoom and whether it is in a live preview (may be unset).
     void SetMainWindowQueries(std::function<double()> zoom, std::function<bool()> in_live_preview);
     // The image the dehaze analysis caches against was refilled or replaced.
@@ -161,6 +169,7 @@ private:
     std::atomic<int> edit_step_{-1};
     std::atomic<int> mask_overlay_{1};
     std::atomic<uint32_t> tools_on_{0};
+    std::shared_ptr<const TOOL_PREVIEW> tool_preview_;  // under state_lock_
     std::function<double()> main_zoom_;
     std::function<bool()> main_in_live_preview_;
     std::atomic<uint64_t> image_generation_{1};

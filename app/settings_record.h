@@ -100,6 +100,7 @@ struct EditorSettings {
     double featherRadius = 1.0;  // 0.1 .. 1000
     std::wstring lastOpenPath;   // the Pictures folder, else the desktop
     RESIZE_PARAMS resizeParams;
+    bool resizeParamsConfirmed = false;  // the resize dialog was confirmed (now or in a past run)
     SAVE_OPTIONS saveOptions;
     std::string saveColorSpace;  // the output colour space's name (UTF-8); empty: sRGB
     bool saveDontAskOverwrite = false;

@@ -166,7 +166,7 @@ void ReadEditorSettings(const TiXmlElement* root, EditorSettings& editor) {
     ReadNumber(root, "feather_radius", 0.1, 1000, editor.featherRadius);
     ReadFolder(root, "last_open_path", editor.lastOpenPath);
     if (const TiXmlElement* resize = root->FirstChildElement("resize_params"))
-        ReadResizeParams(editor.resizeParams, resize);
+        editor.resizeParamsConfirmed = ReadResizeParams(editor.resizeParams, resize) != FALSE;
     ReadSaveOptions(root, editor);
     ReadFlag(root, "save_dont_ask_overwrite", editor.saveDontAskOverwrite);
     std::string text;
@@ -234,8 +234,10 @@ std::unique_ptr<TiXmlElement> BuildSettingsDocument(const AppSettings& settings,
     for (int i = 0; i < 4; ++i) WriteInt(sliders, kShadowKeys[i], editor.shadowSliders[i]);
     e->LinkEndChild(NewFloatElement(editor.featherRadius, "feather_radius"));
     WriteWideText(e, "last_open_path", editor.lastOpenPath);
+    // Parameters never confirmed stay out, so the first resize proposes the photo's own size.
     auto resize = std::make_unique<TiXmlElement>("resize_params");
-    if (WriteResizeParams(editor.resizeParams, resize.get())) e->LinkEndChild(resize.release());
+    if (editor.resizeParamsConfirmed && WriteResizeParams(editor.resizeParams, resize.get()))
+        e->LinkEndChild(resize.release());
     WriteSaveOptions(editor, e);
     WriteFlag(e, "save_dont_ask_overwrite", editor.saveDontAskOverwrite);
     WriteText(e, "display_mode", kDisplayModes[std::clamp(editor.displayMode, 0, 2)]);

@@ -1,10 +1,11 @@
 // The global step's on-image tools on a 24-MP 16-bit photo in a 1600 x 1000 window:
 // frames per second while the pointer drags a crop corner, and while the straighten
-// angle changes (each frame the photo drawn turned, the auto-crop shade and outline).
-// Every iteration is one pointer move or angle step and the paint it causes. The brush:
-// frames per second while a size-50 brush moves (each frame eight tracked pointer
-// positions painted by the stroke thread, its paint callback brightening through the
-// mask, and the window's paint), zoomed to fit and at 1:1.
+// angle changes (each frame the photo drawn turned, the auto-crop shade and outline), and
+// while a gradient's end handle is dragged, linear and radial (each frame the veil over
+// the shown photo, the line and the handles). Every iteration is one pointer move or angle
+// step and the paint it causes. The brush: frames per second while a size-50 brush moves
+// (each frame eight tracked pointer positions painted by the stroke thread, its paint
+// callback brightening through the mask, and the window's paint), zoomed to fit and at 1:1.
 // Without an X server the window paints into an offscreen surface:
 //   build/bench/bench_image_tools   or   xvfb-run -a -s "-screen 0 1920x1200x24" ...
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include "imageview/image_wnd.h"
 #include "imageview/tools/croper.h"
 #include "imageview/tools/pair_brush_tool.h"
+#include "imageview/tools/gradient_tool.h"
 #include "imageview/tools/straighten_tool.h"
 #include "platform/window/ui_loop.h"
 #include "tools/develop_scenes.h"
@@ -126,7 +128,26 @@ void BM_BrushStroke(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BrushStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// Arg: 0 linear, 1 radial. The start fixed at a third of the photo, the pointer moving.
+void BM_GradientHandleDrag(benchmark::State& state) {
+    LVCTRL::CImageWnd& wnd = Window();
+    LVCTRL::IMGWND_TOOL::CGradientTool gradient;
+    gradient.SetGradientMode(int(state.range(0)));
+    wnd.AddTool(&gradient);
+    const int x0 = wnd.origin_x + wnd.visible_width / 3, y0 = wnd.origin_y + wnd.visible_height / 3;
+    gradient.OnLButtonDown(0, CPoint(x0, y0));
+    int i = 0;
+    for (auto _ : state) {
+        const int d = 1 + (i++ % 600 < 300 ? i % 300 : 300 - i % 300);
+        wnd.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(x0 + 100 + d, y0 + d / 2));
+        wnd.UpdateWindow();
+    }
+    wnd.RemoveTool(&gradient, 0);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_CropCornerDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Straighten)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_GradientHandleDrag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
-each menu open, the tips and the about dialog, a photo open and the save-options dialog, the
-preset panel at 1, 2 and 3 columns, and (at 96 DPI) the photo with each built-in preset
-applied by a double click. Each is taken by the program itself through its automation socket.
+each menu open, the tips and the about dialog, a photo open, each tool of the global step
+switched on over it, the save-options dialog, the preset panel at 1, 2 and 3 columns, and
+(at 96 DPI) the photo with each built-in preset applied by a double click. Each is taken by
+the program itself through its automation socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -116,13 +117,13 @@ def preset_looks(f, out):
             time.sleep(0.6)
 
 
-def drive():
-    path, out, dpi = os.environ["LUMIVUE_AUTOMATION"], os.environ["OUT"], os.environ["DPI"]
-    deadline = time.time() + 30
+def connect(seconds=30):
+    """The automation socket of the program the session started, once its window is up."""
+    deadline = time.time() + seconds
     while True:
         try:
             sock = socket.socket(socket.AF_UNIX)
-            sock.connect(path)
+            sock.connect(os.environ["LUMIVUE_AUTOMATION"])
             break
         except OSError:
             if time.time() > deadline:
@@ -131,6 +132,12 @@ def drive():
     f = sock.makefile("rwb")
     while request(f, "dump")["window"] is None:
         time.sleep(0.05)
+    return f
+
+
+def drive():
+    out, dpi = os.environ["OUT"], os.environ["DPI"]
+    f = connect()
     time.sleep(1.0)
     request(f, "idle")
     request(f, f"screenshot {out}/lumivue-empty-{dpi}.png")
@@ -164,6 +171,14 @@ def drive():
     time.sleep(1.5)
     request(f, "idle")
     request(f, f"screenshot {out}/lumivue-photo-{dpi}.png")
+    # Each tool on (its button pressed, its options under the buttons), then off untouched.
+    for name, command in (("crop", 215), ("straighten", 216), ("lens", 217), ("redeye", 218), ("blemish", 219)):
+        request(f, f"command {command}")
+        time.sleep(1.0)
+        request(f, "idle")
+        request(f, f"screenshot {out}/lumivue-tool-{name}-{dpi}.png")
+        request(f, f"command {command}")
+        time.sleep(0.3)
     preset_shots(f, out, dpi)
     if dpi == "96":
         preset_looks(f, out)

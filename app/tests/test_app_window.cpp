@@ -294,7 +294,7 @@ TEST(Panels, SizesStayWithinTheirLimitsAtEveryDpi) {
     EditorSettings settings;
     CBottomPanel bottom(settings);
     FakeEditorHost host(false);
-    CRightPanel right(settings, &host);
+    CRightPanel right(settings, &host, nullptr);
     ThemeFontSet* at96 = GetThemeFontSet(96, 96);
     ThemeFontSet* at192 = GetThemeFontSet(192, 192);
     settings.bottomPanelHeight = 500;

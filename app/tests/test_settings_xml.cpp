@@ -71,6 +71,7 @@ AppSettings EveryKeySet(const TempFolder& folder) {
     e.shadowSliders[0] = 60, e.shadowSliders[1] = 5, e.shadowSliders[2] = 7, e.shadowSliders[3] = -900;
     e.featherRadius = 12.5;
     e.lastOpenPath = folder.WidePath("open");
+    e.resizeParamsConfirmed = true;
     e.resizeParams.mode = 0;
     e.resizeParams.value = 1600;
     e.resizeParams.height = 1200;

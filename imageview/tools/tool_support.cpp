@@ -77,6 +77,18 @@ UINT TrackToolMenu(CImageWnd* wnd, CMenu& menu, POINT point, int* menu_open) {
     return id;
 }
 
+void RefreshWindowCursor(CImageWnd* wnd) {
+    if (wnd && wnd->m_hWnd)
+        wnd->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd->m_hWnd), MAKELPARAM(HTCLIENT, WM_KEYDOWN));
+}
+
+bool DoneOnEscape(IImageWndTool* tool, UINT key) {
+    auto* panel = dynamic_cast<CSubPanel*>(tool->ownerWnd);
+    if (key != VK_ESCAPE || !panel) return false;
+    panel->NotifyParentClose();
+    return true;
+}
+
 bool CancelOnEscape(IImageWndTool* tool, UINT key) {
     if (key != VK_ESCAPE) return false;
     if (auto* panel = dynamic_cast<CSubPanel*>(tool->ownerWnd)) panel->OnCancelPanel();

@@ -54,6 +54,13 @@ bool PreviewValueEdit(CImageWnd* wnd, UINT code, const std::function<void()>& ap
 // shown; the chosen id, 0 when none.
 UINT TrackToolMenu(CImageWnd* wnd, CMenu& menu, POINT point, int* menu_open);
 
+// Runs the window's cursor choice again (a modifier key changed a tool's cursor).
+void RefreshWindowCursor(CImageWnd* wnd);
+
+// Escape from a tool with nothing under way: its owner panel is done (closes without
+// cancelling). Whether the key was Escape and the owner a panel.
+bool DoneOnEscape(IImageWndTool* tool, UINT key);
+
 // Escape from a tool: its owner panel cancels (the tool flagged, the panel closed).
 // Whether the key was Escape.
 bool CancelOnEscape(IImageWndTool* tool, UINT key);

@@ -35,6 +35,7 @@
 #include "tools/ctrlgallery/script.h"
 #include "tools/develop_scenes.h"
 #include "tools/imgview/brush_side.h"
+#include "tools/imgview/mask_side.h"
 #include "tools/imgview/tool_side.h"
 #include "tools/screen_capture.h"
 #include "ui/framework/app_services.h"
@@ -272,7 +273,8 @@ int main(int argc, char** argv) {
     SetControlStateExtension([](CWnd* w) {
         auto state = ViewerState(w);
         if (state.empty()) state = ToolSideState(w);
-        return state.empty() ? BrushSideState(w) : state;
+        if (state.empty()) state = BrushSideState(w);
+        return state.empty() ? MaskSideState(w) : state;
     });
 
     ImageFile::IMAGE_FILE_DATA record;
@@ -301,7 +303,8 @@ int main(int argc, char** argv) {
     page.area.SetImages(&edited, &photo, nullptr, 1);
     std::unique_ptr<CGalleryPage> side;
     if (options.tool && !(side = OpenToolSide(options.tool, &page.area.main_wnd, &page)) &&
-        !(side = OpenBrushSide(options.tool, &page.area.main_wnd, &page))) {
+        !(side = OpenBrushSide(options.tool, &page.area.main_wnd, &page)) &&
+        !(side = OpenMaskSide(options.tool, &page.area.main_wnd, &page))) {
         std::fprintf(stderr, "unknown tool %s\n", options.tool);
         return 2;
     }
@@ -310,9 +313,11 @@ int main(int argc, char** argv) {
 
     SettleUi(500);
     bool ok = true;
-    if (options.screenshots) ok = side ? SaveToolShots(side.get(), &page, options.screenshots) ||
-                                             SaveBrushShots(side.get(), &page, options.screenshots)
-                                       : SaveShots(page, options.screenshots);
+    if (options.screenshots)
+        ok = side ? SaveToolShots(side.get(), &page, options.screenshots) ||
+                        SaveBrushShots(side.get(), &page, options.screenshots) ||
+                        SaveMaskShots(side.get(), &page, options.screenshots)
+                  : SaveShots(page, options.screenshots);
     if (options.script) {
         std::string error;
         if (!PlayScript(options.script, scripted, scripted, error)) {

@@ -1,0 +1,60 @@
+// The application's side of the on-image tools: the tool set made with the main window,
+// the toggle commands, the image operations the tools end in, the single view while a
+// geometry tool is on, and the option panels' help.
+#include "app/editor_app.h"
+#include "app/main_wnd.h"
+#include "app/web_pages.h"
+#include "ui/controls/subpanel.h"
+
+namespace LVCTRL {
+
+namespace {
+
+// The application whose panels ask for help (the help callback carries no context).
+CZNLumivueApp* g_help_app = nullptr;
+
+void OpenSubPanelHelp(CSubPanel* panel) {
+    if (!g_help_app || !g_help_app->web_pages) return;
+    const wchar_t* section = g_help_app->tool_set ? g_help_app->tool_set->HelpSection(panel) : nullptr;
+    WebQuery query;
+    if (section) query.emplace_back(L"section", section);
+    g_help_app->web_pages->OpenWebPage(L"help", query);
+}
+
+}  // namespace
+
+void CZNLumivueApp::CreateImageWndTools() {
+    tool_set = std::make_unique<CEditorToolSet>(*this);
+    tool_set->ApplyOptions(settings.editor.tools);
+    document->bridge.SetToolPreview(tool_set->PreviewStages());
+    g_help_app = this;
+    SetSubPanelHelpFunc(&OpenSubPanelHelp);
+}
+
+void CZNLumivueApp::CollectSettings() {
+    if (tool_set) tool_set->StoreOptions(settings.editor.tools);
+}
+
+void CZNLumivueApp::ToggleTool(WORD id) {
+    if (!tool_set) return;
+    // A tool switches on only over a photo in the global step; off, always.
+    if (!tool_set->IsOn(id) && (!document->IsOpen() || document->edit_step != 0 || !MainImageWnd())) return;
+    tool_set->Toggle(id);
+    for (auto& [command, on] : tool_states) {
+        if (!CEditorToolSet::IsToolCommand(command)) continue;
+        on = tool_set->IsOn(command) ? 1 : 0;
+        document->bridge.SetToolOn(command, on != 0);
+    }
+}
+
+CImageWnd* CZNLumivueApp::MainImageWnd() {
+    return main_window && main_window->centre.HasImage() ? main_window->centre.MainImageWnd() : nullptr;
+}
+
+void CZNLumivueApp::RunImageOperation(IMAGE_OPERATION_REQUEST& request) { document->ApplyImageOperation(request); }
+
+void CZNLumivueApp::ForceSingleView(int on) {
+    if (main_window) main_window->centre.ForceSingleView(on);
+}
+
+}  // namespace LVCTRL

@@ -1,0 +1,299 @@
+// The global step's tools in the real program: the toggle commands as a user's keys and
+// buttons send them, crop and straighten ending in saved files of the right size, Escape
+// and stray mouse buttons over the photo changing nothing.
+#include <rapidjson/document.h>
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "app/tests/editor_process.h"
+#include "app/tool_options_xml.h"
+#include "imageprocess/rotate.h"
+#include "utils/tests/temp_folder.h"
+#include "utils/xml_file.h"
+
+namespace {
+
+constexpr int kTools[] = {215, 216, 217, 218, 219};
+
+// A landscape-sized JPEG: sky, ground and a dark post, so every tool has something to act on.
+void WritePhoto(const std::string& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(QColor(120, 160, 210));
+    QPainter painter(&image);
+    painter.fillRect(0, height * 2 / 3, width, height / 3, QColor(90, 120, 60));
+    painter.fillRect(width / 2 - width / 40, height / 4, width / 20, height / 2, QColor(50, 40, 35));
+    painter.setBrush(QColor(200, 40, 40));
+    painter.drawEllipse(QPoint(width / 3, height / 3), width / 60, width / 60);
+    painter.end();
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "JPG", 92));
+}
+
+QSize SavedSize(const std::string& path) { return QImageReader(QString::fromStdString(path)).size(); }
+
+class EditorTools : public ::testing::Test {
+protected:
+    TempFolder home_;
+
+    static int Rows(const rapidjson::Document& d) { return int(d["state"]["history"].Size()); }
+    static bool Idle(const rapidjson::Document& d) {
+        return d["dialog"].IsNull() && d["window"].IsObject() && d["window"]["enabled"].GetBool();
+    }
+    static int ToolOn(const rapidjson::Document& d, int id) {
+        return d["state"]["tool_states"][std::to_string(id).c_str()].GetInt();
+    }
+    static std::vector<int> ToolsOn(const rapidjson::Document& d) {
+        std::vector<int> on;
+        for (int id : kTools)
+            if (ToolOn(d, id)) on.push_back(id);
+        return on;
+    }
+    // The first window of the class (any class: null) and the id (any: -1).
+    static const rapidjson::Value* Find(const rapidjson::Value& w, const char* cls, int id = -1) {
+        if ((!cls || std::strcmp(w["class"].GetString(), cls) == 0) && (id < 0 || w["id"].GetInt() == id)) return &w;
+        for (const auto& child : w["children"].GetArray())
+            if (const rapidjson::Value* found = Find(child, cls, id)) return found;
+        return nullptr;
+    }
+    // Opens the photo through File > Open and waits for the global step.
+    static void Open(EditorProcess& editor, const std::string& photo) {
+        ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+        editor.Request("file " + photo);
+        editor.Request("command 100");
+        editor.DumpWhen([](const auto& d) { return d["state"]["edit_step"].GetInt() == 0 && Idle(d); });
+    }
+    // Save As through the save-options dialog into `path`.
+    static void SaveAs(EditorProcess& editor, const std::string& path) {
+        editor.Request("file " + path);
+        editor.Request("command 103");
+        editor.DumpWithDialog();
+        editor.Request("dialog 1018");
+        editor.DumpWhen([](const auto& d) { return !d["state"]["modified"].GetBool() && Idle(d); });
+    }
+};
+
+// Each command switches its tool on and a second sends it off; one tool is on at most;
+// a tool left untouched adds no history row; leaving the global step switches it off.
+TEST_F(EditorTools, ToggleCommandsSwitchOneToolAtATime) {
+    home_.WriteFile("settings.xml", "<settings><show_help_startup>0</show_help_startup></settings>");
+    const std::string photo = home_.Path("post.jpg");
+    WritePhoto(photo, 1200, 800);
+    EditorProcess editor(home_.Path(), {});
+    Open(editor, photo);
+    using V = std::vector<int>;
+    struct Step {
+        int command;
+        V on;  // the tools on afterwards
+    };
+    const Step steps[] = {
+        {215, {215}}, {215, {}},          {216, {216}}, {216, {}},          {217, {217}},
+        {217, {}},    {218, {218}},       {218, {}},    {219, {219}},       {219, {}},
+        {215, {215}}, {219, {219}},       {217, {217}}, {217, {}},
+        {216, {216}}, {207, {}},  // the regional step
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.command);
+        editor.Request("command " + std::to_string(s.command));
+        const rapidjson::Document d = editor.DumpWhen(Idle);
+        EXPECT_EQ(ToolsOn(d), s.on);
+        EXPECT_EQ(Rows(d), 1) << "untouched tools change nothing";
+        if (s.on == V{215}) {
+            const rapidjson::Value* panel = Find(d["window"], "LVCTRL::CCropPanel");
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE((*panel)["visible"].GetBool()) << "the crop options show under the buttons";
+        }
+    }
+    // In the regional step the global tools stay off.
+    editor.Request("command 215");
+    EXPECT_EQ(ToolsOn(editor.DumpWhen(Idle)), V{});
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
+}
+
+// The first resize of a 6000 x 4000 photo proposes its long edge. The crop tool held to
+// 16:9 (as settings.xml keeps the choice) crops it to 6000 x 3375 when it is switched
+// off; undo gives the whole photo back to Save As.
+TEST_F(EditorTools, CropSixteenNineSavesAndUndoSavesTheWholePhoto) {
+    home_.WriteFile("settings.xml",
+                    "<settings><show_help_startup>0</show_help_startup><tool_options><croper>"
+                    "<ratio>16.000000:9.000000</ratio></croper></tool_options></settings>");
+    const std::string photo = home_.Path("wide.jpg");
+    WritePhoto(photo, 6000, 4000);
+    EditorProcess editor(home_.Path(), {});
+    Open(editor, photo);
+    editor.Request("command 210");
+    const rapidjson::Document resize = editor.DumpWithDialog();
+    const rapidjson::Value* long_edge = Find(resize["dialog"]["tree"], nullptr, 1005);
+    ASSERT_NE(long_edge, nullptr);
+    EXPECT_STREQ((*long_edge)["text"].GetString(), "6000");
+    editor.Request("dialog 1");  // OK at the same size: nothing to do
+    EXPECT_EQ(Rows(editor.DumpWhen(Idle)), 1);
+
+    editor.Request("command 215");
+    ASSERT_EQ(ToolOn(editor.DumpWhen(Idle), 215), 1);
+    editor.Request("command 215");
+    rapidjson::Document d = editor.DumpWhen([](const auto& d) { return Rows(d) == 2 && Idle(d); });
+    EXPECT_EQ(d["state"]["image"]["width"].GetInt(), 6000);
+    EXPECT_EQ(d["state"]["image"]["height"].GetInt(), 3375);
+    EXPECT_TRUE(d["state"]["modified"].GetBool());
+
+    SaveAs(editor, home_.Path("cropped.jpg"));
+    EXPECT_EQ(SavedSize(home_.Path("cropped.jpg")), QSize(6000, 3375));
+    editor.Request("command 200");
+    editor.DumpWhen([](const auto& d) { return d["state"]["history_index"].GetInt() == 0 && Idle(d); });
+    SaveAs(editor, home_.Path("whole.jpg"));
+    EXPECT_EQ(SavedSize(home_.Path("whole.jpg")), QSize(6000, 4000));
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
+}
+
+// The tools start with what settings.xml holds (values out of range clamped) and hand
+// their settings back when the program writes the file at exit.
+TEST_F(EditorTools, ToolSettingsComeFromSettingsXmlAndGoBack) {
+    home_.WriteFile("settings.xml",
+                    "<settings><show_help_startup>0</show_help_startup><tool_options>"
+                    "<croper><custom_ratios><ratio>4.500000:7.000000</ratio></custom_ratios>"
+                    "<ratio>4.500000:7.000000</ratio></croper>"
+                    "<straighten_tool><auto_crop>0</auto_crop></straighten_tool>"
+                    "<redeye_tool><darken>500</darken></redeye_tool>"
+                    "<blemish_tool><size>0</size><opacity>44</opacity></blemish_tool>"
+                    "<lens_corrector><constrain_scale>1</constrain_scale></lens_corrector>"
+                    "</tool_options></settings>");
+    EditorProcess editor(home_.Path(), {});
+    ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+    editor.Request("command 107");
+    ASSERT_EQ(editor.WaitExit(), 0);
+    const std::unique_ptr<TiXmlElement> root(LoadXmlFileEx(home_.WidePath("settings.xml").c_str(), true));
+    ASSERT_NE(root, nullptr) << "written scrambled";
+    LVCTRL::ToolOptions t;
+    LVCTRL::ReadToolOptions(root->FirstChildElement("tool_options"), t);
+    ASSERT_EQ(t.customRatios.size(), 1u);
+    EXPECT_EQ(t.customRatios[0].a, 4.5f);
+    EXPECT_EQ(t.cropRatioMode, 2);
+    EXPECT_EQ(t.ratio.a, 4.5f);
+    EXPECT_EQ(t.ratio.b, 7.0f);
+    EXPECT_FALSE(t.straightenAutoCrop);
+    EXPECT_EQ(t.redeyeDarken, 100);
+    EXPECT_EQ(t.blemishSize, 1);
+    EXPECT_EQ(t.blemishOpacity, 44);
+    EXPECT_TRUE(t.lensConstrainScale);
+}
+
+// ---- real X input (xvfb-run and xdotool; see CMakeLists) ----
+
+class EditorToolsPointer : public EditorTools {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs an X display and xdotool";
+        // Without a window manager nothing maximises the window: it gets the screen's size.
+        home_.WriteFile("settings.xml",
+                        "<settings><show_help_startup>0</show_help_startup><mainwnd_rect x=\"0\" y=\"0\" "
+                        "width=\"1600\" height=\"1000\" maximized=\"0\"/></settings>");
+    }
+    // The main image window's screen rectangle: x, y, width, height.
+    static std::array<int, 4> PhotoRect(const rapidjson::Document& d) {
+        const rapidjson::Value* wnd = nullptr;
+        std::function<void(const rapidjson::Value&)> find = [&](const rapidjson::Value& w) {
+            if (std::strcmp(w["class"].GetString(), "LVCTRL::CImageWnd") == 0 && w["id"].GetInt() == 1001) wnd = &w;
+            for (const auto& child : w["children"].GetArray()) find(child);
+        };
+        find(d["window"]);
+        if (!wnd) return {0, 0, 0, 0};
+        const auto& s = (*wnd)["screen"];
+        return {s[0].GetInt(), s[1].GetInt(), s[2].GetInt(), s[3].GetInt()};
+    }
+    static void Xdo(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+};
+
+// Straighten by a line dragged 5 degrees off level: the photo turns by the line's
+// angle, to the size of the largest upright rectangle inside the turned photo.
+TEST_F(EditorToolsPointer, StraightenByADraggedLineGivesTheRotatedSize) {
+    const std::string photo = home_.Path("tilted.jpg");
+    WritePhoto(photo, 3000, 2000);
+    EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    Open(editor, photo);
+    editor.Request("command 216");
+    const rapidjson::Document d = editor.DumpWhen(Idle);
+    const auto r = PhotoRect(d);
+    ASSERT_GT(r[2], 500);
+    const int cx = r[0] + r[2] / 2, cy = r[1] + r[3] / 2, half = 200;
+    const int rise = int(std::lround(2 * half * std::tan(5 * M_PI / 180)));
+    Xdo("mousemove " + std::to_string(cx - half) + " " + std::to_string(cy) + " mousedown 1");
+    for (int step = 1; step <= 10; ++step)
+        Xdo("mousemove " + std::to_string(cx - half + 2 * half * step / 10) + " " +
+            std::to_string(cy + rise * step / 10));
+    Xdo("mouseup 1");
+    editor.Request("command 216");
+    const rapidjson::Document after = editor.DumpWhen([](const auto& d) { return Rows(d) == 2 && Idle(d); });
+    const std::string text = after["state"]["history"][1]["value"].GetString();  // "+5.00"
+    const double angle = std::atof(text.c_str());
+    EXPECT_NEAR(std::fabs(angle), 5.0, 0.2) << text;
+    int w = 0, h = 0;
+    ImageProcess::GetRotatedImageSize(3000, 2000, w, h, angle, true);
+    EXPECT_EQ(after["state"]["image"]["width"].GetInt(), w);
+    EXPECT_EQ(after["state"]["image"]["height"].GetInt(), h);
+    editor.Request("command 107");
+    editor.DumpWithDialog();  // the unsaved change
+    editor.Request("dialog 7");  // No
+    EXPECT_EQ(editor.WaitExit(), 0);
+}
+
+// A blemish spot put down and the tool switched off heals it; a spot put down and Escape
+// closes the tool and applies nothing. The mouse's side buttons (8 and 9) over the photo
+// start nothing. The wheel's spot size is in settings.xml after the program ends.
+TEST_F(EditorToolsPointer, EscapeAndSideButtonsChangeNothing) {
+    const std::string photo = home_.Path("post.jpg");
+    WritePhoto(photo, 1200, 800);
+    EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    Open(editor, photo);
+    const auto r = PhotoRect(editor.DumpWhen(Idle));
+    const std::string centre = std::to_string(r[0] + r[2] / 2) + " " + std::to_string(r[1] + r[3] / 2);
+
+    const auto spot = [&](const char* finish) {
+        editor.Request("command 219");
+        EXPECT_EQ(ToolOn(editor.DumpWhen(Idle), 219), 1);
+        Xdo("mousemove " + centre + " click 1");
+        if (std::strcmp(finish, "Escape") == 0) Xdo("key Escape");
+        else editor.Request("command 219");
+        return editor.DumpWhen([](const auto& d) { return ToolOn(d, 219) == 0 && Idle(d); });
+    };
+    rapidjson::Document d = spot("switch off");
+    EXPECT_EQ(Rows(d), 2) << "the spot was healed";
+    editor.Request("command 200");
+    editor.DumpWhen([](const auto& d) { return d["state"]["history_index"].GetInt() == 0 && Idle(d); });
+    d = spot("Escape");
+    EXPECT_EQ(d["state"]["history_index"].GetInt(), 0) << "nothing applied";
+
+    for (const char* button : {"8", "9"}) {
+        Xdo("mousemove " + centre + " click " + button);
+        d = editor.DumpWhen(Idle);
+        EXPECT_EQ(d["state"]["history_index"].GetInt(), 0) << button;
+        EXPECT_TRUE(ToolsOn(d).empty()) << button;
+        EXPECT_EQ(d["state"]["edit_step"].GetInt(), 0) << button;
+    }
+    editor.Request("command 219");
+    editor.DumpWhen(Idle);
+    Xdo("mousemove " + centre + " click 4 click 4 click 4");  // three notches up: 50 -> 56
+    editor.Request("command 219");
+    editor.DumpWhen(Idle);
+    editor.Request("command 107");
+    editor.DumpWithDialog();     // the undone change
+    editor.Request("dialog 7");  // No
+    EXPECT_EQ(editor.WaitExit(), 0);
+    const std::unique_ptr<TiXmlElement> root(LoadXmlFileEx(home_.WidePath("settings.xml").c_str(), true));
+    ASSERT_NE(root, nullptr);
+    LVCTRL::ToolOptions options;
+    LVCTRL::ReadToolOptions(root->FirstChildElement("tool_options"), options);
+    EXPECT_EQ(options.blemishSize, 56);
+}
+
+}  // namespace

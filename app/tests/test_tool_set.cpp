@@ -1,0 +1,254 @@
+// The global step's tools on a real document: switched on over the photo, and off
+// again, each ends in its image operation and one history row only when it holds a
+// change that was not cancelled; one tool at a time; the tools' settings to and from
+// the settings record; and what the red-eye, blemish and lens tools show in previews.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "app/image_jobs.h"
+#include "app/tests/document_fixture.h"
+#include "app/tool_set_tools.h"
+#include "imageprocess/rotate.h"
+#include "imageview/tools/tools_panel.h"
+
+namespace LVCTRL::testing_support {
+namespace {
+
+constexpr UINT kCrop = 215, kStraighten = 216, kLens = 217, kRedeye = 218, kBlemish = 219;
+
+class ToolSetTest : public DocumentTest, public IToolSetHost {
+protected:
+    CWnd top;
+    CImageDataInfo display;  // what the window shows (8 bits), the develop source its source
+    CImageWnd wnd;
+    std::unique_ptr<CEditorToolSet> set;
+    std::vector<int> views;  // ForceSingleView calls
+
+    CImageWnd* MainImageWnd() override { return wnd.m_hWnd ? &wnd : nullptr; }
+    void RunImageOperation(IMAGE_OPERATION_REQUEST& request) override { doc->ApplyImageOperation(request); }
+    void ForceSingleView(int on) override { views.push_back(on); }
+
+    void SetUp() override {
+        DocumentTest::SetUp();
+        ASSERT_TRUE(top.CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, {0, 0, 640, 480}, nullptr, 0));
+        ASSERT_TRUE(wnd.Create({0, 0, 640, 480}, &top, 7));
+        set = std::make_unique<CEditorToolSet>(*this);
+    }
+    void TearDown() override {
+        wnd.RemoveAllTools();
+        if (wnd.m_hWnd) wnd.DestroyWindow();
+        if (top.m_hWnd) top.DestroyWindow();
+        set.reset();
+        DocumentTest::TearDown();
+    }
+    // Opens a width x height photo and shows it in the window.
+    void OpenPhoto(int width, int height) {
+        ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("p.png", width, height, "PNG"))));
+        Show();
+    }
+    // The window follows the document's images, as the display area does.
+    void Show() {
+        CImageDataInfo* source = doc->develop_source.get();
+        ASSERT_TRUE(display.Create(source->width, source->height, 3, 1));
+        ASSERT_EQ(wnd.SetImage(&display, source, nullptr, nullptr), 1);
+    }
+    CEditorToolSet::Tools& T() { return set->GetTools(); }
+    const CImageDataInfo& Edited() const { return *doc->history.current_state.working_image; }
+};
+
+// Each tool switched on, given a change (or none, or a cancel), and switched off.
+TEST_F(ToolSetTest, SwitchingOffAppliesAChangeOnceAndNothingElse) {
+    OpenPhoto(600, 400);
+    struct Case {
+        const char* name;
+        UINT command;
+        std::function<void(CEditorToolSet::Tools&)> work;  // while the tool is on
+        bool step;                                          // a history row is added
+    };
+    const auto cancel_by_escape = [](IImageWndTool& tool) { tool.OnKeyDown(VK_ESCAPE, 1, 0); };
+    const Case cases[] = {
+        {"crop untouched", kCrop, [](auto&) {}, false},
+        {"crop 16:9", kCrop, [](auto& t) { t.crop.SelectRatio({16, 9}); }, true},
+        {"crop 16:9 then Escape", kCrop, [&](auto& t) { t.crop.SelectRatio({16, 9}), cancel_by_escape(t.crop); }, false},
+        {"straighten untouched", kStraighten, [](auto&) {}, false},
+        {"straighten 5 degrees", kStraighten, [](auto& t) { t.straighten.SetAngle(5, 1); }, true},
+        {"straighten cancelled", kStraighten, [](auto& t) { t.straighten.SetAngle(5, 1), t.straighten.cancelled = 1; },
+         false},
+        {"lens untouched", kLens, [](auto&) {}, false},
+        {"lens vignetting", kLens, [](auto& t) { t.lens.vignetting_amount = 0.5f; }, true},
+        {"red eye without eyes", kRedeye, [](auto&) {}, false},
+        {"red eye with an eye", kRedeye, [](auto& t) { t.redeye.eyes.push_back({280, 180, 40, 40, 50, 100}); }, true},
+        {"red eye with an eye then Escape", kRedeye,
+         [&](auto& t) { t.redeye.eyes.push_back({280, 180, 40, 40, 50, 100}), cancel_by_escape(t.redeye); }, false},
+        {"blemish without spots", kBlemish, [](auto&) {}, false},
+        {"blemish with a spot", kBlemish, [](auto& t) { t.blemish.spots.push_back({300, 200, 100, 100, 12, 1.0}); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t index = doc->history.GetCurrentIndex();
+        const std::string pixels = PixelHash(Edited());
+        ASSERT_TRUE(set->Toggle(c.command));
+        ASSERT_TRUE(set->IsOn(c.command));
+        ASSERT_EQ(wnd.GetTools().size(), 1u);
+        c.work(T());
+        ASSERT_TRUE(set->Toggle(c.command));
+        EXPECT_FALSE(set->IsOn(c.command));
+        EXPECT_TRUE(wnd.GetTools().empty());
+        EXPECT_EQ(doc->history.GetCurrentIndex(), index + (c.step ? 1 : 0));
+        EXPECT_EQ(PixelHash(Edited()) != pixels, c.step);
+        if (c.step) {
+            EXPECT_EQ(doc->history.GetRecord(index + 1)->operation, int(c.command) - 215 + 6);
+            doc->StepHistory(-1);  // the next case starts from the opened photo
+            Show();
+        }
+    }
+    EXPECT_FALSE(set->Toggle(220)) << "no clone tool yet";
+}
+
+// The crop takes exactly the rectangle the tool shows; straighten gives the rotation's
+// size, with the angle as the history text; the before image follows the geometry.
+TEST_F(ToolSetTest, GeometryToolsGiveTheSizesTheyShow) {
+    OpenPhoto(600, 400);
+    set->Toggle(kCrop);
+    T().crop.SelectRatio({16, 9});
+    const RECT shown = T().crop.crop_rect;
+    set->Toggle(kCrop);
+    EXPECT_EQ(Edited().width, shown.right - shown.left);
+    EXPECT_EQ(Edited().height, shown.bottom - shown.top);
+    EXPECT_EQ(Edited().width, 600);
+    EXPECT_NEAR(Edited().height, 600 * 9 / 16.0, 1.0);
+    EXPECT_EQ(doc->history.current_state.before_image->width, 600);
+    EXPECT_EQ(doc->develop_source->width, 600) << "the display follows";
+
+    doc->StepHistory(-1);
+    Show();
+    set->Toggle(kStraighten);
+    T().straighten.SetAngle(-2.25, 1);
+    set->Toggle(kStraighten);
+    int w = 0, h = 0;
+    ImageProcess::GetRotatedImageSize(600, 400, w, h, -2.25, true);
+    EXPECT_EQ(Edited().width, w);
+    EXPECT_EQ(Edited().height, h);
+    EXPECT_EQ(doc->history.GetRecord(doc->history.GetCurrentIndex())->description, L"-2.25");
+}
+
+// The retouching tools change the edited image only: the before image stays the opened one.
+TEST_F(ToolSetTest, RetouchingKeepsTheBeforeImage) {
+    OpenPhoto(300, 200);
+    const std::string opened = PixelHash(Edited());
+    set->Toggle(kBlemish);
+    T().blemish.spots.push_back({150, 100, 60, 60, 10, 1.0});
+    set->Toggle(kBlemish);
+    EXPECT_NE(PixelHash(Edited()), opened);
+    EXPECT_EQ(PixelHash(*doc->history.current_state.before_image), opened);
+}
+
+TEST_F(ToolSetTest, OneToolAtATimeAndTheSingleViewWhileAGeometryToolIsOn) {
+    OpenPhoto(300, 200);
+    set->Toggle(kCrop);
+    set->Toggle(kBlemish);
+    EXPECT_FALSE(set->IsOn(kCrop));
+    EXPECT_EQ(set->ActiveCommand(), kBlemish);
+    ASSERT_EQ(wnd.GetTools().size(), 1u);
+    EXPECT_EQ(wnd.GetTools()[0], &T().blemish);
+    EXPECT_EQ(views, (std::vector<int>{1, 0}));
+    set->Toggle(kBlemish);
+    EXPECT_EQ(set->ActiveCommand(), 0u);
+    EXPECT_EQ(doc->history.GetCount(), 1);
+}
+
+// What the settings record holds reaches the tools, and comes back unchanged.
+TEST_F(ToolSetTest, OptionsGoToTheToolsAndBack) {
+    ToolOptions options;
+    options.customRatios = {{4.5f, 7}, {2, 3.5f}};
+    options.cropRatioMode = 2;
+    options.ratio = {16, 9};
+    options.straightenAutoCrop = false;
+    options.redeyeDarken = 40;
+    options.blemishSize = 77;
+    options.blemishOpacity = 30;
+    options.lensConstrainScale = true;
+    set->ApplyOptions(options);
+    EXPECT_EQ(T().crop.user_ratios.size(), 2u);
+    EXPECT_EQ(T().crop.ratio_mode, IMGWND_TOOL::CROP_RATIO_LIST);
+    EXPECT_EQ(T().straighten.auto_crop, 0);
+    EXPECT_EQ(T().blemish.size, 77);
+    EXPECT_TRUE(T().lens.GetParams().constrain_scale);
+
+    ToolOptions back;
+    set->StoreOptions(back);
+    ASSERT_EQ(back.customRatios.size(), 2u);
+    EXPECT_EQ(back.customRatios[0].a, 4.5f);
+    EXPECT_EQ(back.customRatios[1].b, 3.5f);
+    EXPECT_EQ(back.cropRatioMode, 2);
+    EXPECT_EQ(back.ratio.a, 16);
+    EXPECT_EQ(back.ratio.b, 9);
+    EXPECT_FALSE(back.straightenAutoCrop);
+    EXPECT_EQ(back.redeyeDarken, 40);
+    EXPECT_EQ(back.blemishSize, 77);
+    EXPECT_EQ(back.blemishOpacity, 30);
+    EXPECT_TRUE(back.lensConstrainScale);
+
+    // A chosen user ratio is stored as the user entry; free and original by name.
+    options.ratio = {2, 3.5f};
+    set->ApplyOptions(options);
+    set->StoreOptions(back);
+    EXPECT_EQ(back.ratio.a, 2);
+    for (int mode : {0, 1}) {
+        options.cropRatioMode = mode;
+        set->ApplyOptions(options);
+        set->StoreOptions(back);
+        EXPECT_EQ(back.cropRatioMode, mode);
+    }
+}
+
+// The previews show the marks of the tool that is on, and none once it is off.
+TEST_F(ToolSetTest, PreviewsShowTheToolThatIsOn) {
+    OpenPhoto(300, 200);
+    const CRenderBridge::TOOL_PREVIEW stages = set->PreviewStages();
+    const CImageDataInfo& source = *doc->develop_source;
+    const auto tile_hash = [&] {
+        CImageDataInfo tile;
+        tile.CopyFrom(source);
+        stages.finish(tile, 1.0, 0, 0);
+        return PixelHash(tile);
+    };
+    const std::string plain = PixelHash(source);
+
+    set->Toggle(kBlemish);
+    EXPECT_EQ(stages.source(source, 1.0), nullptr) << "no spot yet";
+    T().blemish.spots.push_back({150, 100, 60, 60, 10, 1.0});
+    const auto healed = stages.source(source, 1.0);
+    ASSERT_NE(healed, nullptr);
+    EXPECT_NE(PixelHash(*healed), plain);
+    T().blemish.cancelled = 1;
+    set->Toggle(kBlemish);
+    EXPECT_EQ(stages.source(source, 1.0), nullptr);
+
+    set->Toggle(kRedeye);
+    T().redeye.eyes.push_back({130, 80, 40, 40, 50, 100});
+    EXPECT_NE(tile_hash(), plain);
+    T().redeye.cancelled = 1;
+    set->Toggle(kRedeye);
+    EXPECT_EQ(tile_hash(), plain) << "a cancelled red-eye tool leaves no marks";
+
+    set->Toggle(kLens);
+    EXPECT_EQ(stages.source(source, 1.0), nullptr) << "no vignetting";
+    T().lens.vignetting_amount = -0.5f;
+    EXPECT_NE(stages.source(source, 1.0), nullptr);
+    T().lens.cancelled = 1;
+    set->Toggle(kLens);
+}
+
+TEST_F(ToolSetTest, EachOptionPanelHasItsHelpSection) {
+    EXPECT_STREQ(set->HelpSection(&T().crop_panel), L"global_crop");
+    EXPECT_STREQ(set->HelpSection(&T().lens_panel), L"global_lenscorrect");
+    EXPECT_STREQ(set->HelpSection(&T().blemish_panel), L"global_blemish");
+    EXPECT_EQ(set->HelpSection(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace LVCTRL::testing_support

@@ -1,0 +1,242 @@
+#include "app/tool_set.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "app/image_jobs.h"
+#include "app/settings_record.h"
+#include "app/tool_set_tools.h"
+#include "develop/lens_vignetting.h"
+#include "editor/panels/panel_tips.h"
+#include "editor/panels/right_panel_global.h"
+#include "imageview/tools/tool_switch.h"
+#include "ui/framework/dpi_images.h"
+#include "ui/framework/theme_colors.h"
+
+namespace LVCTRL {
+
+CEditorToolSet::Tools::Tools() {
+    crop_panel.tool = &crop;
+    straighten_panel.tool = &straighten;
+    lens_panel.tool = &lens;
+    redeye_panel.tool = &redeye;
+    blemish_panel.tool = &blemish;
+    crop.ownerWnd = &crop_panel;
+    straighten.ownerWnd = &straighten_panel;
+    lens.ownerWnd = &lens_panel;
+    redeye.ownerWnd = &redeye_panel;
+    blemish.ownerWnd = &blemish_panel;
+}
+
+namespace {
+
+constexpr UINT kFirstTool = ID_LV_TOOL_CROP, kLastTool = ID_LV_TOOL_BLEMISH;
+
+uint32_t Bit(UINT command) { return 1u << (command - kFirstTool); }
+
+std::vector<ImageProcess::REDEYE_AREA> EyeAreas(const IMGWND_TOOL::CRedeyeTool& tool, double scale, int x, int y) {
+    std::vector<ImageProcess::REDEYE_AREA> areas;
+    for (const auto& eye : tool.eyes) {
+        ImageProcess::REDEYE_AREA a;
+        a.left = eye.x * scale - x;
+        a.top = eye.y * scale - y;
+        a.width = eye.width * scale;
+        a.height = eye.height * scale;
+        a.pupil = eye.pupil * 0.01;
+        a.darken = eye.darken * 0.01;
+        areas.push_back(a);
+    }
+    return areas;
+}
+
+// The spots as they fall on an image shown at `scale` (below 1 the places round to
+// whole pixels).
+std::vector<ImageProcess::BLEMISH> ScaledSpots(const std::vector<ImageProcess::BLEMISH>& spots, double scale) {
+    std::vector<ImageProcess::BLEMISH> out = spots;
+    if (scale >= 1.0) return out;
+    for (ImageProcess::BLEMISH& s : out) {
+        s.x = int(std::lround(s.x * scale));
+        s.y = int(std::lround(s.y * scale));
+        s.source_x = int(std::lround(s.source_x * scale));
+        s.source_y = int(std::lround(s.source_y * scale));
+        s.radius *= scale;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct CEditorToolSet::Impl : IToolSwitchHost {
+    IToolSetHost& host;
+    Tools tools;
+    CToolsPanel strip;
+    CGlobalToolSwitch toggles{this};
+    // The tools whose marks the previews show; cleared before a tool is switched off, so
+    // the frame that closes it shows no marks of a cancelled tool.
+    std::atomic<uint32_t> previewing{0};
+
+    explicit Impl(IToolSetHost& h) : host(h) {
+        toggles.SetTool(ID_LV_TOOL_CROP, &tools.crop);
+        toggles.SetTool(ID_LV_TOOL_STRAIGHTEN, &tools.straighten);
+        toggles.SetTool(ID_LV_TOOL_LENS, &tools.lens);
+        toggles.SetTool(ID_LV_TOOL_REDEYE, &tools.redeye);
+        toggles.SetTool(ID_LV_TOOL_BLEMISH, &tools.blemish);
+        for (const TOOL_BUTTON_SPEC& spec : kGlobalToolButtons) {
+            CSubPanel* panel = PanelOf(spec.command);
+            // Tools not made yet leave their slot out.
+            if (spec.command >= ID_LV_TOOL_CROP && !panel) continue;
+            CDpiAwareImage *normal = nullptr, *hot = nullptr;
+            LoadButtonImages(spec.image, &normal, &hot);
+            strip.AddToolButton(normal, hot, static_cast<uint16_t>(spec.command), panel,
+                                ShortcutTip(spec.shortcut, spec.tip_key), spec.row);
+        }
+    }
+
+    CSubPanel* PanelOf(UINT command) {
+        switch (command) {
+        case ID_LV_TOOL_CROP: return &tools.crop_panel;
+        case ID_LV_TOOL_STRAIGHTEN: return &tools.straighten_panel;
+        case ID_LV_TOOL_LENS: return &tools.lens_panel;
+        case ID_LV_TOOL_REDEYE: return &tools.redeye_panel;
+        case ID_LV_TOOL_BLEMISH: return &tools.blemish_panel;
+        default: return nullptr;
+        }
+    }
+
+    // ---- IToolSwitchHost ----
+    CImageWnd* GetMainImageWnd() override { return host.MainImageWnd(); }
+    CToolsPanel* GetToolsPanel() override { return strip.m_hWnd ? &strip : nullptr; }
+    void ForceSingleView(int on) override { host.ForceSingleView(on); }
+    void RunImageOperation(int operation, IImageWndTool*) override {
+        IMAGE_OPERATION_REQUEST request;
+        request.operation = operation;
+        switch (operation) {
+        case IMGOP_CROP: request.crop = tools.crop.crop_rect; break;
+        case IMGOP_STRAIGHTEN:
+            request.angle = tools.straighten.angle;
+            request.auto_crop = tools.straighten.auto_crop != 0;
+            request.fill = GetThemeColorTable().gdi18_22[22 - 18];
+            break;
+        case IMGOP_LENS:
+            request.lens = tools.lens.GetParams();
+            tools.lens.GetVignetting(&request.vignetting_amount, &request.vignetting_range);
+            break;
+        case IMGOP_REDEYE: request.eyes = EyeAreas(tools.redeye, 1.0, 0, 0); break;
+        case IMGOP_BLEMISH: request.spots = tools.blemish.spots; break;
+        default: return;
+        }
+        host.RunImageOperation(request);
+    }
+
+    // ---- previews ----
+    std::shared_ptr<const CImageDataInfo> PreviewSource(const CImageDataInfo& source, double scale) {
+        const uint32_t on = previewing;
+        if ((on & Bit(ID_LV_TOOL_BLEMISH)) && !tools.blemish.spots.empty()) {
+            const std::vector<ImageProcess::BLEMISH> spots = ScaledSpots(tools.blemish.spots, scale);
+            auto copy = std::make_shared<CImageDataInfo>();
+            copy->CopyFrom(source);
+            if (!copy->IsValid(true) ||
+                !ImageProcess::ApplyBlemishList(*copy, source, 0, 0, spots.data(), int(spots.size()), nullptr, nullptr))
+                return nullptr;
+            return copy;
+        }
+        if (on & Bit(ID_LV_TOOL_LENS)) {
+            float amount = 0, range = 0;
+            tools.lens.GetVignetting(&amount, &range);
+            if (amount == 0) return nullptr;
+            auto out = std::make_shared<CImageDataInfo>();
+            if (!out->Create(source.width, source.height, source.channels, source.bytes_per_channel) ||
+                !ImageProcess::ApplyLensVignetting(*out, source, amount, range))
+                return nullptr;
+            return out;
+        }
+        return nullptr;
+    }
+
+    void FinishPreview(CImageDataInfo& tile, double scale, int x, int y) {
+        if (!(previewing & Bit(ID_LV_TOOL_REDEYE)) || tools.redeye.eyes.empty()) return;
+        std::vector<ImageProcess::REDEYE_AREA> areas = EyeAreas(tools.redeye, scale, x, y);
+        ImageProcess::ApplyRedEyeCorrection(tile, areas.data(), int(areas.size()));
+    }
+};
+
+CEditorToolSet::CEditorToolSet(IToolSetHost& host) : impl_(std::make_unique<Impl>(host)) {}
+
+CEditorToolSet::~CEditorToolSet() = default;
+
+bool CEditorToolSet::IsToolCommand(UINT command) { return command >= kFirstTool && command <= kLastTool; }
+
+bool CEditorToolSet::Toggle(UINT command) {
+    if (!IsToolCommand(command)) return false;
+    if (IsOn(command)) {
+        impl_->previewing &= ~Bit(command);
+        return impl_->toggles.Toggle(command);
+    }
+    if (const UINT other = ActiveCommand(); other && other != command) Toggle(other);
+    impl_->previewing |= Bit(command);
+    return impl_->toggles.Toggle(command);
+}
+
+bool CEditorToolSet::IsOn(UINT command) const { return impl_->toggles.IsOn(command); }
+
+UINT CEditorToolSet::ActiveCommand() const { return impl_->toggles.ActiveCommand(); }
+
+CToolsPanel& CEditorToolSet::ToolsPanel() { return impl_->strip; }
+
+CEditorToolSet::Tools& CEditorToolSet::GetTools() { return impl_->tools; }
+
+void CEditorToolSet::ApplyOptions(const ToolOptions& o) {
+    Tools& t = impl_->tools;
+    t.crop.user_ratios.clear();
+    for (const CropRatio& r : o.customRatios) t.crop.user_ratios.push_back(Gdiplus::PointF{r.a, r.b});
+    if (o.cropRatioMode == 2) t.crop.SelectRatio(Gdiplus::PointF{o.ratio.a, o.ratio.b});
+    else t.crop.SetRatioMode(o.cropRatioMode == 0 ? IMGWND_TOOL::CROP_RATIO_FREE : IMGWND_TOOL::CROP_RATIO_ORIGINAL, 0);
+    t.straighten.SetAngle(0, o.straightenAutoCrop ? 1 : 0);
+    t.redeye.current_darken = o.redeyeDarken;
+    t.blemish.SetSpotSize(o.blemishSize);
+    t.blemish.SetOpacity(o.blemishOpacity);
+    life_lock hold(&t.lens.lock);
+    t.lens.params.constrain_scale = o.lensConstrainScale;
+}
+
+void CEditorToolSet::StoreOptions(ToolOptions& o) const {
+    Tools& t = impl_->tools;
+    o.customRatios.clear();
+    for (const Gdiplus::PointF& r : t.crop.user_ratios) o.customRatios.push_back(CropRatio{r.X, r.Y});
+    o.cropRatioMode = t.crop.ratio_mode == IMGWND_TOOL::CROP_RATIO_FREE       ? 0
+                      : t.crop.ratio_mode == IMGWND_TOOL::CROP_RATIO_ORIGINAL ? 1
+                                                                              : 2;
+    if (o.cropRatioMode == 2) {
+        const size_t builtins = t.crop.builtin_ratios.size(), index = size_t(std::max<int64_t>(0, t.crop.list_index));
+        Gdiplus::PointF entry = t.crop.builtin_ratios.front();
+        if (index < builtins) entry = t.crop.builtin_ratios[index];
+        else if (index - builtins < t.crop.user_ratios.size()) entry = t.crop.user_ratios[index - builtins];
+        o.ratio = CropRatio{entry.X, entry.Y};
+    }
+    o.straightenAutoCrop = t.straighten.auto_crop != 0;
+    o.redeyeDarken = t.redeye.current_darken;
+    o.blemishSize = t.blemish.size;
+    o.blemishOpacity = t.blemish.opacity;
+    o.lensConstrainScale = t.lens.GetParams().constrain_scale;
+}
+
+CRenderBridge::TOOL_PREVIEW CEditorToolSet::PreviewStages() {
+    Impl* impl = impl_.get();
+    CRenderBridge::TOOL_PREVIEW stages;
+    stages.source = [impl](const CImageDataInfo& source, double scale) { return impl->PreviewSource(source, scale); };
+    stages.finish = [impl](CImageDataInfo& tile, double scale, int x, int y) { impl->FinishPreview(tile, scale, x, y); };
+    return stages;
+}
+
+const wchar_t* CEditorToolSet::HelpSection(const CSubPanel* panel) const {
+    const Tools& t = impl_->tools;
+    if (panel == &t.crop_panel) return L"global_crop";
+    if (panel == &t.straighten_panel) return L"global_straighten";
+    if (panel == &t.redeye_panel) return L"global_redeye";
+    if (panel == &t.blemish_panel) return L"global_blemish";
+    if (panel == &t.lens_panel) return L"global_lenscorrect";
+    return nullptr;
+}
+
+}  // namespace LVCTRL

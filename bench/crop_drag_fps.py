@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Frames per second of zn-lumivue's main image window while a crop corner is dragged with
+the real pointer: a 6000 x 4000 photo open, the crop tool on, the bottom-right corner of the
+frame dragged in and out by xdotool, the window's painted frames counted by the program
+(its automation dump) over the drag's wall time.
+
+Usage: crop_drag_fps.py BUILD_DIR [SECONDS]   (needs xvfb-run, xrdb, xdotool and openbox)
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from editor_screenshots import SESSION, connect, request  # noqa: E402
+
+
+def find(window, cls, wid):
+    if window["class"] == cls and window["id"] == wid:
+        return window
+    for child in window["children"]:
+        found = find(child, cls, wid)
+        if found:
+            return found
+    return None
+
+
+def drive():
+    f = connect(60)
+    request(f, "file " + os.environ["PHOTO"])
+    request(f, "command 100")
+    while request(f, "dump")["state"]["edit_step"] != 0:
+        time.sleep(0.1)
+    request(f, "command 215")
+    time.sleep(1.0)
+    request(f, "idle")
+    dump = request(f, "dump")
+    x, y, w, h = find(dump["window"], "LVCTRL::CImageWnd", 1001)["screen"]
+    # The fitted 3:2 photo fills the window's width or height; the frame covers it.
+    scale = min(w / 6000, h / 4000)
+    right, bottom = x + (w + 6000 * scale) / 2, y + (h + 4000 * scale) / 2
+    cx, cy = int(right) - 2, int(bottom) - 2
+    subprocess.run(["xdotool", "mousemove", str(cx), str(cy), "mousedown", "1"], check=True)
+    # One xdotool process moves the pointer every 10 ms, in and out along the diagonal.
+    moves = int(float(os.environ.get("SECONDS_TO_DRAG", "5")) * 100)
+    script = []
+    for i in range(moves):
+        offset = 40 + abs(i % 80 - 40) * 5
+        script += ["mousemove", str(cx - offset), str(cy - offset * 2 // 3), "sleep", "0.01"]
+    before = request(f, "dump")["state"]["main_view_paints"]
+    start = time.time()
+    subprocess.run(["xdotool"] + script, check=True)
+    request(f, "idle")
+    elapsed = time.time() - start
+    after = request(f, "dump")["state"]["main_view_paints"]
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    print(f"crop corner drag: {moves} pointer moves, {after - before} frames in {elapsed:.2f} s: "
+          f"{(after - before) / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s)")
+    request(f, "command 215")
+    request(f, "command 107")
+    time.sleep(0.5)
+    if request(f, "dump")["dialog"] is not None:
+        request(f, "dialog 7")
+
+
+def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--drive":
+        drive()
+        return
+    build = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as home:
+        photo = os.path.join(home, "wide.png")
+        subprocess.run([os.path.join(build, "tools", "imgview", "imgview"), "--write-scene", "landscape", "6000",
+                        "4000", photo], check=True)
+        with open(os.path.join(home, "settings.xml"), "w") as settings:
+            settings.write("<settings><show_help_startup>0</show_help_startup></settings>")
+        env = dict(os.environ, DPI="96", PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable, SCRIPT=os.path.abspath(__file__),
+                   PROGRAM=os.path.join(build, "bin", "zn-lumivue"), LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"),
+                   SECONDS_TO_DRAG=sys.argv[2] if len(sys.argv) > 2 else "5")
+        subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24 -noreset", "sh", "-c", SESSION], env=env,
+                       check=True)
+
+
+if __name__ == "__main__":
+    main()
