@@ -10,6 +10,9 @@
 
 #include "app/editor_app.h"
 #include "app/main_wnd.h"
+#include "editor/presets/preset_thumbnail.h"
+#include "imageview/image_wnd.h"
+#include "ui/controls/scroll_wnd.h"
 #include "platform/window/dialog.h"
 #include "platform/window/native_path.h"
 #include "platform/window/ui_loop.h"
@@ -90,6 +93,75 @@ CDialog* ModalDialog(CZNLumivueApp& app) {
     CWnd* owner = platform::window::DialogOwner(nullptr);
     if (!owner || owner == app.main_wnd) return nullptr;
     return dynamic_cast<CDialog*>(owner);
+}
+
+// A point of the preset panel on the screen, where a real pointer would click it.
+void ScreenPoint(Writer& w, CPresetPanel& panel, const RECT& r) {
+    POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (panel.m_hWnd) panel.ClientToScreen(&c);
+    w.Key("x");
+    w.Int(c.x);
+    w.Key("y");
+    w.Int(c.y);
+}
+
+// Whether a part of the panel shows in its scrolling host and on screen.
+bool VisibleInPanel(CPresetPanel& panel, const RECT& r) {
+    if (!panel.m_hWnd || !panel.IsWindowVisible()) return false;
+    POINT top{0, r.top}, bottom{0, r.bottom};
+    panel.ClientToScreen(&top);
+    panel.ClientToScreen(&bottom);
+    RECT view{};
+    if (panel.scrollHost && panel.scrollHost->m_hWnd)
+        panel.scrollHost->GetWindowRect(&view);
+    else
+        panel.GetWindowRect(&view);
+    return top.y < view.bottom && bottom.y > view.top;
+}
+
+// The preset panel: the open folder (empty: the folder list), its rows or thumbnails,
+// and whether each thumbnail is ready for the current photo.
+void PresetPanel(Writer& w, CPresetPanel& panel) {
+    w.StartObject();
+    String(w, "folder", Utf8(panel.folderName));
+    w.Key("columns");
+    w.Int(panel.columns);
+    w.Key("source_image_number");
+    w.Int(panel.sourceImageNumber);
+    w.Key("folders");
+    w.StartArray();
+    for (auto* map : {&panel.manager->officialFolders, &panel.manager->userFolders})
+        for (auto& [key, folder] : *map) {
+            w.StartObject();
+            String(w, "name", Utf8(key));
+            ScreenPoint(w, panel, folder.rowRect);
+            w.EndObject();
+        }
+    w.EndArray();
+    w.Key("items");
+    w.StartArray();
+    if (GlobalPresetFolder* folder = panel.OpenedFolder())
+        for (auto& [key, preset] : folder->presets) {
+            LISTITEM_PRESET& item = *preset.listItem;
+            w.StartObject();
+            String(w, "name", Utf8(key));
+            ScreenPoint(w, panel, item.itemRect);
+            w.Key("selected");
+            w.Bool(item.selected != 0);
+            bool ready = false;
+            if (item.lock.LockRead(kThumbnailLockWaitMs) == 0) {
+                ready = item.sourceImageNumber == panel.sourceImageNumber && item.bitmapWidth == panel.thumbWidth &&
+                        item.bitmapHeight == panel.thumbHeight;
+                item.lock.UnlockRead();
+            }
+            w.Key("ready");
+            w.Bool(ready);
+            w.Key("visible");
+            w.Bool(VisibleInPanel(panel, item.itemRect));
+            w.EndObject();
+        }
+    w.EndArray();
+    w.EndObject();
 }
 
 void State(Writer& w, CZNLumivueApp& app) {
@@ -175,6 +247,14 @@ void State(Writer& w, CZNLumivueApp& app) {
     w.Bool(app.TipsShown());
     w.Key("accelerators");
     w.Int(static_cast<int>(app.accelerators.size()));
+    if (app.main_window) {
+        // Frames the main image window has shown since it was made (a benchmark counts them).
+        w.Key("main_view_frames");
+        const CImageWnd* view = app.main_window->centre.MainImageWnd();
+        w.Int(view ? view->frames_rendered.load() : 0);
+        w.Key("presets");
+        PresetPanel(w, app.main_window->left_panel.global.presets);
+    }
     w.EndObject();
 }
 

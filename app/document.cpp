@@ -330,7 +330,7 @@ void CEditorDocument::StepHistory(int64_t n) {
     EDIT_STATE& state = history.current_state;
     if (state.settings) settings = *state.settings;
     LoadWorkingMask();
-    unsigned changes = DOC_CHANGE_HISTORY | DOC_CHANGE_SETTINGS | DOC_CHANGE_HISTOGRAM;
+    unsigned changes = DOC_CHANGE_HISTORY | DOC_CHANGE_SETTINGS | DOC_CHANGE_HISTOGRAM | DOC_CHANGE_HISTORY_MOVE;
     if (state.working_image.get() != edited_before) {
         if (!FollowWithDevelopSource(from, history.GetCurrentIndex())) RebuildDevelopSource();
         changes |= DOC_CHANGE_IMAGES;
@@ -379,12 +379,17 @@ bool CEditorDocument::ApplyImageOperation(IMAGE_OPERATION_REQUEST& request) {
     return true;
 }
 
-bool CEditorDocument::ApplyAutoWhiteBalance() {
-    if (!IsOpen() || !(settings.flags & ADJUST_GROUP_BASIC) || !small_copy) return false;
+bool CEditorDocument::AutoWhiteBalanceValues(int& temperature, int& tint) const {
     double color[3];
-    if (!EstimateWhiteColor(color, *small_copy, nullptr, nullptr)) return false;
-    int temperature = 0, tint = 0;
+    if (!small_copy || !EstimateWhiteColor(color, *small_copy, nullptr, nullptr)) return false;
     AutoWhiteBalance(color, temperature, tint);
+    return true;
+}
+
+bool CEditorDocument::ApplyAutoWhiteBalance() {
+    if (!IsOpen() || !(settings.flags & ADJUST_GROUP_BASIC)) return false;
+    int temperature = 0, tint = 0;
+    if (!AutoWhiteBalanceValues(temperature, tint)) return false;
     if (temperature == settings.temp && tint == settings.tint) return false;
     {
         life_lock hold(&settings);

@@ -97,6 +97,9 @@ public:
     bool HasAdjustmentsToApply() const;
     // The automatic white balance (command 239); true when a step was added.
     bool ApplyAutoWhiteBalance();
+    // The temperature and tint that neutralise the opened photo's cast; false when it
+    // cannot be measured.
+    bool AutoWhiteBalanceValues(int& temperature, int& tint) const;
 
     // ---- masks (document_masks.cpp) ----
     // Every change of the mask list or of the current mask's region (history operations

@@ -47,8 +47,8 @@ BOOL CLeftPanel_Regional::CreateChildren(ThemeFontSet* fs, const ThemeColorTable
     return middle_part.accordion.AddPanel(&history, localization::dictionary::LookupText(L"IDS_HISTORY"), 0) >= 0;
 }
 
-CLeftPanel::CLeftPanel(IEditorHost* host, ISingleSelectList* history)
-    : global(host, history), regional(host, history) {
+CLeftPanel::CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets)
+    : global(host, history, presets), regional(host, history) {
     min_track[0] = max_track[0] = kWidth96;
     children.push_back(&global);
     children.push_back(&regional);

@@ -58,7 +58,7 @@ public:
     CLeftPanel_Regional regional;
     CLeftPanelPage watermark;
 
-    CLeftPanel(IEditorHost* host, ISingleSelectList* history);
+    CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets);
     int GetDefaultSize(ThemeFontSet* font_set) override;
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
 };

@@ -8,6 +8,7 @@
 #include "app/about_dialog.h"
 #include "app/help_dialog.h"
 #include "app/main_wnd.h"
+#include "app/preset_commands.h"
 #include "platform/thread/message_queue.h"
 #include "app/settings_xml.h"
 #include "editor/history_operations.h"
@@ -49,6 +50,10 @@ bool CZNLumivueApp::CreateMainWindow() {
         });
     CMemoryShortage::Install(memory_shortage.get());
     document->metadata_path = folders.metadataFilePath;
+    preset_manager =
+        std::make_unique<GlobalPresetManager>(folders.builtinGlobalPresetsFolder, folders.userGlobalPresetsFolder);
+    preset_manager->LoadFolders(true);
+    preset_manager->LoadFolders(false);
     main_window = std::make_unique<CMainWnd>(*this);
     main_wnd = main_window.get();
     if (!main_window->CreateMainWnd(settings.base.mainWndRect)) {
@@ -92,7 +97,10 @@ void CZNLumivueApp::DestroyMainWindow() {
     CMemoryShortage::Install(nullptr);
     memory_shortage.reset();
     help_dialog_.reset();
-    if (main_window && main_window->m_hWnd) main_window->StoreDockStates();
+    if (main_window && main_window->m_hWnd) {
+        main_window->StoreDockStates();
+        main_window->left_panel.global.StorePresetSettings(settings.editor);
+    }
     main_wnd = nullptr;
     main_window.reset();
     tool_set.reset();
@@ -145,6 +153,7 @@ void CZNLumivueApp::TogglePanels(bool all) {
 
 void CZNLumivueApp::OnAppCommand(WORD id) {
     if (main_window && main_window->current_center) main_window->current_center->SetFocus();
+    const CPresetPreviewPause preset_pause(main_window ? &main_window->left_panel.global : nullptr);
     switch (id) {
         case ID_LV_FILE_OPEN: OpenImageFile(std::wstring()); return;
         case ID_LV_FILE_SAVE: document->SaveImageCommand(); return;
@@ -184,6 +193,17 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
         case ID_LV_MASK_NEW: UpdateRegionMask(HISTORY_MASK_NEW, nullptr, {}); return;
         case ID_LV_MASK_FEATHER: FeatherRadiusCommand(); return;
         case ID_LV_RESET_ALL: ResetAllAdjustments(); return;
+        case ID_LV_PRESET_CREATE:
+            if (main_window)
+                CreateGlobalPresetCommand(*preset_manager, main_window->left_panel.global.presets, document->settings,
+                                          main_window.get());
+            return;
+        case ID_LV_PRESET_NEW_FOLDER:
+            if (main_window) NewPresetFolderCommand(*preset_manager, main_window->left_panel.global.presets);
+            return;
+        case ID_LV_PRESET_REFRESH:
+            if (main_window) ReloadPresetsCommand(*preset_manager, main_window->left_panel.global.presets);
+            return;
         case ID_LV_VIEW_TOGGLE_SIDE_PANELS: TogglePanels(false); return;
         case ID_LV_VIEW_TOGGLE_ALL_PANELS: TogglePanels(true); return;
         case ID_LV_HELP: platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_SHOW_TIPS, 0, 0); return;

@@ -13,6 +13,7 @@
 #include "app/work_thread.h"
 #include "app/worker_wait.h"
 #include "editor/panels/editor_host.h"
+#include "editor/presets/global_preset_manager.h"
 #include "utils/wic_wrappers.h"
 
 namespace LVCTRL {
@@ -26,6 +27,7 @@ public:
     CWorkThread worker;
     CWorkerWait worker_wait;
     std::unique_ptr<CEditorDocument> document;
+    std::unique_ptr<GlobalPresetManager> preset_manager;  // the built-in and the user's global presets
     // The on-image tools: made first when the main window is built, gone after it.
     std::unique_ptr<CEditorToolSet> tool_set;
     // Frees undo-history memory when an allocation fails (while the main window exists).

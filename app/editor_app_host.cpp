@@ -4,14 +4,16 @@
 #include <algorithm>
 
 #include "app/editor_app.h"
+#include "app/global_preset_apply.h"
 #include "app/main_wnd.h"
 #include "app/version_check.h"
 #include "app/web_pages.h"
 #include "editor/history_operations.h"
-#include "editor/presets/global_preset_manager.h"
 #include "editor/presets/adjustment_preset.h"
+#include "editor/presets/global_preset_manager.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/builtin_profiles.h"
+#include "platform/window/cursors.h"
 #include "ui/controls/save_options_dialog.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/message_box.h"
@@ -125,14 +127,12 @@ void CZNLumivueApp::OpenDownloadPage() {
 void CZNLumivueApp::RedrawImageViews() { RenderMainView(); }
 
 bool CZNLumivueApp::ApplyGlobalPreset(const GlobalPreset& preset) {
-    if (!document->IsOpen() || document->edit_step != 0) return false;
-    GlobalAdjustments applied = document->settings;
-    CopySelectedSettings(applied, preset.settings, preset.groups);
-    if (applied == document->settings) return false;
-    document->settings = applied;
-    document->AddGlobalHistoryStep(HISTORY_APPLY_PRESET, preset.name);
-    DocumentChanged(DOC_CHANGE_SETTINGS);
-    return true;
+    const HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
+    const bool applied = ApplyGlobalPresetToDocument(*document, preset);
+    ::SetCursor(previous);
+    // The right panel reloads and the views render the new record.
+    if (applied) DocumentChanged(DOC_CHANGE_SETTINGS);
+    return applied;
 }
 
 void CZNLumivueApp::OpenWebPage(const std::wstring& page_keyword) {
@@ -250,6 +250,12 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
             if (list->m_hWnd) list->InvalidateRect(nullptr, FALSE);
         }
     }
+    // The preset thumbnails follow a new image at once, a move through the history
+    // only once the user pauses.
+    if (what & DOC_CHANGE_HISTORY_MOVE)
+        wnd.left_panel.global.FollowEditState(false);
+    else if (what & DOC_CHANGE_IMAGES)
+        wnd.left_panel.global.FollowEditState(true);
     if (what & (DOC_CHANGE_HISTOGRAM | DOC_CHANGE_IMAGES | DOC_CHANGE_LAYOUT)) {
         for (CHistogramInfoPanel* panel : {&wnd.left_panel.global.histogram, &wnd.left_panel.regional.histogram}) {
             CHistogramWnd& histogram = panel->sub_panel.histogram;

@@ -7,10 +7,11 @@
 namespace LVCTRL {
 
 CMainWnd::CMainWnd(CZNLumivueApp& app)
-    : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history),
+    : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get()),
       right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr), app_(app) {
     min_track[0] = 900;
     min_track[1] = 768;
+    left_panel.global.LoadPresetSettings(app.settings.editor);
 }
 
 BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
@@ -81,6 +82,7 @@ void CMainWnd::OnClose() {
     if (ColorSelection::ColorDlgOpenFlag) return;
     BringWindowToTop();
     StoreDockStates();
+    left_panel.global.StorePresetSettings(app_.settings.editor);
     app_.SwitchOffOtherTools(0);
     if (!app_.ConfirmCloseDocument()) return;
     app_.CloseImage();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
 each menu open, the tips and the about dialog, a photo open, each tool of the global step
-switched on over it, the save-options dialog and the regional step. Each is taken by the
-program itself through its automation socket.
+switched on over it, the save-options dialog, the regional step, the preset panel at 1, 2
+and 3 columns, and (at 96 DPI) the photo with each built-in preset applied by a double
+click. Each is taken by the program itself through its automation socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -29,6 +30,91 @@ def request(sock_file, line):
     sock_file.write((line + "\n").encode())
     sock_file.flush()
     return json.loads(sock_file.readline())
+
+
+def click(x, y, repeat=1):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "--repeat", str(repeat), "--delay", "80", "1"],
+                   check=True)
+
+
+def find_window(node, match):
+    if match(node):
+        return node
+    for child in node.get("children", []):
+        found = find_window(child, match)
+        if found:
+            return found
+    return None
+
+
+def wait_for(f, ready, seconds=60):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        d = request(f, "dump")
+        if ready(d):
+            return d
+        time.sleep(0.1)
+    sys.exit("the editor did not reach the state in time")
+
+
+def thumbnails_ready(d):
+    items = d["state"]["presets"]["items"]
+    return items and all(i["ready"] for i in items if i["visible"])
+
+
+def settled(f):
+    """Waits until the window's picture stops changing (the full-quality render)."""
+    request(f, "idle")
+    time.sleep(1.0)
+
+
+def preset_shots(f, out, dpi):
+    presets = request(f, "dump")["state"]["presets"]
+    folder = next(x for x in presets["folders"] if x["name"] == "Landscape")
+    click(folder["x"], folder["y"])
+    wait_for(f, thumbnails_ready)
+    time.sleep(0.8)  # past the double-click guard of the folder's click
+    # Large, medium and small previews are 1, 2 and 3 columns; the size chooser is a menu.
+    for columns in (1, 2, 3):
+        tree = request(f, "dump")["window"]
+        combo = find_window(tree, lambda w: w["class"].endswith("CMenuComboBox") and w["id"] == 1001 and w["visible"])
+        x, y, w, h = combo["screen"]
+        click(x + w // 2, y + h // 2)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key"] + ["Down"] * columns + ["Return"], check=True)
+        wait_for(f, lambda d: d["state"]["presets"]["columns"] == columns and thumbnails_ready(d))
+        request(f, "idle")
+        time.sleep(0.5)
+        request(f, f"screenshot {out}/lumivue-presets-{columns}col-{dpi}.png")
+
+
+def preset_looks(f, out):
+    """Each built-in preset applied to the open photo with a double click, then undone."""
+    names = [x["name"] for x in request(f, "dump")["state"]["presets"]["folders"]]
+    for name in names:
+        d = request(f, "dump")
+        if d["state"]["presets"]["folder"]:
+            # The mouse's back button over the panel returns to the folder list.
+            item = d["state"]["presets"]["items"][0]
+            subprocess.run(["xdotool", "mousemove", str(item["x"]), str(item["y"]), "click", "8"], check=True)
+            d = wait_for(f, lambda d: not d["state"]["presets"]["folder"])
+        row = next(x for x in d["state"]["presets"]["folders"] if x["name"] == name)
+        click(row["x"], row["y"])
+        d = wait_for(f, lambda d: d["state"]["presets"]["folder"] == name)
+        if not d["state"]["presets"]["items"]:
+            continue
+        d = wait_for(f, thumbnails_ready)
+        time.sleep(0.8)  # past the double-click guard of the folder's click
+        for item in d["state"]["presets"]["items"]:
+            index = request(f, "dump")["state"]["history_index"]
+            click(item["x"], item["y"], repeat=2)
+            wait_for(f, lambda d: d["state"]["history_index"] == index + 1)
+            settled(f)
+            safe = (name + "-" + item["name"]).replace(" ", "_")
+            request(f, f"screenshot {out}/lumivue-look-{safe}.png")
+            request(f, "command 200")
+            wait_for(f, lambda d: d["state"]["history_index"] == index)
+            time.sleep(0.6)
 
 
 def connect(seconds=30):
@@ -93,6 +179,9 @@ def drive():
         request(f, f"screenshot {out}/lumivue-tool-{name}-{dpi}.png")
         request(f, f"command {command}")
         time.sleep(0.3)
+    preset_shots(f, out, dpi)
+    if dpi == "96":
+        preset_looks(f, out)
     request(f, "command 103")
     while request(f, "dump")["dialog"] is None:
         time.sleep(0.1)

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/tests/editor_await.h"
 #include "app/tests/editor_process.h"
 #include "editor/history_operations.h"
 #include "ui/framework/language_files.h"
@@ -33,18 +34,10 @@ class EditorPhoto : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadLanguageFiles(LUMIVUE_DICT_DIR); }
 
-    // Dumps until `ready` holds, for at most `seconds` from now (a 24-MP job takes a while).
+    // A 24-MP job takes a while.
     static rapidjson::Document Await(EditorProcess& editor, const std::function<bool(const rapidjson::Document&)>& ready,
                                      int seconds = 60) {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        rapidjson::Document doc;
-        while (Clock::now() < end) {
-            doc = editor.Request("dump");
-            if (doc.IsObject() && ready(doc)) return doc;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ADD_FAILURE() << "the program did not reach the state in time";
-        return doc;
+        return AwaitDump(editor, ready, seconds);
     }
     static int HistoryRows(const rapidjson::Document& d) { return int(d["state"]["history"].Size()); }
     static int Index(const rapidjson::Document& d) { return d["state"]["history_index"].GetInt(); }

@@ -1,0 +1,25 @@
+// The tests' wait for the real program: its state dumped again and again until a
+// condition holds, for a bounded time (a failure when it never does).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/tests/editor_process.h"
+
+// Dumps until the main window is up and `ready` holds, for at most `seconds` from now.
+inline rapidjson::Document AwaitDump(EditorProcess& editor,
+                                     const std::function<bool(const rapidjson::Document&)>& ready, int seconds = 60) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    rapidjson::Document doc;
+    while (Clock::now() < end) {
+        doc = editor.Request("dump");
+        if (doc.IsObject() && doc["window"].IsObject() && ready(doc)) return doc;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the program did not reach the state in time";
+    return doc;
+}

@@ -1,0 +1,323 @@
+// The real program on a virtual X server, driven as a photographer drives it: the real
+// pointer drags the Exposure slider and double-clicks presets, real keys undo and open
+// files. The automation socket only reads the state back (and answers the open dialog
+// with a path). Skipped without an X display or xdotool.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <QColor>
+#include <QImage>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/tests/editor_await.h"
+#include "utils/tests/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = rapidjson::Value;
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// The first window of the tree (depth first) for which `match` holds.
+const Json* FindWindow(const Json& node, const std::function<bool(const Json&)>& match) {
+    if (!node.IsObject()) return nullptr;
+    if (match(node)) return &node;
+    if (node.HasMember("children"))
+        for (const Json& child : node["children"].GetArray())
+            if (const Json* found = FindWindow(child, match)) return found;
+    return nullptr;
+}
+
+bool ClassEndsWith(const Json& w, const std::string& name) {
+    const std::string c = w["class"].GetString();
+    return c.size() >= name.size() && c.compare(c.size() - name.size(), name.size(), name) == 0;
+}
+
+int ScreenX(const Json& w) { return w["screen"][0].GetInt(); }
+int ScreenY(const Json& w) { return w["screen"][1].GetInt(); }
+int Width(const Json& w) { return w["screen"][2].GetInt(); }
+int Height(const Json& w) { return w["screen"][3].GetInt(); }
+
+// The slider of the row labelled `label`: the visible slider nearest the label's line.
+const Json* SliderOfRow(const Json& tree, const std::string& label) {
+    const Json* text = FindWindow(tree, [&](const Json& w) {
+        return ClassEndsWith(w, "CLabel") && w["visible"].GetBool() && label == w["text"].GetString();
+    });
+    if (!text) return nullptr;
+    const int line = ScreenY(*text) + Height(*text) / 2;
+    const Json* best = nullptr;
+    int best_distance = 1 << 30;
+    FindWindow(tree, [&](const Json& w) {
+        if (ClassEndsWith(w, "CSlider") && w["visible"].GetBool()) {
+            const int d = std::abs(ScreenY(w) + Height(w) / 2 - line);
+            if (d < best_distance) best = &w, best_distance = d;
+        }
+        return false;
+    });
+    return best_distance < 40 ? best : nullptr;
+}
+
+int Position(const Json& slider) { return slider["state"]["position"].GetInt(); }
+
+// An RGB TIFF of the given depth, written with libtiff: a gradient.
+bool WriteTiff(const std::string& path, int width, int height, int bits) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    const int bytes = bits / 8;
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3 * bytes);
+    bool ok = true;
+    for (int y = 0; y < height && ok; ++y) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const unsigned v = (x * 255 / width + c * 40 + y) % 256;
+                if (bytes == 1) row[3 * x + c] = uint8_t(v);
+                else reinterpret_cast<uint16_t*>(row.data())[3 * x + c] = uint16_t(v * 257);
+            }
+        ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+class EditorRealInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || !Shell("command -v xdotool >/dev/null 2>&1"))
+            GTEST_SKIP() << "needs an X display and xdotool";
+        home_.WriteFile("settings.xml", "<settings><show_help_startup>0</show_help_startup></settings>");
+    }
+
+    static rapidjson::Document Await(EditorProcess& editor, const std::function<bool(const rapidjson::Document&)>& ready) {
+        return AwaitDump(editor, ready);
+    }
+    static int Rows(const rapidjson::Document& d) { return int(d["state"]["history"].Size()); }
+    static int Index(const rapidjson::Document& d) { return d["state"]["history_index"].GetInt(); }
+    static bool Idle(const rapidjson::Document& d) { return d["dialog"].IsNull() && d["window"]["enabled"].GetBool(); }
+
+    // Opens the photo as Ctrl+O does, the file dialog answered with its path.
+    static rapidjson::Document OpenWithKeys(EditorProcess& editor, const std::string& path, int rows_before = -1) {
+        editor.Request("file " + path);
+        EXPECT_TRUE(Shell("xdotool key ctrl+o"));
+        return Await(editor, [&](const auto& d) {
+            return std::string(d["state"]["open_file"].GetString()) == path && Idle(d) &&
+                   (rows_before < 0 || Rows(d) == 1);
+        });
+    }
+
+    // The main image window's picture on screen, as a user sees it.
+    static QImage ImageArea(EditorProcess& editor, const std::string& file) {
+        editor.Request("idle");
+        const rapidjson::Document d = editor.Request("dump");
+        EXPECT_TRUE(editor.Request("screenshot " + file).HasMember("ok"));
+        QImage shot(QString::fromStdString(file));
+        // The largest image window is the main one (the navigator shows a small copy).
+        const Json* view = nullptr;
+        FindWindow(d["window"], [&](const Json& w) {
+            if (ClassEndsWith(w, "CImageWnd") && w["visible"].GetBool() &&
+                (!view || Width(w) * Height(w) > Width(*view) * Height(*view)))
+                view = &w;
+            return false;
+        });
+        EXPECT_TRUE(view && !shot.isNull()) << "no image area on the screen";
+        if (!view || shot.isNull()) return {};
+        const Json& frame = d["window"];
+        return shot.copy(ScreenX(*view) - ScreenX(frame), ScreenY(*view) - ScreenY(frame), Width(*view), Height(*view));
+    }
+
+    // Waits until the picture in the image area stops changing (the full-quality render
+    // lands after the quick one).
+    static QImage SettledImageArea(EditorProcess& editor, const std::string& file) {
+        QImage previous = ImageArea(editor, file);
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            QImage now = ImageArea(editor, file);
+            if (now == previous) return now;
+            previous = now;
+        }
+        ADD_FAILURE() << "the image area kept changing";
+        return previous;
+    }
+
+    // Starts the program on the X server with its window up and a landscape open.
+    void StartWithPhoto(std::unique_ptr<EditorProcess>& editor) {
+        photo_ = home_.Path("landscape.png");
+        {
+            QImage image(900, 600, QImage::Format_RGB888);
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 900; ++x)
+                    image.setPixelColor(x, y, y < 250 ? QColor(90 + x / 10, 140 + y / 5, 200)
+                                                      : QColor(60 + x / 12, 110 + (x * y) % 40, 40 + y / 10));
+            ASSERT_TRUE(image.save(QString::fromStdString(photo_), "PNG"));
+        }
+        editor = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "", "xcb");
+        ASSERT_TRUE(editor->DumpWithWindow().IsObject());
+        // A click into the window gives it the keyboard.
+        ASSERT_TRUE(Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
+        OpenWithKeys(*editor, photo_);
+    }
+
+    // Quit, answering No to saving the changed photo once the question shows.
+    static void QuitDiscardingChanges(EditorProcess& editor) {
+        editor.Request("command 107");
+        AwaitDump(editor, [](const auto& d) { return d["dialog"].IsObject(); });
+        editor.Request("dialog 7");
+        EXPECT_EQ(editor.WaitExit(), 0);
+    }
+
+    TempFolder home_;
+    std::string photo_;
+};
+
+TEST_F(EditorRealInput, DraggingExposureIsOneStepAndCtrlZRestoresSliderAndPicture) {
+    std::unique_ptr<EditorProcess> editor;
+    StartWithPhoto(editor);
+    const QImage opened = SettledImageArea(*editor, home_.Path("opened.png"));
+    ASSERT_FALSE(opened.isNull());
+
+    rapidjson::Document d = editor->Request("dump");
+    const Json* slider = SliderOfRow(d["window"], "Exposure");
+    ASSERT_NE(slider, nullptr);
+    ASSERT_EQ(Position(*slider), 0);
+    const int y = ScreenY(*slider) + Height(*slider) / 2;
+    int x = slider->HasMember("state") ? ScreenX(*slider) + (*slider)["state"]["thumb_x"].GetInt() : 0;
+    // Press on the thumb, move right in small steps as a hand does until +1.00, release.
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1"));
+    // One pixel is several hundredths of a stop: the pointer stops at the pixel whose
+    // value is nearest +1.00, as a hand does.
+    int position = 0, previous = 0;
+    for (int step = 0; step < 400 && position < 100; ++step) {
+        ++x;
+        ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)));
+        d = editor->Request("dump");
+        slider = SliderOfRow(d["window"], "Exposure");
+        ASSERT_NE(slider, nullptr);
+        previous = position;
+        position = Position(*slider);
+    }
+    const int pixel = position - previous;  // the values one pixel apart here
+    if (100 - previous < position - 100) {
+        --x;
+        ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)));
+        position = previous;
+    }
+    ASSERT_TRUE(Shell("xdotool mouseup 1"));
+    EXPECT_LE(2 * std::abs(position - 100), pixel) << "the slider lands at +1.00 to the pixel";
+    d = Await(*editor, [](const auto& d) { return Rows(d) == 2 && Idle(d); });
+    EXPECT_NEAR(d["state"]["image"]["exposure"].GetDouble(), position / 100.0, 1e-6);
+    const QImage brighter = SettledImageArea(*editor, home_.Path("brighter.png"));
+    EXPECT_NE(brighter, opened);
+
+    ASSERT_TRUE(Shell("xdotool key ctrl+z"));
+    d = Await(*editor, [](const auto& d) { return Index(d) == 0 && Idle(d); });
+    EXPECT_EQ(Rows(d), 2) << "undo keeps the row for redo";
+    slider = SliderOfRow(d["window"], "Exposure");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(Position(*slider), 0);
+    EXPECT_EQ(SettledImageArea(*editor, home_.Path("undone.png")), opened) << "the picture as opened";
+    QuitDiscardingChanges(*editor);
+}
+
+TEST_F(EditorRealInput, CtrlOOpensTiffPngAndHeifAtTheirSizes) {
+    std::unique_ptr<EditorProcess> editor;
+    StartWithPhoto(editor);
+    const std::string tiff8 = home_.Path("eight.tif"), tiff16 = home_.Path("sixteen.tif");
+    ASSERT_TRUE(WriteTiff(tiff8, 320, 200, 8));
+    ASSERT_TRUE(WriteTiff(tiff16, 240, 180, 16));
+    const std::string heif = home_.Path("photo.heic");
+    fs::copy_file(LUMIVUE_SOURCE_DIR "/imagefile/tests/data/photo_8x8.heic", heif);
+    const struct {
+        std::string path;
+        int width, height;
+    } files[] = {{tiff8, 320, 200}, {tiff16, 240, 180}, {photo_, 900, 600}, {heif, 8, 8}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        const rapidjson::Document d = OpenWithKeys(*editor, f.path, 0);
+        EXPECT_EQ(d["state"]["image"]["width"].GetInt(), f.width);
+        EXPECT_EQ(d["state"]["image"]["height"].GetInt(), f.height);
+        EXPECT_EQ(Rows(d), 1);
+    }
+    editor->Request("command 107");
+    EXPECT_EQ(editor->WaitExit(), 0);
+}
+
+TEST_F(EditorRealInput, ADoubleClickedPresetIsOneStepThatCtrlZTakesBack) {
+    std::unique_ptr<EditorProcess> editor;
+    StartWithPhoto(editor);
+    const QImage opened = SettledImageArea(*editor, home_.Path("opened.png"));
+    rapidjson::Document d = editor->Request("dump");
+    ASSERT_TRUE(d["state"].HasMember("presets"));
+    const Json* landscape = nullptr;
+    for (const Json& f : d["state"]["presets"]["folders"].GetArray())
+        if (std::string(f["name"].GetString()) == "Landscape") landscape = &f;
+    ASSERT_NE(landscape, nullptr);
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string((*landscape)["x"].GetInt()) + " " +
+                    std::to_string((*landscape)["y"].GetInt()) + " click 1"));
+    d = Await(*editor, [](const auto& d) {
+        const Json& items = d["state"]["presets"]["items"];
+        if (items.Empty()) return false;
+        for (const Json& item : items.GetArray())
+            if (item["visible"].GetBool() && !item["ready"].GetBool()) return false;
+        return true;
+    });
+    EXPECT_GT(d["state"]["presets"]["source_image_number"].GetInt(), 0) << "made from the open photo";
+    const Json* vivid = nullptr;
+    for (const Json& item : d["state"]["presets"]["items"].GetArray())
+        if (std::string(item["name"].GetString()) == "Vivid") vivid = &item;
+    ASSERT_NE(vivid, nullptr);
+    // Past the double-click guard of the folder's own click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string((*vivid)["x"].GetInt()) + " " +
+                    std::to_string((*vivid)["y"].GetInt()) + " click --repeat 2 --delay 80 1"));
+    d = Await(*editor, [](const auto& d) { return Rows(d) == 2 && Idle(d); });
+    EXPECT_NE(std::string(d["state"]["history"][1]["text"].GetString()).find("Vivid"), std::string::npos);
+    EXPECT_NE(SettledImageArea(*editor, home_.Path("vivid.png")), opened);
+    ASSERT_TRUE(Shell("xdotool key ctrl+z"));
+    d = Await(*editor, [](const auto& d) { return Index(d) == 0 && Idle(d); });
+    EXPECT_EQ(SettledImageArea(*editor, home_.Path("undone.png")), opened);
+    QuitDiscardingChanges(*editor);
+}
+
+TEST_F(EditorRealInput, APresetMadeFromTheCurrentSettingsAppearsInThePanel) {
+    std::unique_ptr<EditorProcess> editor;
+    StartWithPhoto(editor);
+    editor->Request("command 239");  // automatic white balance: something to keep
+    Await(*editor, [](const auto& d) { return Rows(d) == 2 && Idle(d); });
+    editor->Request("command 235");
+    rapidjson::Document d = Await(*editor, [](const auto& d) { return d["dialog"].IsObject(); });
+    // A click into the name field (the dialog's first field), the name typed over the
+    // proposed one, then Enter.
+    const Json* name = FindWindow(d["dialog"]["tree"], [](const Json& w) { return w["id"].GetInt() == 1000; });
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(ScreenX(*name) + Width(*name) / 2) + " " +
+                      std::to_string(ScreenY(*name) + Height(*name) / 2) + " click 1"));
+    ASSERT_TRUE(Shell("xdotool key ctrl+a"));
+    ASSERT_TRUE(Shell("xdotool type --delay 20 'Harbour light'"));
+    ASSERT_TRUE(Shell("xdotool key Return"));
+    d = Await(*editor, [](const auto& d) { return Idle(d) && !d["state"]["presets"]["items"].Empty(); });
+    const Json& presets = d["state"]["presets"];
+    bool listed = false, selected = false;
+    for (const Json& item : presets["items"].GetArray())
+        if (std::string(item["name"].GetString()) == "Harbour light")
+            listed = true, selected = item["selected"].GetBool();
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(selected);
+    std::string folder = presets["folder"].GetString();
+    EXPECT_TRUE(fs::exists(home_.Path("Presets/Global/" + folder + "/Harbour light.znlvp")));
+    QuitDiscardingChanges(*editor);
+}
+
+}  // namespace
