@@ -245,6 +245,7 @@ protected:
     void DestroyChildren() override;
     HRESULT CreateDeviceResources() override;
     void DiscardDeviceResources() override;
+    void ApplyColorContexts();
     void OnMonitorProfileChanged(CWICColorContext* monitor_context) override;
     void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
                   const ThemeColorTable* colors) override;

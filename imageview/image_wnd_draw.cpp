@@ -120,14 +120,20 @@ void CImageWnd::DiscardDeviceResources() {
 void CImageWnd::SetColorTransform(const CWICColorContext* working_profile) {
     source_context_ = working_profile ? ImageProcess::D2D::CreateColorContextFromWicColorContext(*working_profile)
                                       : nullptr;
-    if (m_hWnd) SendMessage(WM_LV_DPI_CONTEXT_CHANGED);
-    if (display_image) Repaint(1, 0);
+    ApplyColorContexts();
 }
 
 void CImageWnd::ShareColorTransform(const CImageWnd& other) {
     source_context_ = other.source_context_;
     readout_transform_ = other.readout_transform_;
-    if (m_hWnd) SendMessage(WM_LV_DPI_CONTEXT_CHANGED);
+    ApplyColorContexts();
+}
+
+// A profile given after the chain was made must reach it now: the chain only takes
+// the contexts again when the monitor changes.
+void CImageWnd::ApplyColorContexts() {
+    if (m_hWnd && renderer_.GetColorManagement())
+        OnMonitorProfileChanged(&GetWndDpiContext(this)->monitor_info->color_context);
     if (display_image) Repaint(1, 0);
 }
 

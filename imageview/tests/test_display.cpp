@@ -12,6 +12,8 @@
 #include <random>
 #include <thread>
 
+#include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_transform.h"
 #include "imageview/tests/imgwnd_host.h"
 
 namespace {
@@ -77,6 +79,36 @@ TEST_F(Display, EightBitChartIsShownPixelForPixel) {
             }
         }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Display, AWorkingProfileGivenAfterTheWindowIsMadeIsConvertedForTheScreen) {
+    // The editor shows its photos in the wide working space; the profile arrives once
+    // the window and its chain exist. Shown without conversion, a blue sky turns grey.
+    using namespace ImageProcess::ColorProfile;
+    if (!GetCameraRgbProfile()) InitBuiltinProfiles();
+    std::mt19937 noise(5);
+    auto* chart = Keep(MakeImage(256, 120, 3, 1, [&](int x, int y, int c) -> int {
+        if (y < 40) return c == 0 ? 186 : c == 1 ? 90 : 48;  // a sky blue, B G R
+        return int(noise() & 0xFF);
+    }));
+    auto* working = Keep(std::make_unique<CImageDataInfo>(chart->width, chart->height, 3, 2, IMAGE_STORAGE_BUFFER));
+    ASSERT_TRUE(ConvertImage(*working, *chart, 0, 0, GetSrgbToCameraRgbTransformSet(), nullptr));
+    CWICColorContext context;
+    ASSERT_TRUE(SUCCEEDED(GetCameraRgbProfile()->InitColorContext(context)));
+    Show(working);
+    wnd.SetColorTransform(&context);
+    Settle();
+    QWidget* widget = wnd.GetWidget();
+    const QPoint at = widget->mapToGlobal(QPoint(wnd.origin_x, wnd.origin_y));
+    const QImage shot = widget->screen()->grabWindow(0, at.x(), at.y(), chart->width, chart->height).toImage();
+    int worst = 0;
+    for (int y = 0; y < chart->height; ++y)
+        for (int x = 0; x < chart->width; ++x) {
+            const uint8_t* p = chart->GetPixelPtr(x, y);
+            const QRgb v = shot.pixel(x, y);
+            worst = std::max({worst, std::abs(qBlue(v) - p[0]), std::abs(qGreen(v) - p[1]), std::abs(qRed(v) - p[2])});
+        }
+    EXPECT_LE(worst, 1);
 }
 
 TEST_F(Display, SixteenBitRampHasNoBands) {
