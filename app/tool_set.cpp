@@ -82,14 +82,14 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
         toggles.SetTool(ID_LV_TOOL_LENS, &tools.lens);
         toggles.SetTool(ID_LV_TOOL_REDEYE, &tools.redeye);
         toggles.SetTool(ID_LV_TOOL_BLEMISH, &tools.blemish);
-        for (const TOOL_BUTTON_SPEC& spec : kGlobalToolButtons) {
-            CSubPanel* panel = PanelOf(spec.command);
+        for (const TOOL_BUTTON& button : kGlobalToolButtons) {
+            CSubPanel* panel = PanelOf(button.command);
             // Tools not made yet leave their slot out.
-            if (spec.command >= ID_LV_TOOL_CROP && !panel) continue;
+            if (button.command >= ID_LV_TOOL_CROP && !panel) continue;
             CDpiAwareImage *normal = nullptr, *hot = nullptr;
-            LoadButtonImages(spec.image, &normal, &hot);
-            strip.AddToolButton(normal, hot, static_cast<uint16_t>(spec.command), panel,
-                                ShortcutTip(spec.shortcut, spec.tip_key), spec.row);
+            LoadButtonImages(button.image, &normal, &hot);
+            strip.AddToolButton(normal, hot, static_cast<uint16_t>(button.command), panel,
+                                ShortcutTip(button.shortcut, button.tip_key), button.row);
         }
     }
 

@@ -3,7 +3,7 @@
 #include "editor/panels/panel_tips.h"
 #include "utils/dictionary.h"
 
-const TOOL_BUTTON_SPEC kGlobalToolButtons[12] = {
+const TOOL_BUTTON kGlobalToolButtons[12] = {
     {0, 210, L"tool_resize", L"Ctrl+R", L"IDS_RESIZE"},
     {0, 211, L"tool_rotateccw", L"L", L"IDS_TOOLTIP_ROTATE_CCW"},
     {0, 212, L"tool_rotatecw", L"R", L"IDS_TOOLTIP_ROTATE_CW"},
@@ -36,7 +36,7 @@ std::vector<CRightPanel_Global::Block> CRightPanel_Global::Blocks() {
 BOOL CRightPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
     if (!CDockablePanelChild_3Part::CreateChildren(fs, colors)) return FALSE;
     if (tools.buttons.empty())
-        for (const TOOL_BUTTON_SPEC& t : kGlobalToolButtons)
+        for (const TOOL_BUTTON& t : kGlobalToolButtons)
             tools.AddToolButton(t.image, t.command, ShortcutTip(t.shortcut, t.tip_key), t.row);
     if (!top_part.AddPanel(&tools)) return FALSE;
     LVCTRL::CAccordionPanelHost& accordion = middle_part.accordion;

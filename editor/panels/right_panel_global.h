@@ -13,19 +13,13 @@
 #include "editor/panels/subpanel_effects.h"
 #include "editor/panels/subpanel_levels.h"
 #include "editor/panels/subpanel_split_toning.h"
+#include "editor/panels/tool_button.h"
 #include "editor/panels/tool_strip.h"
 #include "imageview/navi_panel.h"
 #include "ui/controls/dockable_panel.h"
 
-struct TOOL_BUTTON_SPEC {
-    int row;
-    UINT command;
-    const wchar_t* image;
-    const wchar_t* shortcut;
-    const wchar_t* tip_key;
-};
 // The twelve on-image tool buttons, in strip order.
-extern const TOOL_BUTTON_SPEC kGlobalToolButtons[12];
+extern const TOOL_BUTTON kGlobalToolButtons[12];
 
 class CRightPanel_Global : public LVCTRL::CDockablePanelChild_3Part {
 public:

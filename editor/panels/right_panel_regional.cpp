@@ -8,11 +8,11 @@ namespace {
 constexpr UINT kMaskBrushCommand = 223;  // ID_LV_TOOL_BRUSH
 }  // namespace
 
-const MASK_TOOL_BUTTON kMaskToolButtons[4] = {
-    {222, L"tool_gradient", L"G", L"IDS_TOOLTIP_GRADIENT"},
-    {223, L"tool_brush", L"B", L"IDS_BRUSH"},
-    {224, L"tool_lasso", L"L", L"IDS_TOOLTIP_LASSO"},
-    {225, L"tool_quickselect", L"Q", L"IDS_TOOLTIP_QUICKSELECT"},
+const TOOL_BUTTON kMaskToolButtons[4] = {
+    {0, 222, L"tool_gradient", L"G", L"IDS_TOOLTIP_GRADIENT"},
+    {0, 223, L"tool_brush", L"B", L"IDS_BRUSH"},
+    {0, 224, L"tool_lasso", L"L", L"IDS_TOOLTIP_LASSO"},
+    {0, 225, L"tool_quickselect", L"Q", L"IDS_TOOLTIP_QUICKSELECT"},
 };
 
 CRightPanel_Regional::CRightPanel_Regional(IEditorHost* host)
@@ -24,11 +24,12 @@ BOOL CRightPanel_Regional::CreateChildren(ThemeFontSet* fs, const ThemeColorTabl
     navigator.SetWindowText(localization::dictionary::LookupText(L"IDS_NAVIGATOR_TITLE"));
     if (navigator.part.CurrentChild() != &navigator.body && navigator.part.AddChild(&navigator.body) < 0) return FALSE;
     if (tools.tools.empty())
-        for (const MASK_TOOL_BUTTON& b : kMaskToolButtons) {
-            const std::wstring image = std::wstring(L"btn_") + b.image;
-            tools.AddToolButton(GetIconImage(image.c_str()), GetIconImage((image + L"_hot").c_str()),
-                                static_cast<uint16_t>(b.command), b.command == kMaskBrushCommand ? &brush_panel : nullptr,
-                                ShortcutTip(b.shortcut, b.tip_key), 0);
+        for (const TOOL_BUTTON& b : kMaskToolButtons) {
+            LVCTRL::CDpiAwareImage *normal = nullptr, *hot = nullptr;
+            LoadButtonImages(b.image, &normal, &hot);
+            tools.AddToolButton(normal, hot, static_cast<uint16_t>(b.command),
+                                b.command == kMaskBrushCommand ? &brush_panel : nullptr, ShortcutTip(b.shortcut, b.tip_key),
+                                b.row);
         }
     if (!top_part.AddPanel(&tools)) return FALSE;
     // The strip measured its rows before it had a window, at 96 DPI: it takes its height

@@ -7,18 +7,13 @@
 #include "editor/panels/mask_brush_panel.h"
 #include "editor/panels/mask_panel.h"
 #include "editor/panels/reset_apply_bar.h"
+#include "editor/panels/tool_button.h"
 #include "imageview/navi_panel.h"
 #include "imageview/tools/tools_panel.h"
 #include "ui/controls/dockable_panel.h"
 
-struct MASK_TOOL_BUTTON {
-    UINT command;
-    const wchar_t* image;  // the icon "btn_" + image and its "_hot" form
-    const wchar_t* shortcut;
-    const wchar_t* tip_key;
-};
 // The four mask tools, in strip order.
-extern const MASK_TOOL_BUTTON kMaskToolButtons[4];
+extern const TOOL_BUTTON kMaskToolButtons[4];
 
 class CRightPanel_Regional : public LVCTRL::CDockablePanelChild_3Part {
 public:

@@ -79,7 +79,7 @@ TEST_F(MaskBrushPanelTest, ATypedValueReachesTheBrushWithoutAStep) {
     const int64_t rows = host.history.GetCount();
     LVCTRL::CValueEdit& size = brush_panel.rows[CMaskBrushPanel::kSize].edit;
     size.value = 65;
-    NMHDR hdr{size.m_hWnd, size.GetDlgCtrlID(), NM_LV_VALUE_CHANGED};
+    NMHDR hdr{size.m_hWnd, static_cast<UINT_PTR>(size.GetDlgCtrlID()), NM_LV_VALUE_CHANGED};
     brush_panel.SendMessage(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
     EXPECT_EQ(tool->paint_brush.size, 65);
     EXPECT_EQ(tool->paint_brush.opacity, 70);

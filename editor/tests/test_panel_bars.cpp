@@ -242,7 +242,7 @@ TEST_F(BarTest, RightPanelToolsAndBlockStates) {
 
 TEST(PanelImages, EveryImageThePanelsAskForIsInTheSkin) {
     std::vector<std::wstring> names = {L"btn_colorpicker_22", L"btn_colorpicker_22_hot", L"toppanel_icon"};
-    for (const TOOL_BUTTON_SPEC& t : kGlobalToolButtons) names.push_back(std::wstring(L"btn_") + t.image);
+    for (const TOOL_BUTTON& t : kGlobalToolButtons) names.push_back(std::wstring(L"btn_") + t.image);
     for (const TOP_PANEL_BUTTON& b : kTopPanelImageButtons) names.push_back(std::wstring(L"btn_") + b.name);
     const size_t plain = names.size();
     for (size_t i = 3; i < plain; ++i) names.push_back(names[i] + L"_hot");

@@ -33,7 +33,9 @@ TEST_F(MaskSubPanelTest, EveryGestureIsOneRegionalStepOfItsRow) {
         Drag(mask.rows[c.row].slider, c.moves);
         EXPECT_EQ(Steps(), c.steps) << c.name;
         EXPECT_EQ(host.history.GetCount(), rows + static_cast<int64_t>(c.steps.size())) << c.name;
-        if (!c.steps.empty()) EXPECT_EQ(LastRow(), c.row_texts) << c.name;
+        if (!c.steps.empty()) {
+            EXPECT_EQ(LastRow(), c.row_texts) << c.name;
+        }
         EXPECT_TRUE(host.Entries("step").empty()) << c.name << ": no global step";
         EXPECT_EQ(host.Entries("begin").size(), 1u) << c.name;
         EXPECT_EQ(host.Entries("end").size(), 1u) << c.name;
