@@ -87,12 +87,14 @@ protected:
         return slider ? std::to_string(Position(*slider)) : "no slider";
     }
 
-    // Presses, moves `dx`, `dy` in one-pixel steps as a hand does, and releases.
-    static void Drag(int x, int y, int dx, int dy) {
+    // Presses at (x, y), moves `out` pixels along (dx, dy) one pixel at a time as a hand
+    // does, `back` of them back again, and releases.
+    static void Drag(int x, int y, int dx, int dy, int out, int back) {
         ASSERT_TRUE(Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1"));
-        const int steps = std::max(std::abs(dx), std::abs(dy));
-        for (int i = 1; i <= steps; ++i)
-            ASSERT_TRUE(Xdo("mousemove " + std::to_string(x + dx * i / steps) + " " + std::to_string(y + dy * i / steps)));
+        for (int i = 1; i <= out + back; ++i) {
+            const int d = i <= out ? i : 2 * out - i;
+            ASSERT_TRUE(Xdo("mousemove " + std::to_string(x + dx * d) + " " + std::to_string(y + dy * d)));
+        }
         ASSERT_TRUE(Xdo("mouseup 1"));
     }
 
@@ -101,35 +103,32 @@ protected:
     static void Perform(const rapidjson::Document& d, const PanelCase& c, int out, int back) {
         const Json* block = Block(d["window"], c.block);
         ASSERT_NE(block, nullptr);
+        const auto child = [&](const char* class_name) {
+            return FindWindow(*block, [&](const Json& w) { return ClassEndsWith(w, class_name); });
+        };
         switch (c.gesture) {
             case Gesture::kSlider: {
+                // Pressed on the thumb, moved to the right.
                 const Json* slider = SliderOfRow(*block, c.row);
                 ASSERT_NE(slider, nullptr);
-                const int x = ScreenX(*slider) + (*slider)["state"]["thumb_x"].GetInt();
-                const int y = ScreenY(*slider) + Height(*slider) / 2;
-                ASSERT_TRUE(Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1"));
-                for (int i = 1; i <= out + back; ++i)
-                    ASSERT_TRUE(Xdo("mousemove " + std::to_string(x + (i <= out ? i : 2 * out - i)) + " " + std::to_string(y)));
-                ASSERT_TRUE(Xdo("mouseup 1"));
+                Drag(ScreenX(*slider) + (*slider)["state"]["thumb_x"].GetInt(), ScreenY(*slider) + Height(*slider) / 2,
+                     1, 0, out, back);
                 break;
             }
             case Gesture::kLevelsZone: {
                 // The zones run blacks, shadows, midtones, highlights, whites from the left:
                 // the midtones zone is the middle fifth.
-                const Json* histogram = FindWindow(*block, [](const Json& w) { return ClassEndsWith(w, "CHistogramWnd"); });
+                const Json* histogram = child("CHistogramWnd");
                 ASSERT_NE(histogram, nullptr);
-                const int x = ScreenX(*histogram) + Width(*histogram) / 2, y = ScreenY(*histogram) + Height(*histogram) / 2;
-                ASSERT_TRUE(Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1"));
-                for (int i = 1; i <= out + back; ++i)
-                    ASSERT_TRUE(Xdo("mousemove " + std::to_string(x + (i <= out ? i : 2 * out - i)) + " " + std::to_string(y)));
-                ASSERT_TRUE(Xdo("mouseup 1"));
+                Drag(ScreenX(*histogram) + Width(*histogram) / 2, ScreenY(*histogram) + Height(*histogram) / 2, 1, 0, out,
+                     back);
                 break;
             }
             case Gesture::kCurvePoint: {
                 // A press on the diagonal's middle takes a point there; it is dragged upwards.
-                const Json* curve = FindWindow(*block, [](const Json& w) { return ClassEndsWith(w, "CCurveWnd"); });
+                const Json* curve = child("CCurveWnd");
                 ASSERT_NE(curve, nullptr);
-                Drag(ScreenX(*curve) + Width(*curve) / 2, ScreenY(*curve) + Height(*curve) / 2, 0, -out);
+                Drag(ScreenX(*curve) + Width(*curve) / 2, ScreenY(*curve) + Height(*curve) / 2, 0, -1, out, back);
                 break;
             }
         }
