@@ -137,7 +137,10 @@ def open_only(f, title):
     """Opens the block titled `title` with a click on its title line, every other one closed."""
     for _ in range(12):
         blocks = global_blocks(request(f, "dump")["window"])
-        wrong = next((b for b in blocks if b["visible"] and bool(b["state"]["collapsed"]) == (b["text"] == title)), None)
+        # Closing first: with every block closed the panel scrolls back to its top, where
+        # every title is on the screen (at 144 DPI an open block scrolls the others away).
+        wrong = next((b for b in blocks if b["visible"] and not b["state"]["collapsed"] and b["text"] != title),
+                     next((b for b in blocks if b["visible"] and b["state"]["collapsed"] and b["text"] == title), None))
         if wrong is None:
             return
         x, y, w, h = wrong["screen"]
@@ -148,14 +151,9 @@ def open_only(f, title):
     sys.exit(f"the block {title} did not open alone")
 
 
-def block_shots(f, out, dpi):
-    """Each block of the global step open on its own, then a drag caught halfway on the
-    curve and on a colour slider (the step each makes is undone)."""
-    for block in global_blocks(request(f, "dump")["window"]):
-        name = block["text"]
-        open_only(f, name)
-        settled(f)
-        request(f, f"screenshot {out}/lumivue-block-{name.lower().replace(' ', '_')}-{dpi}.png")
+def drag_shots(f, out, dpi):
+    """A drag caught halfway on the curve and on a colour slider (the step each makes is
+    undone). Taken while the panel is scrolled to its top, as after the photo opened."""
     open_only(f, "Curves")
     curve = find_window(request(f, "dump")["window"], lambda w: w["class"].endswith("CCurveWnd") and w["visible"])
     x, y, w, h = curve["screen"]
@@ -177,6 +175,15 @@ def block_shots(f, out, dpi):
     settled(f)
     request(f, f"screenshot {out}/lumivue-drag-color-{dpi}.png")
     undo_after_release(f)
+
+
+def block_shots(f, out, dpi):
+    """Each block of the global step open on its own."""
+    for block in global_blocks(request(f, "dump")["window"]):
+        name = block["text"]
+        open_only(f, name)
+        settled(f)
+        request(f, f"screenshot {out}/lumivue-block-{name.lower().replace(' ', '_')}-{dpi}.png")
     open_only(f, "Basic")
 
 
@@ -294,6 +301,7 @@ def drive():
         request(f, f"screenshot {out}/lumivue-tool-{name}-{dpi}.png")
         request(f, f"command {command}")
         time.sleep(0.3)
+    drag_shots(f, out, dpi)
     block_shots(f, out, dpi)
     preset_shots(f, out, dpi)
     if dpi == "96":
