@@ -36,6 +36,10 @@ CZNLumivueApp::~CZNLumivueApp() = default;
 bool CZNLumivueApp::CreateMainWindow() {
     ReadSettings();
     CreateImageWndTools();
+    mask_brush = std::make_unique<CMaskBrushTool>(document->bridge, [this]() -> const EDIT_STATE* {
+        return document->IsOpen() ? &document->history.current_state : nullptr;
+    });
+    mask_brush->ApplyOptions(settings.editor.tools);
     WriteAppInfo(folders.appInfoPath, folders.installFolder, version_text);
     LoadHistoryOperationLabels();
     CHistory& history = document->history;
@@ -104,6 +108,7 @@ void CZNLumivueApp::DestroyMainWindow() {
     main_wnd = nullptr;
     main_window.reset();
     tool_set.reset();
+    mask_brush.reset();
 }
 
 void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAcceleratorTable(document->edit_step); }

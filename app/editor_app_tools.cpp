@@ -33,6 +33,7 @@ void CZNLumivueApp::CreateImageWndTools() {
 
 void CZNLumivueApp::CollectSettings() {
     if (tool_set) tool_set->StoreOptions(settings.editor.tools);
+    if (mask_brush) mask_brush->StoreOptions(settings.editor.tools);
 }
 
 void CZNLumivueApp::ToggleTool(WORD id) {
