@@ -116,7 +116,7 @@ public:
     // empty or invalid result records nothing.
     bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient);
     bool OnLassoCreated(const LASSO_RESULT& lasso);
-    bool OnQuickSelectCreated(int mode);
+    bool OnQuickSelectCreated(int mode, QUICKSELECT_MASK_REQUEST request);
 
     // ---- save ----
     // Renders the full-size result through the worker (the target size when given).

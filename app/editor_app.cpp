@@ -108,6 +108,7 @@ void CZNLumivueApp::DestroyMainWindow() {
     main_wnd = nullptr;
     main_window.reset();
     tool_set.reset();
+    regional_tools.reset();
     mask_brush.reset();
 }
 
@@ -186,6 +187,13 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
         case ID_LV_TOOL_LENS:
         case ID_LV_TOOL_REDEYE:
         case ID_LV_TOOL_BLEMISH:
+            SwitchOffOtherTools(id);
+            ToggleTool(id);
+            return;
+        case ID_LV_TOOL_GRADIENT:
+        case ID_LV_TOOL_BRUSH:
+        case ID_LV_TOOL_LASSO:
+        case ID_LV_TOOL_QUICKSELECT:
             SwitchOffOtherTools(id);
             ToggleTool(id);
             return;

@@ -10,6 +10,7 @@
 #include "app/lumivue_app.h"
 #include "app/mask_brush.h"
 #include "app/memory_shortage.h"
+#include "app/regional_tool_set.h"
 #include "app/tool_set.h"
 #include "app/work_thread.h"
 #include "app/worker_wait.h"
@@ -22,7 +23,11 @@ namespace LVCTRL {
 class CHelpDlg;
 class CMainWnd;
 
-class CZNLumivueApp : public CLumivueApp, public IEditorHost, public IDocumentUi, public IToolSetHost {
+class CZNLumivueApp : public CLumivueApp,
+                      public IEditorHost,
+                      public IDocumentUi,
+                      public IToolSetHost,
+                      public IRegionalToolHost {
 public:
     std::vector<std::wstring> open_requests;  // every path an open was asked for, in order
     CWorkThread worker;
@@ -31,6 +36,8 @@ public:
     std::unique_ptr<GlobalPresetManager> preset_manager;  // the built-in and the user's global presets
     // The on-image tools: made first when the main window is built, gone after it.
     std::unique_ptr<CEditorToolSet> tool_set;
+    // The regional step's mask tools, made and gone with the global step's.
+    std::unique_ptr<CRegionalToolSet> regional_tools;
     // The regional step's mask brush (made and gone with the tool set).
     std::unique_ptr<CMaskBrushTool> mask_brush;
     // Frees undo-history memory when an allocation fails (while the main window exists).
@@ -67,9 +74,9 @@ public:
     // Command 243: asks for the feather radius, then feathers the current mask.
     void FeatherRadiusCommand();
     // What the gradient, lasso and quick-selection tools hand over once a region is drawn.
-    bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient);
-    bool OnLassoCreated(const LASSO_RESULT& lasso);
-    bool OnQuickSelectCreated(int mode);
+    bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient) override;
+    bool OnLassoCreated(const LASSO_RESULT& lasso) override;
+    bool OnQuickSelectCreated(int mode, QUICKSELECT_MASK_REQUEST request) override;
 
     // ---- IEditorHost ----
     GlobalAdjustments& WorkingSettings() override { return document->settings; }
@@ -151,6 +158,9 @@ public:
     CImageWnd* MainImageWnd() override;
     void RunImageOperation(IMAGE_OPERATION_REQUEST& request) override;
     void ForceSingleView(int on) override;
+
+    // ---- IRegionalToolHost (and MainImageWnd above) ----
+    CRightPanel_Regional* RegionalPage() override;
 
     // Resize (210): the dialog from the last confirmed parameters, then the resize.
     void ResizeCommand();

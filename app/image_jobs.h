@@ -78,6 +78,19 @@ struct GRADIENT_MASK_REQUEST {
     CSelectedRegion* target = nullptr;                  // out
 };
 
+// The quick selection from a stroke; every value read on the UI thread before the job
+// is posted (the combine mode travels as the message's wParam).
+struct QUICKSELECT_MASK_REQUEST {
+    const CImageDataInfo* image = nullptr;      // the develop source, whose colours are compared
+    const CSelectedRegion* stroke = nullptr;    // the painted canvas; none or empty: the whole image
+    const CSelectedRegion* current = nullptr;   // the current mask's region, or null
+    int compare = 0;     // 0 luminance and colour, 1 luminance, 2 colour
+    int tolerance = 20;  // 0..100
+    int opacity = 100;   // 1..100, the selected pixels' weight
+    int contiguous = 1;  // only what connects to the stroke's first pixel
+    CSelectedRegion* target = nullptr;  // out
+};
+
 struct RENDER_OUTPUT_REQUEST {
     int result = 0;  // out: non-zero on success
     CImageDataInfo* output = nullptr;
@@ -97,6 +110,9 @@ public:
 
     void ApplyOperation(IMAGE_OPERATION_REQUEST& request);
     void GradientMask(GRADIENT_MASK_REQUEST& request);
+    // `mode`: 1 subtract, 2 intersect, anything else add; an empty selection leaves the
+    // target untouched.
+    void QuickSelectMask(QUICKSELECT_MASK_REQUEST& request, int mode);
     void RenderOutput(RENDER_OUTPUT_REQUEST& request);
 
 private:
