@@ -16,53 +16,13 @@
 #include <thread>
 
 #include "app/tests/editor_await.h"
+#include "app/tests/window_tree.h"
 #include "utils/tests/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Json = rapidjson::Value;
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-// The first window of the tree (depth first) for which `match` holds.
-const Json* FindWindow(const Json& node, const std::function<bool(const Json&)>& match) {
-    if (!node.IsObject()) return nullptr;
-    if (match(node)) return &node;
-    if (node.HasMember("children"))
-        for (const Json& child : node["children"].GetArray())
-            if (const Json* found = FindWindow(child, match)) return found;
-    return nullptr;
-}
-
-bool ClassEndsWith(const Json& w, const std::string& name) {
-    const std::string c = w["class"].GetString();
-    return c.size() >= name.size() && c.compare(c.size() - name.size(), name.size(), name) == 0;
-}
-
-int ScreenX(const Json& w) { return w["screen"][0].GetInt(); }
-int ScreenY(const Json& w) { return w["screen"][1].GetInt(); }
-int Width(const Json& w) { return w["screen"][2].GetInt(); }
-int Height(const Json& w) { return w["screen"][3].GetInt(); }
-
-// The slider of the row labelled `label`: the visible slider nearest the label's line.
-const Json* SliderOfRow(const Json& tree, const std::string& label) {
-    const Json* text = FindWindow(tree, [&](const Json& w) {
-        return ClassEndsWith(w, "CLabel") && w["visible"].GetBool() && label == w["text"].GetString();
-    });
-    if (!text) return nullptr;
-    const int line = ScreenY(*text) + Height(*text) / 2;
-    const Json* best = nullptr;
-    int best_distance = 1 << 30;
-    FindWindow(tree, [&](const Json& w) {
-        if (ClassEndsWith(w, "CSlider") && w["visible"].GetBool()) {
-            const int d = std::abs(ScreenY(w) + Height(w) / 2 - line);
-            if (d < best_distance) best = &w, best_distance = d;
-        }
-        return false;
-    });
-    return best_distance < 40 ? best : nullptr;
-}
+using namespace window_tree;
 
 int Position(const Json& slider) { return slider["state"]["position"].GetInt(); }
 
