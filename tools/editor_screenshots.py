@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
 each menu open, the tips and the about dialog, a photo open, each tool of the global step
-switched on over it, the save-options dialog, the regional step, the preset panel at 1, 2
-and 3 columns, and (at 96 DPI) the photo with each built-in preset applied by a double
-click. Each is taken by the program itself through its automation socket.
+switched on over it, the save-options dialog, the regional step and its mask brush with a
+painted mask, the preset panel at 1, 2 and 3 columns, and (at 96 DPI) the photo with each
+built-in preset applied by a double click. Each is taken by the program itself through its
+automation socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -197,6 +198,17 @@ def drive():
     time.sleep(1.5)
     request(f, "idle")
     request(f, f"screenshot {out}/lumivue-regional-{dpi}.png")
+    # The mask brush on, a stroke painted across the photo: the mask's overlay along it.
+    request(f, "command 223")
+    x0, y0, x1, y1 = request(f, "dump")["state"]["main_view_photo"]
+    y = (y0 + y1) // 2
+    subprocess.run(["xdotool", "mousemove", str(x0 + (x1 - x0) // 5), str(y), "mousedown", "1"], check=True)
+    for x in range(x0 + (x1 - x0) // 5, x0 + (x1 - x0) * 3 // 5, 12):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y - (x - x0) // 8)], check=True)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    time.sleep(1.5)
+    request(f, "idle")
+    request(f, f"screenshot {out}/lumivue-maskbrush-{dpi}.png")
     # Quit without keeping the changes.
     request(f, "command 107")
     time.sleep(0.5)
