@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tests/editor_process.h"
 
@@ -169,18 +171,36 @@ const Json* ExposureSlider(const Json& node) {
     return best;
 }
 
-void BM_ExposureDrag(benchmark::State& state) {
+// The editor on the X display with the photo open (null, the benchmark skipped, without
+// a display).
+std::unique_ptr<EditorProcess> OpenOnDisplay(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs an X display and xdotool (run under xvfb-run)");
         for (auto _ : state) {
         }
-        return;
+        return nullptr;
     }
-    EditorProcess editor(Home(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
-    editor.DumpWithWindow();
-    editor.Request("file " + Home() + "/photo.jpg");
-    editor.Request("command 100");
-    rapidjson::Document d = Await(editor, [](const auto& d) { return Open(d) && Idle(d); });
+    auto editor = std::make_unique<EditorProcess>(Home(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    editor->DumpWithWindow();
+    editor->Request("file " + Home() + "/photo.jpg");
+    editor->Request("command 100");
+    Await(*editor, [](const auto& d) { return Open(d) && Idle(d); });
+    return editor;
+}
+
+// Quits, leaving the changed photo unsaved.
+void QuitDiscarding(EditorProcess& editor) {
+    editor.Request("command 107");
+    Await(editor, [](const auto& d) { return !d["dialog"].IsNull(); });
+    editor.Request("dialog 7");
+    editor.WaitExit();
+}
+
+void BM_ExposureDrag(benchmark::State& state) {
+    const std::unique_ptr<EditorProcess> open = OpenOnDisplay(state);
+    if (!open) return;
+    EditorProcess& editor = *open;
+    rapidjson::Document d;
     double fps = 0;
     for (auto _ : state) {
         d = editor.Request("dump");
@@ -208,10 +228,7 @@ void BM_ExposureDrag(benchmark::State& state) {
         Await(editor, Idle);
     }
     state.counters["fps"] = fps;
-    editor.Request("command 107");
-    Await(editor, [](const auto& d) { return !d["dialog"].IsNull(); });
-    editor.Request("dialog 7");
-    editor.WaitExit();
+    QuitDiscarding(editor);
 }
 BENCHMARK(BM_ExposureDrag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -219,17 +236,9 @@ int Paints(const rapidjson::Document& d) { return d["state"]["main_view_paints"]
 int Rows(const rapidjson::Document& d) { return int(d["state"]["history"].Size()); }
 
 void BM_MaskBrushStroke(benchmark::State& state) {
-    if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("needs an X display and xdotool (run under xvfb-run)");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    EditorProcess editor(Home(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
-    editor.DumpWithWindow();
-    editor.Request("file " + Home() + "/photo.jpg");
-    editor.Request("command 100");
-    Await(editor, [](const auto& d) { return Open(d) && Idle(d); });
+    const std::unique_ptr<EditorProcess> open = OpenOnDisplay(state);
+    if (!open) return;
+    EditorProcess& editor = *open;
     editor.Request("command 207");
     Await(editor, [](const auto& d) { return d["state"]["edit_step"].GetInt() == 1 && Idle(d); });
     editor.Request("command 223");
@@ -268,10 +277,7 @@ void BM_MaskBrushStroke(benchmark::State& state) {
     }
     state.counters["fps"] = fps;
     state.counters["recorded_ms"] = recorded_ms;
-    editor.Request("command 107");
-    Await(editor, [](const auto& d) { return !d["dialog"].IsNull(); });
-    editor.Request("dialog 7");
-    editor.WaitExit();
+    QuitDiscarding(editor);
 }
 BENCHMARK(BM_MaskBrushStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
