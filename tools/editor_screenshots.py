@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
 each menu open, the tips and the about dialog, a photo open, each tool of the global step
-switched on over it, the save-options dialog, the regional step and its mask brush with a
-painted mask, the preset panel at 1, 2 and 3 columns, and (at 96 DPI) the photo with each
-built-in preset applied by a double click. Each is taken by the program itself through its
-automation socket.
+switched on over it, the save-options dialog, the regional step, its mask brush with a
+painted mask, each mask tool of the regional step in the middle of drawing (the gradient's
+veil, the lasso's outline, the quick selection's path) with its options under the strip,
+the preset panel at 1, 2 and 3 columns, and (at 96 DPI) the photo with each built-in preset
+applied by a double click. Each is taken by the program itself through its automation
+socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -118,6 +120,50 @@ def preset_looks(f, out):
             time.sleep(0.6)
 
 
+def main_view(f):
+    """The main image window's screen rectangle."""
+    tree = request(f, "dump")["window"]
+    view = find_window(tree, lambda w: w["class"] == "LVCTRL::CImageWnd" and w["id"] == 1001 and w["visible"])
+    return view["screen"]
+
+
+def mask_tool_shots(f, out, dpi):
+    """Each region tool switched on and caught half-way through drawing, then dropped."""
+    x, y, w, h = main_view(f)
+
+    def at(fx, fy):
+        return [str(x + int(w * fx)), str(y + int(h * fy))]
+
+    drawings = (
+        # Start fixed, the pointer on its way to the end: the veil follows.
+        ("gradient", 222, [["mousemove"] + at(0.3, 0.3), ["click", "1"], ["mousemove"] + at(0.55, 0.6)]),
+        # Three corners clicked, the pointer at the fourth: the outline, not yet closed.
+        ("lasso", 224, [["mousemove"] + at(0.3, 0.3), ["click", "1"], ["mousemove"] + at(0.6, 0.3), ["click", "1"],
+                        ["mousemove"] + at(0.6, 0.6), ["click", "1"], ["mousemove"] + at(0.35, 0.62)]),
+        # The button held along a path: the stroke's path shows.
+        ("quickselect", 225, [["mousemove"] + at(0.3, 0.5), ["mousedown", "1"]] +
+         [["mousemove"] + at(0.3 + 0.03 * i, 0.5 - 0.01 * i) for i in range(1, 10)]),
+    )
+    for name, command, moves in drawings:
+        request(f, f"command {command}")
+        time.sleep(1.0)
+        request(f, "idle")
+        for move in moves:
+            subprocess.run(["xdotool"] + move, check=True)
+            time.sleep(0.05)
+        time.sleep(0.5)
+        request(f, "idle")
+        request(f, f"screenshot {out}/lumivue-masktool-{name}-{dpi}.png")
+        # Escape drops the drawing (the stroke is let go outside the photo first).
+        if name == "quickselect":
+            subprocess.run(["xdotool", "mousemove", "1", "1", "mouseup", "1"], check=True)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        time.sleep(0.3)
+        if command in [int(k) for k, on in request(f, "dump")["state"]["tool_states"].items() if on]:
+            request(f, f"command {command}")
+        time.sleep(0.3)
+
+
 def connect(seconds=30):
     """The automation socket of the program the session started, once its window is up."""
     deadline = time.time() + seconds
@@ -209,6 +255,7 @@ def drive():
     time.sleep(1.5)
     request(f, "idle")
     request(f, f"screenshot {out}/lumivue-maskbrush-{dpi}.png")
+    mask_tool_shots(f, out, dpi)
     # Quit without keeping the changes.
     request(f, "command 107")
     time.sleep(0.5)

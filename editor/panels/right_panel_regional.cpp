@@ -6,7 +6,6 @@
 #include "ui/framework/dpi_images.h"
 #include "utils/dictionary.h"
 
-
 const TOOL_BUTTON kMaskToolButtons[4] = {
     {0, 222, L"tool_gradient", L"G", L"IDS_TOOLTIP_GRADIENT"},
     {0, 223, L"tool_brush", L"B", L"IDS_BRUSH"},

@@ -49,7 +49,7 @@ BOOL CQuickSelectPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* 
 }
 
 int CQuickSelectPanel::CalcHeight(ThemeFontSet* fs) {
-    return 6 * fs->metrics[3] + 5 * fs->metrics[4] + 4 * fs->metrics[5] + fs->metrics[14];
+    return 7 * fs->metrics[3] + 5 * fs->metrics[4] + 4 * fs->metrics[5] + fs->metrics[14];
 }
 
 void CQuickSelectPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
