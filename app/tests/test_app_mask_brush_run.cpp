@@ -1,8 +1,9 @@
 // The regional step in the real program with real X input: the mask brush paints the left
 // half of a photo into mask 1 (Exposure +1) and a corner into mask 2 (Exposure -1), a mask
 // is renamed and feathered, and the file saved with Save As is brighter on the painted half
-// only and darker in the corner. Ctrl+Z takes a stroke back to the mask before it; the
-// brush's settings come from settings.xml and go back to it. Skipped without an X display
+// only and darker in the corner. Ctrl+Z takes a stroke back to the mask before it; a
+// regional preset saved from the mask panel applies to another mask; the brush's settings
+// come from settings.xml and go back to it. Skipped without an X display
 // or xdotool.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -100,6 +102,25 @@ protected:
         ASSERT_TRUE(Shell("xdotool key Return"));
         const rapidjson::Document after = AwaitDump(editor, [&](const auto& d) { return Rows(d) == rows + 1 && Idle(d); });
         EXPECT_EQ(Rows(after), rows + 1) << label << " " << value << ": " << LastRow(after);
+    }
+
+    // Opens the mask's preset list with a click and picks the entry by the keys.
+    void ChoosePreset(EditorProcess& editor, const std::string& entry) {
+        const rapidjson::Document d = editor.Request("dump");
+        const Json* combo = ControlOfRow(d["window"], "Preset:", "CMenuComboBox");
+        ASSERT_NE(combo, nullptr);
+        ASSERT_TRUE(Shell(Move(ScreenX(*combo) + Width(*combo) / 2, ScreenY(*combo) + Height(*combo) / 2) + " click 1"));
+        const rapidjson::Document open = AwaitDump(editor, [](const auto& d) { return !d["popup"].Empty(); });
+        int index = -1;
+        for (rapidjson::SizeType i = 0; i < open["popup"].Size(); ++i)
+            if (entry == open["popup"][i].GetString()) index = int(i);
+        ASSERT_GE(index, 0) << entry;
+        for (int i = 0; i <= index; ++i) ASSERT_TRUE(Shell("xdotool key Down"));
+        ASSERT_TRUE(Shell("xdotool key Return"));
+    }
+    static std::string PresetShown(const rapidjson::Document& d) {
+        const Json* combo = ControlOfRow(d["window"], "Preset:", "CMenuComboBox");
+        return combo ? (*combo)["text"].GetString() : "";
     }
 
     TempFolder home_;
@@ -201,6 +222,24 @@ TEST_F(MaskBrushRealInput, TwoPaintedMasksSaveBrighterAndDarkerWhereTheyWerePain
 
     // The wheel over the photo makes the brush smaller; quitting keeps that in settings.xml.
     ASSERT_TRUE(Shell(Move(p.X(0.5), p.Y(0.5)) + " click 5"));
+
+    // The corner mask's values saved as a regional preset from the mask panel, and applied
+    // to a new mask.
+    ChoosePreset(editor, "Save as New Preset\u2026");
+    AwaitDump(editor, [](const auto& d) { return d["dialog"].IsObject(); });
+    ASSERT_TRUE(Shell("xdotool search --sync --name 'Create Preset' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
+    ASSERT_TRUE(Shell("xdotool key ctrl+a type 'Soft dusk'"));
+    ASSERT_TRUE(Shell("xdotool key Return"));
+    d = AwaitDump(editor, [](const auto& d) { return PresetShown(d) == "Soft dusk" && Idle(d); });
+    EXPECT_TRUE(std::filesystem::exists(home_.Path("Presets/Regional/Soft dusk.znlvp")));
+    editor.Request("command 242");
+    d = AwaitDump(editor, [](const auto& d) { return d["state"]["masks"].Size() == 3 && Idle(d); });
+    EXPECT_EQ(PresetShown(d), "Custom");
+    rows = Rows(d);
+    ChoosePreset(editor, "Soft dusk");
+    d = AwaitDump(editor, [&](const auto& d) { return PresetShown(d) == "Soft dusk" && Idle(d); });
+    EXPECT_EQ(Rows(d), rows + 1) << LastRow(d);
+
     editor.Request("command 107");
     AwaitDump(editor, [](const auto& d) { return d["dialog"].IsObject(); });
     editor.Request("dialog 7");
