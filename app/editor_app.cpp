@@ -36,6 +36,10 @@ CZNLumivueApp::~CZNLumivueApp() = default;
 bool CZNLumivueApp::CreateMainWindow() {
     ReadSettings();
     CreateImageWndTools();
+    mask_brush = std::make_unique<CMaskBrushTool>(document->bridge, [this]() -> const EDIT_STATE* {
+        return document->IsOpen() ? &document->history.current_state : nullptr;
+    });
+    mask_brush->ApplyOptions(settings.editor.tools);
     WriteAppInfo(folders.appInfoPath, folders.installFolder, version_text);
     LoadHistoryOperationLabels();
     CHistory& history = document->history;
@@ -105,6 +109,7 @@ void CZNLumivueApp::DestroyMainWindow() {
     main_window.reset();
     tool_set.reset();
     regional_tools.reset();
+    mask_brush.reset();
 }
 
 void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAcceleratorTable(document->edit_step); }

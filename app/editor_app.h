@@ -8,6 +8,7 @@
 #include "app/command_ids.h"
 #include "app/document.h"
 #include "app/lumivue_app.h"
+#include "app/mask_brush.h"
 #include "app/memory_shortage.h"
 #include "app/regional_tool_set.h"
 #include "app/tool_set.h"
@@ -37,6 +38,8 @@ public:
     std::unique_ptr<CEditorToolSet> tool_set;
     // The regional step's mask tools, made and gone with the global step's.
     std::unique_ptr<CRegionalToolSet> regional_tools;
+    // The regional step's mask brush (made and gone with the tool set).
+    std::unique_ptr<CMaskBrushTool> mask_brush;
     // Frees undo-history memory when an allocation fails (while the main window exists).
     std::unique_ptr<CMemoryShortage> memory_shortage;
     std::unique_ptr<CMainWnd> main_window;
@@ -139,8 +142,7 @@ public:
     std::map<std::wstring, RegionalPreset, PresetNameLess>& RegionalPresets() override;
     std::wstring RegionalPresetFolder() const override { return folders.userRegionalPresetsFolder; }
     std::wstring BuiltinRegionalPresetFolder() const override { return folders.builtinRegionalPresetsFolder; }
-    // Pending merge: the application's mask brush arrives with its tools.
-    IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return nullptr; }
+    IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return mask_brush.get(); }
 
     // ---- IDocumentUi ----
     int MessageBox(const std::wstring& text, UINT type, int* dont_ask) override;

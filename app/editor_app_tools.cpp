@@ -37,6 +37,7 @@ void CZNLumivueApp::CreateImageWndTools() {
 void CZNLumivueApp::CollectSettings() {
     if (regional_tools) regional_tools->StoreOptions(settings.editor.tools);
     if (tool_set) tool_set->StoreOptions(settings.editor.tools);
+    if (mask_brush) mask_brush->StoreOptions(settings.editor.tools);
 }
 
 void CZNLumivueApp::ToggleTool(WORD id) {

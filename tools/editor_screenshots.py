@@ -6,9 +6,9 @@ open and a curve and a colour slider halfway through a drag, the save-options di
 regional step with two and with three masks, each mask tool of the regional step in the
 middle of drawing (the gradient's veil, the lasso's outline, the quick selection's path)
 with its options under the strip, the preset panel at 1, 2 and 3 columns, the preset
-dialog creating and updating a preset, and (at 96 DPI) the photo with each built-in preset
-applied by a double click. Each is taken by the program itself through its automation
-socket.
+dialog creating and updating a preset, the mask brush with a painted mask, and (at 96 DPI)
+the photo with each built-in preset applied by a double click. Each is taken by the
+program itself through its automation socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -370,6 +370,17 @@ def drive():
     request(f, "idle")
     request(f, f"screenshot {out}/lumivue-regional-{dpi}.png")
     regional_three_masks(f, out, dpi)
+    # The mask brush on, a stroke painted across the photo: the mask's overlay along it.
+    request(f, "command 223")
+    x0, y0, x1, y1 = request(f, "dump")["state"]["main_view_photo"]
+    y = (y0 + y1) // 2
+    subprocess.run(["xdotool", "mousemove", str(x0 + (x1 - x0) // 5), str(y), "mousedown", "1"], check=True)
+    for x in range(x0 + (x1 - x0) // 5, x0 + (x1 - x0) * 3 // 5, 12):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y - (x - x0) // 8)], check=True)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    time.sleep(1.5)
+    request(f, "idle")
+    request(f, f"screenshot {out}/lumivue-maskbrush-{dpi}.png")
     mask_tool_shots(f, out, dpi)
     # Quit without keeping the changes.
     request(f, "command 107")

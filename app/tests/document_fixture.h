@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,12 @@ public:
     bool ChooseSaveFile(std::wstring& path, int, const std::wstring& name, const std::wstring&) override;
     bool RunOnWorker(UINT message, WPARAM wParam, const void* request, int steps, unsigned) override;
     void SwitchOffTools() override { ++tool_switches; }
-    void DocumentChanged(unsigned what) override { changes |= what; }
+    // What the application does on a change (may be unset).
+    std::function<void(unsigned)> on_change;
+    void DocumentChanged(unsigned what) override {
+        changes |= what;
+        if (on_change) on_change(what);
+    }
 };
 
 class DocumentTest : public ::testing::Test {
