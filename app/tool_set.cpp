@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "app/image_jobs.h"
 #include "app/settings_record.h"
@@ -12,7 +13,9 @@
 #include "editor/panels/right_panel_global.h"
 #include "imageview/tools/tool_switch.h"
 #include "ui/framework/dpi_images.h"
+#include "ui/framework/message_box.h"
 #include "ui/framework/theme_colors.h"
+#include "utils/dictionary.h"
 
 namespace LVCTRL {
 
@@ -22,16 +25,22 @@ CEditorToolSet::Tools::Tools() {
     lens_panel.tool = &lens;
     redeye_panel.tool = &redeye;
     blemish_panel.tool = &blemish;
+    clone_panel.tool = &clone;
+    liquify_panel.tool = &liquify;
     crop.ownerWnd = &crop_panel;
     straighten.ownerWnd = &straighten_panel;
     lens.ownerWnd = &lens_panel;
     redeye.ownerWnd = &redeye_panel;
     blemish.ownerWnd = &blemish_panel;
+    clone.ownerWnd = &clone_panel;
+    liquify.ownerWnd = &liquify_panel;
 }
 
 namespace {
 
-constexpr UINT kFirstTool = ID_LV_TOOL_CROP, kLastTool = ID_LV_TOOL_BLEMISH;
+// The retouching tools beyond the switch's own commands.
+constexpr UINT kCloneCommand = 220, kLiquifyCommand = 221;
+constexpr UINT kFirstTool = ID_LV_TOOL_CROP, kLastTool = kLiquifyCommand;
 
 uint32_t Bit(UINT command) { return 1u << (command - kFirstTool); }
 
@@ -75,6 +84,10 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
     // The tools whose marks the previews show; cleared before a tool is switched off, so
     // the frame that closes it shows no marks of a cancelled tool.
     std::atomic<uint32_t> previewing{0};
+    // While a clone job runs on the worker the tool's messages wait here, for the UI
+    // thread to show once the job is done.
+    bool clone_job = false;
+    std::wstring clone_message;
 
     explicit Impl(IToolSetHost& h) : host(h) {
         toggles.SetTool(ID_LV_TOOL_CROP, &tools.crop);
@@ -82,6 +95,21 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
         toggles.SetTool(ID_LV_TOOL_LENS, &tools.lens);
         toggles.SetTool(ID_LV_TOOL_REDEYE, &tools.redeye);
         toggles.SetTool(ID_LV_TOOL_BLEMISH, &tools.blemish);
+        toggles.SetTool(kCloneCommand, &tools.clone);
+        toggles.SetTool(kLiquifyCommand, &tools.liquify);
+        tools.clone.show_message = [this](const wchar_t* key) {
+            if (clone_job) clone_message = key;
+            else ShowMessageBox(localization::dictionary::LookupText(key), MB_OK | MB_ICONINFORMATION, nullptr);
+        };
+        // Each finished stroke is one edit step.
+        tools.clone.noticeCallback = [this](IImageWndTool* tool, int code, LPARAM) {
+            if (code == IMGWND_TOOL::BRUSH_NOTICE_STROKE_END) RunImageOperation(IMGOP_CLONE_HEAL, tool);
+        };
+        tools.liquify.noticeCallback = [this](IImageWndTool*, int code, LPARAM) {
+            if (code == IMGWND_TOOL::LIQUIFY_NOTICE_ENDED && tools.liquify.modified) host.MarkModified();
+            if (code == IMGWND_TOOL::LIQUIFY_NOTICE_ENDED || code == IMGWND_TOOL::LIQUIFY_NOTICE_STATE)
+                host.ToolStateChanged();
+        };
         for (const TOOL_BUTTON& button : kGlobalToolButtons) {
             CSubPanel* panel = PanelOf(button.command);
             // Tools not made yet leave their slot out.
@@ -100,6 +128,8 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
         case ID_LV_TOOL_LENS: return &tools.lens_panel;
         case ID_LV_TOOL_REDEYE: return &tools.redeye_panel;
         case ID_LV_TOOL_BLEMISH: return &tools.blemish_panel;
+        case kCloneCommand: return &tools.clone_panel;
+        case kLiquifyCommand: return &tools.liquify_panel;
         default: return nullptr;
         }
     }
@@ -124,9 +154,45 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
             break;
         case IMGOP_REDEYE: request.eyes = EyeAreas(tools.redeye, 1.0, 0, 0); break;
         case IMGOP_BLEMISH: request.spots = tools.blemish.spots; break;
+        case IMGOP_CLONE_HEAL:
+            request.clone_stroke = [this](CImageDataInfo& copy) {
+                return tools.clone.ApplyStroke(copy) != IMGWND_TOOL::CloneResult::Nothing;
+            };
+            break;
+        case IMGOP_LIQUIFY: {
+            // The tool gives its finished image up; it makes a new one when it comes on.
+            auto image = std::make_shared<CImageDataInfo>();
+            image->Swap(tools.liquify.WorkingImage());
+            request.liquified = std::move(image);
+            break;
+        }
         default: return;
         }
+        clone_job = operation == IMGOP_CLONE_HEAL;
         host.RunImageOperation(request);
+        clone_job = false;
+        if (!clone_message.empty()) {
+            const std::wstring key = std::exchange(clone_message, std::wstring());
+            tools.clone.show_message(key.c_str());
+        }
+    }
+
+    // The clone tool starts with an empty canvas that strokes can paint.
+    void PrepareClone() {
+        IMGWND_TOOL::CCloneTool& clone = tools.clone;
+        IMGWND_TOOL::CBrushTool::CANVASDATA* d = clone.GetCanvasData();
+        if (d->painted || !d->canvas.IsValid()) {
+            d->painted = 0;
+            clone.SetEditRegion(d->edit_region, 1);
+        }
+        if (clone.imageWnd) clone.UpdateBrushSize();
+    }
+
+    // Liquify off: unless cancelled, its strokes become one edit step.
+    void FinishLiquify(bool apply) {
+        if (apply) RunImageOperation(IMGOP_LIQUIFY, &tools.liquify);
+        tools.liquify.modified = 0;
+        tools.liquify.WorkingImage().Empty();
     }
 
     // ---- previews ----
@@ -169,14 +235,44 @@ bool CEditorToolSet::IsToolCommand(UINT command) { return command >= kFirstTool 
 
 bool CEditorToolSet::Toggle(UINT command) {
     if (!IsToolCommand(command)) return false;
+    IMGWND_TOOL::CLiquifyTool& liquify = impl_->tools.liquify;
     if (IsOn(command)) {
         impl_->previewing &= ~Bit(command);
-        return impl_->toggles.Toggle(command);
+        const bool apply_liquify = !liquify.cancelled && liquify.modified;
+        const bool done = impl_->toggles.Toggle(command);
+        if (command == kLiquifyCommand) {
+            impl_->FinishLiquify(apply_liquify);
+            impl_->host.ToolStateChanged();
+        }
+        return done;
     }
     if (const UINT other = ActiveCommand(); other && other != command) Toggle(other);
     impl_->previewing |= Bit(command);
-    return impl_->toggles.Toggle(command);
+    const bool done = impl_->toggles.Toggle(command);
+    if (command == kCloneCommand) impl_->PrepareClone();
+    if (command == kLiquifyCommand) impl_->host.ToolStateChanged();
+    return done;
 }
+
+size_t CEditorToolSet::LiquifyStates() const {
+    return IsOn(kLiquifyCommand) ? impl_->tools.liquify.StrokeFiles().Stored().size() : 0;
+}
+
+bool CEditorToolSet::StepLiquify() {
+    if (LiquifyStates() < 2) return false;
+    impl_->tools.liquify.UndoRedoStroke();
+    return true;
+}
+
+bool CEditorToolSet::LiquifyHasChanges() const {
+    return IsOn(kLiquifyCommand) && impl_->tools.liquify.modified;
+}
+
+void CEditorToolSet::DropLiquifyChanges() { impl_->tools.liquify.Reset(); }
+
+void CEditorToolSet::SetLiquifyFolder(const std::string& folder) { impl_->tools.liquify.SetTempFolder(folder.c_str()); }
+
+void CEditorToolSet::SetCloneRenderer(RenderCallback render) { impl_->tools.clone.render_function = std::move(render); }
 
 bool CEditorToolSet::IsOn(UINT command) const { return impl_->toggles.IsOn(command); }
 
@@ -196,6 +292,16 @@ void CEditorToolSet::ApplyOptions(const ToolOptions& o) {
     t.redeye.current_darken = o.redeyeDarken;
     t.blemish.SetSpotSize(o.blemishSize);
     t.blemish.SetOpacity(o.blemishOpacity);
+    t.clone.aligned = o.cloneAligned ? 1 : 0;
+    t.clone.mode = o.cloneHeal ? IMGWND_TOOL::CLONE_MODE_HEAL : IMGWND_TOOL::CLONE_MODE_CLONE;
+    t.clone.settings.size = o.clone.size;
+    t.clone.settings.feather = o.clone.feather;
+    t.clone.settings.opacity = o.clone.opacity;
+    if (t.clone.imageWnd) t.clone.UpdateBrushSize();
+    t.liquify.mode = std::clamp(o.liquifyMode, 0, IMGWND_TOOL::kLiquifyModes - 1);
+    for (size_t i = 0; i < o.liquify.size(); ++i)
+        t.liquify.settings[i] = {o.liquify[i].size, o.liquify[i].density, o.liquify[i].pressure, o.liquify[i].rate};
+    if (t.liquify.imageWnd) t.liquify.UpdateBrush();
     life_lock hold(&t.lens.lock);
     t.lens.params.constrain_scale = o.lensConstrainScale;
 }
@@ -219,6 +325,15 @@ void CEditorToolSet::StoreOptions(ToolOptions& o) const {
     o.blemishSize = t.blemish.size;
     o.blemishOpacity = t.blemish.opacity;
     o.lensConstrainScale = t.lens.GetParams().constrain_scale;
+    o.cloneAligned = t.clone.aligned != 0;
+    o.cloneHeal = t.clone.mode == IMGWND_TOOL::CLONE_MODE_HEAL;
+    o.clone.size = t.clone.settings.size;
+    o.clone.feather = t.clone.settings.feather;
+    o.clone.opacity = t.clone.settings.opacity;
+    o.liquifyMode = t.liquify.mode;
+    for (size_t i = 0; i < o.liquify.size(); ++i)
+        o.liquify[i] = {t.liquify.settings[i].size, t.liquify.settings[i].density, t.liquify.settings[i].pressure,
+                        t.liquify.settings[i].rate};
 }
 
 CRenderBridge::TOOL_PREVIEW CEditorToolSet::PreviewStages() {
@@ -236,6 +351,8 @@ const wchar_t* CEditorToolSet::HelpSection(const CSubPanel* panel) const {
     if (panel == &t.redeye_panel) return L"global_redeye";
     if (panel == &t.blemish_panel) return L"global_blemish";
     if (panel == &t.lens_panel) return L"global_lenscorrect";
+    if (panel == &t.clone_panel) return L"global_clone";
+    if (panel == &t.liquify_panel) return L"global_liquify";
     return nullptr;
 }
 
