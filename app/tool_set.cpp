@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "app/image_jobs.h"
@@ -11,6 +13,7 @@
 #include "develop/lens_vignetting.h"
 #include "editor/panels/panel_tips.h"
 #include "editor/panels/right_panel_global.h"
+#include "imageview/tools/tool_support.h"
 #include "imageview/tools/tool_switch.h"
 #include "ui/framework/dpi_images.h"
 #include "ui/framework/message_box.h"
@@ -44,9 +47,11 @@ constexpr UINT kFirstTool = ID_LV_TOOL_CROP, kLastTool = kLiquifyCommand;
 
 uint32_t Bit(UINT command) { return 1u << (command - kFirstTool); }
 
-std::vector<ImageProcess::REDEYE_AREA> EyeAreas(const IMGWND_TOOL::CRedeyeTool& tool, double scale, int x, int y) {
+using Eyes = std::vector<IMGWND_TOOL::CRedeyeTool::REDEYE>;
+
+std::vector<ImageProcess::REDEYE_AREA> EyeAreas(const Eyes& eyes, double scale, int x, int y) {
     std::vector<ImageProcess::REDEYE_AREA> areas;
-    for (const auto& eye : tool.eyes) {
+    for (const auto& eye : eyes) {
         ImageProcess::REDEYE_AREA a;
         a.left = eye.x * scale - x;
         a.top = eye.y * scale - y;
@@ -57,6 +62,16 @@ std::vector<ImageProcess::REDEYE_AREA> EyeAreas(const IMGWND_TOOL::CRedeyeTool& 
         areas.push_back(a);
     }
     return areas;
+}
+
+bool SameSpot(const ImageProcess::BLEMISH& a, const ImageProcess::BLEMISH& b) {
+    return a.x == b.x && a.y == b.y && a.source_x == b.source_x && a.source_y == b.source_y && a.radius == b.radius &&
+           a.opacity == b.opacity;
+}
+
+bool SameEye(const IMGWND_TOOL::CRedeyeTool::REDEYE& a, const IMGWND_TOOL::CRedeyeTool::REDEYE& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.pupil == b.pupil &&
+           a.darken == b.darken;
 }
 
 // The spots as they fall on an image shown at `scale` (below 1 the places round to
@@ -88,6 +103,12 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
     // thread to show once the job is done.
     bool clone_job = false;
     std::wstring clone_message;
+    // The blemish spots and red eyes as the render threads see them: copies the UI thread
+    // makes after each input to those tools, while it alone edits the tools' own lists.
+    std::mutex marks_lock;
+    std::shared_ptr<const std::vector<ImageProcess::BLEMISH>> spots = std::make_shared<std::vector<ImageProcess::BLEMISH>>();
+    std::shared_ptr<const Eyes> eyes = std::make_shared<Eyes>();
+    const std::thread::id ui_thread = std::this_thread::get_id();
 
     explicit Impl(IToolSetHost& h) : host(h) {
         toggles.SetTool(ID_LV_TOOL_CROP, &tools.crop);
@@ -97,6 +118,9 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
         toggles.SetTool(ID_LV_TOOL_BLEMISH, &tools.blemish);
         toggles.SetTool(kCloneCommand, &tools.clone);
         toggles.SetTool(kLiquifyCommand, &tools.liquify);
+        for (auto* edited : {&tools.blemish.edited, &tools.redeye.edited, &tools.blemish_panel.edited,
+                             &tools.redeye_panel.edited})
+            *edited = [this] { MarksEdited(); };
         tools.clone.show_message = [this](const wchar_t* key) {
             if (clone_job) clone_message = key;
             else ShowMessageBox(localization::dictionary::LookupText(key), MB_OK | MB_ICONINFORMATION, nullptr);
@@ -152,7 +176,7 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
             request.lens = tools.lens.GetParams();
             tools.lens.GetVignetting(&request.vignetting_amount, &request.vignetting_range);
             break;
-        case IMGOP_REDEYE: request.eyes = EyeAreas(tools.redeye, 1.0, 0, 0); break;
+        case IMGOP_REDEYE: request.eyes = EyeAreas(tools.redeye.eyes, 1.0, 0, 0); break;
         case IMGOP_BLEMISH: request.spots = tools.blemish.spots; break;
         case IMGOP_CLONE_HEAL:
             request.clone_stroke = [this](CImageDataInfo& copy) {
@@ -196,14 +220,46 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
     }
 
     // ---- previews ----
+    // The render threads' copies follow the tools; true when they changed.
+    bool SyncMarks() {
+        const bool spots_changed = !std::equal(spots->begin(), spots->end(), tools.blemish.spots.begin(),
+                                               tools.blemish.spots.end(), SameSpot);
+        const bool eyes_changed = !std::equal(eyes->begin(), eyes->end(), tools.redeye.eyes.begin(),
+                                              tools.redeye.eyes.end(), SameEye);
+        if (!spots_changed && !eyes_changed) return false;
+        auto new_spots = std::make_shared<const std::vector<ImageProcess::BLEMISH>>(tools.blemish.spots);
+        auto new_eyes = std::make_shared<const Eyes>(tools.redeye.eyes);
+        std::lock_guard<std::mutex> hold(marks_lock);
+        spots = std::move(new_spots);
+        eyes = std::move(new_eyes);
+        return true;
+    }
+    // After an input to the blemish or red-eye tool or panel: a frame the input rendered
+    // before the copies followed is rendered again.
+    void MarksEdited() {
+        if (!SyncMarks()) return;
+        CImageWnd* wnd = host.MainImageWnd();
+        if (!wnd || !(previewing & (Bit(ID_LV_TOOL_BLEMISH) | Bit(ID_LV_TOOL_REDEYE)))) return;
+        if (wnd->in_preview) wnd->UpdateLivePreview();
+        else IMGWND_TOOL::RenderOneFrame(wnd);
+    }
+    // What a render reads; on the UI thread the tools' lists themselves are current.
+    template <class T>
+    std::shared_ptr<const T> Marks(const std::shared_ptr<const T>& copy) {
+        if (std::this_thread::get_id() == ui_thread) SyncMarks();
+        std::lock_guard<std::mutex> hold(marks_lock);
+        return copy;
+    }
+
     std::shared_ptr<const CImageDataInfo> PreviewSource(const CImageDataInfo& source, double scale) {
         const uint32_t on = previewing;
-        if ((on & Bit(ID_LV_TOOL_BLEMISH)) && !tools.blemish.spots.empty()) {
-            const std::vector<ImageProcess::BLEMISH> spots = ScaledSpots(tools.blemish.spots, scale);
+        const auto marked = Marks(spots);
+        if ((on & Bit(ID_LV_TOOL_BLEMISH)) && !marked->empty()) {
+            const std::vector<ImageProcess::BLEMISH> scaled = ScaledSpots(*marked, scale);
             auto copy = std::make_shared<CImageDataInfo>();
             copy->CopyFrom(source);
             if (!copy->IsValid(true) ||
-                !ImageProcess::ApplyBlemishList(*copy, source, 0, 0, spots.data(), int(spots.size()), nullptr, nullptr))
+                !ImageProcess::ApplyBlemishList(*copy, source, 0, 0, scaled.data(), int(scaled.size()), nullptr, nullptr))
                 return nullptr;
             return copy;
         }
@@ -221,8 +277,10 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
     }
 
     void FinishPreview(CImageDataInfo& tile, double scale, int x, int y) {
-        if (!(previewing & Bit(ID_LV_TOOL_REDEYE)) || tools.redeye.eyes.empty()) return;
-        std::vector<ImageProcess::REDEYE_AREA> areas = EyeAreas(tools.redeye, scale, x, y);
+        if (!(previewing & Bit(ID_LV_TOOL_REDEYE))) return;
+        const auto marked = Marks(eyes);
+        if (marked->empty()) return;
+        std::vector<ImageProcess::REDEYE_AREA> areas = EyeAreas(*marked, scale, x, y);
         ImageProcess::ApplyRedEyeCorrection(tile, areas.data(), int(areas.size()));
     }
 };

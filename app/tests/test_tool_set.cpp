@@ -4,9 +4,11 @@
 // the settings record; and what the red-eye, blemish and lens tools show in previews.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "app/image_jobs.h"
 #include "app/tests/document_fixture.h"
@@ -369,6 +371,56 @@ TEST_F(ToolSetTest, PreviewsShowTheToolThatIsOn) {
     EXPECT_NE(stages.source(source, 1.0), nullptr);
     T().lens.cancelled = 1;
     set->Toggle(kLens);
+}
+
+// The blemish panel's size slider dragged while the live preview renders the spots on its
+// own thread, as the editor's render function does: the render thread reads the spots
+// the UI thread copied after each input, never the list the tool is editing (a data
+// race under ThreadSanitizer), and once the drag ends render threads see the last size.
+TEST_F(ToolSetTest, SpotsEditedWhileThePreviewRenders) {
+    struct Panel : EditedPanel<CBlemishPanel> {
+        using EditedPanel::OnHScroll;
+    };
+    OpenPhoto(600, 400);
+    doc->bridge.SetToolPreview(set->PreviewStages());
+    std::atomic<int> renders{0};
+    wnd.render_callback = [&](CImageWnd*, CImageDataInfo* destination, CImageDataInfo* source, double scale, int x,
+                              int y, CImageDataInfo* full) {
+        doc->bridge.RenderEditorImage(destination, source, scale, x, y, full);
+        ++renders;
+    };
+    ASSERT_TRUE(set->Toggle(kBlemish));
+    double cx = 0, cy = 0;
+    wnd.ImageToClient(300, 200, &cx, &cy);
+    T().blemish.OnClick(0, CPoint(int(cx), int(cy)));
+    ASSERT_EQ(T().blemish.spots.size(), 1u);
+    const int after_click = renders;
+    EXPECT_GE(after_click, 1);
+
+    auto& panel = static_cast<Panel&>(static_cast<EditedPanel<CBlemishPanel>&>(T().blemish_panel));
+    CSlider& slider = panel.size_slider;
+    for (int pos = 5; pos <= 95; pos += 2) {
+        slider.position = pos;
+        panel.OnHScroll(TB_THUMBTRACK, UINT(pos), &slider);
+    }
+    const double last_radius = T().blemish.spots[0].radius;
+    panel.OnHScroll(TB_ENDTRACK, 0, &slider);
+    EXPECT_GT(renders, after_click);
+    EXPECT_FALSE(wnd.in_preview);
+
+    // A render thread now sees the spot at its final size.
+    const CRenderBridge::TOOL_PREVIEW stages = set->PreviewStages();
+    const CImageDataInfo& source = *doc->develop_source;
+    std::shared_ptr<const CImageDataInfo> seen;
+    std::thread([&] { seen = stages.source(source, 1.0); }).join();
+    ASSERT_NE(seen, nullptr);
+    CImageDataInfo direct;
+    direct.CopyFrom(source);
+    ASSERT_TRUE(ImageProcess::ApplyBlemishList(direct, source, 0, 0, T().blemish.spots.data(), 1, nullptr, nullptr));
+    EXPECT_EQ(T().blemish.spots[0].radius, last_radius);
+    EXPECT_EQ(PixelHash(*seen), PixelHash(direct));
+    T().blemish.cancelled = 1;
+    set->Toggle(kBlemish);
 }
 
 TEST_F(ToolSetTest, EachOptionPanelHasItsHelpSection) {
