@@ -109,6 +109,10 @@ void CZNLumivueApp::DestroyMainWindow() {
 void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAcceleratorTable(document->edit_step); }
 
 void CZNLumivueApp::OnThreadMessage(const MSG& msg) {
+    if (msg.message == WM_LV_APP_TOOL_STATE) {
+        DocumentChanged(0);
+        return;
+    }
     if (msg.message == WM_LV_APP_SHOW_TIPS) {
         OnShowTips();
         return;

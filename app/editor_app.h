@@ -18,6 +18,10 @@
 
 namespace LVCTRL {
 
+// Posted when Undo and Redo may have changed hands (a tool came on or off, or the liquify
+// tool's stroke states changed): the buttons and menus follow once the tool is done.
+inline constexpr UINT WM_LV_APP_TOOL_STATE = 0x475;
+
 class CHelpDlg;
 class CMainWnd;
 

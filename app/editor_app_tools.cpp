@@ -4,6 +4,7 @@
 #include "app/editor_app.h"
 #include "app/main_wnd.h"
 #include "app/web_pages.h"
+#include "platform/thread/message_queue.h"
 #include "ui/controls/subpanel.h"
 #include "utils/dictionary.h"
 #include "utils/text_functions.h"
@@ -62,7 +63,11 @@ CImageWnd* CZNLumivueApp::MainImageWnd() {
 
 void CZNLumivueApp::RunImageOperation(IMAGE_OPERATION_REQUEST& request) { document->ApplyImageOperation(request); }
 
-void CZNLumivueApp::ToolStateChanged() { DocumentChanged(0); }
+// The liquify tool tells of a finished stroke before it stores the stroke's state, and
+// a toggle before the tool-state map follows: the buttons are refreshed afterwards.
+void CZNLumivueApp::ToolStateChanged() {
+    platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_TOOL_STATE, 0, 0);
+}
 
 void CZNLumivueApp::MarkModified() {
     if (document->IsOpen()) document->SetModified(true);

@@ -453,6 +453,16 @@ TEST_F(EditorRetouchPointer, LiquifyStrokeUndoesInTheToolThenInTheHistory) {
     rapidjson::Document d = editor.DumpWhen([](const auto& d) { return d["state"]["modified"].GetBool() && Idle(d); });
     EXPECT_EQ(Rows(d), 1) << "strokes stay in the tool while it is on";
     EXPECT_EQ(ToolOn(d, 221), 1);
+    // Undo and Redo (the top panel's 1003 and 1004) are the tool's now that it holds two states.
+    editor.Request("idle");
+    d = editor.DumpWhen(Idle);
+    for (const int id : {1003, 1004}) {
+        const rapidjson::Value* top = Find(d["window"], "CTopPanel");
+        ASSERT_NE(top, nullptr);
+        const rapidjson::Value* button = Find(*top, nullptr, id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE((*button)["enabled"].GetBool()) << id;
+    }
 
     Xdo("key ctrl+z");
     d = editor.DumpWhen(Idle);
