@@ -64,22 +64,27 @@ def drive():
         request(f, "dialog 7")
 
 
-def main():
-    if len(sys.argv) > 1 and sys.argv[1] == "--drive":
-        drive()
-        return
-    build = os.path.abspath(sys.argv[1])
+def run_session(build, script, seconds):
+    """Runs `script --drive` against zn-lumivue with a 6000 x 4000 landscape photo on a
+    virtual X server with a window manager."""
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as home:
         photo = os.path.join(home, "wide.png")
         subprocess.run([os.path.join(build, "tools", "imgview", "imgview"), "--write-scene", "landscape", "6000",
                         "4000", photo], check=True)
         with open(os.path.join(home, "settings.xml"), "w") as settings:
             settings.write("<settings><show_help_startup>0</show_help_startup></settings>")
-        env = dict(os.environ, DPI="96", PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable, SCRIPT=os.path.abspath(__file__),
+        env = dict(os.environ, DPI="96", PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable, SCRIPT=script,
                    PROGRAM=os.path.join(build, "bin", "zn-lumivue"), LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"),
-                   SECONDS_TO_DRAG=sys.argv[2] if len(sys.argv) > 2 else "5")
+                   SECONDS_TO_DRAG=seconds)
         subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24 -noreset", "sh", "-c", SESSION], env=env,
                        check=True)
+
+
+def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--drive":
+        drive()
+        return
+    run_session(os.path.abspath(sys.argv[1]), os.path.abspath(__file__), sys.argv[2] if len(sys.argv) > 2 else "5")
 
 
 if __name__ == "__main__":
