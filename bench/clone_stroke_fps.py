@@ -14,20 +14,12 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from crop_drag_fps import find, run_session  # noqa: E402
-from editor_screenshots import connect, request  # noqa: E402
+from crop_drag_fps import bench_main, open_with_tool, quit_discarding  # noqa: E402
+from editor_screenshots import request  # noqa: E402
 
 
 def drive():
-    f = connect(60)
-    request(f, "file " + os.environ["PHOTO"])
-    request(f, "command 100")
-    while request(f, "dump")["state"]["edit_step"] != 0:
-        time.sleep(0.1)
-    request(f, "command 220")
-    time.sleep(1.0)
-    request(f, "idle")
-    x, y, w, h = find(request(f, "dump")["window"], "LVCTRL::CImageWnd", 1001)["screen"]
+    f, (x, y, w, h) = open_with_tool(220)
     subprocess.run(["xdotool", "mousemove", str(x + w // 5), str(y + h // 2), "keydown", "ctrl", "sleep", "0.3",
                     "click", "1", "sleep", "0.2", "keyup", "ctrl", "sleep", "0.3"], check=True)
     cx, cy = x + w // 2, y + h // 2
@@ -52,18 +44,8 @@ def drive():
           f"{(after - before) / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s); "
           f"applied {applied * 1000:.0f} ms after the release")
     request(f, "command 220")
-    request(f, "command 107")
-    time.sleep(0.5)
-    if request(f, "dump")["dialog"] is not None:
-        request(f, "dialog 7")
-
-
-def main():
-    if len(sys.argv) > 1 and sys.argv[1] == "--drive":
-        drive()
-        return
-    run_session(os.path.abspath(sys.argv[1]), os.path.abspath(__file__), sys.argv[2] if len(sys.argv) > 2 else "5")
+    quit_discarding(f)
 
 
 if __name__ == "__main__":
-    main()
+    bench_main(drive, __file__)

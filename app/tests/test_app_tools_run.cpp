@@ -376,18 +376,22 @@ protected:
         Xdo("mouseup 1");
     }
     static bool RowsAre(const rapidjson::Document& d, int rows) { return Rows(d) == rows && Idle(d); }
+    // The retouching photo opened, and the pixels it opened with (saved as they are).
+    QImage OpenRetouchPhoto(EditorProcess& editor) {
+        const std::string photo = home_.Path("texture.png");
+        WriteRetouchPhoto(photo, kWidth, kHeight);
+        Open(editor, photo);
+        SaveAs(editor, home_.Path("opened.png"));
+        return Saved(home_.Path("opened.png"));
+    }
 };
 
 // Ctrl and a click on the texture picks the source; a stroke on the bright field copies
 // the texture there (clone) or blends it into the field (heal). Each stroke is one
 // history row named after the tool, and undo gives the opened pixels back.
 TEST_F(EditorRetouchPointer, CloneCopiesAndHealBlendsOnTheSavedFile) {
-    const std::string photo = home_.Path("texture.png");
-    WriteRetouchPhoto(photo, kWidth, kHeight);
     EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
-    Open(editor, photo);
-    SaveAs(editor, home_.Path("opened.png"));
-    const QImage opened = Saved(home_.Path("opened.png"));
+    const QImage opened = OpenRetouchPhoto(editor);
 
     const auto stroke = [&](const char* name) {
         const std::array<int, 4> r = PhotoRect(editor.DumpWhen(Idle));
@@ -440,12 +444,8 @@ TEST_F(EditorRetouchPointer, CloneCopiesAndHealBlendsOnTheSavedFile) {
 // applies it as one row and a changed saved file, and undo gives the opened pixels.
 // Closing with strokes not yet applied asks about the unsaved change.
 TEST_F(EditorRetouchPointer, LiquifyStrokeUndoesInTheToolThenInTheHistory) {
-    const std::string photo = home_.Path("texture.png");
-    WriteRetouchPhoto(photo, kWidth, kHeight);
     EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
-    Open(editor, photo);
-    SaveAs(editor, home_.Path("opened.png"));
-    const QImage opened = Saved(home_.Path("opened.png"));
+    const QImage opened = OpenRetouchPhoto(editor);
 
     editor.Request("command 221");
     std::array<int, 4> r = PhotoRect(editor.DumpWhen(Idle));
