@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "app/settings_record.h"
-#include "utils/dictionary.h"
 
 namespace LVCTRL {
 
@@ -36,15 +35,6 @@ int CBottomPanel::GetDefaultSize(ThemeFontSet* fs) {
 void CBottomPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     CDockablePanel::LayoutChildren(cx, cy, fs);
     if (cy > 1) settings_.bottomPanelHeight = std::clamp(UnscaleToDpi96(cy, fs->dpi_y), kBottomMin, kBottomMax);
-}
-
-CLeftPanel_Regional::CLeftPanel_Regional(IEditorHost* host, ISingleSelectList* list)
-    : CDockablePanelChild_3Part(1, 0), histogram(host), history(host, list) {}
-
-BOOL CLeftPanel_Regional::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
-    if (!CDockablePanelChild_3Part::CreateChildren(fs, colors) || !top_part.AddPanel(&histogram)) return FALSE;
-    histogram.SetClippingShortcut(L"Z");
-    return middle_part.accordion.AddPanel(&history, localization::dictionary::LookupText(L"IDS_HISTORY"), 0) >= 0;
 }
 
 CLeftPanel::CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets)

@@ -40,17 +40,6 @@ public:
     CLeftPanelPage() : CDockablePanelChild_3Part(1, 0) {}
 };
 
-// The left panel's page of the regional step: its own histogram block and its own list
-// of the same edit history.
-class CLeftPanel_Regional : public CDockablePanelChild_3Part {
-public:
-    CHistogramInfoPanel histogram;
-    CHistoryPanel history;
-
-    CLeftPanel_Regional(IEditorHost* host, ISingleSelectList* list);
-    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
-};
-
 class CLeftPanel : public CDockablePanel {
 public:
     static constexpr int kWidth96 = 297;

@@ -7,21 +7,15 @@
 namespace LVCTRL {
 
 CLeftPanel_Global::CLeftPanel_Global(IEditorHost* host, CHistory* edit_history, GlobalPresetManager* preset_manager)
-    : CDockablePanelChild_3Part(1, 0),
-      histogram(host),
+    : CLeftPanelHistoryPage(host, edit_history),
       presets(preset_manager, host),
-      history(host, edit_history),
       edit_history_(edit_history),
       preset_manager_(preset_manager) {}
 
-BOOL CLeftPanel_Global::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
-    if (!CDockablePanelChild_3Part::CreateChildren(fs, colors) || !top_part.AddPanel(&histogram)) return FALSE;
-    histogram.SetClippingShortcut(L"Z");
+bool CLeftPanel_Global::AddPanelsAboveHistory() {
     // The accordion owns the title panel from here on.
-    if (middle_part.accordion.AddPanel(&presets, localization::dictionary::LookupText(L"IDS_PRESETPANEL_TITLE"), 0,
-                                       new CPresetTitlePanel(1, presets.host)) < 0)
-        return FALSE;
-    return middle_part.accordion.AddPanel(&history, localization::dictionary::LookupText(L"IDS_HISTORY"), 0) >= 0;
+    return middle_part.accordion.AddPanel(&presets, localization::dictionary::LookupText(L"IDS_PRESETPANEL_TITLE"), 0,
+                                          new CPresetTitlePanel(1, presets.host)) >= 0;
 }
 
 void CLeftPanel_Global::LoadPresetSettings(const EditorSettings& settings) {
@@ -74,7 +68,7 @@ void CLeftPanel_Global::TakePreviewSource() {
 }
 
 void CLeftPanel_Global::OnTimer(UINT_PTR id) {
-    if (id != kPreviewSourceTimer) return CDockablePanelChild_3Part::OnTimer(id);
+    if (id != kPreviewSourceTimer) return CLeftPanelHistoryPage::OnTimer(id);
     KillTimer(id);
     TakePreviewSource();
 }

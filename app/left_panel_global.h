@@ -7,30 +7,25 @@
 // block, because the history replaces the current state while the preview thread reads.
 #pragma once
 
+#include "app/left_panel_page.h"
 #include "editor/edit_state.h"
 #include "editor/history.h"
-#include "editor/panels/histogram_info_panel.h"
-#include "editor/panels/history_panel.h"
 #include "editor/presets/preset_panel.h"
-#include "ui/controls/dockable_panel.h"
 
 namespace LVCTRL {
 
 struct EditorSettings;
 
-class CLeftPanel_Global : public CDockablePanelChild_3Part {
+class CLeftPanel_Global : public CLeftPanelHistoryPage {
 public:
     static constexpr UINT_PTR kPreviewSourceTimer = 101;
     static constexpr UINT kPreviewSourceDelayMs = 500;
 
-    CHistogramInfoPanel histogram;
     CPresetPanel presets;
-    CHistoryPanel history;
 
     // The history is the application's edit history; the manager the application's
     // global presets (neither owned).
     CLeftPanel_Global(IEditorHost* host, CHistory* edit_history, GlobalPresetManager* preset_manager);
-    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
 
     // The preset panel's remembered choices: taken before the panel is created, given
     // back when the window closes. The last user folder is kept as a path.
@@ -42,6 +37,7 @@ public:
     void FollowEditState(bool at_once);
 
 protected:
+    bool AddPanelsAboveHistory() override;
     void OnTimer(UINT_PTR id) override;
 
 private:

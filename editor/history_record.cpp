@@ -52,7 +52,8 @@ void CHistoryRecord::GetText(std::wstring& text) const {
         return;
     }
     case HISTORY_APPLY_PRESET:
-        text = FormatText(L"%s: %s", {label, description});
+        // A preset without a name has nothing to put after the colon.
+        text = description.empty() ? label : FormatText(L"%s: %s", {label, description});
         return;
     case HISTORY_APPLY_REGIONAL_PRESET:
         text = FormatText(label, {description});

@@ -1,6 +1,7 @@
 // The composite colour pipeline and the composite stage rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -99,6 +100,47 @@ TEST(CompositePixel, StepsOnTheirOwn) {
     EXPECT_EQ(grey[0], 30000);
     EXPECT_EQ(grey[1], 30000);
     EXPECT_EQ(grey[2], 30000);
+}
+
+// The black-and-white mix moves each channel along the brightening or darkening
+// curve, weighted by the pixel's saturation, before the luminance is taken. The curves
+// keep black and full scale, so a pure primary keeps its plain luminance whatever the
+// mix; a colour between the extremes moves with the mix of its range.
+TEST(CompositePixel, BlackAndWhiteMixOnColourPatches) {
+    // A red filter's mix: warm ranges lightened, cool ranges darkened, all at full strength.
+    const int red_filter[8] = {1000, 1000, 1000, -1000, -1000, -1000, -1000, 0};
+    struct Case {
+        const char* patch;
+        int rgb[3];
+        int sign;  // of the change against the plain conversion
+    };
+    const Case cases[] = {
+        {"pure red", {65535, 0, 0}, 0},
+        {"pure green", {0, 65535, 0}, 0},
+        {"pure blue", {0, 0, 65535}, 0},
+        {"clear sky", {22937, 36044, 56360}, -1},
+        {"foliage", {16384, 29491, 9830}, -1},
+        {"brick", {45875, 13107, 9830}, 1},
+    };
+    DEVELOP_PARAMS plain;
+    plain.bw_enabled = 1;
+    plain = Normalized(plain);
+    DEVELOP_PARAMS mixed = plain;
+    mixed.bw_mix_enabled = 1;
+    std::copy(red_filter, red_filter + 8, mixed.bw_mix);
+    mixed = Normalized(mixed);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patch);
+        int a[3] = {c.rgb[0], c.rgb[1], c.rgb[2]}, b[3] = {c.rgb[0], c.rgb[1], c.rgb[2]};
+        CompositePixel16(a, 0, 0, plain, REGION_PARAMS());
+        CompositePixel16(b, 0, 0, mixed, REGION_PARAMS());
+        EXPECT_EQ(b[0], b[1]);
+        EXPECT_EQ(b[1], b[2]);
+        if (c.sign == 0) EXPECT_EQ(b[0], a[0]);
+        // A tenth of the plain level at least: the mix is a visible step, not a nudge.
+        if (c.sign < 0) EXPECT_LT(b[0], a[0] - a[0] / 10);
+        if (c.sign > 0) EXPECT_GT(b[0], a[0] + a[0] / 10);
+    }
 }
 
 TEST(CompositePixel, SaturationAndLuminanceRowsStayInRange) {

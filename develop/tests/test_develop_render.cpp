@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "develop/tests/develop_test_env.h"
 #include "develop/tile_renderer.h"
 #include "imageprocess/resize.h"
 #include "tools/develop_scenes.h"
+#include "utils/xml_file.h"
 
 namespace {
 
@@ -117,16 +120,24 @@ protected:
     }
     // The chart developed with one adjustment (by name) at a value, in sRGB.
     static void Develop(const char* name, double value, CImageDataInfo& out) {
+        DevelopWith(
+            [&](DEVELOP_PARAMS& params, REGION_PARAMS& global) {
+                for (const scenes::Adjustment& a : scenes::Adjustments()) {
+                    if (!name || std::string(a.name) != name) continue;
+                    a.apply(value, params, global);
+                    if (a.needs_dehaze_maps) {
+                        ASSERT_TRUE(session_->PrepareDehaze(params));
+                    }
+                }
+            },
+            out);
+    }
+    // The chart developed with the block and global record as `set` leaves them, in sRGB.
+    static void DevelopWith(const std::function<void(DEVELOP_PARAMS&, REGION_PARAMS&)>& set, CImageDataInfo& out) {
         DEVELOP_PARAMS params;
         REGION_PARAMS global;
         session_->Defaults(params, global);
-        for (const scenes::Adjustment& a : scenes::Adjustments()) {
-            if (!name || std::string(a.name) != name) continue;
-            a.apply(value, params, global);
-            if (a.needs_dehaze_maps) {
-                ASSERT_TRUE(session_->PrepareDehaze(params));
-            }
-        }
+        set(params, global);
         CImageDataInfo developed;
         ASSERT_TRUE(session_->Render(params, &global, 1, developed));
         ASSERT_TRUE(scenes::ToSrgb(developed, out, 2));
@@ -268,6 +279,37 @@ TEST_F(ChartAdjustments, ColourAdjustmentsKeepTheirPromises) {
     Develop("Grain", 80, coarse);
     EXPECT_GT(LocalContrast(fine, l.mid_grey), 0.005);
     EXPECT_GT(LocalContrast(coarse, l.mid_grey), 2 * LocalContrast(fine, l.mid_grey));
+}
+
+// The black-and-white red filter installed with the program, as the application hands
+// its mix to the develop (slider value x 10): a sky goes darker than in the plain
+// conversion and a red patch lighter.
+TEST_F(ChartAdjustments, InstalledRedFilterDarkensTheSky) {
+    const char* const ranges[8] = {"red", "orange", "yellow", "green", "cyan", "blue", "magenta", "purple"};
+    std::unique_ptr<TiXmlElement> preset(
+        LoadXmlFromFile(LUMIVUE_BUILTIN_PRESETS_DIR L"/Global/Black and White/Red Filter.znlvp"));
+    ASSERT_TRUE(preset);
+    const TiXmlElement* values = preset->FirstChildElement("values");
+    ASSERT_TRUE(values);
+    int mix[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        const TiXmlElement* e = values->FirstChildElement((std::string("color_bw_") + ranges[i]).c_str());
+        if (e) e->QueryIntAttribute("value", &mix[i]);
+    }
+    CImageDataInfo plain, filtered;
+    DevelopWith([](DEVELOP_PARAMS& p, REGION_PARAMS&) { p.bw_enabled = 1; }, plain);
+    DevelopWith(
+        [&](DEVELOP_PARAMS& p, REGION_PARAMS&) {
+            p.bw_enabled = p.bw_mix_enabled = 1;
+            for (int i = 0; i < 8; ++i) p.bw_mix[i] = mix[i] * 10;
+        },
+        filtered);
+    const scenes::ChartLayout l = scenes::GetChartLayout(kWidth, kHeight);
+    const IntRect sky = l.colours[7], red = l.colours[0];
+    // The mix moves channels along curves that keep black and full scale, weighted by
+    // saturation, so even its strongest setting takes a tenth at most off a pale sky.
+    EXPECT_LT(Luma(filtered, sky), 0.92 * Luma(plain, sky));
+    EXPECT_GT(Luma(filtered, red), 1.25 * Luma(plain, red));
 }
 
 // Dehaze through the whole develop of the landscape under a haze that

@@ -12,49 +12,33 @@
 
 #include "editor/panels/right_panel_regional.h"
 #include "editor/presets/tests/preset_test_files.h"
-#include "editor/tests/fake_editor_host.h"
-#include "editor/tests/global_panel_fixture.h"
-#include "platform/window/tests/window_test_util.h"
-#include "platform/window/timer_clock.h"
+#include "editor/tests/panel_fixture.h"
 
 inline std::string RegionalDoc(const std::string& values_body) {
     return "<preset><appver>10.0.0.3</appver><type>regional</type><values>" + values_body + "</values></preset>";
 }
 
-// Public: the tables of cases act on the fixture through lambdas.
-class RegionalPanelTest : public ::testing::Test {
+class RegionalPanelTest : public PanelTest<CRightPanel_Regional> {
 public:
     ScratchFolder scratch;
-    FakeEditorHost host;
-    LVCTRL::CD2DBaseWnd top;
-    CRightPanel_Regional panel{&host};
     CMaskSubPanel& mask = panel.mask_panel.mask;
     CMaskListPanel& list = panel.mask_panel.mask.mask_list;
 
     void SetUp() override {
-        platform::window::UseManualTimerClock(true);
+        step_entry = "regional step";
         host.step = 1;
         host.regional_folder = scratch / L"user";
         host.builtin_regional_folder = scratch / L"builtin";
         MakeFolder(host.regional_folder);
         MakeFolder(host.builtin_regional_folder);
         host.on_history_changed = [this] { panel.RefreshPanels(); };
-        ASSERT_TRUE(top.CreateWnd(WS_POPUP | WS_VISIBLE, {0, 0, 340, 1400}, L"host", nullptr, 0));
-        ASSERT_TRUE(panel.Create(&top, 1));
-        panel.ShowWindow(SW_SHOW);
-        wtest::Pump();
-        top.SetFocus();
-        wtest::Pump();
-        host.log.clear();
+        Open(340, 1400);
     }
     void TearDown() override {
         host.on_history_changed = nullptr;
-        if (top.m_hWnd) top.DestroyWindow();
-        platform::window::UseManualTimerClock(false);
+        PanelTest::TearDown();
     }
-    std::vector<std::string> Steps() const { return host.Entries("regional step"); }
     std::vector<std::string> MaskOps() const { return host.Entries("mask "); }
-    std::pair<std::string, std::string> LastRow() const { return LastHistoryRow(host); }
     const std::vector<MASK_ITEM>& Masks() const { return host.history.current_state.masks; }
     // The mask names from the top row down, the current one marked with '*'.
     std::vector<std::string> Rows() const {

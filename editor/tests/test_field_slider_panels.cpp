@@ -54,14 +54,8 @@ TEST_F(FieldPanelTest, EveryGestureIsOneStepOfItsRow) {
         const int64_t rows = host.history.GetCount();
         host.log.clear();
         Drag(c.block->rows[c.row].slider, c.moves);
-        EXPECT_EQ(Steps(), c.steps) << c.name;
-        EXPECT_EQ(host.history.GetCount(), rows + static_cast<int64_t>(c.steps.size())) << c.name;
-        if (!c.steps.empty()) {
-            EXPECT_EQ(LastRow(), c.row_texts) << c.name;
-        }
+        ExpectGesture(rows, c.steps, c.row_texts, c.name);
         EXPECT_EQ(host.settings.*c.field, c.value) << c.name;
-        EXPECT_EQ(host.Entries("begin").size(), 1u) << c.name;
-        EXPECT_EQ(host.Entries("end").size(), 1u) << c.name;
     }
 }
 

@@ -251,6 +251,7 @@ TEST_F(HistorySteps, RowTextsFollowTheOperation) {
         {HISTORY_SLIDERS_ENABLE, L"Curves", L"Turn On Curves", L""},
         {HISTORY_SLIDERS_DISABLE, L"Curves", L"Turn Off Curves", L""},
         {HISTORY_APPLY_PRESET, L"Warm", L"Preset: Warm", L""},
+        {HISTORY_APPLY_PRESET, L"", L"Preset", L""},
         {HISTORY_APPLY_REGIONAL_PRESET, L"Sky", L"Mask Preset: Sky", L""},
         {HISTORY_WHITEBALANCE_AUTO, L"+5, -3", L"White Balance: Auto", L"+5, -3"},
         {HISTORY_RESET_GLOBAL_SLIDERS, L"", L"Reset Adjustments", L""},

@@ -38,13 +38,7 @@ TEST_F(PanelTest, EveryGestureIsOneStepOrNone) {
         const int64_t rows = host.history.GetCount();
         host.log.clear();
         Drag(Slider(c.row), c.moves);
-        EXPECT_EQ(Steps(), c.steps) << c.name;
-        EXPECT_EQ(host.history.GetCount(), rows + static_cast<int64_t>(c.steps.size())) << c.name;
-        if (!c.steps.empty()) {
-            EXPECT_EQ(LastRow(), c.row_texts) << c.name;
-        }
-        EXPECT_EQ(host.Entries("begin").size(), 1u) << c.name;
-        EXPECT_EQ(host.Entries("end").size(), 1u) << c.name;
+        ExpectGesture(rows, c.steps, c.row_texts, c.name);
     }
     EXPECT_EQ(host.settings.temp, 0);
     EXPECT_EQ(host.settings.vibrance, -20);

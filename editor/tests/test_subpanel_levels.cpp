@@ -49,13 +49,7 @@ TEST_F(LevelsTest, ZoneDragsAreSliderDrags) {
         PointerDrag(histogram, path);
         EXPECT_EQ(Field(c.row), c.value) << c.name;
         EXPECT_EQ(levels.rows[c.row].slider.position, c.value) << c.name;
-        EXPECT_EQ(Steps(), c.steps) << c.name;
-        EXPECT_EQ(host.history.GetCount(), rows + static_cast<int64_t>(c.steps.size())) << c.name;
-        if (!c.steps.empty()) {
-            EXPECT_EQ(LastRow(), c.row_texts) << c.name;
-        }
-        EXPECT_EQ(host.Entries("begin").size(), 1u) << c.name;
-        EXPECT_EQ(host.Entries("end").size(), 1u) << c.name;
+        ExpectGesture(rows, c.steps, c.row_texts, c.name);
         EXPECT_EQ(host.Entries("detach pickers").size(), 1u) << c.name;
         EXPECT_EQ(histogram.dragged_zone, -1) << c.name;
     }

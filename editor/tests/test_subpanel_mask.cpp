@@ -31,14 +31,8 @@ TEST_F(MaskSubPanelTest, EveryGestureIsOneRegionalStepOfItsRow) {
         host.log.clear();
         const int64_t rows = host.history.GetCount();
         Drag(mask.rows[c.row].slider, c.moves);
-        EXPECT_EQ(Steps(), c.steps) << c.name;
-        EXPECT_EQ(host.history.GetCount(), rows + static_cast<int64_t>(c.steps.size())) << c.name;
-        if (!c.steps.empty()) {
-            EXPECT_EQ(LastRow(), c.row_texts) << c.name;
-        }
+        ExpectGesture(rows, c.steps, c.row_texts, c.name);
         EXPECT_TRUE(host.Entries("step").empty()) << c.name << ": no global step";
-        EXPECT_EQ(host.Entries("begin").size(), 1u) << c.name;
-        EXPECT_EQ(host.Entries("end").size(), 1u) << c.name;
     }
     // What the steps recorded is the current mask's foreground effect.
     const RegionalAdjustments& recorded = *host.history.current_state.masks[0].foreground;

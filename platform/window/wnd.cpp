@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -17,6 +18,7 @@
 #include "platform/window/monitors.h"
 #include "platform/window/ui_loop.h"
 #include "platform/window/wnd_internal.h"
+#include "platform/window/x11_root.h"
 
 using platform::window::HostedWidget;
 using platform::window::WidgetHost;
@@ -526,6 +528,10 @@ BOOL CWnd::ShowWindow(int command) {
     case SW_SHOWMAXIMIZED:
         s.style |= WS_MAXIMIZE;
         s.frame->showMaximized();
+        // Without a window manager the maximise is only a hint nobody carries out. The
+        // native window is sized, not the widget, which would drop its maximised state.
+        if (QWindow* native = s.frame->windowHandle(); native && platform::window::X11WithoutWindowManager())
+            native->setGeometry(native->screen()->availableGeometry());
         break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
@@ -533,7 +539,13 @@ BOOL CWnd::ShowWindow(int command) {
         s.frame->showMinimized();
         break;
     case SW_SHOWNORMAL:
-    case SW_RESTORE: s.frame->showNormal(); break;
+    case SW_RESTORE: {
+        const bool unzoom = s.frame->isMaximized() && platform::window::X11WithoutWindowManager();
+        const QRect normal = s.frame->normalGeometry();
+        s.frame->showNormal();
+        if (unzoom && normal.isValid()) s.frame->setGeometry(normal);
+        break;
+    }
     default:
         if (s.frame->isMaximized()) s.style |= WS_MAXIMIZE;
         s.frame->show();

@@ -12,18 +12,11 @@ namespace {
 
 const std::string kGood = GlobalDoc("10.0.0.3", R"(<contrast value="20"/>)");
 
-class PresetManagerTest : public testing::Test {
+class PresetManagerTest : public testing::Test, protected PresetRoots {
 protected:
-    ScratchFolder scratch;
-    std::wstring official_root = scratch / L"official";
-    std::wstring user_root = scratch / L"user";
-    GlobalPresetManager manager{official_root, user_root};
-
     void SetUp() override {
         static const bool loaded = localization::dictionary::LoadDictionaryFile(LUMIVUE_DICT_DIR L"/en.lc");
         ASSERT_TRUE(loaded);
-        MakeFolder(official_root);
-        MakeFolder(user_root);
     }
     std::wstring UserFolder(const std::wstring& name) {
         MakeFolder(user_root + L"/" + name);

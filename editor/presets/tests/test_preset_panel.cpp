@@ -57,19 +57,13 @@ protected:
 
 const std::string kDoc = GlobalDoc("10.0.0.3", R"(<exposure value="0.5"/>)");
 
-class PresetPanelTest : public testing::Test {
+class PresetPanelTest : public testing::Test, protected PresetRoots {
 protected:
-    ScratchFolder scratch;
-    std::wstring official_root = scratch / L"official";
-    std::wstring user_root = scratch / L"user";
-    GlobalPresetManager manager{official_root, user_root};
     FakeEditorHost host;
     LVCTRL::CD2DBaseWnd top;
     std::unique_ptr<ScriptedPresetPanel> panel;
 
     void SetUp() override {
-        MakeFolder(official_root);
-        MakeFolder(user_root);
         MakeFolder(official_root + L"/Portrait");
         for (const wchar_t* name : {L"Soft", L"Warm", L"Bright"})
             WriteBytes(official_root + L"/Portrait/" + name + L".znlvp", kDoc);

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
+#include <QTest>
 #include <QUrl>
 
 #include "platform/paint/gdi.h"
@@ -12,6 +15,7 @@
 #include "platform/window/monitors.h"
 #include "platform/window/native_path.h"
 #include "platform/window/tests/window_test_util.h"
+#include "platform/window/x11_root.h"
 
 namespace {
 
@@ -286,6 +290,41 @@ TEST(Geometry, MovesReportSizeAndPositionOnce) {
     top.ScreenToClient(&p);
     EXPECT_EQ(p.x, 10);
     top.DestroyWindow();
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// On a bare X server (no window manager to carry out the request) a maximised window
+// still covers the screen's work area, and restoring gives it back its own place. Runs
+// where ctest starts it on a virtual X server, at 96 and 144 DPI.
+TEST(NoWindowManager, MaximiseCoversTheScreenAndRestoreGivesThePlaceBack) {
+    if (!platform::window::X11WithoutWindowManager()) GTEST_SKIP() << "needs an X11 display without a window manager";
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const RECT screen{work.left(), work.top(), work.left() + work.width(), work.top() + work.height()};
+    const RECT places[] = {{100, 100, 500, 400}, {0, 0, 1200, 900}, {300, 200, 1900, 1190}};
+    for (const RECT& place : places) {
+        SCOPED_TRACE(testing::Message() << place.left << "," << place.top << " " << place.right << "," << place.bottom);
+        Recorder top("top");
+        ASSERT_TRUE(top.CreateTop(place, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+        RECT r{};
+        auto settles_at = [&](const RECT& want) {
+            return QTest::qWaitFor([&] {
+                Pump();
+                top.GetWindowRect(&r);
+                return SameRect(r, want);
+            });
+        };
+        EXPECT_TRUE(settles_at(place));
+        top.ShowWindow(SW_SHOWMAXIMIZED);
+        EXPECT_TRUE(settles_at(screen)) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        EXPECT_TRUE(top.IsZoomed());
+        top.ShowWindow(SW_RESTORE);
+        EXPECT_TRUE(settles_at(place)) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        EXPECT_FALSE(top.IsZoomed());
+        top.DestroyWindow();
+    }
 }
 
 QDropEvent* MakeDrop(QEvent::Type type, const QList<QUrl>& urls, QMimeData& mime) {
