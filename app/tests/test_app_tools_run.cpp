@@ -395,9 +395,18 @@ TEST_F(EditorRetouchPointer, CloneCopiesAndHealBlendsOnTheSavedFile) {
 
     const auto stroke = [&](const char* name) {
         const std::array<int, 4> r = PhotoRect(editor.DumpWhen(Idle));
-        Xdo("mousemove " + At(r, 300, 400) + " keydown ctrl sleep 0.3 click 1 sleep 0.2 keyup ctrl sleep 0.2");
+        // Ctrl held while the program is idle, so its key poll has seen it before the click.
+        Xdo("mousemove " + At(r, 300, 400) + " keydown ctrl");
+        editor.Request("idle");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        editor.Request("idle");
+        Xdo("click 1");
+        editor.Request("idle");
+        Xdo("keyup ctrl");
+        editor.Request("idle");
         Drag(r, 880, 940, 400);
         const rapidjson::Document d = editor.DumpWhen([](const auto& d) { return RowsAre(d, 2); });
+        ASSERT_EQ(Rows(d), 2) << "the stroke's row";
         EXPECT_STREQ(d["state"]["history"][1]["text"].GetString(), name);
         EXPECT_EQ(ToolOn(d, 220), 1) << "the tool stays on for the next stroke";
     };
@@ -483,6 +492,7 @@ TEST_F(EditorRetouchPointer, LiquifyStrokeUndoesInTheToolThenInTheHistory) {
     editor.DumpWhen(Idle);
     editor.Request("command 221");
     d = editor.DumpWhen([](const auto& d) { return RowsAre(d, 2); });
+    ASSERT_EQ(Rows(d), 2) << "the strokes' row";
     EXPECT_STREQ(d["state"]["history"][1]["text"].GetString(), "Liquify");
     SaveAs(editor, home_.Path("warped.png"));
     const QImage warped = Saved(home_.Path("warped.png"));
