@@ -293,6 +293,24 @@ std::string Dump(CZNLumivueApp& app) {
                 w.String(text.constData(), static_cast<rapidjson::SizeType>(text.size()));
             }
     w.EndArray();
+    // The same items where a pointer clicks them, and whether they can be chosen.
+    w.Key("popup_items");
+    w.StartArray();
+    if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        for (QAction* action : open->actions()) {
+            if (action->isSeparator()) continue;
+            const QPoint centre = open->mapToGlobal(open->actionGeometry(action).center());
+            w.StartObject();
+            String(w, "text", action->text().toStdString());
+            w.Key("x");
+            w.Int(centre.x());
+            w.Key("y");
+            w.Int(centre.y());
+            w.Key("enabled");
+            w.Bool(action->isEnabled());
+            w.EndObject();
+        }
+    w.EndArray();
     w.Key("state");
     State(w, app);
     w.EndObject();

@@ -28,6 +28,9 @@ bool CMainCentre::Create(CWnd* parent, UINT id, CRenderBridge& bridge) {
                                        int x, int y, CImageDataInfo* full_image) {
         bridge.RenderEditorImage(destination, source, scale, x, y, full_image);
     };
+    // The main window's own copy makes its live previews render on its render thread;
+    // through the area alone they would render on the UI thread, one frame per move.
+    area_->main_wnd.render_callback = area_->render_callback;
     area_->main_wnd.render_margin_callback = [&bridge](double scale, int width, int height) {
         return bridge.GetEditorRenderMargin(scale, width, height);
     };

@@ -369,7 +369,14 @@ LRESULT CImageWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LV_DEFERRED_REPAINT:
         if (render_failed_.exchange(false)) OnRenderFailed(render_failure_);
         if (!redraw_off_) {
-            Invalidate(FALSE);
+            // A poster that knows what changed names the client rectangle: left and top
+            // in wParam, right and bottom in lParam; none means the whole window.
+            if (wParam || lParam) {
+                const RECT changed{LOWORD(wParam), HIWORD(wParam), LOWORD(uintptr_t(lParam)), HIWORD(uintptr_t(lParam))};
+                InvalidateRect(&changed, FALSE);
+            } else {
+                Invalidate(FALSE);
+            }
             UpdateWindow();
         }
         return 0;

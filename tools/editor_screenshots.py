@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
-each menu open, the tips and the about dialog, a photo open, each tool of the global step
-switched on over it (clone with a picked source and a stroke, liquify with a stroke), the save-options dialog, the regional step, the preset panel at 1, 2
-and 3 columns, and (at 96 DPI) the photo with each built-in preset applied by a double
-click. Each is taken by the program itself through its automation socket.
+each menu open, the tips and the about dialog, a photo open, the top bar of a changed
+photo, each tool of the global step switched on over it (clone with a picked source and a
+stroke, liquify with a stroke), each block of the global step open and a curve and a
+colour slider halfway through a drag, the save-options dialog, the regional step with two
+and with three masks, the preset panel at 1, 2 and 3 columns, the preset dialog creating
+and updating a preset, and (at 96 DPI) the photo with each built-in preset applied by a
+double click. Each is taken by the program itself through its automation socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -153,6 +156,125 @@ def retouch(f, name):
     request(f, "idle")
 
 
+def global_blocks(tree):
+    """The accordion blocks of the global step's right panel, by title."""
+    page = find_window(tree, lambda w: w["class"].endswith("CRightPanelGlobalPage"))
+    blocks = []
+
+    def collect(node):
+        if "collapsed" in node.get("state", {}):
+            blocks.append(node)
+        for child in node.get("children", []):
+            collect(child)
+    collect(page)
+    return blocks
+
+
+def open_only(f, title):
+    """Opens the block titled `title` with a click on its title line, every other one closed."""
+    for _ in range(12):
+        blocks = global_blocks(request(f, "dump")["window"])
+        # Closing first: with every block closed the panel scrolls back to its top, where
+        # every title is on the screen (at 144 DPI an open block scrolls the others away).
+        wrong = next((b for b in blocks if b["visible"] and not b["state"]["collapsed"] and b["text"] != title),
+                     next((b for b in blocks if b["visible"] and b["state"]["collapsed"] and b["text"] == title), None))
+        if wrong is None:
+            return
+        x, y, w, h = wrong["screen"]
+        collapsed = wrong["state"]["collapsed"]
+        click(x + w // 2, y + 12)
+        wait_for(f, lambda d: next(b for b in global_blocks(d["window"]) if b["text"] == wrong["text"])["state"]["collapsed"]
+                 != collapsed)
+    sys.exit(f"the block {title} did not open alone")
+
+
+def drag_shots(f, out, dpi):
+    """A drag caught halfway on the curve and on a colour slider (the step each makes is
+    undone). Taken while the panel is scrolled to its top, as after the photo opened."""
+    open_only(f, "Curves")
+    curve = find_window(request(f, "dump")["window"], lambda w: w["class"].endswith("CCurveWnd") and w["visible"])
+    x, y, w, h = curve["screen"]
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "mousedown", "1"], check=True)
+    for step in range(1, 31):
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2 - step)], check=True)
+    settled(f)
+    request(f, f"screenshot {out}/lumivue-drag-curves-{dpi}.png")
+    undo_after_release(f)
+    open_only(f, "Color")
+    tree = request(f, "dump")["window"]
+    label = find_window(tree, lambda w: w["class"].endswith("CLabel") and w["visible"] and w["text"] == "Blue")
+    slider = find_window(tree, lambda w: w["class"].endswith("CSlider") and w["visible"] and w["screen"][1] == label["screen"][1])
+    x, y, w, h = slider["screen"]
+    x += slider["state"]["thumb_x"]
+    subprocess.run(["xdotool", "mousemove", str(x), str(y + h // 2), "mousedown", "1"], check=True)
+    for step in range(1, 41):
+        subprocess.run(["xdotool", "mousemove", str(x + step), str(y + h // 2)], check=True)
+    settled(f)
+    request(f, f"screenshot {out}/lumivue-drag-color-{dpi}.png")
+    undo_after_release(f)
+
+
+def block_shots(f, out, dpi):
+    """Each block of the global step open on its own."""
+    for block in global_blocks(request(f, "dump")["window"]):
+        name = block["text"]
+        open_only(f, name)
+        settled(f)
+        request(f, f"screenshot {out}/lumivue-block-{name.lower().replace(' ', '_')}-{dpi}.png")
+    open_only(f, "Basic")
+
+
+def undo_after_release(f):
+    """Ends a drag and takes its step back."""
+    index = request(f, "dump")["state"]["history_index"]
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    wait_for(f, lambda d: d["state"]["history_index"] == index + 1)
+    request(f, "command 200")
+    wait_for(f, lambda d: d["state"]["history_index"] == index)
+
+
+def preset_dialog_shots(f, out, dpi):
+    """The preset dialog creating a preset (kept with its proposed name), then updating it."""
+    request(f, "command 235")
+    wait_for(f, lambda d: d["dialog"] is not None)
+    time.sleep(0.8)
+    request(f, f"screenshot {out}/lumivue-presetdialog-create-{dpi}.png")
+    request(f, "dialog 1")
+    d = wait_for(f, lambda d: d["dialog"] is None and d["state"]["presets"]["items"])
+    item = next(i for i in d["state"]["presets"]["items"] if i["selected"])
+    time.sleep(0.8)  # past the double-click guard
+    subprocess.run(["xdotool", "mousemove", str(item["x"]), str(item["y"]), "click", "3"], check=True)
+    entry = next(e for e in wait_for(f, lambda d: any(e["text"].startswith("Update") for e in d["popup_items"]))["popup_items"]
+                 if e["text"].startswith("Update"))
+    click(entry["x"], entry["y"])
+    wait_for(f, lambda d: d["dialog"] is not None)
+    time.sleep(0.8)
+    request(f, f"screenshot {out}/lumivue-presetdialog-update-{dpi}.png")
+    request(f, "dialog 2")
+    wait_for(f, lambda d: d["dialog"] is None)
+
+
+def top_bar_edited(f, out, dpi):
+    """The top bar of a changed photo with a step to undo and one to redo."""
+    index = request(f, "dump")["state"]["history_index"]
+    for command in ("239", "212", "200"):
+        request(f, f"command {command}")
+        time.sleep(1.0)
+    wait_for(f, lambda d: d["state"]["history_index"] == index + 1 and d["state"]["modified"])
+    settled(f)
+    request(f, f"screenshot {out}/lumivue-topbar-edited-{dpi}.png")
+    request(f, "command 200")
+    wait_for(f, lambda d: d["state"]["history_index"] == index)
+
+
+def regional_three_masks(f, out, dpi):
+    """The regional step once a third mask is made."""
+    request(f, "command 242")
+    wait_for(f, lambda d: len(d["state"]["masks"]) == 3)
+    settled(f)
+    request(f, f"screenshot {out}/lumivue-regional-3masks-{dpi}.png")
+
+
 def connect(seconds=30):
     """The automation socket of the program the session started, once its window is up."""
     deadline = time.time() + seconds
@@ -207,6 +329,7 @@ def drive():
     time.sleep(1.5)
     request(f, "idle")
     request(f, f"screenshot {out}/lumivue-photo-{dpi}.png")
+    top_bar_edited(f, out, dpi)
     # Each tool on (its button pressed, its options under the buttons), then off untouched.
     for name, command in (("crop", 215), ("straighten", 216), ("lens", 217), ("redeye", 218), ("blemish", 219),
                           ("clone", 220), ("liquify", 221)):
@@ -222,9 +345,12 @@ def drive():
         while request(f, "dump")["state"]["history_index"] > 0:
             request(f, "command 200")
             time.sleep(0.3)
+    drag_shots(f, out, dpi)
+    block_shots(f, out, dpi)
     preset_shots(f, out, dpi)
     if dpi == "96":
         preset_looks(f, out)
+    preset_dialog_shots(f, out, dpi)
     request(f, "command 103")
     while request(f, "dump")["dialog"] is None:
         time.sleep(0.1)
@@ -240,6 +366,7 @@ def drive():
     time.sleep(1.5)
     request(f, "idle")
     request(f, f"screenshot {out}/lumivue-regional-{dpi}.png")
+    regional_three_masks(f, out, dpi)
     # Quit without keeping the changes.
     request(f, "command 107")
     time.sleep(0.5)

@@ -5,66 +5,19 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <QColor>
 #include <QImage>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "app/tests/editor_await.h"
-#include "utils/tests/temp_folder.h"
+#include "app/tests/real_input_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Json = rapidjson::Value;
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-// The first window of the tree (depth first) for which `match` holds.
-const Json* FindWindow(const Json& node, const std::function<bool(const Json&)>& match) {
-    if (!node.IsObject()) return nullptr;
-    if (match(node)) return &node;
-    if (node.HasMember("children"))
-        for (const Json& child : node["children"].GetArray())
-            if (const Json* found = FindWindow(child, match)) return found;
-    return nullptr;
-}
-
-bool ClassEndsWith(const Json& w, const std::string& name) {
-    const std::string c = w["class"].GetString();
-    return c.size() >= name.size() && c.compare(c.size() - name.size(), name.size(), name) == 0;
-}
-
-int ScreenX(const Json& w) { return w["screen"][0].GetInt(); }
-int ScreenY(const Json& w) { return w["screen"][1].GetInt(); }
-int Width(const Json& w) { return w["screen"][2].GetInt(); }
-int Height(const Json& w) { return w["screen"][3].GetInt(); }
-
-// The slider of the row labelled `label`: the visible slider nearest the label's line.
-const Json* SliderOfRow(const Json& tree, const std::string& label) {
-    const Json* text = FindWindow(tree, [&](const Json& w) {
-        return ClassEndsWith(w, "CLabel") && w["visible"].GetBool() && label == w["text"].GetString();
-    });
-    if (!text) return nullptr;
-    const int line = ScreenY(*text) + Height(*text) / 2;
-    const Json* best = nullptr;
-    int best_distance = 1 << 30;
-    FindWindow(tree, [&](const Json& w) {
-        if (ClassEndsWith(w, "CSlider") && w["visible"].GetBool()) {
-            const int d = std::abs(ScreenY(w) + Height(w) / 2 - line);
-            if (d < best_distance) best = &w, best_distance = d;
-        }
-        return false;
-    });
-    return best_distance < 40 ? best : nullptr;
-}
-
-int Position(const Json& slider) { return slider["state"]["position"].GetInt(); }
+using namespace real_input;
 
 // An RGB TIFF of the given depth, written with libtiff: a gradient.
 bool WriteTiff(const std::string& path, int width, int height, int bits) {
@@ -93,94 +46,7 @@ bool WriteTiff(const std::string& path, int width, int height, int bits) {
     return ok;
 }
 
-class EditorRealInput : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY") || !Shell("command -v xdotool >/dev/null 2>&1"))
-            GTEST_SKIP() << "needs an X display and xdotool";
-        home_.WriteFile("settings.xml", "<settings><show_help_startup>0</show_help_startup></settings>");
-    }
-
-    static rapidjson::Document Await(EditorProcess& editor, const std::function<bool(const rapidjson::Document&)>& ready) {
-        return AwaitDump(editor, ready);
-    }
-    static int Rows(const rapidjson::Document& d) { return int(d["state"]["history"].Size()); }
-    static int Index(const rapidjson::Document& d) { return d["state"]["history_index"].GetInt(); }
-    static bool Idle(const rapidjson::Document& d) { return d["dialog"].IsNull() && d["window"]["enabled"].GetBool(); }
-
-    // Opens the photo as Ctrl+O does, the file dialog answered with its path.
-    static rapidjson::Document OpenWithKeys(EditorProcess& editor, const std::string& path, int rows_before = -1) {
-        editor.Request("file " + path);
-        EXPECT_TRUE(Shell("xdotool key ctrl+o"));
-        return Await(editor, [&](const auto& d) {
-            return std::string(d["state"]["open_file"].GetString()) == path && Idle(d) &&
-                   (rows_before < 0 || Rows(d) == 1);
-        });
-    }
-
-    // The main image window's picture on screen, as a user sees it.
-    static QImage ImageArea(EditorProcess& editor, const std::string& file) {
-        editor.Request("idle");
-        const rapidjson::Document d = editor.Request("dump");
-        EXPECT_TRUE(editor.Request("screenshot " + file).HasMember("ok"));
-        QImage shot(QString::fromStdString(file));
-        // The largest image window is the main one (the navigator shows a small copy).
-        const Json* view = nullptr;
-        FindWindow(d["window"], [&](const Json& w) {
-            if (ClassEndsWith(w, "CImageWnd") && w["visible"].GetBool() &&
-                (!view || Width(w) * Height(w) > Width(*view) * Height(*view)))
-                view = &w;
-            return false;
-        });
-        EXPECT_TRUE(view && !shot.isNull()) << "no image area on the screen";
-        if (!view || shot.isNull()) return {};
-        const Json& frame = d["window"];
-        return shot.copy(ScreenX(*view) - ScreenX(frame), ScreenY(*view) - ScreenY(frame), Width(*view), Height(*view));
-    }
-
-    // Waits until the picture in the image area stops changing (the full-quality render
-    // lands after the quick one).
-    static QImage SettledImageArea(EditorProcess& editor, const std::string& file) {
-        QImage previous = ImageArea(editor, file);
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            QImage now = ImageArea(editor, file);
-            if (now == previous) return now;
-            previous = now;
-        }
-        ADD_FAILURE() << "the image area kept changing";
-        return previous;
-    }
-
-    // Starts the program on the X server with its window up and a landscape open.
-    void StartWithPhoto(std::unique_ptr<EditorProcess>& editor) {
-        photo_ = home_.Path("landscape.png");
-        {
-            QImage image(900, 600, QImage::Format_RGB888);
-            for (int y = 0; y < 600; ++y)
-                for (int x = 0; x < 900; ++x)
-                    image.setPixelColor(x, y, y < 250 ? QColor(90 + x / 10, 140 + y / 5, 200)
-                                                      : QColor(60 + x / 12, 110 + (x * y) % 40, 40 + y / 10));
-            ASSERT_TRUE(image.save(QString::fromStdString(photo_), "PNG"));
-        }
-        editor = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "", "xcb");
-        ASSERT_TRUE(editor->DumpWithWindow().IsObject());
-        // A click into the window gives it the keyboard.
-        ASSERT_TRUE(Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
-        OpenWithKeys(*editor, photo_);
-    }
-
-    // Quit, answering No to saving the changed photo once the question shows.
-    static void QuitDiscardingChanges(EditorProcess& editor) {
-        editor.Request("command 107");
-        AwaitDump(editor, [](const auto& d) { return d["dialog"].IsObject(); });
-        editor.Request("dialog 7");
-        EXPECT_EQ(editor.WaitExit(), 0);
-    }
-
-    TempFolder home_;
-    std::string photo_;
-};
+class EditorRealInput : public RealInputTest {};
 
 TEST_F(EditorRealInput, DraggingExposureIsOneStepAndCtrlZRestoresSliderAndPicture) {
     std::unique_ptr<EditorProcess> editor;

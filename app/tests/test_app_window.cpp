@@ -12,13 +12,19 @@
 #include "app/edge_panels.h"
 #include "app/editor_main_wnd.h"
 #include "app/lumivue_app.h"
+#include "app/main_centre.h"
 #include "app/main_menus.h"
+#include "app/render_bridge.h"
 #include "app/placeholder_wnd.h"
 #include "editor/tests/fake_editor_host.h"
 #include "platform/window/controls.h"
 #include "platform/window/ui_loop.h"
 #include "ui/framework/theme_fonts.h"
 #include "utils/text_functions.h"
+
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -309,6 +315,41 @@ TEST(Panels, SizesStayWithinTheirLimitsAtEveryDpi) {
     bottom.LayoutChildren(800, 330, GetThemeFontSet(144, 144));
     EXPECT_EQ(settings.bottomPanelHeight, 200);
     EXPECT_EQ(UnscaleToDpi96(-301, 192), -151) << "half away from zero";
+}
+
+// The main view's live preview renders on its window's render thread: a render on the UI
+// thread would hold every pointer move of a slider drag for a whole frame.
+TEST(MainCentre, LivePreviewFramesRenderOffTheUiThread) {
+    GlobalAdjustments settings;
+    RegionalAdjustments working;
+    CRenderBridge bridge{settings, working};
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    bridge.SetTileRenderer([&](const CImageDataInfo&, CImageDataInfo&, int, int, DEVELOP_PARAMS*, REGION_PARAMS*, int,
+                               ImageProcess::StepNotifier, ImageProcess::ProgressCallback) {
+        std::lock_guard<std::mutex> hold(lock);
+        threads.insert(std::this_thread::get_id());
+        return true;
+    });
+    CEditorMainWnd top;
+    ASSERT_TRUE(top.CreateMainWnd({0, 0, 500, 400}));
+    top.ShowWindow(SW_SHOW);
+    CMainCentre centre;
+    ASSERT_TRUE(centre.Create(&top, 1008, bridge));
+    centre.Window()->MoveWindow(0, 0, 400, 300);
+    CImageDataInfo display(200, 150, 3, 2, IMAGE_STORAGE_BUFFER), source(200, 150, 3, 2, IMAGE_STORAGE_BUFFER);
+    centre.SetImages(&display, &source, nullptr, RAW_TONE_DATA{}, nullptr);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        threads.clear();
+    }
+    centre.BeginLivePreview();
+    for (int i = 0; i < 3; ++i) centre.UpdateLivePreview();
+    centre.EndLivePreview();
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_FALSE(threads.empty());
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+    centre.ClearImages();
 }
 
 TEST(Placeholder, TheOpenAreaScalesWithTheDpi) {

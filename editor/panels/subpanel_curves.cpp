@@ -69,15 +69,18 @@ void CSubPanel_Curves::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     targeted_button.MoveWindow(margin, margin + (R - square) / 2, square, square, TRUE);
     const int curve_left = (cx - size) / 2;
     curve.MoveWindow(curve_left, margin + R + margin, size, size, TRUE);
-    // The radios from the curve's right edge leftwards: blue, green, red, RGB.
-    int right = curve_left + size;
-    for (int i = kChannelCount - 1; i >= 0; --i) {
-        const int width = channels[i].CalcTextWidth(fs, nullptr);
-        right -= width;
-        channels[i].MoveWindow(right, margin, width, R, TRUE);
-    }
+    // The label and the radios end at the curve's right edge, unless that runs them into
+    // the targeted button (the panel's usual width): then they start one margin after it.
+    int widths[kChannelCount], radios = 0;
+    for (int i = 0; i < kChannelCount; ++i) radios += widths[i] = channels[i].CalcTextWidth(fs, nullptr);
     const int label_width = channel_label.CalcTextWidth(fs, nullptr);
-    channel_label.MoveWindow(right - margin - label_width, margin, label_width, R, TRUE);
+    int x = std::max(curve_left + size - radios - margin - label_width, margin + square + margin);
+    channel_label.MoveWindow(x, margin, label_width, R, TRUE);
+    x += label_width + margin;
+    for (int i = 0; i < kChannelCount; ++i) {
+        channels[i].MoveWindow(x, margin, widths[i], R, TRUE);
+        x += widths[i];
+    }
 }
 
 void CSubPanel_Curves::ReloadControls() {

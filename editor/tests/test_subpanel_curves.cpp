@@ -203,3 +203,27 @@ TEST_F(CurvesTest, TargetedButtonTogglesAndASampleFreeToolMovesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The channel row (label, then RGB, red, green, blue) stands right of the targeted button
+// in the panel's width, nothing overlapping.
+TEST_F(CurvesTest, TheChannelRowClearsTheTargetedButton) {
+    const auto rect = [](CWnd& w) {
+        RECT r{};
+        w.GetWindowRect(&r);
+        return r;
+    };
+    std::vector<CWnd*> row = {&curves.channel_label};
+    for (auto& radio : curves.channels) row.push_back(&radio);
+    int left = rect(curves.targeted_button).right;
+    for (CWnd* w : row) {
+        const RECT r = rect(*w);
+        EXPECT_GT(r.left, left) << "overlaps what stands left of it";
+        EXPECT_GT(r.right, r.left);
+        left = r.right - 1;
+    }
+    EXPECT_LE(rect(curves.channels[CSubPanel_Curves::kChannelCount - 1]).right, rect(curves).right);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // the visible part only, the full-quality frame after the view stops (manual timer
 // clock), reductions that give way to newer requests, a refused reduction that
 // falls back to the thumbnail, and a render function that throws.
+#include <QPaintEvent>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "imageview/tests/imgwnd_host.h"
+#include "ui/framework/framework_messages.h"
 
 #if defined(__SANITIZE_THREAD__)
 #include <tbb/global_control.h>
@@ -80,6 +82,34 @@ protected:
         ASSERT_TRUE(wnd.IsReducedReady());
     }
 };
+
+// A posted repaint that names a client rectangle (left and top in wParam, right and
+// bottom in lParam) repaints that part only; one that names none repaints the window.
+TEST_F(Preview, APostedRepaintPaintsTheRectangleItNames) {
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    WaitReduced();
+    struct Painted : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } painted;
+    Widget()->installEventFilter(&painted);
+    const struct {
+        RECT named;
+        QRect expected;
+    } cases[] = {{{10, 20, 60, 70}, QRect(10, 20, 50, 50)}, {{0, 0, 0, 0}, Widget()->rect()}};
+    for (const auto& c : cases) {
+        wtest::Pump();
+        painted.region = QRegion();
+        wnd.PostMessage(WM_LV_DEFERRED_REPAINT, WPARAM(MAKELPARAM(WORD(c.named.left), WORD(c.named.top))),
+                        MAKELPARAM(WORD(c.named.right), WORD(c.named.bottom)));
+        wtest::Pump();
+        EXPECT_EQ(painted.region.boundingRect(), c.expected) << c.named.left << "," << c.named.top;
+    }
+    Widget()->removeEventFilter(&painted);
+}
 
 TEST_F(Preview, ABurstOfUpdatesIsServedByFewFrames) {
     ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <new>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "imageprocess/bilinear_sample.h"
 
 namespace LVCTRL::IMGWND_TOOL {
@@ -13,6 +16,7 @@ namespace {
 // Reflects an index into 0..size-1 (-1 -> 0, size -> size - 1) in one step, so that a
 // corner however far off costs the same.
 int64_t Mirror(int64_t i, int64_t size) {
+    if (i >= 0 && i < size) return i;
     const int64_t period = 2 * size;
     int64_t m = i % period;
     if (m < 0) m += period;
@@ -33,6 +37,21 @@ double PolarAngle(int x, int y) {
     if (y == 0) return x > 0 ? 0.0 : M_PI;
     const double a = std::atan(double(y) / x);
     return x < 0 ? a + M_PI : a;
+}
+
+// Runs work(top, bottom) over the rows [top, bottom) in bands on the shared thread pool;
+// a rectangle too small to pay for it runs on the calling thread.
+template <typename Work>
+void ForEachRowBand(int top, int bottom, int width, const Work& work) {
+    constexpr int64_t kBandCells = 16384;
+    if (top >= bottom) return;
+    if (int64_t(bottom - top) * width < 2 * kBandCells) {
+        work(top, bottom);
+        return;
+    }
+    const int grain = int(std::max<int64_t>(1, kBandCells / std::max(1, width)));
+    tbb::parallel_for(tbb::blocked_range<int>(top, bottom, size_t(grain)),
+                      [&](const tbb::blocked_range<int>& rows) { work(rows.begin(), rows.end()); });
 }
 
 }  // namespace
@@ -216,12 +235,21 @@ RECT LiquifyMap::Render(const CImageDataInfo& original, CImageDataInfo& working,
     }
     k = std::max(1, k);
     const RECT d = dirty;
-    if (k > 1)
-        for (int y = d.top; y < d.bottom; ++y)
-            for (int x = d.left; x < d.right; ++x) {
-                const size_t i = size_t(y) * pw + x;
-                if (changed[i] && (x % k || y % k)) cells[i] = SampleLiquifyMap(cells.data(), pw, ph, x, y, k);
-            }
+    if (k > 1) {
+        const auto fill_rows = [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y)
+                for (int x = d.left; x < d.right; ++x) {
+                    const size_t i = size_t(y) * pw + x;
+                    if (changed[i] && (x % k || y % k)) cells[i] = SampleLiquifyMap(cells.data(), pw, ph, x, y, k);
+                }
+        };
+        // A filled cell reads only grid cells, which the fill never writes, unless a
+        // corner lies beyond the map and is mirrored onto a cell off the grid: then the
+        // rows depend on each other's order and are filled one after another.
+        const bool mirrored = int64_t(k) * ((d.right - 1) / k) + k >= pw || int64_t(k) * ((d.bottom - 1) / k) + k >= ph;
+        if (mirrored) fill_rows(d.top, d.bottom);
+        else ForEachRowBand(d.top, d.bottom, d.right - d.left, fill_rows);
+    }
     const bool same_shape = original.width == working.width && original.height == working.height &&
                             original.channels == working.channels &&
                             original.bytes_per_channel == working.bytes_per_channel && original.width == width &&
@@ -231,14 +259,17 @@ RECT LiquifyMap::Render(const CImageDataInfo& original, CImageDataInfo& working,
     if (same_shape && source && working.GetPixels() && (bpc == 1 || bpc == 2)) {
         done = {d.left, d.top, std::min<LONG>(d.right, width), std::min<LONG>(d.bottom, height)};
         const int pixel = original.channels * bpc;
-        for (int y = done.top; y < done.bottom; ++y) {
-            uint8_t* row = working.GetPixelPtr(0, y);
-            for (int x = done.left; x < done.right; ++x) {
-                const size_t i = size_t(y) * pw + x;
-                if (!changed[i]) continue;
-                SampleLiquifyPixel(original, cells[i].x, cells[i].y, row + size_t(x) * pixel);
+        // Each row writes its own pixels from the finished map.
+        ForEachRowBand(done.top, done.bottom, done.right - done.left, [&](int top, int bottom) {
+            for (int y = top; y < bottom; ++y) {
+                uint8_t* row = working.GetPixelPtr(0, y);
+                for (int x = done.left; x < done.right; ++x) {
+                    const size_t i = size_t(y) * pw + x;
+                    if (!changed[i]) continue;
+                    SampleLiquifyPixel(original, cells[i].x, cells[i].y, row + size_t(x) * pixel);
+                }
             }
-        }
+        });
         if (done.left >= done.right || done.top >= done.bottom) done = {0, 0, 0, 0};
     }
     for (int y = d.top; y < d.bottom; ++y) std::fill_n(&changed[size_t(y) * pw + d.left], d.right - d.left, uint8_t(0));

@@ -147,7 +147,7 @@ int CLiquifyTool::ApplyStrokePoints(const std::vector<POINT>& chunk) {
     return applied ? 1 : 0;
 }
 
-bool CLiquifyTool::RenderChanges() {
+bool CLiquifyTool::RenderChanges(RECT* changed) {
     if (!imageWnd || !original_ || map_.DirtyEmpty()) return false;
     RECT done{};
     {
@@ -157,8 +157,20 @@ bool CLiquifyTool::RenderChanges() {
     }
     last_render_ms_ = clock();
     if (done.right <= done.left) return false;
+    if (changed) *changed = done;
     ++renders;
     return true;
+}
+
+RECT CLiquifyTool::ClientRectOf(const RECT& image_rect) const {
+    // Two pixels of room for the rounding of the view and the display's scaling; the
+    // sides stay within what a message's 16-bit halves carry.
+    const ViewTransform& v = view_;
+    const auto side = [](double client) { return LONG(std::clamp(client, 0.0, 32767.0)); };
+    return {side(std::floor((image_rect.left - v.view_x) * v.scale + v.origin_x) - 2),
+            side(std::floor((image_rect.top - v.view_y) * v.scale + v.origin_y) - 2),
+            side(std::ceil((image_rect.right - v.view_x) * v.scale + v.origin_x) + 2),
+            side(std::ceil((image_rect.bottom - v.view_y) * v.scale + v.origin_y) + 2)};
 }
 
 void CLiquifyTool::ShowRect(const RECT& rc) {
@@ -432,11 +444,19 @@ void CLiquifyTool::RunStroke() {
         // A still pointer keeps the timed modes acting at their rate.
         if (chunk.empty() && timed && last_position_.x != kNone) chunk.push_back(last_position_);
         if (ApplyStrokePoints(chunk)) chunk.clear();
-        if ((last_round || clock() - last_render_ms_ >= kRenderIntervalMs) && RenderChanges() && target_.wnd)
-            ::PostMessage(target_.wnd, WM_LV_DEFERRED_REPAINT, 0, 0);
+        RECT changed{};
+        if ((last_round || clock() - last_render_ms_ >= kRenderIntervalMs) && RenderChanges(&changed) && target_.wnd) {
+            // Only the changed part of the view is painted again.
+            const RECT c = ClientRectOf(changed);
+            ::PostMessage(target_.wnd, WM_LV_DEFERRED_REPAINT, WPARAM(MAKELPARAM(WORD(c.left), WORD(c.top))),
+                          MAKELPARAM(WORD(c.right), WORD(c.bottom)));
+        }
         if (last_round) return;
+        // Wakes for the next render when it falls due before the next poll.
+        const int32_t until_render = kRenderIntervalMs - (clock() - last_render_ms_);
+        const int wait_ms = std::clamp(until_render, 1, kPollMs);
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait_for(lock, std::chrono::milliseconds(kPollMs), [&] { return stroke_end_ || quit_; });
+        wake_.wait_for(lock, std::chrono::milliseconds(wait_ms), [&] { return stroke_end_ || quit_; });
     }
 }
 

@@ -91,8 +91,11 @@ public:
     // one application happened (the chunk's last position becomes the last processed
     // one). The worker's step, callable by tests between strokes.
     int ApplyStrokePoints(const std::vector<POINT>& chunk);
-    // Re-samples the changed pixels and brings them on screen; true when any changed.
-    bool RenderChanges();
+    // Re-samples the changed pixels and brings them on screen; true when any changed,
+    // with the image rectangle re-sampled in `changed` when given.
+    bool RenderChanges(RECT* changed = nullptr);
+    // The client rectangle that shows an image rectangle in the view the stroke began in.
+    RECT ClientRectOf(const RECT& image_rect) const;
     void BuildKernel();
     // Measures the time per kernel cell and sets the cell budget (once per tool).
     void Calibrate();

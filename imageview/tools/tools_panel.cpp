@@ -10,20 +10,19 @@
 
 namespace LVCTRL {
 
-int CToolsPanel::Scaled(int n) {
-    const UINT dpi = m_hWnd ? GetDpiForWindow() : 96;
-    return int(std::lrint(n * double(dpi) / 96.0));
+int CToolsPanel::Scaled(int n, UINT dpi) {
+    if (m_hWnd) dpi = GetDpiForWindow();
+    return int(std::lrint(n * double(dpi ? dpi : 96) / 96.0));
 }
 
-int CToolsPanel::Unit() {
-    const UINT dpi = m_hWnd ? GetDpiForWindow() : 96;
-    return std::max(1, int(std::lrint(dpi / 96.0)));
-}
+int CToolsPanel::Unit(UINT dpi) { return std::max(1, Scaled(1, dpi)); }
 
 int CToolsPanel::RowsBottom() { return Scaled(2) + row_count * (Scaled(32) + Unit()) - Unit(); }
 
 int CToolsPanel::GetFixedHeight(ThemeFontSet* fs) {
-    int h = (Unit() + Scaled(32)) * row_count + 2 * Scaled(2);
+    // Asked before the window exists too, when its height is set at creation.
+    const UINT dpi = fs->dpi_y;
+    int h = (Unit(dpi) + Scaled(32, dpi)) * row_count + 2 * Scaled(2, dpi);
     if (shown_panel) h += shown_panel->GetHeight() + fs->metrics[4];
     return h;
 }

@@ -63,8 +63,9 @@ protected:
     void OnMonitorProfileChanged(CWICColorContext* monitor_context) override;
 
 private:
-    int Scaled(int n);
-    int Unit();
+    // Sizes at the window's DPI; before the window exists, at `dpi` (the parent's).
+    int Scaled(int n, UINT dpi = 0);
+    int Unit(UINT dpi = 0);
     int RowsBottom();
     void LayoutRows(int width);
     void PlaceButtons();

@@ -95,13 +95,25 @@ std::optional<QColor> CQtControl::AskParentColors(UINT message, QPalette::ColorR
     const auto* brush = reinterpret_cast<const CBrush*>(
         parent->SendMessage(message, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(m_hWnd)));
     if (!m_hWnd) return std::nullopt;
+    // The selection's colours are the control's own (an edit sets them after this):
+    // kept as they are, so that the same answer leaves the palette unchanged. A changed
+    // palette repaints the control, and this runs before every paint.
+    const QPalette current = w->palette();
+    const auto keep_selection = [&current](QPalette& p) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
+                p.setBrush(group, role, current.brush(group, role));
+    };
     if (!brush) {
-        w->setPalette(QPalette());  // the application's colours again
+        QPalette p;  // the application's colours again
+        keep_selection(p);
+        w->setPalette(p);
         return std::nullopt;
     }
     const QColor text_color = platform::paint::ToQColor(dc.GetTextColor());
     const QColor back_color = brush->IsNull() ? QColor(Qt::transparent) : platform::paint::ToQColor(brush->Color());
     QPalette p = standard;
+    keep_selection(p);
     p.setColor(QPalette::Active, text, text_color);
     p.setColor(QPalette::Inactive, text, text_color);
     // Windows greys the text of a disabled control itself, but not of one inside a

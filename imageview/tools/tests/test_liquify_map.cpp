@@ -10,7 +10,18 @@
 
 #include "imageview/tools/liquify_map.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <tbb/global_control.h>
+#endif
+
 namespace {
+
+#if defined(__SANITIZE_THREAD__)
+// oneTBB is not instrumented: the sanitizer cannot see its loops join, and would report
+// every cell and pixel the render's bands wrote. The loops run on the calling thread
+// here (for the whole program, the tool's tests too).
+const tbb::global_control kSerialLoops(tbb::global_control::max_allowed_parallelism, 1);
+#endif
 
 using namespace LVCTRL::IMGWND_TOOL;
 
@@ -175,6 +186,61 @@ TEST(LiquifyRender, AnIdentityMapGivesTheImageBitForBit) {
             EXPECT_TRUE(map.DirtyEmpty());
             EXPECT_EQ(std::count(map.changed.begin(), map.changed.end(), 0), ptrdiff_t(map.changed.size()));
         }
+}
+
+// The render as one plain pass: fill the changed cells off the grid in row order, then
+// sample every changed pixel. The render proper splits both passes into bands.
+void PlainRender(LiquifyMap& map, const CImageDataInfo& original, CImageDataInfo& working, int k) {
+    const RECT d = map.dirty;
+    for (int y = d.top; y < d.bottom; ++y)
+        for (int x = d.left; x < d.right; ++x) {
+            const size_t i = size_t(y) * map.pw + x;
+            if (k > 1 && map.changed[i] && (x % k || y % k))
+                map.cells[i] = SampleLiquifyMap(map.cells.data(), map.pw, map.ph, x, y, k);
+        }
+    for (int y = d.top; y < std::min<int>(d.bottom, map.height); ++y)
+        for (int x = d.left; x < std::min<int>(d.right, map.width); ++x) {
+            const size_t i = size_t(y) * map.pw + x;
+            if (map.changed[i])
+                SampleLiquifyPixel(original, map.cells[i].x, map.cells[i].y, working.GetPixelPtr(x, y));
+        }
+}
+
+TEST(LiquifyRender, BandedRenderEqualsThePlainOneBitForBit) {
+    // Steps that divide 20 never mirror a corner onto a cell off the grid; on a 400 x 300
+    // image (map 421 x 321) 8 does at the right edge and 3 at the bottom, where the fill
+    // must keep its row order. Brushes wide enough to make bands.
+    const struct {
+        int step, cx, cy, radius, bpc;
+    } cases[] = {{1, 200, 150, 120, 2}, {4, 200, 150, 140, 2}, {5, 180, 120, 150, 1},
+                 {3, 300, 290, 150, 2}, {8, 395, 150, 160, 1}, {20, 399, 299, 180, 2}};
+    const LIQUIFY_BRUSH_SETTINGS s{20, 50, 80, 50};
+    for (const auto& c : cases) {
+        const int w = 400, h = 300;
+        CImageDataInfo original(w, h, 3, c.bpc, IMAGE_STORAGE_BUFFER);
+        FillRamp(original, [](int x, int y, int ch) { return (x * 131 + y * 71 + ch * 1009) % 251; });
+        CImageDataInfo fast(w, h, 3, c.bpc, IMAGE_STORAGE_BUFFER), plain(w, h, 3, c.bpc, IMAGE_STORAGE_BUFFER);
+        fast.CopyFrom(original);
+        plain.CopyFrom(original);
+        LiquifyMap a, b;
+        ASSERT_TRUE(a.Create(w, h));
+        ASSERT_TRUE(b.Create(w, h));
+        const int modes[] = {LIQUIFY_FORWARD_WARP, LIQUIFY_TWIRL, LIQUIFY_BLOAT};
+        for (int n = 0; n < 3; ++n) {
+            const auto kernel = BuildLiquifyKernel(modes[n], c.radius, c.radius, s, false);
+            for (LiquifyMap* m : {&a, &b})
+                m->Apply(c.cx - 9 * n, c.cy - 5 * n, modes[n], kernel, c.radius, c.step, {-7, 4});
+            ASSERT_EQ(a.dirty.right, b.dirty.right);
+            a.Render(original, fast, c.step);
+            PlainRender(b, original, plain, c.step);
+            std::fill(b.changed.begin(), b.changed.end(), uint8_t(0));
+            b.ClearDirty();
+        }
+        EXPECT_EQ(0, std::memcmp(a.cells.data(), b.cells.data(), a.cells.size() * sizeof(LiquifyCell)))
+            << "step " << c.step;
+        EXPECT_TRUE(SamePixels(fast, plain)) << "step " << c.step;
+        EXPECT_FALSE(SamePixels(fast, original)) << "step " << c.step;
+    }
 }
 
 // A horizontal and a vertical ramp: a pixel's value tells where it came from.

@@ -119,3 +119,18 @@ TEST_F(ToolsStrip, APanelThatIsDoneReleasesItsButtonOnce) {
 }
 
 }  // namespace
+
+TEST_F(ToolsStrip, AStripMadeWithItsRowsUnderA144DpiWindowHasRoomForThem) {
+    LVCTRL::CBaseWnd frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, nullptr, WS_POPUP, {0, 0, 600, 600}, nullptr, 0));
+    RECT r{0, 0, 600, 600};
+    frame.SendMessage(WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&r));
+    LVCTRL::CToolsPanel late;
+    late.AddToolButton(&normal, &hot, 211, nullptr, L"", 0);
+    late.AddToolButton(&normal, &hot, 215, nullptr, L"", 1);
+    ASSERT_TRUE(late.Create(0, 0, 300, &frame, 2));
+    // Two rows of 48-pixel buttons with their 2-pixel gaps and 3-pixel margins.
+    EXPECT_EQ(late.client_size[1], 2 * (2 + 48) + 2 * 3);
+    late.DestroyWindow();
+    frame.DestroyWindow();
+}

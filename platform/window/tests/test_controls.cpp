@@ -241,6 +241,38 @@ TEST_F(Host, EditsTakeTheirColoursFromTheParent) {
     EXPECT_EQ(shot.pixelColor(shot.width() - 4, shot.height() - 4), QApplication::palette().color(QPalette::Base));
 }
 
+// The colours an edit sets before each paint are the same each time: a palette that
+// changed would repaint it, and every paint would ask for the next.
+TEST_F(Host, EditsRepaintedWithTheSameColoursKeepTheirPalette) {
+    Recorder panel("panel");
+    ASSERT_TRUE(panel.CreateChild(&top, {0, 0, 300, 100}, 91));
+    CBrush brush(RGB(10, 20, 30));
+    struct PaletteChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            count += e->type() == QEvent::PaletteChange;
+            return false;
+        }
+    };
+    for (const bool answered : {true, false})
+        for (const DWORD style : {DWORD(0), DWORD(ES_READONLY), DWORD(ES_NOHIDESEL)}) {
+            panel.answer.clear();
+            if (answered)
+                for (UINT m : {WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC}) panel.answer[m] = reinterpret_cast<LRESULT>(&brush);
+            CEdit edit;
+            ASSERT_TRUE(edit.Create(WS_VISIBLE | style, {0, 0, 160, 40}, &panel, 24));
+            edit.SetWindowText(L"MMMM");
+            edit.SetSel(0, -1);
+            edit.GetWidget()->grab();  // the first paint sets the colours
+            PaletteChanges changes;
+            edit.GetWidget()->installEventFilter(&changes);
+            for (int i = 0; i < 3; ++i) edit.GetWidget()->grab();
+            EXPECT_EQ(changes.count, 0) << "answered " << answered << " style " << style;
+            edit.GetWidget()->removeEventFilter(&changes);
+            edit.DestroyWindow();
+        }
+}
+
 // An edit shows its selection only while it has the focus, unless ES_NOHIDESEL keeps it.
 TEST_F(Host, EditsHideTheirSelectionWithoutTheFocus) {
     const QPalette palette = QApplication::palette();
