@@ -142,8 +142,10 @@ public:
     // The file-open filter check: the extension is one of the supported formats'.
     static bool IsSupportedExtension(const std::wstring& path);
 
-private:
+    // The modified mark (a tool's work not yet in the history sets it too).
     void SetModified(bool on);
+
+private:
     // Rebuilds the develop source from the edited image.
     bool RebuildDevelopSource();
     // The develop source turned or flipped as the image operation (or its inverse) did.

@@ -115,6 +115,10 @@ void CZNLumivueApp::DestroyMainWindow() {
 void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAcceleratorTable(document->edit_step); }
 
 void CZNLumivueApp::OnThreadMessage(const MSG& msg) {
+    if (msg.message == WM_LV_APP_TOOL_STATE) {
+        DocumentChanged(0);
+        return;
+    }
     if (msg.message == WM_LV_APP_SHOW_TIPS) {
         OnShowTips();
         return;
@@ -167,8 +171,8 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
         case ID_LV_FILE_CLOSE:
             if (ConfirmCloseDocument()) CloseImage();
             return;
-        case ID_LV_EDIT_UNDO: document->StepHistory(-1); return;
-        case ID_LV_EDIT_REDO: document->StepHistory(-2); return;
+        case ID_LV_EDIT_UNDO:
+        case ID_LV_EDIT_REDO: UndoRedo(id); return;
         case ID_LV_STEP_GLOBAL: document->SwitchEditStep(0); return;
         case ID_LV_STEP_REGIONAL: document->SwitchEditStep(1); return;
         case ID_LV_STEP_WATERMARK: document->SwitchEditStep(2); return;
@@ -187,6 +191,8 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
         case ID_LV_TOOL_LENS:
         case ID_LV_TOOL_REDEYE:
         case ID_LV_TOOL_BLEMISH:
+        case ID_LV_TOOL_CLONE:
+        case ID_LV_TOOL_LIQUIFY:
             SwitchOffOtherTools(id);
             ToggleTool(id);
             return;

@@ -20,6 +20,10 @@
 
 namespace LVCTRL {
 
+// Posted when Undo and Redo may have changed hands (a tool came on or off, or the liquify
+// tool's stroke states changed): the buttons and menus follow once the tool is done.
+inline constexpr UINT WM_LV_APP_TOOL_STATE = 0x475;
+
 class CHelpDlg;
 class CMainWnd;
 
@@ -115,7 +119,7 @@ public:
     void RemoveColorPickers() override {}
     bool PickedWhiteBalance(LPARAM, int&, int&) override { return false; }
     bool IsToolOn(UINT command) const override;
-    bool LiquifyHasChanges() const override { return false; }
+    bool LiquifyHasChanges() const override;
     int CurrentStep() const override { return document->edit_step; }
     bool DocumentModified() const override { return document->modified; }
     int SwitchEditStep(int step) override { return document->SwitchEditStep(step); }
@@ -152,12 +156,19 @@ public:
                         const std::wstring& folder) override;
     bool RunOnWorker(UINT message, WPARAM wParam, const void* request, int steps, unsigned wait_ms) override;
     void SwitchOffTools() override { CLumivueApp::SwitchOffOtherTools(0); }
+    bool LeaveToolsForHistory() override;
     void DocumentChanged(unsigned what) override;
 
     // ---- IToolSetHost ----
     CImageWnd* MainImageWnd() override;
     void RunImageOperation(IMAGE_OPERATION_REQUEST& request) override;
     void ForceSingleView(int on) override;
+    void ToolStateChanged() override;
+    void MarkModified() override;
+
+    // Undo (200) and Redo (201): the liquify tool's own while it is on and holds two
+    // stroke states, else a step through the history.
+    void UndoRedo(WORD id);
 
     // ---- IRegionalToolHost (and MainImageWnd above) ----
     CRightPanel_Regional* RegionalPage() override;

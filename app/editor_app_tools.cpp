@@ -1,10 +1,13 @@
 // The application's side of the on-image tools: the tool set made with the main window,
 // the toggle commands, the image operations the tools end in, the single view while a
-// geometry tool is on, and the option panels' help.
+// geometry tool is on, Undo and Redo while liquify is on, and the option panels' help.
 #include "app/editor_app.h"
 #include "app/main_wnd.h"
 #include "app/web_pages.h"
+#include "platform/thread/message_queue.h"
 #include "ui/controls/subpanel.h"
+#include "utils/dictionary.h"
+#include "utils/text_functions.h"
 
 namespace LVCTRL {
 
@@ -30,6 +33,13 @@ void CZNLumivueApp::CreateImageWndTools() {
     regional_tools = std::make_unique<CRegionalToolSet>(*this);
     regional_tools->ApplyOptions(settings.editor.tools);
     document->bridge.SetToolPreview(tool_set->PreviewStages());
+    std::string cache;
+    WideToUtf8(folders.cacheFolder, cache);
+    tool_set->SetLiquifyFolder(cache);
+    tool_set->SetCloneRenderer([this](CImageWnd* wnd, CImageDataInfo* destination, CImageDataInfo* source,
+                                      double scale, int x, int y, CImageDataInfo* full_source) {
+        RenderEditorImage(wnd, destination, source, scale, x, y, full_source);
+    });
     g_help_app = this;
     SetSubPanelHelpFunc(&OpenSubPanelHelp);
 }
@@ -68,6 +78,37 @@ CRightPanel_Regional* CZNLumivueApp::RegionalPage() {
 }
 
 void CZNLumivueApp::RunImageOperation(IMAGE_OPERATION_REQUEST& request) { document->ApplyImageOperation(request); }
+
+// The liquify tool tells of a finished stroke before it stores the stroke's state, and
+// a toggle before the tool-state map follows: the buttons are refreshed afterwards.
+void CZNLumivueApp::ToolStateChanged() {
+    platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_TOOL_STATE, 0, 0);
+}
+
+void CZNLumivueApp::MarkModified() {
+    if (document->IsOpen()) document->SetModified(true);
+}
+
+bool CZNLumivueApp::LiquifyHasChanges() const { return tool_set && tool_set->LiquifyStates() > 1; }
+
+void CZNLumivueApp::UndoRedo(WORD id) {
+    if (document->edit_step <= 1 && tool_set && tool_set->StepLiquify()) {
+        ToolStateChanged();
+        return;
+    }
+    document->StepHistory(id == ID_LV_EDIT_UNDO ? -1 : -2);
+}
+
+bool CZNLumivueApp::LeaveToolsForHistory() {
+    if (tool_set && tool_set->LiquifyHasChanges()) {
+        const int answer = MessageBox(localization::dictionary::LookupText(L"IDS_MSG_LEAVE_LIQUIFY"),
+                                      MB_YESNOCANCEL | MB_ICONQUESTION, nullptr);
+        if (answer == IDCANCEL) return false;
+        if (answer == IDNO) tool_set->DropLiquifyChanges();
+    }
+    SwitchOffTools();
+    return true;
+}
 
 void CZNLumivueApp::ForceSingleView(int on) {
     if (main_window) main_window->centre.ForceSingleView(on);

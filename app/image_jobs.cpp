@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "app/progress_state.h"
 #include "app/work_thread.h"
@@ -75,6 +76,19 @@ bool LensMask(const IMAGE_OPERATION_REQUEST& r, const CSelectedRegion& region, C
     return out.TakeMask(0, 0, moved) && out.TrimToContent();
 }
 
+// The liquify tool warped a copy of this very image: it is taken over as it is, unless
+// its strokes cancelled each other out (an undone stroke), which is no edit step.
+std::shared_ptr<CImageDataInfo> TakeLiquified(const IMAGE_OPERATION_REQUEST& r, const CImageDataInfo& image) {
+    const std::shared_ptr<CImageDataInfo>& warped = r.liquified;
+    if (!warped || !warped->IsValid(true) || warped->width != image.width || warped->height != image.height ||
+        warped->channels != image.channels || warped->bytes_per_channel != image.bytes_per_channel)
+        return nullptr;
+    const size_t row_bytes = size_t(image.width) * image.channels * image.bytes_per_channel;
+    for (int y = 0; y < image.height; ++y)
+        if (std::memcmp(warped->GetPixelPtr(0, y), image.GetPixelPtr(0, y), row_bytes) != 0) return warped;
+    return nullptr;
+}
+
 }  // namespace
 
 void CImageJobs::Run(UINT message, WPARAM wParam, LPARAM lParam, win32_lock&) {
@@ -98,6 +112,7 @@ void CImageJobs::Run(UINT message, WPARAM wParam, LPARAM lParam, win32_lock&) {
 }
 
 std::shared_ptr<CImageDataInfo> CImageJobs::Transform(const IMAGE_OPERATION_REQUEST& r, const CImageDataInfo& image) {
+    if (r.operation == IMGOP_LIQUIFY) return TakeLiquified(r, image);
     auto out = std::make_shared<CImageDataInfo>();
     bool ok = false;
     switch (r.operation) {
@@ -148,6 +163,10 @@ std::shared_ptr<CImageDataInfo> CImageJobs::Transform(const IMAGE_OPERATION_REQU
              ImageProcess::ApplyBlemishList(*out, image, 0, 0, r.spots.data(), static_cast<int>(r.spots.size()),
                                             nullptr, OnImageProcessProgress);
         break;
+    case IMGOP_CLONE_HEAL:
+        out->CopyFrom(image);
+        ok = r.clone_stroke && out->IsValid(true) && r.clone_stroke(*out);
+        break;
     default:
         break;
     }
@@ -194,7 +213,7 @@ bool CImageJobs::TransformMask(const IMAGE_OPERATION_REQUEST& r, const CSelected
 }
 
 void CImageJobs::ApplyOperation(IMAGE_OPERATION_REQUEST& r) {
-    if (!r.before || !r.edited || r.operation < IMGOP_RESIZE || r.operation > IMGOP_BLEMISH) return;
+    if (!r.before || !r.edited || r.operation < IMGOP_RESIZE || r.operation > IMGOP_LIQUIFY) return;
     const int width = r.edited->width, height = r.edited->height;
     SetProgressStep(1);
     if (ChangesBeforeImage(r.operation)) {

@@ -1,11 +1,12 @@
 // The image jobs the worker runs for the open document: image operations (resize,
-// quarter turns, flips, and the results of the crop, straighten, lens, red-eye and
-// blemish tools), the gradient mask and the full-size output render. The sender
+// quarter turns, flips, and the results of the crop, straighten, lens, red-eye,
+// blemish, clone and liquify tools), the gradient mask and the full-size output render. The sender
 // builds a request on its stack with everything the job reads, so the worker never
 // reaches into a window or the document while the UI thread waits; the results come
 // back through the request's out fields only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ enum IMAGE_OPERATION : int {
     IMGOP_ROTATE_LEFT = 3,
     IMGOP_FLIP_HORIZONTAL = 4,
     IMGOP_FLIP_VERTICAL = 5,
+    IMGOP_CLONE_HEAL = 11,
+    IMGOP_LIQUIFY = 12,
 };
 
 struct IMAGE_OPERATION_REQUEST {
@@ -51,6 +54,10 @@ struct IMAGE_OPERATION_REQUEST {
     float vignetting_amount = 0, vignetting_range = 0;  // 8
     std::vector<ImageProcess::REDEYE_AREA> eyes;        // 9
     std::vector<ImageProcess::BLEMISH> spots;           // 10
+    // 11: applies the clone tool's painted canvas to a copy of the edited image; false
+    // when nothing was applied. Runs on the worker while the UI thread waits.
+    std::function<bool(CImageDataInfo& copy)> clone_stroke;
+    std::shared_ptr<CImageDataInfo> liquified;          // 12: the tool's finished image
     // Out: new images (null when not made), the histogram preview of the result, its
     // histograms, the masks' transformed regions and the history text.
     std::shared_ptr<CImageDataInfo> new_before, new_edited, new_preview;

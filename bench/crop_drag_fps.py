@@ -26,17 +26,22 @@ def find(window, cls, wid):
     return None
 
 
-def drive():
+def open_with_tool(command):
+    """Connects, opens the session's photo and switches the tool on; the socket and the
+    main image window's screen rectangle."""
     f = connect(60)
     request(f, "file " + os.environ["PHOTO"])
     request(f, "command 100")
     while request(f, "dump")["state"]["edit_step"] != 0:
         time.sleep(0.1)
-    request(f, "command 215")
+    request(f, f"command {command}")
     time.sleep(1.0)
     request(f, "idle")
-    dump = request(f, "dump")
-    x, y, w, h = find(dump["window"], "LVCTRL::CImageWnd", 1001)["screen"]
+    return f, find(request(f, "dump")["window"], "LVCTRL::CImageWnd", 1001)["screen"]
+
+
+def drive():
+    f, (x, y, w, h) = open_with_tool(215)
     # The fitted 3:2 photo fills the window's width or height; the frame covers it.
     scale = min(w / 6000, h / 4000)
     right, bottom = x + (w + 6000 * scale) / 2, y + (h + 4000 * scale) / 2
@@ -58,6 +63,11 @@ def drive():
     print(f"crop corner drag: {moves} pointer moves, {after - before} frames in {elapsed:.2f} s: "
           f"{(after - before) / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s)")
     request(f, "command 215")
+    quit_discarding(f)
+
+
+def quit_discarding(f):
+    """Quits the editor without keeping the changes."""
     request(f, "command 107")
     time.sleep(0.5)
     if request(f, "dump")["dialog"] is not None:
@@ -80,11 +90,16 @@ def run_session(build, script, seconds):
                        check=True)
 
 
-def main():
+def bench_main(drive_session, script):
+    """`script --drive` drives the session; `script BUILD_DIR [SECONDS]` starts it."""
     if len(sys.argv) > 1 and sys.argv[1] == "--drive":
-        drive()
+        drive_session()
         return
-    run_session(os.path.abspath(sys.argv[1]), os.path.abspath(__file__), sys.argv[2] if len(sys.argv) > 2 else "5")
+    run_session(os.path.abspath(sys.argv[1]), os.path.abspath(script), sys.argv[2] if len(sys.argv) > 2 else "5")
+
+
+def main():
+    bench_main(drive, __file__)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,10 @@
 // The global step's tools in the real program: the toggle commands as a user's keys and
 // buttons send them, crop and straighten ending in saved files of the right size, Escape
-// and stray mouse buttons over the photo changing nothing. The regional step's mask tools:
-// their commands following the step, and a gradient, a lasso outline and a
-// quick-selection stroke drawn with the real pointer each confining a mask's Exposure to
-// the region it made.
+// and stray mouse buttons over the photo changing nothing, clone, heal and liquify
+// strokes with their history rows and undo. The regional step's mask tools: their
+// commands following the step, and a gradient, a lasso outline and a quick-selection
+// stroke drawn with the real pointer each confining a mask's Exposure to the region it
+// made.
 #include <rapidjson/document.h>
 
 #include <gtest/gtest.h>
@@ -14,9 +15,11 @@
 #include <QPainter>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "app/tests/editor_await.h"
 #include "app/tool_options_xml.h"
@@ -26,7 +29,7 @@
 
 namespace {
 
-constexpr int kTools[] = {215, 216, 217, 218, 219};
+constexpr int kTools[] = {215, 216, 217, 218, 219, 220, 221};
 
 // A landscape-sized JPEG: sky, ground and a dark post, so every tool has something to act on.
 void WritePhoto(const std::string& path, int width, int height) {
@@ -101,6 +104,8 @@ TEST_F(EditorTools, ToggleCommandsSwitchOneToolAtATime) {
         {215, {215}}, {215, {}},          {216, {216}}, {216, {}},          {217, {217}},
         {217, {}},    {218, {218}},       {218, {}},    {219, {219}},       {219, {}},
         {215, {215}}, {219, {219}},       {217, {217}}, {217, {}},
+        {220, {220}}, {221, {221}},       {220, {220}}, {220, {}},          {221, {221}},
+        {221, {}},
         {216, {216}}, {207, {}},  // the regional step
     };
     for (const Step& s : steps) {
@@ -109,10 +114,15 @@ TEST_F(EditorTools, ToggleCommandsSwitchOneToolAtATime) {
         const rapidjson::Document d = editor.DumpWhen(Idle);
         EXPECT_EQ(ToolsOn(d), s.on);
         EXPECT_EQ(Rows(d), 1) << "untouched tools change nothing";
-        if (s.on == V{215}) {
-            const rapidjson::Value* panel = Find(d["window"], "LVCTRL::CCropPanel");
-            ASSERT_NE(panel, nullptr);
-            EXPECT_TRUE((*panel)["visible"].GetBool()) << "the crop options show under the buttons";
+        const struct {
+            int command;
+            const char* panel;
+        } panels[] = {{215, "LVCTRL::CCropPanel"}, {220, "LVCTRL::CClonePanel"}, {221, "LVCTRL::CLiquifyPanel"}};
+        for (const auto& p : panels) {
+            if (s.on != V{p.command}) continue;
+            const rapidjson::Value* panel = Find(d["window"], p.panel);
+            ASSERT_NE(panel, nullptr) << p.panel;
+            EXPECT_TRUE((*panel)["visible"].GetBool()) << p.panel << " shows under the buttons";
         }
     }
     // In the regional step the global tools stay off.
@@ -363,6 +373,145 @@ TEST_F(EditorTools, MaskToolCommandsFollowTheStep) {
             EXPECT_EQ(Rows(d), 1) << "an untouched tool changes nothing";
         }
     }
+}
+
+// ---- retouching with the real pointer ----
+
+// A photo for clone and heal: a dark grainy texture on the left half (no two places
+// alike), an even bright field on the right.
+void WriteRetouchPhoto(const std::string& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t grain = (uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) * 2654435761u >> 26;
+            const int v = x < width / 2 ? 30 + int(grain) : 200;
+            image.setPixelColor(x, y, QColor(v, v + 5, v + 10));
+        }
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+}
+
+QImage Saved(const std::string& path) { return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888); }
+
+// The mean level of a block (all three channels).
+double Mean(const QImage& image, int left, int top, int w, int h) {
+    double sum = 0;
+    for (int y = top; y < top + h; ++y)
+        for (int x = left; x < left + w; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            sum += c.red() + c.green() + c.blue();
+        }
+    return sum / (3.0 * w * h);
+}
+
+// The mean difference between the block at (left, top) of `a_image` and the block moved
+// by (dx, dy) in `image`, at the best shift within `slack` pixels (the pointer lands on
+// screen pixels, and the photo's zoom is the window's to choose).
+double BlockDifference(const QImage& a_image, const QImage& image, int left, int top, int w, int h, int dx, int dy,
+                       int slack) {
+    double best = 1e9;
+    for (int sy = -slack; sy <= slack; ++sy)
+        for (int sx = -slack; sx <= slack; ++sx) {
+            double sum = 0;
+            for (int y = top; y < top + h; ++y)
+                for (int x = left; x < left + w; ++x) {
+                    const QColor a = a_image.pixelColor(x, y), b = image.pixelColor(x + dx + sx, y + dy + sy);
+                    sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+                }
+            best = std::min(best, sum / (3.0 * w * h));
+        }
+    return best;
+}
+
+class EditorRetouchPointer : public EditorToolsPointer {
+protected:
+    static constexpr int kWidth = 1200, kHeight = 800;
+
+    // The screen point of a photo pixel, with the photo fitted into the image window.
+    static std::string At(const std::array<int, 4>& r, int x, int y) {
+        const double s = std::min(double(r[2]) / kWidth, double(r[3]) / kHeight);
+        const double left = r[0] + (r[2] - kWidth * s) / 2, top = r[1] + (r[3] - kHeight * s) / 2;
+        return std::to_string(int(std::lround(left + (x + 0.5) * s))) + " " +
+               std::to_string(int(std::lround(top + (y + 0.5) * s)));
+    }
+    // A drag along the photo's row y from x0 to x1, in small steps as a hand moves.
+    static void Drag(const std::array<int, 4>& r, int x0, int x1, int y) {
+        Xdo("mousemove " + At(r, x0, y) + " mousedown 1");
+        for (int i = 1; i <= 12; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            Xdo("mousemove " + At(r, x0 + (x1 - x0) * i / 12, y));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Xdo("mouseup 1");
+    }
+    static bool RowsAre(const rapidjson::Document& d, int rows) { return Rows(d) == rows && Idle(d); }
+    // The retouching photo opened, and the pixels it opened with (saved as they are).
+    QImage OpenRetouchPhoto(EditorProcess& editor) {
+        const std::string photo = home_.Path("texture.png");
+        WriteRetouchPhoto(photo, kWidth, kHeight);
+        Open(editor, photo);
+        SaveAs(editor, home_.Path("opened.png"));
+        return Saved(home_.Path("opened.png"));
+    }
+};
+
+// Ctrl and a click on the texture picks the source; a stroke on the bright field copies
+// the texture there (clone) or blends it into the field (heal). Each stroke is one
+// history row named after the tool, and undo gives the opened pixels back.
+TEST_F(EditorRetouchPointer, CloneCopiesAndHealBlendsOnTheSavedFile) {
+    EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    const QImage opened = OpenRetouchPhoto(editor);
+
+    const auto stroke = [&](const char* name) {
+        const std::array<int, 4> r = PhotoRect(editor.DumpWhen(Idle));
+        // Ctrl held while the program is idle, so its key poll has seen it before the click.
+        Xdo("mousemove " + At(r, 300, 400) + " keydown ctrl");
+        editor.Request("idle");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        editor.Request("idle");
+        Xdo("click 1");
+        editor.Request("idle");
+        Xdo("keyup ctrl");
+        editor.Request("idle");
+        Drag(r, 880, 940, 400);
+        const rapidjson::Document d = editor.DumpWhen([](const auto& d) { return RowsAre(d, 2); });
+        ASSERT_EQ(Rows(d), 2) << "the stroke's row";
+        EXPECT_STREQ(d["state"]["history"][1]["text"].GetString(), name);
+        EXPECT_EQ(ToolOn(d, 220), 1) << "the tool stays on for the next stroke";
+    };
+    editor.Request("command 220");
+    ASSERT_EQ(ToolOn(editor.DumpWhen(Idle), 220), 1);
+    stroke("Clone");
+    SaveAs(editor, home_.Path("cloned.png"));
+    const QImage cloned = Saved(home_.Path("cloned.png"));
+    ASSERT_EQ(cloned.size(), QSize(kWidth, kHeight));
+    // Along the stroke the field took the texture from 600 pixels to the left.
+    EXPECT_LT(BlockDifference(cloned, cloned, 890, 392, 40, 16, -600, 0, 15), 2.0);
+    EXPECT_LT(Mean(cloned, 890, 392, 40, 16), 100);
+    // Away from the stroke nothing moved.
+    EXPECT_EQ(BlockDifference(cloned, opened, 700, 100, 40, 40, 0, 0, 0), 0.0);
+    EXPECT_EQ(BlockDifference(cloned, opened, 100, 100, 40, 40, 0, 0, 0), 0.0);
+
+    editor.Request("command 200");
+    editor.DumpWhen([](const auto& d) { return d["state"]["history_index"].GetInt() == 0 && Idle(d); });
+    SaveAs(editor, home_.Path("undone.png"));
+    EXPECT_EQ(Saved(home_.Path("undone.png")), opened) << "undo gives the opened pixels";
+
+    // Undo switched the tool off; heal, chosen on the tool's panel.
+    editor.Request("command 220");
+    const rapidjson::Document d = editor.DumpWhen(Idle);
+    const rapidjson::Value* panel = Find(d["window"], "LVCTRL::CClonePanel");
+    ASSERT_NE(panel, nullptr);
+    const rapidjson::Value* heal = Find(*panel, "LVCTRL::CTextRadioButton", 1002);
+    ASSERT_NE(heal, nullptr);
+    const auto& hs = (*heal)["screen"];
+    Xdo("mousemove " + std::to_string(hs[0].GetInt() + hs[2].GetInt() / 2) + " " +
+        std::to_string(hs[1].GetInt() + hs[3].GetInt() / 2) + " click 1");
+    stroke("Clone");  // the history names clone and heal alike
+    SaveAs(editor, home_.Path("healed.png"));
+    const QImage healed = Saved(home_.Path("healed.png"));
+    const double field = Mean(opened, 890, 392, 40, 16), result = Mean(healed, 890, 392, 40, 16);
+    EXPECT_NEAR(result, field, 12.0) << "the heal keeps the field's brightness";
+    EXPECT_GT(BlockDifference(healed, opened, 890, 392, 40, 16, 0, 0, 0), 2.0) << "the texture came along";
     editor.Request("command 107");
     EXPECT_EQ(editor.WaitExit(), 0);
 }
@@ -506,6 +655,81 @@ TEST_F(EditorToolsPointer, EachMaskToolConfinesAMaskExposureToItsRegion) {
                 << "outside " << p.x() << "," << p.y();
         }
     }
+}
+
+// A liquify stroke drawn with the pointer: Ctrl+Z while the tool is on steps the tool
+// back (the history stays), Ctrl+Z again brings the stroke back; switching the tool off
+// applies it as one row and a changed saved file, and undo gives the opened pixels.
+// Closing with strokes not yet applied asks about the unsaved change.
+TEST_F(EditorRetouchPointer, LiquifyStrokeUndoesInTheToolThenInTheHistory) {
+    EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    const QImage opened = OpenRetouchPhoto(editor);
+
+    editor.Request("command 221");
+    std::array<int, 4> r = PhotoRect(editor.DumpWhen(Idle));
+    Drag(r, 520, 680, 400);
+    rapidjson::Document d = editor.DumpWhen([](const auto& d) { return d["state"]["modified"].GetBool() && Idle(d); });
+    EXPECT_EQ(Rows(d), 1) << "strokes stay in the tool while it is on";
+    EXPECT_EQ(ToolOn(d, 221), 1);
+    // Undo and Redo (the top panel's 1003 and 1004) are the tool's now that it holds two states.
+    editor.Request("idle");
+    d = editor.DumpWhen(Idle);
+    for (const int id : {1003, 1004}) {
+        const rapidjson::Value* top = Find(d["window"], "CTopPanel");
+        ASSERT_NE(top, nullptr);
+        const rapidjson::Value* button = Find(*top, nullptr, id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE((*button)["enabled"].GetBool()) << id;
+    }
+
+    Xdo("key ctrl+z");
+    d = editor.DumpWhen(Idle);
+    EXPECT_EQ(Rows(d), 1);
+    EXPECT_EQ(d["state"]["history_index"].GetInt(), 0);
+    EXPECT_EQ(ToolOn(d, 221), 1) << "undo stepped the tool, not the history";
+    // Back at its start the tool holds no change: switching it off adds nothing.
+    editor.Request("command 221");
+    EXPECT_EQ(Rows(editor.DumpWhen(Idle)), 1);
+
+    editor.Request("command 221");
+    r = PhotoRect(editor.DumpWhen(Idle));
+    Drag(r, 520, 680, 400);
+    editor.DumpWhen([](const auto& d) { return d["state"]["modified"].GetBool() && Idle(d); });
+    Xdo("key ctrl+z");
+    editor.DumpWhen(Idle);
+    Xdo("key ctrl+y");  // the stroke again
+    editor.DumpWhen(Idle);
+    editor.Request("command 221");
+    d = editor.DumpWhen([](const auto& d) { return RowsAre(d, 2); });
+    ASSERT_EQ(Rows(d), 2) << "the strokes' row";
+    EXPECT_STREQ(d["state"]["history"][1]["text"].GetString(), "Liquify");
+    SaveAs(editor, home_.Path("warped.png"));
+    const QImage warped = Saved(home_.Path("warped.png"));
+    EXPECT_NE(warped, opened);
+    EXPECT_GT(BlockDifference(warped, opened, 560, 380, 80, 40, 0, 0, 0), 1.0) << "along the stroke";
+    EXPECT_EQ(BlockDifference(warped, opened, 100, 100, 40, 40, 0, 0, 0), 0.0) << "far from the stroke";
+
+    Xdo("key ctrl+z");
+    editor.DumpWhen([](const auto& d) { return d["state"]["history_index"].GetInt() == 0 && Idle(d); });
+    SaveAs(editor, home_.Path("undone.png"));
+    EXPECT_EQ(Saved(home_.Path("undone.png")), opened) << "undo gives the opened pixels";
+
+    // Strokes not yet applied when the window closes: the question about the change.
+    editor.Request("command 221");
+    r = PhotoRect(editor.DumpWhen(Idle));
+    Drag(r, 520, 680, 300);
+    editor.DumpWhen([](const auto& d) { return d["state"]["modified"].GetBool() && Idle(d); });
+    editor.Request("command 107");
+    d = editor.DumpWithDialog();
+    editor.Request("dialog 2");  // Cancel: the program stays, the strokes applied
+    d = editor.DumpWhen(Idle);
+    EXPECT_EQ(ToolOn(d, 221), 0);
+    EXPECT_EQ(Rows(d), 2) << "the redo tail gave way to the applied strokes";
+    EXPECT_EQ(d["state"]["history_index"].GetInt(), 1);
+    editor.Request("command 107");
+    editor.DumpWithDialog();
+    editor.Request("dialog 7");  // No
+    EXPECT_EQ(editor.WaitExit(), 0);
 }
 
 }  // namespace
