@@ -506,6 +506,7 @@ TEST_F(EditorRetouchPointer, CloneCopiesAndHealBlendsOnTheSavedFile) {
     const auto& hs = (*heal)["screen"];
     Xdo("mousemove " + std::to_string(hs[0].GetInt() + hs[2].GetInt() / 2) + " " +
         std::to_string(hs[1].GetInt() + hs[3].GetInt() / 2) + " click 1");
+    editor.Request("idle");  // the mode is taken before the stroke's source is picked
     stroke("Clone");  // the history names clone and heal alike
     SaveAs(editor, home_.Path("healed.png"));
     const QImage healed = Saved(home_.Path("healed.png"));
