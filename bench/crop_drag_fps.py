@@ -26,14 +26,18 @@ def find(window, cls, wid):
     return None
 
 
-def open_with_tool(command):
-    """Connects, opens the session's photo and switches the tool on; the socket and the
-    main image window's screen rectangle."""
+def open_with_tool(command, step=0):
+    """Connects, opens the session's photo, goes to edit step `step` and switches the tool
+    on; the socket and the main image window's screen rectangle."""
     f = connect(60)
     request(f, "file " + os.environ["PHOTO"])
     request(f, "command 100")
     while request(f, "dump")["state"]["edit_step"] != 0:
         time.sleep(0.1)
+    if step:
+        request(f, f"command {206 + step}")
+        while request(f, "dump")["state"]["edit_step"] != step:
+            time.sleep(0.1)
     request(f, f"command {command}")
     time.sleep(1.0)
     request(f, "idle")
@@ -70,8 +74,11 @@ def quit_discarding(f):
     """Quits the editor without keeping the changes."""
     request(f, "command 107")
     time.sleep(0.5)
-    if request(f, "dump")["dialog"] is not None:
-        request(f, "dialog 7")
+    try:
+        if request(f, "dump")["dialog"] is not None:
+            request(f, "dialog 7")
+    except OSError:
+        pass  # it ended at once: nothing had changed
 
 
 def run_session(build, script, seconds):

@@ -13,23 +13,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from editor_screenshots import connect, request  # noqa: E402
-from crop_drag_fps import find, run_session  # noqa: E402
+from editor_screenshots import request  # noqa: E402
+from crop_drag_fps import bench_main, open_with_tool, quit_discarding  # noqa: E402
 
 
 def drive():
-    f = connect(60)
-    request(f, "file " + os.environ["PHOTO"])
-    request(f, "command 100")
-    while request(f, "dump")["state"]["edit_step"] != 0:
-        time.sleep(0.1)
-    request(f, "command 207")
-    while request(f, "dump")["state"]["edit_step"] != 1:
-        time.sleep(0.1)
-    request(f, "command 222")
-    time.sleep(1.0)
-    request(f, "idle")
-    x, y, w, h = find(request(f, "dump")["window"], "LVCTRL::CImageWnd", 1001)["screen"]
+    f, (x, y, w, h) = open_with_tool(222, step=1)
     # The start a quarter in; from then on the end follows the pointer, no button held.
     subprocess.run(["xdotool", "mousemove", str(x + w // 4), str(y + h // 3), "click", "1"], check=True)
     cx, cy = x + w * 3 // 4, y + h * 3 // 4
@@ -49,20 +38,11 @@ def drive():
     print(f"gradient end drag: {moves} pointer moves, {after - before} frames in {elapsed:.2f} s: "
           f"{(after - before) / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s)")
     request(f, "command 222")
-    request(f, "command 107")
-    time.sleep(0.5)
-    try:
-        if request(f, "dump")["dialog"] is not None:
-            request(f, "dialog 7")
-    except OSError:
-        pass  # it ended at once: nothing had changed
+    quit_discarding(f)
 
 
 def main():
-    if len(sys.argv) > 1 and sys.argv[1] == "--drive":
-        drive()
-        return
-    run_session(os.path.abspath(sys.argv[1]), os.path.abspath(__file__), sys.argv[2] if len(sys.argv) > 2 else "5")
+    bench_main(drive, __file__)
 
 
 if __name__ == "__main__":
