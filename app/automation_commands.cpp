@@ -5,7 +5,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "app/editor_app.h"
@@ -31,6 +34,27 @@ std::string Utf8(const std::wstring& text) {
     std::string out;
     WideToUtf8(text.c_str(), out);
     return out;
+}
+
+// A digest of a mask region's placement and values (FNV-1a), "" without a region: what
+// a test compares across undo and redo.
+std::string RegionDigest(const CSelectedRegion* region) {
+    if (!region || !region->IsValid()) return {};
+    // Word-wise: a dump must stay quick with a mask of a whole 24-MP photo.
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(uint32_t(region->x)), mix(uint32_t(region->y)), mix(uint32_t(region->mask.width)),
+        mix(uint32_t(region->mask.height));
+    const size_t bytes = size_t(region->mask.width) * 2;
+    for (int y = 0; y < region->mask.height; ++y) {
+        const unsigned char* row = region->mask.GetPixelPtr(0, y);
+        size_t i = 0;
+        for (uint64_t word; i + 8 <= bytes; i += 8) std::memcpy(&word, row + i, 8), mix(word);
+        for (; i < bytes; ++i) mix(row[i]);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
 }
 
 void String(Writer& w, const char* key, const std::string& value) {
@@ -198,6 +222,7 @@ void State(Writer& w, CZNLumivueApp& app) {
         w.Bool(mask.shown != 0);
         w.Key("region");
         w.Bool(mask.region && mask.region->IsValid());
+        String(w, "region_digest", RegionDigest(mask.region.get()));
         w.EndObject();
     }
     w.EndArray();
@@ -252,6 +277,20 @@ void State(Writer& w, CZNLumivueApp& app) {
         w.Key("main_view_frames");
         const CImageWnd* view = app.main_window->centre.MainImageWnd();
         w.Int(view ? view->frames_rendered.load() : 0);
+        // Where the photo lies on the screen: its corners (0, 0) and (width, height), so a
+        // real pointer can aim at an image pixel.
+        if (view && view->m_hWnd && view->GetDisplayImage()) {
+            double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            view->ImageToClient(0, 0, &x0, &y0);
+            view->ImageToClient(view->image_width, view->image_height, &x1, &y1);
+            POINT a{int(std::lrint(x0)), int(std::lrint(y0))}, b{int(std::lrint(x1)), int(std::lrint(y1))};
+            view->ClientToScreen(&a);
+            view->ClientToScreen(&b);
+            w.Key("main_view_photo");
+            w.StartArray();
+            for (const int v : {int(a.x), int(a.y), int(b.x), int(b.y)}) w.Int(v);
+            w.EndArray();
+        }
         w.Key("presets");
         PresetPanel(w, app.main_window->left_panel.global.presets);
     }

@@ -322,7 +322,7 @@ void CEditorDocument::StepHistory(int64_t n) {
     if (n == -2 && current + 1 >= count) return;
     if (n >= 0 && n >= count) return;
     if (n < -2) return;
-    if (edit_step == 0) ui_.SwitchOffTools();
+    if (edit_step == 0 && !ui_.LeaveToolsForHistory()) return;
     const CImageDataInfo* edited_before = history.current_state.working_image.get();
     const int64_t from = current;
     const bool moved = n == -1 ? history.Undo() : n == -2 ? history.Redo() : history.SelectRecord(n);

@@ -116,7 +116,7 @@ public:
     // empty or invalid result records nothing.
     bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient);
     bool OnLassoCreated(const LASSO_RESULT& lasso);
-    bool OnQuickSelectCreated(int mode);
+    bool OnQuickSelectCreated(int mode, QUICKSELECT_MASK_REQUEST request);
 
     // ---- save ----
     // Renders the full-size result through the worker (the target size when given).
@@ -142,8 +142,10 @@ public:
     // The file-open filter check: the extension is one of the supported formats'.
     static bool IsSupportedExtension(const std::wstring& path);
 
-private:
+    // The modified mark (a tool's work not yet in the history sets it too).
     void SetModified(bool on);
+
+private:
     // Rebuilds the develop source from the edited image.
     bool RebuildDevelopSource();
     // The develop source turned or flipped as the image operation (or its inverse) did.

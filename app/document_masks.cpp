@@ -179,11 +179,15 @@ bool CEditorDocument::OnLassoCreated(const LASSO_RESULT& lasso) {
     return UpdateRegionMask(HISTORY_MASK_MODIFY, result, localization::dictionary::LookupText(L"IDS_MASKTOOL_LASSO"));
 }
 
-bool CEditorDocument::OnQuickSelectCreated(int mode) {
+bool CEditorDocument::OnQuickSelectCreated(int mode, QUICKSELECT_MASK_REQUEST request) {
     if (!IsOpen()) return false;
+    const EDIT_STATE& state = history.current_state;
+    const MASK_ITEM* mask = state.FindMask(state.current_mask);
+    request.image = develop_source.get();
+    request.current = HasRegion(mask) ? mask->region.get() : nullptr;
     auto region = std::make_shared<CSelectedRegion>();
-    CSelectedRegion* target = region.get();
-    region = RunRegionJob(WM_LV_WORKER_QUICKSELECT_MASK, static_cast<WPARAM>(mode), target, region,
+    request.target = region.get();
+    region = RunRegionJob(WM_LV_WORKER_QUICKSELECT_MASK, static_cast<WPARAM>(mode), &request, region,
                           kQuickSelectSteps);
     return region && UpdateRegionMask(HISTORY_MASK_MODIFY, region,
                                       localization::dictionary::LookupText(L"IDS_MASKTOOL_QUICKSELECT"));

@@ -43,6 +43,12 @@ public:
     virtual bool RunOnWorker(UINT message, WPARAM wParam, const void* request, int steps, unsigned wait_ms) = 0;
     // Every tool off (save, image steps).
     virtual void SwitchOffTools() = 0;
+    // Before a step through the global step's history: every tool off, after asking what
+    // to do with a tool's work not yet applied; false when the user cancels.
+    virtual bool LeaveToolsForHistory() {
+        SwitchOffTools();
+        return true;
+    }
     virtual void DocumentChanged(unsigned what) = 0;
 };
 

@@ -36,6 +36,10 @@ CZNLumivueApp::~CZNLumivueApp() = default;
 bool CZNLumivueApp::CreateMainWindow() {
     ReadSettings();
     CreateImageWndTools();
+    mask_brush = std::make_unique<CMaskBrushTool>(document->bridge, [this]() -> const EDIT_STATE* {
+        return document->IsOpen() ? &document->history.current_state : nullptr;
+    });
+    mask_brush->ApplyOptions(settings.editor.tools);
     WriteAppInfo(folders.appInfoPath, folders.installFolder, version_text);
     LoadHistoryOperationLabels();
     CHistory& history = document->history;
@@ -104,11 +108,17 @@ void CZNLumivueApp::DestroyMainWindow() {
     main_wnd = nullptr;
     main_window.reset();
     tool_set.reset();
+    regional_tools.reset();
+    mask_brush.reset();
 }
 
 void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAcceleratorTable(document->edit_step); }
 
 void CZNLumivueApp::OnThreadMessage(const MSG& msg) {
+    if (msg.message == WM_LV_APP_TOOL_STATE) {
+        DocumentChanged(0);
+        return;
+    }
     if (msg.message == WM_LV_APP_SHOW_TIPS) {
         OnShowTips();
         return;
@@ -161,8 +171,8 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
         case ID_LV_FILE_CLOSE:
             if (ConfirmCloseDocument()) CloseImage();
             return;
-        case ID_LV_EDIT_UNDO: document->StepHistory(-1); return;
-        case ID_LV_EDIT_REDO: document->StepHistory(-2); return;
+        case ID_LV_EDIT_UNDO:
+        case ID_LV_EDIT_REDO: UndoRedo(id); return;
         case ID_LV_STEP_GLOBAL: document->SwitchEditStep(0); return;
         case ID_LV_STEP_REGIONAL: document->SwitchEditStep(1); return;
         case ID_LV_STEP_WATERMARK: document->SwitchEditStep(2); return;
@@ -181,6 +191,15 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
         case ID_LV_TOOL_LENS:
         case ID_LV_TOOL_REDEYE:
         case ID_LV_TOOL_BLEMISH:
+        case ID_LV_TOOL_CLONE:
+        case ID_LV_TOOL_LIQUIFY:
+            SwitchOffOtherTools(id);
+            ToggleTool(id);
+            return;
+        case ID_LV_TOOL_GRADIENT:
+        case ID_LV_TOOL_BRUSH:
+        case ID_LV_TOOL_LASSO:
+        case ID_LV_TOOL_QUICKSELECT:
             SwitchOffOtherTools(id);
             ToggleTool(id);
             return;

@@ -8,7 +8,9 @@
 #include "app/command_ids.h"
 #include "app/document.h"
 #include "app/lumivue_app.h"
+#include "app/mask_brush.h"
 #include "app/memory_shortage.h"
+#include "app/regional_tool_set.h"
 #include "app/tool_set.h"
 #include "app/work_thread.h"
 #include "app/worker_wait.h"
@@ -18,10 +20,18 @@
 
 namespace LVCTRL {
 
+// Posted when Undo and Redo may have changed hands (a tool came on or off, or the liquify
+// tool's stroke states changed): the buttons and menus follow once the tool is done.
+inline constexpr UINT WM_LV_APP_TOOL_STATE = 0x475;
+
 class CHelpDlg;
 class CMainWnd;
 
-class CZNLumivueApp : public CLumivueApp, public IEditorHost, public IDocumentUi, public IToolSetHost {
+class CZNLumivueApp : public CLumivueApp,
+                      public IEditorHost,
+                      public IDocumentUi,
+                      public IToolSetHost,
+                      public IRegionalToolHost {
 public:
     std::vector<std::wstring> open_requests;  // every path an open was asked for, in order
     CWorkThread worker;
@@ -30,6 +40,10 @@ public:
     std::unique_ptr<GlobalPresetManager> preset_manager;  // the built-in and the user's global presets
     // The on-image tools: made first when the main window is built, gone after it.
     std::unique_ptr<CEditorToolSet> tool_set;
+    // The regional step's mask tools, made and gone with the global step's.
+    std::unique_ptr<CRegionalToolSet> regional_tools;
+    // The regional step's mask brush (made and gone with the tool set).
+    std::unique_ptr<CMaskBrushTool> mask_brush;
     // One colour picker, colour slider and pixel sampler per image window of the display
     // area, which the panels lend out (made on first use; they outlive the windows).
     struct PickerTools;
@@ -68,9 +82,9 @@ public:
     // Command 243: asks for the feather radius, then feathers the current mask.
     void FeatherRadiusCommand();
     // What the gradient, lasso and quick-selection tools hand over once a region is drawn.
-    bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient);
-    bool OnLassoCreated(const LASSO_RESULT& lasso);
-    bool OnQuickSelectCreated(int mode);
+    bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient) override;
+    bool OnLassoCreated(const LASSO_RESULT& lasso) override;
+    bool OnQuickSelectCreated(int mode, QUICKSELECT_MASK_REQUEST request) override;
 
     // ---- IEditorHost ----
     GlobalAdjustments& WorkingSettings() override { return document->settings; }
@@ -111,7 +125,7 @@ public:
     void RemoveColorPickers() override;
     bool PickedWhiteBalance(LPARAM tool, int& temp, int& tint) override;
     bool IsToolOn(UINT command) const override;
-    bool LiquifyHasChanges() const override { return false; }
+    bool LiquifyHasChanges() const override;
     int CurrentStep() const override { return document->edit_step; }
     bool DocumentModified() const override { return document->modified; }
     int SwitchEditStep(int step) override { return document->SwitchEditStep(step); }
@@ -138,8 +152,7 @@ public:
     std::map<std::wstring, RegionalPreset, PresetNameLess>& RegionalPresets() override;
     std::wstring RegionalPresetFolder() const override { return folders.userRegionalPresetsFolder; }
     std::wstring BuiltinRegionalPresetFolder() const override { return folders.builtinRegionalPresetsFolder; }
-    // Pending merge: the application's mask brush arrives with its tools.
-    IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return nullptr; }
+    IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return mask_brush.get(); }
 
     // ---- IDocumentUi ----
     int MessageBox(const std::wstring& text, UINT type, int* dont_ask) override;
@@ -149,12 +162,22 @@ public:
                         const std::wstring& folder) override;
     bool RunOnWorker(UINT message, WPARAM wParam, const void* request, int steps, unsigned wait_ms) override;
     void SwitchOffTools() override { CLumivueApp::SwitchOffOtherTools(0); }
+    bool LeaveToolsForHistory() override;
     void DocumentChanged(unsigned what) override;
 
     // ---- IToolSetHost ----
     CImageWnd* MainImageWnd() override;
     void RunImageOperation(IMAGE_OPERATION_REQUEST& request) override;
     void ForceSingleView(int on) override;
+    void ToolStateChanged() override;
+    void MarkModified() override;
+
+    // Undo (200) and Redo (201): the liquify tool's own while it is on and holds two
+    // stroke states, else a step through the history.
+    void UndoRedo(WORD id);
+
+    // ---- IRegionalToolHost (and MainImageWnd above) ----
+    CRightPanel_Regional* RegionalPage() override;
 
     // Resize (210): the dialog from the last confirmed parameters, then the resize.
     void ResizeCommand();

@@ -242,6 +242,9 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         if (doc.edit_step == 1) wnd.right_panel.regional.navigator.Bind(wnd.centre.MainImageWnd());
     }
     if (what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_MASKS)) wnd.right_panel.regional.RefreshPanels();
+    // A mask step, undo or redo: the brush paints the current mask as it now is.
+    if (mask_brush && (what & (DOC_CHANGE_MASKS | DOC_CHANGE_HISTORY | DOC_CHANGE_IMAGES)))
+        mask_brush->SyncToCurrentMask(false);
     if (what & DOC_CHANGE_SETTINGS) wnd.right_panel.global.RefreshPanels();
     // A new step renders once with its own rules (the regional step's mask overlay).
     if ((what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_LAYOUT)) && !(what & DOC_CHANGE_IMAGES) && doc.IsOpen())

@@ -30,6 +30,8 @@ bool CZNLumivueApp::OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient) {
 
 bool CZNLumivueApp::OnLassoCreated(const LASSO_RESULT& lasso) { return document->OnLassoCreated(lasso); }
 
-bool CZNLumivueApp::OnQuickSelectCreated(int mode) { return document->OnQuickSelectCreated(mode); }
+bool CZNLumivueApp::OnQuickSelectCreated(int mode, QUICKSELECT_MASK_REQUEST request) {
+    return document->OnQuickSelectCreated(mode, request);
+}
 
 }  // namespace LVCTRL

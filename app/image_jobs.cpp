@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "app/progress_state.h"
 #include "app/work_thread.h"
 #include "develop/lens_vignetting.h"
+#include "develop/select_by_color.h"
+#include "imageprocess/mask_ops.h"
 #include "imageprocess/resize.h"
 #include "imageprocess/rotate.h"
 #include "imageview/tools/tool_switch.h"
@@ -73,9 +76,22 @@ bool LensMask(const IMAGE_OPERATION_REQUEST& r, const CSelectedRegion& region, C
     return out.TakeMask(0, 0, moved) && out.TrimToContent();
 }
 
+// The liquify tool warped a copy of this very image: it is taken over as it is, unless
+// its strokes cancelled each other out (an undone stroke), which is no edit step.
+std::shared_ptr<CImageDataInfo> TakeLiquified(const IMAGE_OPERATION_REQUEST& r, const CImageDataInfo& image) {
+    const std::shared_ptr<CImageDataInfo>& warped = r.liquified;
+    if (!warped || !warped->IsValid(true) || warped->width != image.width || warped->height != image.height ||
+        warped->channels != image.channels || warped->bytes_per_channel != image.bytes_per_channel)
+        return nullptr;
+    const size_t row_bytes = size_t(image.width) * image.channels * image.bytes_per_channel;
+    for (int y = 0; y < image.height; ++y)
+        if (std::memcmp(warped->GetPixelPtr(0, y), image.GetPixelPtr(0, y), row_bytes) != 0) return warped;
+    return nullptr;
+}
+
 }  // namespace
 
-void CImageJobs::Run(UINT message, WPARAM, LPARAM lParam, win32_lock&) {
+void CImageJobs::Run(UINT message, WPARAM wParam, LPARAM lParam, win32_lock&) {
     // Every job writes only images of its own request; nothing on screen changes.
     switch (message) {
     case WM_LV_WORKER_APPLY_OPERATION:
@@ -83,6 +99,9 @@ void CImageJobs::Run(UINT message, WPARAM, LPARAM lParam, win32_lock&) {
         break;
     case WM_LV_WORKER_GRADIENT_MASK:
         if (lParam) GradientMask(*reinterpret_cast<GRADIENT_MASK_REQUEST*>(lParam));
+        break;
+    case WM_LV_WORKER_QUICKSELECT_MASK:
+        if (lParam) QuickSelectMask(*reinterpret_cast<QUICKSELECT_MASK_REQUEST*>(lParam), int(wParam));
         break;
     case WM_LV_WORKER_RENDER_OUTPUT:
         if (lParam) RenderOutput(*reinterpret_cast<RENDER_OUTPUT_REQUEST*>(lParam));
@@ -93,6 +112,7 @@ void CImageJobs::Run(UINT message, WPARAM, LPARAM lParam, win32_lock&) {
 }
 
 std::shared_ptr<CImageDataInfo> CImageJobs::Transform(const IMAGE_OPERATION_REQUEST& r, const CImageDataInfo& image) {
+    if (r.operation == IMGOP_LIQUIFY) return TakeLiquified(r, image);
     auto out = std::make_shared<CImageDataInfo>();
     bool ok = false;
     switch (r.operation) {
@@ -143,6 +163,10 @@ std::shared_ptr<CImageDataInfo> CImageJobs::Transform(const IMAGE_OPERATION_REQU
              ImageProcess::ApplyBlemishList(*out, image, 0, 0, r.spots.data(), static_cast<int>(r.spots.size()),
                                             nullptr, OnImageProcessProgress);
         break;
+    case IMGOP_CLONE_HEAL:
+        out->CopyFrom(image);
+        ok = r.clone_stroke && out->IsValid(true) && r.clone_stroke(*out);
+        break;
     default:
         break;
     }
@@ -189,7 +213,7 @@ bool CImageJobs::TransformMask(const IMAGE_OPERATION_REQUEST& r, const CSelected
 }
 
 void CImageJobs::ApplyOperation(IMAGE_OPERATION_REQUEST& r) {
-    if (!r.before || !r.edited || r.operation < IMGOP_RESIZE || r.operation > IMGOP_BLEMISH) return;
+    if (!r.before || !r.edited || r.operation < IMGOP_RESIZE || r.operation > IMGOP_LIQUIFY) return;
     const int width = r.edited->width, height = r.edited->height;
     SetProgressStep(1);
     if (ChangesBeforeImage(r.operation)) {
@@ -247,6 +271,51 @@ void CImageJobs::GradientMask(GRADIENT_MASK_REQUEST& r) {
     r.target->mask.Swap(region.mask);
     r.target->x = region.x;
     r.target->y = region.y;
+}
+
+void CImageJobs::QuickSelectMask(QUICKSELECT_MASK_REQUEST& r, int mode) {
+    if (!r.target || !r.image || !r.image->IsValid(true) || r.image->channels < 3) return;
+    const bool has_region = r.current && r.current->IsValid();
+    if (mode == 1 && !has_region) return;  // nothing to take away from
+    const CImageDataInfo& image = *r.image;
+    const bool wide = image.bytes_per_channel == 2;
+    const CSelectedRegion* stroke = r.stroke && r.stroke->IsValid() ? r.stroke : nullptr;
+    ImageProcess::COLOR_RANGE range;
+    const bool measured =
+        wide ? ImageProcess::GetSelectionColorRange16(image.width, image.height, image.channels, image.stride,
+                                                      image.GetPixels(), range, stroke, OnImageProcessProgress)
+             : ImageProcess::GetSelectionColorRange8(image.width, image.height, image.channels, image.stride,
+                                                     image.GetPixels(), range, stroke, OnImageProcessProgress);
+    if (!measured) return;
+    NextProgressStep();
+    int seed_x = -1, seed_y = -1;
+    if (r.contiguous && stroke)
+        for (int y = 0; y < stroke->mask.height && seed_x < 0; ++y) {
+            const auto* row = reinterpret_cast<const uint16_t*>(stroke->mask.GetPixelPtr(0, y));
+            const auto* hit = std::find_if(row, row + stroke->mask.width, [](uint16_t v) { return v != 0; });
+            if (hit != row + stroke->mask.width) seed_x = stroke->x + int(hit - row), seed_y = stroke->y + y;
+        }
+    NextProgressStep();
+    const auto weight = static_cast<unsigned short>(std::clamp(r.opacity, 1, 100) * 65535 / 100);
+    const int tolerance = std::clamp(r.tolerance, 0, 100), compare = std::clamp(r.compare, 0, 2);
+    CSelectedRegion selected;
+    const bool found =
+        wide ? ImageProcess::SelectByColor16(selected, image.width, image.height, image.channels, image.stride,
+                                             image.GetPixels(), range, tolerance, compare, weight, seed_x, seed_y,
+                                             OnImageProcessProgress)
+             : ImageProcess::SelectByColor8(selected, image.width, image.height, image.channels, image.stride,
+                                            image.GetPixels(), range, tolerance, compare, weight, seed_x, seed_y,
+                                            OnImageProcessProgress);
+    if (!found || !selected.IsValid()) return;
+    if (has_region) {
+        const int combine = mode == 1 ? REGION_COMBINE_SUBTRACT : mode == 2 ? REGION_COMBINE_INTERSECT : REGION_COMBINE_ADD;
+        const CSelectedRegion* inputs[2] = {r.current, &selected};
+        r.target->Combine(inputs, 2, combine);
+        return;
+    }
+    r.target->mask.Swap(selected.mask);
+    r.target->x = selected.x;
+    r.target->y = selected.y;
 }
 
 void CImageJobs::RenderOutput(RENDER_OUTPUT_REQUEST& r) {

@@ -1,11 +1,12 @@
 // The image jobs the worker runs for the open document: image operations (resize,
-// quarter turns, flips, and the results of the crop, straighten, lens, red-eye and
-// blemish tools), the gradient mask and the full-size output render. The sender
+// quarter turns, flips, and the results of the crop, straighten, lens, red-eye,
+// blemish, clone and liquify tools), the gradient mask and the full-size output render. The sender
 // builds a request on its stack with everything the job reads, so the worker never
 // reaches into a window or the document while the UI thread waits; the results come
 // back through the request's out fields only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ enum IMAGE_OPERATION : int {
     IMGOP_ROTATE_LEFT = 3,
     IMGOP_FLIP_HORIZONTAL = 4,
     IMGOP_FLIP_VERTICAL = 5,
+    IMGOP_CLONE_HEAL = 11,
+    IMGOP_LIQUIFY = 12,
 };
 
 struct IMAGE_OPERATION_REQUEST {
@@ -51,6 +54,10 @@ struct IMAGE_OPERATION_REQUEST {
     float vignetting_amount = 0, vignetting_range = 0;  // 8
     std::vector<ImageProcess::REDEYE_AREA> eyes;        // 9
     std::vector<ImageProcess::BLEMISH> spots;           // 10
+    // 11: applies the clone tool's painted canvas to a copy of the edited image; false
+    // when nothing was applied. Runs on the worker while the UI thread waits.
+    std::function<bool(CImageDataInfo& copy)> clone_stroke;
+    std::shared_ptr<CImageDataInfo> liquified;          // 12: the tool's finished image
     // Out: new images (null when not made), the histogram preview of the result, its
     // histograms, the masks' transformed regions and the history text.
     std::shared_ptr<CImageDataInfo> new_before, new_edited, new_preview;
@@ -78,6 +85,19 @@ struct GRADIENT_MASK_REQUEST {
     CSelectedRegion* target = nullptr;                  // out
 };
 
+// The quick selection from a stroke; every value read on the UI thread before the job
+// is posted (the combine mode travels as the message's wParam).
+struct QUICKSELECT_MASK_REQUEST {
+    const CImageDataInfo* image = nullptr;      // the develop source, whose colours are compared
+    const CSelectedRegion* stroke = nullptr;    // the painted canvas; none or empty: the whole image
+    const CSelectedRegion* current = nullptr;   // the current mask's region, or null
+    int compare = 0;     // 0 luminance and colour, 1 luminance, 2 colour
+    int tolerance = 20;  // 0..100
+    int opacity = 100;   // 1..100, the selected pixels' weight
+    int contiguous = 1;  // only what connects to the stroke's first pixel
+    CSelectedRegion* target = nullptr;  // out
+};
+
 struct RENDER_OUTPUT_REQUEST {
     int result = 0;  // out: non-zero on success
     CImageDataInfo* output = nullptr;
@@ -97,6 +117,9 @@ public:
 
     void ApplyOperation(IMAGE_OPERATION_REQUEST& request);
     void GradientMask(GRADIENT_MASK_REQUEST& request);
+    // `mode`: 1 subtract, 2 intersect, anything else add; an empty selection leaves the
+    // target untouched.
+    void QuickSelectMask(QUICKSELECT_MASK_REQUEST& request, int mode);
     void RenderOutput(RENDER_OUTPUT_REQUEST& request);
 
 private:

@@ -70,6 +70,7 @@ MenuState CMainWnd::CurrentMenuState() {
     state.image_open = app_.EditStep() >= 0;
     auto liquify = app_.tool_states.find(ID_LV_TOOL_LIQUIFY);
     state.liquify_on = liquify != app_.tool_states.end() && liquify->second != 0;
+    if (state.liquify_on && app_.tool_set) state.liquify_states = int(app_.tool_set->LiquifyStates());
     return state;
 }
 

@@ -506,6 +506,18 @@ void CRenderBridge::RenderEditorImage(CImageDataInfo* destination, CImageDataInf
     if (tool && tool->finish) tool->finish(*destination, scale, x, y);
 }
 
+bool CRenderBridge::RenderMaskBrushPreview(CImageDataInfo& destination, const CImageDataInfo& source,
+                                           const CSelectedRegion* live_mask, double zoom, int x, int y) {
+    const double scale = std::min(zoom > 0 ? zoom : 1.0, 1.0);
+    // The other masks are read from their copies at this scale: a frame drawn before the
+    // window's own render made them would show those masks' effects everywhere.
+    UpdateScaledMaskCache(&scale);
+    DEVELOP_RENDER_OPTIONS options;
+    options.mask_overlay = MaskOverlay();
+    options.live_mask = live_mask;
+    return ComputeDevelopImage(destination, source, nullptr, nullptr, DEVELOP_KIND_ALL, &options, scale, x, y);
+}
+
 int CRenderBridge::GetEditorRenderMargin(double scale, int width, int height) {
     DEVELOP_PARAMS params;
     InitDevelopParams(&params);

@@ -111,6 +111,11 @@ public:
     // The render callback of the editor's image windows.
     void RenderEditorImage(CImageDataInfo* destination, CImageDataInfo* source, double scale, int x, int y,
                            CImageDataInfo* full_image);
+    // The mask brush's live frame: the application's adjustments with `live_mask` (the
+    // canvas being painted, in the coordinates of `source`) in place of the current mask's
+    // region; `zoom` is the brush window's zoom (capped at 1). Any thread.
+    bool RenderMaskBrushPreview(CImageDataInfo& destination, const CImageDataInfo& source,
+                                const CSelectedRegion* live_mask, double zoom, int x, int y);
     // Pixels the current adjustments need around a rendered region.
     int GetEditorRenderMargin(double scale, int width, int height);
     // The histogram pair of an image: after (all kinds but details) and before the curves.

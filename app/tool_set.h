@@ -1,14 +1,17 @@
 // The editor's on-image tools of the global step, made once with the main window:
-// crop, straighten, lens correction, red eye and blemish with their option panels, and
+// crop, straighten, lens correction, red eye, blemish, clone and liquify with their
+// option panels, and
 // the strip of tool buttons (with the one-shot resize, turn and flip buttons) that
 // switches them. It turns each tool's result into an image-operation request when the
-// tool is switched off, carries the tools' settings to and from the settings record,
+// tool is switched off (a clone stroke at its end), carries the tools' settings to and from the settings record,
 // and adds what the blemish, lens and red-eye tools show to the editor's previews.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/render_bridge.h"
+#include "imageview/image_wnd.h"
 #include "platform/base/win_types.h"
 
 namespace LVCTRL {
@@ -29,6 +32,11 @@ public:
     // While crop, straighten or lens is on (1) the display area shows the single view
     // without tags; off (0) brings back the view it had.
     virtual void ForceSingleView(int on) = 0;
+    // Undo and Redo changed hands or the liquify tool's states changed: the buttons
+    // and menus follow.
+    virtual void ToolStateChanged() = 0;
+    // A tool holds changes not yet in the history: the document shows the modified mark.
+    virtual void MarkModified() = 0;
 };
 
 class CEditorToolSet {
@@ -46,6 +54,19 @@ public:
     bool IsOn(UINT command) const;
     // The command of the tool that is on, 0 when none.
     UINT ActiveCommand() const;
+
+    // While the liquify tool is on: the stroke states it holds, and Undo or Redo stepping
+    // it between its two latest (false when it holds fewer than two).
+    size_t LiquifyStates() const;
+    bool StepLiquify();
+    // The liquify tool is on with strokes not yet applied.
+    bool LiquifyHasChanges() const;
+    // Drops the liquify tool's strokes (the photo as it was when the tool came on).
+    void DropLiquifyChanges();
+    // The folder of the liquify tool's stroke files (UTF-8).
+    void SetLiquifyFolder(const std::string& folder);
+    // Renders the clone tool's strokes (the editor's render function).
+    void SetCloneRenderer(RenderCallback render);
 
     // The button strip the right panel shows (its option panels below the buttons).
     CToolsPanel& ToolsPanel();

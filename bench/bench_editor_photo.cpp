@@ -6,6 +6,9 @@
 //     counter after_open_ms, the part after the photo is open.
 //   ExposureDrag: the Exposure slider dragged by the real pointer for three seconds;
 //     counter fps, the main view's frames per second during the drag.
+//   MaskBrushStroke: a size-50 mask brush stroke of the real pointer across the photo in
+//     the regional step for three seconds; counters fps, the main view's paints per
+//     second during it, and recorded_ms, release to the stroke's history row.
 #include <benchmark/benchmark.h>
 
 #include <QColor>
@@ -15,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tests/editor_process.h"
 
@@ -49,7 +54,8 @@ const std::string& Home() {
         }
         std::ofstream(pattern + "/settings.xml")
             << "<settings><show_help_startup>0</show_help_startup><globalpreset_preview_size>small"
-               "</globalpreset_preview_size></settings>";
+               "</globalpreset_preview_size><tool_options><mask_brush><brush><size>50</size></brush>"
+               "</mask_brush></tool_options></settings>";
         return pattern;
     }();
     return home;
@@ -165,18 +171,36 @@ const Json* ExposureSlider(const Json& node) {
     return best;
 }
 
-void BM_ExposureDrag(benchmark::State& state) {
+// The editor on the X display with the photo open (null, the benchmark skipped, without
+// a display).
+std::unique_ptr<EditorProcess> OpenOnDisplay(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs an X display and xdotool (run under xvfb-run)");
         for (auto _ : state) {
         }
-        return;
+        return nullptr;
     }
-    EditorProcess editor(Home(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
-    editor.DumpWithWindow();
-    editor.Request("file " + Home() + "/photo.jpg");
-    editor.Request("command 100");
-    rapidjson::Document d = Await(editor, [](const auto& d) { return Open(d) && Idle(d); });
+    auto editor = std::make_unique<EditorProcess>(Home(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    editor->DumpWithWindow();
+    editor->Request("file " + Home() + "/photo.jpg");
+    editor->Request("command 100");
+    Await(*editor, [](const auto& d) { return Open(d) && Idle(d); });
+    return editor;
+}
+
+// Quits, leaving the changed photo unsaved.
+void QuitDiscarding(EditorProcess& editor) {
+    editor.Request("command 107");
+    Await(editor, [](const auto& d) { return !d["dialog"].IsNull(); });
+    editor.Request("dialog 7");
+    editor.WaitExit();
+}
+
+void BM_ExposureDrag(benchmark::State& state) {
+    const std::unique_ptr<EditorProcess> open = OpenOnDisplay(state);
+    if (!open) return;
+    EditorProcess& editor = *open;
+    rapidjson::Document d;
     double fps = 0;
     for (auto _ : state) {
         d = editor.Request("dump");
@@ -204,12 +228,58 @@ void BM_ExposureDrag(benchmark::State& state) {
         Await(editor, Idle);
     }
     state.counters["fps"] = fps;
-    editor.Request("command 107");
-    Await(editor, [](const auto& d) { return !d["dialog"].IsNull(); });
-    editor.Request("dialog 7");
-    editor.WaitExit();
+    QuitDiscarding(editor);
 }
 BENCHMARK(BM_ExposureDrag)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int Paints(const rapidjson::Document& d) { return d["state"]["main_view_paints"].GetInt(); }
+int Rows(const rapidjson::Document& d) { return int(d["state"]["history"].Size()); }
+
+void BM_MaskBrushStroke(benchmark::State& state) {
+    const std::unique_ptr<EditorProcess> open = OpenOnDisplay(state);
+    if (!open) return;
+    EditorProcess& editor = *open;
+    editor.Request("command 207");
+    Await(editor, [](const auto& d) { return d["state"]["edit_step"].GetInt() == 1 && Idle(d); });
+    editor.Request("command 223");
+    rapidjson::Document d = editor.Request("dump");
+    if (d["state"]["tool_states"]["223"].GetInt() == 0 || !d["state"].HasMember("main_view_photo")) {
+        state.SkipWithError("the mask brush did not switch on");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const Json& photo = d["state"]["main_view_photo"];
+    const int x0 = photo[0].GetInt(), y0 = photo[1].GetInt(), x1 = photo[2].GetInt(), y1 = photo[3].GetInt();
+    double fps = 0, recorded_ms = 0;
+    int row = 0;
+    for (auto _ : state) {
+        d = editor.Request("dump");
+        const int paints = Paints(d), rows = Rows(d);
+        const int y = y0 + (y1 - y0) * (1 + row++ % 4) / 6;
+        std::system(("xdotool mousemove " + std::to_string(x0 + 20) + " " + std::to_string(y) + " mousedown 1").c_str());
+        const auto start = Clock::now();
+        // Three seconds of a size-50 stroke across the photo and back, one move every 16 ms.
+        for (int i = 0; Clock::now() - start < std::chrono::seconds(3); ++i) {
+            const int span = x1 - x0 - 40, step = (i * 6) % (2 * span);
+            const int x = x0 + 20 + (step < span ? step : 2 * span - step);
+            std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y + (i % 8))).c_str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const int shown = Paints(editor.Request("dump")) - paints;
+        std::system("xdotool mouseup 1");
+        const auto released = Clock::now();
+        Await(editor, [&](const auto& d) { return Rows(d) == rows + 1 && Idle(d); });
+        recorded_ms = std::chrono::duration<double, std::milli>(Clock::now() - released).count();
+        fps = shown / seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["fps"] = fps;
+    state.counters["recorded_ms"] = recorded_ms;
+    QuitDiscarding(editor);
+}
+BENCHMARK(BM_MaskBrushStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -26,17 +26,26 @@ def find(window, cls, wid):
     return None
 
 
-def drive():
+def open_with_tool(command, step=0):
+    """Connects, opens the session's photo, goes to edit step `step` and switches the tool
+    on; the socket and the main image window's screen rectangle."""
     f = connect(60)
     request(f, "file " + os.environ["PHOTO"])
     request(f, "command 100")
     while request(f, "dump")["state"]["edit_step"] != 0:
         time.sleep(0.1)
-    request(f, "command 215")
+    if step:
+        request(f, f"command {206 + step}")
+        while request(f, "dump")["state"]["edit_step"] != step:
+            time.sleep(0.1)
+    request(f, f"command {command}")
     time.sleep(1.0)
     request(f, "idle")
-    dump = request(f, "dump")
-    x, y, w, h = find(dump["window"], "LVCTRL::CImageWnd", 1001)["screen"]
+    return f, find(request(f, "dump")["window"], "LVCTRL::CImageWnd", 1001)["screen"]
+
+
+def drive():
+    f, (x, y, w, h) = open_with_tool(215)
     # The fitted 3:2 photo fills the window's width or height; the frame covers it.
     scale = min(w / 6000, h / 4000)
     right, bottom = x + (w + 6000 * scale) / 2, y + (h + 4000 * scale) / 2
@@ -58,28 +67,46 @@ def drive():
     print(f"crop corner drag: {moves} pointer moves, {after - before} frames in {elapsed:.2f} s: "
           f"{(after - before) / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s)")
     request(f, "command 215")
+    quit_discarding(f)
+
+
+def quit_discarding(f):
+    """Quits the editor without keeping the changes."""
     request(f, "command 107")
     time.sleep(0.5)
-    if request(f, "dump")["dialog"] is not None:
-        request(f, "dialog 7")
+    try:
+        if request(f, "dump")["dialog"] is not None:
+            request(f, "dialog 7")
+    except OSError:
+        pass  # it ended at once: nothing had changed
 
 
-def main():
-    if len(sys.argv) > 1 and sys.argv[1] == "--drive":
-        drive()
-        return
-    build = os.path.abspath(sys.argv[1])
+def run_session(build, script, seconds):
+    """Runs `script --drive` against zn-lumivue with a 6000 x 4000 landscape photo on a
+    virtual X server with a window manager."""
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as home:
         photo = os.path.join(home, "wide.png")
         subprocess.run([os.path.join(build, "tools", "imgview", "imgview"), "--write-scene", "landscape", "6000",
                         "4000", photo], check=True)
         with open(os.path.join(home, "settings.xml"), "w") as settings:
             settings.write("<settings><show_help_startup>0</show_help_startup></settings>")
-        env = dict(os.environ, DPI="96", PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable, SCRIPT=os.path.abspath(__file__),
+        env = dict(os.environ, DPI="96", PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable, SCRIPT=script,
                    PROGRAM=os.path.join(build, "bin", "zn-lumivue"), LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"),
-                   SECONDS_TO_DRAG=sys.argv[2] if len(sys.argv) > 2 else "5")
+                   SECONDS_TO_DRAG=seconds)
         subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24 -noreset", "sh", "-c", SESSION], env=env,
                        check=True)
+
+
+def bench_main(drive_session, script):
+    """`script --drive` drives the session; `script BUILD_DIR [SECONDS]` starts it."""
+    if len(sys.argv) > 1 and sys.argv[1] == "--drive":
+        drive_session()
+        return
+    run_session(os.path.abspath(sys.argv[1]), os.path.abspath(script), sys.argv[2] if len(sys.argv) > 2 else "5")
+
+
+def main():
+    bench_main(drive, __file__)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Screenshots of zn-lumivue on a virtual X server at 96 and 144 DPI: the empty window and
 each menu open, the tips and the about dialog, a photo open, the top bar of a changed
-photo, each tool of the global step switched on over it, each block of the global step
-open and a curve and a colour slider halfway through a drag, the save-options dialog, the
-regional step with two and with three masks, the preset panel at 1, 2 and 3 columns, the
-preset dialog creating and updating a preset, and (at 96 DPI) the photo with each
-built-in preset applied by a double click. Each is taken by the program itself through its automation socket.
+photo, each tool of the global step switched on over it (clone with a picked source and a
+stroke, liquify with a stroke), each block of the global step open and a curve and a
+colour slider halfway through a drag, the save-options dialog, the regional step with two
+and with three masks, each mask tool of the regional step in the
+middle of drawing (the gradient's veil, the lasso's outline, the quick selection's path)
+with its options under the strip, the preset panel at 1, 2 and 3 columns, the preset
+dialog creating and updating a preset, the mask brush with a painted mask, and (at 96 DPI)
+the photo with each built-in preset applied by a double click. Each is taken by the
+program itself through its automation socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -117,6 +121,42 @@ def preset_looks(f, out):
             request(f, "command 200")
             wait_for(f, lambda d: d["state"]["history_index"] == index)
             time.sleep(0.6)
+
+
+def photo_rect(d):
+    """The main image window's screen rectangle: x, y, width, height."""
+    wnd = find_window(d["window"], lambda w: w["class"] == "LVCTRL::CImageWnd" and w["id"] == 1001)
+    return wnd["screen"]
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True)
+
+
+def drag(x0, y0, x1, y1, steps=15):
+    xdo("mousemove", x0, y0, "mousedown", "1")
+    for i in range(1, steps + 1):
+        time.sleep(0.03)
+        xdo("mousemove", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+    time.sleep(0.1)
+    xdo("mouseup", "1")
+
+
+def retouch(f, name):
+    """A clone source picked and a stroke drawn beside it, or a liquify stroke; then the
+    pointer resting over the photo so the brush and the source mark show."""
+    x, y, w, h = photo_rect(request(f, "dump"))
+    if name == "clone":
+        xdo("mousemove", x + w * 3 // 10, y + h // 2, "keydown", "ctrl", "sleep", "0.3", "click", "1", "sleep", "0.2",
+            "keyup", "ctrl")
+        drag(x + w * 6 // 10, y + h // 2, x + w * 7 // 10, y + h // 2)
+    else:
+        drag(x + w * 3 // 10, y + h // 2, x + w * 6 // 10, y + h // 2)
+    # The clone stroke is applied on the worker; its frame follows.
+    request(f, "idle")
+    xdo("mousemove", x + w * 3 // 4, y + h * 2 // 5)
+    time.sleep(1.0)
+    request(f, "idle")
 
 
 def global_blocks(tree):
@@ -238,6 +278,50 @@ def regional_three_masks(f, out, dpi):
     request(f, f"screenshot {out}/lumivue-regional-3masks-{dpi}.png")
 
 
+def main_view(f):
+    """The main image window's screen rectangle."""
+    tree = request(f, "dump")["window"]
+    view = find_window(tree, lambda w: w["class"] == "LVCTRL::CImageWnd" and w["id"] == 1001 and w["visible"])
+    return view["screen"]
+
+
+def mask_tool_shots(f, out, dpi):
+    """Each region tool switched on and caught half-way through drawing, then dropped."""
+    x, y, w, h = main_view(f)
+
+    def at(fx, fy):
+        return [str(x + int(w * fx)), str(y + int(h * fy))]
+
+    drawings = (
+        # Start fixed, the pointer on its way to the end: the veil follows.
+        ("gradient", 222, [["mousemove"] + at(0.3, 0.3), ["click", "1"], ["mousemove"] + at(0.55, 0.6)]),
+        # Three corners clicked, the pointer at the fourth: the outline, not yet closed.
+        ("lasso", 224, [["mousemove"] + at(0.3, 0.3), ["click", "1"], ["mousemove"] + at(0.6, 0.3), ["click", "1"],
+                        ["mousemove"] + at(0.6, 0.6), ["click", "1"], ["mousemove"] + at(0.35, 0.62)]),
+        # The button held along a path: the stroke's path shows.
+        ("quickselect", 225, [["mousemove"] + at(0.3, 0.5), ["mousedown", "1"]] +
+         [["mousemove"] + at(0.3 + 0.03 * i, 0.5 - 0.01 * i) for i in range(1, 10)]),
+    )
+    for name, command, moves in drawings:
+        request(f, f"command {command}")
+        time.sleep(1.0)
+        request(f, "idle")
+        for move in moves:
+            subprocess.run(["xdotool"] + move, check=True)
+            time.sleep(0.05)
+        time.sleep(0.5)
+        request(f, "idle")
+        request(f, f"screenshot {out}/lumivue-masktool-{name}-{dpi}.png")
+        # Escape drops the drawing (the stroke is let go outside the photo first).
+        if name == "quickselect":
+            subprocess.run(["xdotool", "mousemove", "1", "1", "mouseup", "1"], check=True)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        time.sleep(0.3)
+        if command in [int(k) for k, on in request(f, "dump")["state"]["tool_states"].items() if on]:
+            request(f, f"command {command}")
+        time.sleep(0.3)
+
+
 def connect(seconds=30):
     """The automation socket of the program the session started, once its window is up."""
     deadline = time.time() + seconds
@@ -294,13 +378,20 @@ def drive():
     request(f, f"screenshot {out}/lumivue-photo-{dpi}.png")
     top_bar_edited(f, out, dpi)
     # Each tool on (its button pressed, its options under the buttons), then off untouched.
-    for name, command in (("crop", 215), ("straighten", 216), ("lens", 217), ("redeye", 218), ("blemish", 219)):
+    for name, command in (("crop", 215), ("straighten", 216), ("lens", 217), ("redeye", 218), ("blemish", 219),
+                          ("clone", 220), ("liquify", 221)):
         request(f, f"command {command}")
         time.sleep(1.0)
         request(f, "idle")
+        if command >= 220:
+            retouch(f, name)
         request(f, f"screenshot {out}/lumivue-tool-{name}-{dpi}.png")
         request(f, f"command {command}")
         time.sleep(0.3)
+        # Back to the opened photo for the next pictures.
+        while request(f, "dump")["state"]["history_index"] > 0:
+            request(f, "command 200")
+            time.sleep(0.3)
     drag_shots(f, out, dpi)
     block_shots(f, out, dpi)
     preset_shots(f, out, dpi)
@@ -323,6 +414,18 @@ def drive():
     request(f, "idle")
     request(f, f"screenshot {out}/lumivue-regional-{dpi}.png")
     regional_three_masks(f, out, dpi)
+    # The mask brush on, a stroke painted across the photo: the mask's overlay along it.
+    request(f, "command 223")
+    x0, y0, x1, y1 = request(f, "dump")["state"]["main_view_photo"]
+    y = (y0 + y1) // 2
+    subprocess.run(["xdotool", "mousemove", str(x0 + (x1 - x0) // 5), str(y), "mousedown", "1"], check=True)
+    for x in range(x0 + (x1 - x0) // 5, x0 + (x1 - x0) * 3 // 5, 12):
+        subprocess.run(["xdotool", "mousemove", str(x), str(y - (x - x0) // 8)], check=True)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+    time.sleep(1.5)
+    request(f, "idle")
+    request(f, f"screenshot {out}/lumivue-maskbrush-{dpi}.png")
+    mask_tool_shots(f, out, dpi)
     # Quit without keeping the changes.
     request(f, "command 107")
     time.sleep(0.5)

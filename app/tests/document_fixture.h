@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     CWorkThread* worker = nullptr;
     int tool_switches = 0;
     unsigned changes = 0;
+    // The answers to leaving the tools before a history step (true when empty).
+    std::deque<bool> leave_answers;
 
     int MessageBox(const std::wstring& text, UINT, int* dont_ask) override;
     bool ChooseOpenFile(std::wstring& path, const std::wstring&) override;
@@ -37,7 +40,18 @@ public:
     bool ChooseSaveFile(std::wstring& path, int, const std::wstring& name, const std::wstring&) override;
     bool RunOnWorker(UINT message, WPARAM wParam, const void* request, int steps, unsigned) override;
     void SwitchOffTools() override { ++tool_switches; }
-    void DocumentChanged(unsigned what) override { changes |= what; }
+    bool LeaveToolsForHistory() override {
+        const bool leave = leave_answers.empty() || leave_answers.front();
+        if (!leave_answers.empty()) leave_answers.pop_front();
+        if (leave) ++tool_switches;
+        return leave;
+    }
+    // What the application does on a change (may be unset).
+    std::function<void(unsigned)> on_change;
+    void DocumentChanged(unsigned what) override {
+        changes |= what;
+        if (on_change) on_change(what);
+    }
 };
 
 class DocumentTest : public ::testing::Test {

@@ -56,21 +56,26 @@ inline const Json* VisibleWindow(const Json& tree, const std::string& class_name
     });
 }
 
-// The slider of the row labelled `label`: the visible slider nearest the label's line.
-inline const Json* SliderOfRow(const Json& tree, const std::string& label) {
+// The visible control of class `cls` in the row labelled `label`: the one nearest the
+// label's line.
+inline const Json* ControlOfRow(const Json& tree, const std::string& label, const std::string& cls) {
     const Json* text = VisibleWindow(tree, "CLabel", label);
     if (!text) return nullptr;
     const int line = ScreenY(*text) + Height(*text) / 2;
     const Json* best = nullptr;
     int best_distance = 1 << 30;
     FindWindow(tree, [&](const Json& w) {
-        if (ClassEndsWith(w, "CSlider") && w["visible"].GetBool()) {
+        if (ClassEndsWith(w, cls) && w["visible"].GetBool()) {
             const int d = std::abs(ScreenY(w) + Height(w) / 2 - line);
             if (d < best_distance) best = &w, best_distance = d;
         }
         return false;
     });
     return best_distance < 40 ? best : nullptr;
+}
+
+inline const Json* SliderOfRow(const Json& tree, const std::string& label) {
+    return ControlOfRow(tree, label, "CSlider");
 }
 
 inline int Position(const Json& slider) { return slider["state"]["position"].GetInt(); }

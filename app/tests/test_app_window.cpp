@@ -49,7 +49,8 @@ TEST(Accelerators, EachStepHasItsKeys) {
         // B, L and Q change meaning with the step; the watermark step has no tool keys.
         {0, 'B', 0, ID_LV_TOOL_BLEMISH},    {1, 'B', 0, ID_LV_TOOL_BRUSH},     {2, 'B', 0, 0},
         {0, 'L', 0, ID_LV_TOOL_ROTATE_LEFT}, {1, 'L', 0, ID_LV_TOOL_LASSO},    {2, 'L', 0, 0},
-        {0, 'Q', 0, ID_LV_TOOL_LIQUIFY},    {1, 'Q', 0, ID_LV_TOOL_QUICKSELECT},
+        {0, 'Q', 0, ID_LV_TOOL_LIQUIFY},    {1, 'Q', 0, ID_LV_TOOL_QUICKSELECT}, {2, 'Q', 0, 0},
+        {1, 'G', 0, ID_LV_TOOL_GRADIENT},   {0, 'G', 0, 0},
         {0, 'Z', 0, ID_LV_VIEW_CLIPPING},   {1, 'Z', 0, ID_LV_VIEW_CLIPPING}, {2, 'Z', 0, 0},
         {0, '3', 0, ID_LV_SUBPANEL_FIRST + 2}, {0, VK_NUMPAD0 + 8, 0, ID_LV_SUBPANEL_FIRST + 7}, {1, '3', 0, 0},
         {1, 'N', C, ID_LV_MASK_NEW},        {0, 'N', C, 0},

@@ -149,6 +149,29 @@ TEST_F(DocumentHistory, SliderStepsUndoAndRedoTheSettings) {
     EXPECT_TRUE(doc->modified);
 }
 
+// In the global step a history step first leaves the tools; when the user keeps a tool's
+// work (Cancel to the liquify question) nothing moves. The other steps leave no tool.
+TEST_F(DocumentHistory, AStepWaitsForTheToolsToBeLeft) {
+    ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("p.png", 40, 30, "PNG"))));
+    doc->settings.exposure = 1.0f;
+    doc->AddGlobalHistoryStep(HISTORY_EXPOSURE, L"+1.00");
+    const int opened = ui.tool_switches;
+    ui.leave_answers = {false};
+    doc->StepHistory(-1);
+    EXPECT_EQ(doc->history.GetCurrentIndex(), 1);
+    EXPECT_EQ(doc->settings.exposure, 1.0f);
+    EXPECT_EQ(ui.tool_switches, opened);
+    doc->StepHistory(-1);
+    EXPECT_EQ(doc->history.GetCurrentIndex(), 0);
+    EXPECT_EQ(ui.tool_switches, opened + 1);
+    doc->SwitchEditStep(1);
+    const int switches = ui.tool_switches;
+    ui.leave_answers = {false};
+    doc->StepHistory(-2);
+    EXPECT_EQ(doc->history.GetCurrentIndex(), 1) << "no tool of the global step to leave";
+    EXPECT_EQ(ui.tool_switches, switches);
+}
+
 TEST_F(DocumentHistory, RotationsRunOnTheWorkerAndUndoGivesTheOpenedPixels) {
     ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("p.png", 40, 30, "PNG"))));
     const std::string opened = PixelHash(*doc->history.current_state.working_image);

@@ -322,17 +322,25 @@ TEST_F(MaskSteps, AFeatheredLassoIsGrownAndBlurredOnTheWorker) {
 
 TEST_F(MaskSteps, AQuickSelectionIsKeptOnlyWhenTheWorkerMadeARegion) {
     std::vector<WPARAM> modes;
-    worker.SetImageJobHandler([&](UINT message, WPARAM mode, LPARAM region, win32_lock&) {
+    std::vector<const void*> images, currents;
+    worker.SetImageJobHandler([&](UINT message, WPARAM mode, LPARAM lParam, win32_lock&) {
         if (message != WM_LV_WORKER_QUICKSELECT_MASK) return;
+        auto* request = reinterpret_cast<QUICKSELECT_MASK_REQUEST*>(lParam);
         modes.push_back(mode);
-        if (mode == 1) reinterpret_cast<CSelectedRegion*>(region)->Create(3, 4, 5, 6);
+        images.push_back(request->image);
+        currents.push_back(request->current);
+        if (mode == 1) request->target->Create(3, 4, 5, 6);
     });
-    EXPECT_FALSE(doc->OnQuickSelectCreated(0));
+    EXPECT_FALSE(doc->OnQuickSelectCreated(0, {}));
     EXPECT_EQ(doc->history.GetCount(), 1);
-    ASSERT_TRUE(doc->OnQuickSelectCreated(1));
+    ASSERT_TRUE(doc->OnQuickSelectCreated(1, {}));
     EXPECT_EQ(Row(), L"Edit Mask|" + Text(L"IDS_MASKTOOL_QUICKSELECT"));
     EXPECT_EQ(Current()->region->x, 3);
-    EXPECT_EQ(modes, (std::vector<WPARAM>{0, 1}));
+    ASSERT_FALSE(doc->OnQuickSelectCreated(2, {}));
+    EXPECT_EQ(modes, (std::vector<WPARAM>{0, 1, 2}));
+    // The worker compares the shown photo's colours and combines with the region as it is.
+    EXPECT_EQ(images, (std::vector<const void*>(3, doc->develop_source.get())));
+    EXPECT_EQ(currents, (std::vector<const void*>{nullptr, nullptr, Current()->region.get()}));
 }
 
 // ---- the scaled-mask cache ----

@@ -1,5 +1,6 @@
 // The worker's image jobs on small images: quarter turns and flips of the images and
-// of the masks that follow them, and the gradient mask from values read beforehand.
+// of the masks that follow them, the liquify tool's image taken over, and the gradient
+// mask from values read beforehand.
 #include <gtest/gtest.h>
 
 #include "app/image_jobs.h"
@@ -67,6 +68,42 @@ TEST_F(ImageJobs, AFailedOperationLeavesNoImages) {
     jobs.ApplyOperation(request);
     EXPECT_FALSE(request.new_before);
     EXPECT_FALSE(request.new_edited);
+}
+
+// The liquify tool's image is taken over when it is a changed copy of the edited image,
+// and nothing results otherwise: no image, an image of another size or format, or the
+// edited pixels themselves (strokes undone).
+TEST_F(ImageJobs, LiquifyTakesOverOnlyAChangedCopy) {
+    const auto changed = [] {
+        auto image = Photo(40, 30);
+        *reinterpret_cast<uint16_t*>(image->GetPixelPtr(5, 5)) ^= 0x1234;
+        return image;
+    };
+    const auto eight_bit = std::make_shared<CImageDataInfo>(40, 30, 3, 1, IMAGE_STORAGE_BUFFER);
+    const struct {
+        const char* name;
+        std::shared_ptr<CImageDataInfo> liquified;
+        bool taken;
+    } cases[] = {
+        {"changed", changed(), true},
+        {"none", nullptr, false},
+        {"unchanged", Photo(40, 30), false},
+        {"other size", Photo(30, 40), false},
+        {"other depth", eight_bit, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IMAGE_OPERATION_REQUEST request;
+        request.operation = IMGOP_LIQUIFY;
+        request.before = Photo(40, 30);
+        request.edited = Photo(40, 30);
+        request.liquified = c.liquified;
+        jobs.ApplyOperation(request);
+        EXPECT_FALSE(request.new_before) << "the before image stays";
+        EXPECT_EQ(request.new_edited != nullptr, c.taken);
+        if (c.taken) EXPECT_EQ(request.new_edited, c.liquified) << "taken over, not copied";
+        EXPECT_EQ(request.new_preview != nullptr, c.taken);
+    }
 }
 
 TEST_F(ImageJobs, GradientStopsAndMaskComeFromTheValuesReadBeforehand) {

@@ -1,12 +1,10 @@
 #include "editor/panels/right_panel_regional.h"
 
+#include <iterator>
+
 #include "editor/panels/panel_tips.h"
 #include "ui/framework/dpi_images.h"
 #include "utils/dictionary.h"
-
-namespace {
-constexpr UINT kMaskBrushCommand = 223;  // ID_LV_TOOL_BRUSH
-}  // namespace
 
 const TOOL_BUTTON kMaskToolButtons[4] = {
     {0, 222, L"tool_gradient", L"G", L"IDS_TOOLTIP_GRADIENT"},
@@ -23,13 +21,14 @@ BOOL CRightPanel_Regional::CreateChildren(ThemeFontSet* fs, const ThemeColorTabl
     if (!top_part.AddPanel(&navigator)) return FALSE;
     navigator.SetWindowText(localization::dictionary::LookupText(L"IDS_NAVIGATOR_TITLE"));
     if (navigator.part.CurrentChild() != &navigator.body && navigator.part.AddChild(&navigator.body) < 0) return FALSE;
+    LVCTRL::CSubPanel* const panels[4] = {&gradient_panel, &brush_panel, &lasso_panel, &quickselect_panel};
     if (tools.tools.empty())
-        for (const TOOL_BUTTON& b : kMaskToolButtons) {
+        for (size_t i = 0; i < std::size(kMaskToolButtons); ++i) {
+            const TOOL_BUTTON& b = kMaskToolButtons[i];
             LVCTRL::CDpiAwareImage *normal = nullptr, *hot = nullptr;
             LoadButtonImages(b.image, &normal, &hot);
-            tools.AddToolButton(normal, hot, static_cast<uint16_t>(b.command),
-                                b.command == kMaskBrushCommand ? &brush_panel : nullptr, ShortcutTip(b.shortcut, b.tip_key),
-                                b.row);
+            tools.AddToolButton(normal, hot, static_cast<uint16_t>(b.command), panels[i],
+                                ShortcutTip(b.shortcut, b.tip_key), b.row);
         }
     if (!top_part.AddPanel(&tools)) return FALSE;
     // The strip measured its rows before it had a window, at 96 DPI: it takes its height

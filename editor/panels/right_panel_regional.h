@@ -9,6 +9,9 @@
 #include "editor/panels/reset_apply_bar.h"
 #include "editor/panels/tool_button.h"
 #include "imageview/navi_panel.h"
+#include "imageview/tools/gradient_panel.h"
+#include "imageview/tools/lasso_panel.h"
+#include "imageview/tools/quick_select_panel.h"
 #include "imageview/tools/tools_panel.h"
 #include "ui/controls/dockable_panel.h"
 
@@ -26,9 +29,12 @@ public:
     LVCTRL::CToolsPanel tools;
     CMaskPanel mask_panel;
     CButtonPanel_ResetApply apply_bar;
-    // Shown below the tool strip while the mask brush is on. The gradient, lasso and
-    // quick-selection tools have no option panels yet.
+    // The option panels, each shown below the tool strip while its tool is on. Whoever
+    // owns the gradient, lasso and quick-selection tools binds them to their panels.
     CMaskBrushPanel brush_panel;
+    LVCTRL::CGradientPanel gradient_panel;
+    LVCTRL::CLassoPanel lasso_panel;
+    LVCTRL::CQuickSelectPanel quickselect_panel;
 
     explicit CRightPanel_Regional(IEditorHost* host);
 

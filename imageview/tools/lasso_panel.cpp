@@ -11,17 +11,7 @@
 namespace LVCTRL {
 
 namespace {
-constexpr UINT kModeAddId = 1000, kOpacitySliderId = 1003, kOpacityEditId = 1004, kFeatherSliderId = 1005,
-               kFeatherEditId = 1006;
-
-struct ModeButton {
-    const wchar_t* image;
-    const wchar_t* key;
-    const wchar_t* tip;
-};
-constexpr ModeButton kModes[3] = {{L"mask_mode_add", L"[Shift]", L"IDS_TOOLTIP_MASKMODE_ADD"},
-                                  {L"mask_mode_sub", L"[Alt]", L"IDS_TOOLTIP_MASKMODE_SUBSTRACT"},
-                                  {L"mask_mode_int", L"[Ctrl]", L"IDS_TOOLTIP_MASKMODE_INTERSECT"}};
+constexpr UINT kOpacitySliderId = 1003, kOpacityEditId = 1004, kFeatherSliderId = 1005, kFeatherEditId = 1006;
 }  // namespace
 
 CLassoPanel::CLassoPanel() { button_list = {ID_LV_SUBPANEL_CLOSE}; }
@@ -29,13 +19,7 @@ CLassoPanel::CLassoPanel() { button_list = {ID_LV_SUBPANEL_CLOSE}; }
 BOOL CLassoPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
     if (!CSubPanel::CreateChildren(fs, colors)) return FALSE;
     const auto text = [](const wchar_t* key) { return std::wstring(localization::dictionary::LookupText(key)); };
-    const RECT away{-100, 0, -10, 10};
-    if (!mode_label.Create((text(L"IDS_MODE") + L":").c_str(), SS_LEFT | SS_CENTERIMAGE, away, this, 0xFFFF))
-        return FALSE;
-    for (int i = 0; i < 3; ++i) {
-        if (!mode_buttons[i].Create(kModes[i].image, away, this, kModeAddId + i)) return FALSE;
-        mode_buttons[i].SetToolTipText((std::wstring(kModes[i].key) + text(kModes[i].tip)).c_str());
-    }
+    if (!mode_row.Create(this)) return FALSE;
     UINT id = kOpacitySliderId;
     if (!CreateSliderRow(&opacity_label, &opacity_slider, &opacity_edit, text(L"IDS_OPACITY").c_str(), this, &id) ||
         !CreateSliderRow(&feather_label, &feather_slider, &feather_edit, text(L"IDS_FEATHER").c_str(), this, &id) ||
@@ -54,11 +38,8 @@ int CLassoPanel::CalcHeight(ThemeFontSet* fs) {
 void CLassoPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     CSubPanel::LayoutChildren(cx, cy, fs);
     if (!separator.m_hWnd) return;
-    const int row = fs->metrics[3], gap = fs->metrics[4], m = fs->metrics[5];
-    int y = m;
-    mode_label.MoveWindow(m, y, std::max(1, cx - 2 * m - 3 * row), row, TRUE);
-    for (int i = 0; i < 3; ++i) mode_buttons[i].MoveWindow(cx - m - (3 - i) * row, y, row, row, TRUE);
-    y += row + gap;
+    const int gap = fs->metrics[4], m = fs->metrics[5];
+    int y = mode_row.Layout(m, cx, fs) + gap;
     y = LayoutSliderRow(&opacity_label, &opacity_slider, &opacity_edit, y, cx);
     y = LayoutSliderRow(&feather_label, &feather_slider, &feather_edit, y, cx);
     y = separator.LayoutAt(y - gap + m) + m;
@@ -67,8 +48,7 @@ void CLassoPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
 
 void CLassoPanel::UpdateControls() {
     if (!tool || !m_hWnd) return;
-    for (int i = 0; i < 3; ++i)
-        if (i == tool->effective_mode) mode_buttons[i].SetCheck(1);
+    mode_row.Show(tool->effective_mode);
     opacity_slider.SetPos(tool->opacity);
     feather_slider.SetPos(int(std::lrint(tool->feather * 10)));
 }
@@ -92,9 +72,8 @@ BOOL CLassoPanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 BOOL CLassoPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
-    const UINT id = LOWORD(wParam);
-    if (id >= kModeAddId && id < kModeAddId + 3) {
-        if (tool) tool->mode = tool->effective_mode = int(id - kModeAddId);
+    if (const int mode = CMaskModeRow::ModeOf(LOWORD(wParam)); mode >= 0) {
+        if (tool) tool->mode = tool->effective_mode = mode;
         return TRUE;
     }
     return CSubPanel::OnCommand(wParam, lParam);

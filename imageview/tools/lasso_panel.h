@@ -5,6 +5,7 @@
 #pragma once
 
 #include "imageview/tools/lasso_tool.h"
+#include "imageview/tools/mask_mode_row.h"
 #include "ui/controls/check_buttons.h"
 #include "ui/controls/label.h"
 #include "ui/controls/slider.h"
@@ -16,8 +17,7 @@ namespace LVCTRL {
 
 class CLassoPanel : public CSubPanel {
 public:
-    CLabel mode_label;
-    CImageRadioButton mode_buttons[3];  // 1000 add, 1001 subtract, 1002 intersect
+    CMaskModeRow mode_row;  // 1000 add, 1001 subtract, 1002 intersect
     CLabel opacity_label, feather_label;
     CSlider opacity_slider, feather_slider;  // 1003, 1005 (the feather in tenths)
     CValueEdit opacity_edit, feather_edit;   // 1004, 1006

@@ -50,9 +50,10 @@ public:
     int OnKeyDown(UINT key, UINT repeat, UINT flags) override;
     int OnKeyUp(UINT key, UINT repeat, UINT flags) override;
     void OnStrokeEnd() override;
+    // The mode and the cursor again at once, for the pointer where it is now.
+    void RefreshCursorNow();
 
 private:
-    void RefreshCursorNow();
     std::unique_ptr<platform::paint::D2DStrokeStyle> stroke_style_;
 };
 

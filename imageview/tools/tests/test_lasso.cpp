@@ -181,7 +181,7 @@ TEST_F(LassoTool, BackspaceRemovesPointsAndTheSamePixelIsNotAddedAgain) {
 TEST_F(LassoTool, ModifierBeforeTheFirstPointSetsTheModeForThatPolygon) {
     ClickWith({60, 60}, Qt::AltModifier);
     EXPECT_EQ(tool.effective_mode, 1);
-    EXPECT_EQ(panel.mode_buttons[1].GetCheck(), 1);  // the panel answers the mode notice
+    EXPECT_EQ(panel.mode_row.buttons[1].GetCheck(), 1);  // the panel answers the mode notice
     EXPECT_EQ(std::count(callbacks.begin(), callbacks.end(), 103), 0);
     ClickWith({160, 60}, Qt::ControlModifier);  // after the first point: no change
     ClickWith({160, 160}, Qt::NoModifier);
@@ -195,7 +195,7 @@ TEST_F(LassoTool, ModifierBeforeTheFirstPointSetsTheModeForThatPolygon) {
     ClickWith({60, 60}, Qt::ControlModifier);
     EXPECT_EQ(tool.effective_mode, 2);
     // The panel's radio buttons show the effective mode.
-    EXPECT_EQ(panel.mode_buttons[2].GetCheck(), 1);
+    EXPECT_EQ(panel.mode_row.buttons[2].GetCheck(), 1);
 }
 
 TEST_F(LassoTool, WheelStepsTheFeatherWithinItsRangeAndThePanelFollows) {

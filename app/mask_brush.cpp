@@ -1,0 +1,83 @@
+// The application's mask brush; see mask_brush.h.
+#include "app/mask_brush.h"
+
+#include "app/render_bridge.h"
+#include "app/settings_record.h"
+#include "editor/edit_state.h"
+#include "imageview/display_area.h"
+
+namespace LVCTRL {
+
+namespace {
+
+using IMGWND_TOOL::CBrushTool;
+
+CBrushTool::BRUSHINFO ToBrush(const BrushSettings& s, int32_t erase, int32_t opacity) {
+    CBrushTool::BRUSHINFO b;
+    b.size = s.size;
+    b.feather = s.feather;
+    b.flow = s.flow;
+    b.opacity = opacity;
+    b.auto_mask = s.autoMask ? 1 : 0;
+    b.erase = erase;
+    return b;
+}
+
+BrushSettings FromBrush(const CBrushTool::BRUSHINFO& b, int opacity) {
+    return {b.size, b.feather, b.flow, opacity, b.auto_mask != 0};
+}
+
+}  // namespace
+
+CMaskBrushTool::CMaskBrushTool(CRenderBridge& bridge, StateQuery state) : bridge_(bridge), state_(std::move(state)) {
+    eventMask |= IWT_TIMER;
+    SetPaintCallback([this](CBrushTool* tool, CImageDataInfo* target, CImageDataInfo* source, CSelectedRegion* canvas,
+                            int x, int y) -> int {
+        const CImageWnd* wnd = tool->imageWnd;
+        if (!target || !source || !wnd) return 0;
+        return bridge_.RenderMaskBrushPreview(*target, *source, canvas, wnd->scale, x, y) ? 1 : 0;
+    });
+    current = &paint_brush;  // the eraser is off at start
+}
+
+void CMaskBrushTool::ApplyOptions(const ToolOptions& options) {
+    paint_brush = ToBrush(options.maskBrush, 0, options.maskBrush.opacity);
+    // The eraser's opacity is not stored: it keeps its own.
+    eraser = ToBrush(options.maskEraser, 1, eraser.opacity);
+    current = &paint_brush;
+    UpdateBrushSize();
+}
+
+void CMaskBrushTool::StoreOptions(ToolOptions& options) const {
+    options.maskBrush = FromBrush(paint_brush, paint_brush.opacity);
+    options.maskEraser = FromBrush(eraser, options.maskEraser.opacity);
+}
+
+void CMaskBrushTool::SyncToCurrentMask(bool rerender) {
+    if (!imageWnd || !state_) return;
+    const EDIT_STATE* state = state_();
+    const MASK_ITEM* mask = state ? state->FindMask(state->current_mask) : nullptr;
+    if (!mask) return;
+    CANVASDATA* canvas = GetCanvasData();
+    if (!canvas || (canvas->canvas.IsValid() && canvas->edit_region == mask->region.get())) return;
+    bound_ = mask->region;
+    SetEditRegion(bound_.get(), rerender ? 1 : 0);
+    canvas->painted = 0;
+}
+
+void CMaskBrushTool::Attach(CImageWnd* wnd) {
+    // The editor's image windows render through their display area.
+    if (auto* area = wnd ? dynamic_cast<CImageDisplayArea*>(wnd->GetParent()) : nullptr)
+        render_function = area->render_callback;
+    CPairBrushTool::Attach(wnd);
+    bound_.reset();
+    SyncToCurrentMask(true);
+    UpdateBrushSize();
+}
+
+void CMaskBrushTool::Detach() {
+    CPairBrushTool::Detach();
+    bound_.reset();
+}
+
+}  // namespace LVCTRL
