@@ -73,12 +73,17 @@ void RemovePair(CMainCentre& centre, Tool (&tools)[2]) {
         if (windows[i]) windows[i]->RemoveTool(&tools[i], 1);
 }
 
+// The tools, made on first use; null without a main window.
+CZNLumivueApp::PickerTools* ToolsToLend(CZNLumivueApp& app) {
+    if (!app.main_window) return nullptr;
+    if (!app.picker_tools) app.picker_tools = std::make_shared<CZNLumivueApp::PickerTools>();
+    return app.picker_tools.get();
+}
+
 }  // namespace
 
 void CZNLumivueApp::AttachColorPickers(CWnd* owner) {
-    if (!main_window) return;
-    if (!picker_tools) picker_tools = std::make_shared<PickerTools>();
-    AttachPair(main_window->centre, picker_tools->pickers, owner);
+    if (PickerTools* tools = ToolsToLend(*this)) AttachPair(main_window->centre, tools->pickers, owner);
 }
 
 void CZNLumivueApp::RemoveColorPickers() {
@@ -86,9 +91,7 @@ void CZNLumivueApp::RemoveColorPickers() {
 }
 
 void CZNLumivueApp::AttachTargetedTools(CWnd* owner) {
-    if (!main_window) return;
-    if (!picker_tools) picker_tools = std::make_shared<PickerTools>();
-    AttachPair(main_window->centre, picker_tools->sliders, owner);
+    if (PickerTools* tools = ToolsToLend(*this)) AttachPair(main_window->centre, tools->sliders, owner);
 }
 
 void CZNLumivueApp::RemoveTargetedTools() {
@@ -96,14 +99,14 @@ void CZNLumivueApp::RemoveTargetedTools() {
 }
 
 void CZNLumivueApp::AttachPixelPickers(CWnd* owner, PixelReceiver receiver) {
-    if (!main_window) return;
-    if (!picker_tools) picker_tools = std::make_shared<PickerTools>();
-    picker_tools->relay.target = std::move(receiver);
-    for (CPixelInfoTool& sampler : picker_tools->samplers) {
+    PickerTools* tools = ToolsToLend(*this);
+    if (!tools) return;
+    tools->relay.target = std::move(receiver);
+    for (CPixelInfoTool& sampler : tools->samplers) {
         sampler.pick = 1;
         sampler.cursor_flag = 1;
     }
-    AttachPair(main_window->centre, picker_tools->samplers, owner);
+    AttachPair(main_window->centre, tools->samplers, owner);
 }
 
 void CZNLumivueApp::RemovePixelPickers() {
