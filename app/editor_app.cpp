@@ -203,6 +203,7 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
             SwitchOffOtherTools(id);
             ToggleTool(id);
             return;
+        case ID_LV_WB_PICKER: WhiteBalancePickerCommand(); return;
         case ID_LV_AUTO_WB: document->ApplyAutoWhiteBalance(); return;
         case ID_LV_TOOL_RESIZE:
             SwitchOffTools();

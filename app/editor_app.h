@@ -44,6 +44,10 @@ public:
     std::unique_ptr<CRegionalToolSet> regional_tools;
     // The regional step's mask brush (made and gone with the tool set).
     std::unique_ptr<CMaskBrushTool> mask_brush;
+    // One colour picker, colour slider and pixel sampler per image window of the display
+    // area, which the panels lend out (made on first use; they outlive the windows).
+    struct PickerTools;
+    std::shared_ptr<PickerTools> picker_tools;
     // Frees undo-history memory when an allocation fails (while the main window exists).
     std::unique_ptr<CMemoryShortage> memory_shortage;
     std::unique_ptr<CMainWnd> main_window;
@@ -107,17 +111,19 @@ public:
     void RenderEditorImage(CImageWnd* wnd, CImageDataInfo* destination, CImageDataInfo* source, double scale, int x,
                            int y, CImageDataInfo* full_source) override;
     void SetMainViewRenderPriority(int priority) override;
-    // The on-image tools arrive with the tool set; until then there are none to attach.
-    void AttachTargetedTools(CWnd*) override {}
-    void RemoveTargetedTools() override {}
-    bool TargetedSample(LPARAM, double[3], POINT&) override { return false; }
-    void AttachPixelPickers(CWnd*, PixelReceiver) override {}
-    void RemovePixelPickers() override {}
-    void DetachPickerTools() override {}
+    // ---- the panels' picker tools (editor_app_pickers.cpp) ----
+    // Command 238: the basic block's white-balance picker on or off, while that block is on.
+    void WhiteBalancePickerCommand();
+    void AttachTargetedTools(CWnd* owner) override;
+    void RemoveTargetedTools() override;
+    bool TargetedSample(LPARAM tool, double rgb[3], POINT& point) override;
+    void AttachPixelPickers(CWnd* owner, PixelReceiver receiver) override;
+    void RemovePixelPickers() override;
+    void DetachPickerTools() override;
     void SwitchOffOtherTools(UINT command) override { CLumivueApp::SwitchOffOtherTools(static_cast<WORD>(command)); }
-    void AttachColorPickers(CWnd*) override {}
-    void RemoveColorPickers() override {}
-    bool PickedWhiteBalance(LPARAM, int&, int&) override { return false; }
+    void AttachColorPickers(CWnd* owner) override;
+    void RemoveColorPickers() override;
+    bool PickedWhiteBalance(LPARAM tool, int& temp, int& tint) override;
     bool IsToolOn(UINT command) const override;
     bool LiquifyHasChanges() const override;
     int CurrentStep() const override { return document->edit_step; }

@@ -73,6 +73,9 @@ const ImageProcess::HISTOGRAM& CZNLumivueApp::CurveHistogram() const {
 
 bool CZNLumivueApp::ComputeDevelopImage(CImageDataInfo& target, const CImageDataInfo& source, uint32_t stage_mask,
                                         double scale, int x, int y) {
+    // The renderer places the target inside the source: a sample smaller than the photo
+    // (the targeted tools' single pixel) is developed as an image of its own.
+    if (x < 0 || y < 0 || x + target.width > source.width || y + target.height > source.height) x = y = 0;
     return document->bridge.ComputeDevelopImage(target, source, nullptr, nullptr, stage_mask, nullptr, scale, x, y);
 }
 
@@ -264,6 +267,10 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
             CHistogramWnd& histogram = panel->sub_panel.histogram;
             if (histogram.m_hWnd) histogram.UpdateHistogramImage(doc.history.current_state.histogram1, 7, false);
         }
+        // The global blocks: levels over the finished tones, curves over the tones they receive.
+        CSubPanel_Levels& levels = wnd.right_panel.global.levels;
+        if (levels.histogram.m_hWnd) levels.histogram.UpdateHistogramImage(doc.history.current_state.histogram1, 8, false);
+        wnd.right_panel.global.curves.SetHistogram(doc.history.current_state.histogram2);
     }
     if (what & (DOC_CHANGE_CAPTION | DOC_CHANGE_IMAGES))
         UpdateCaption(doc.IsOpen() ? doc.Path().c_str() : nullptr, doc.modified);

@@ -47,6 +47,8 @@ uint64_t CMainCentre::MainViewPaints() const { return paints_ ? paints_->count :
 
 CImageWnd* CMainCentre::MainImageWnd() { return area_ ? &area_->main_wnd : nullptr; }
 
+CImageWnd* CMainCentre::BeforeImageWnd() { return area_ ? &area_->before_wnd : nullptr; }
+
 void CMainCentre::SetImages(CImageDataInfo* display, CImageDataInfo* source, CImageDataInfo* unedited,
                             const RAW_TONE_DATA& tone, const CWICColorContext* working_profile) {
     tone_ = tone;

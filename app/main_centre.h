@@ -27,6 +27,8 @@ public:
     CWnd* Window();
     // The window showing the edited photo (what the navigator follows).
     CImageWnd* MainImageWnd();
+    // The window beside it showing the unedited photo.
+    CImageWnd* BeforeImageWnd();
     // The edited photo (display, source, unedited), shown with the tone record and
     // colour-managed from the working profile; or nothing.
     void SetImages(CImageDataInfo* display, CImageDataInfo* source, CImageDataInfo* unedited,

@@ -45,13 +45,19 @@ double DecodeSrgb(double v) {
 
 }  // namespace
 
+void WhiteColorFromEncoded(double color[3], const double encoded[3]) {
+    double linear[3];
+    for (int c = 0; c < 3; ++c) linear[c] = DecodeSrgb(encoded[c]);
+    const double y = kRommToXyz[1][0] * linear[0] + kRommToXyz[1][1] * linear[1] + kRommToXyz[1][2] * linear[2];
+    for (int c = 0; c < 3; ++c) color[c] = linear[c] + (y - linear[c]) * 0.25;
+}
+
 void EstimateWhiteColorFromHistogram(double color[3], const ImageProcess::HISTOGRAM& histogram) {
     const int64_t threshold = std::llrint(histogram.pixel_count * 0.0001);
     const int order[3] = {ImageProcess::HISTOGRAM_RED, ImageProcess::HISTOGRAM_GREEN, ImageProcess::HISTOGRAM_BLUE};
-    double linear[3];
-    for (int c = 0; c < 3; ++c) linear[c] = DecodeSrgb(ChannelValue(histogram.tables[order[c]], threshold) / 255.0);
-    const double y = kRommToXyz[1][0] * linear[0] + kRommToXyz[1][1] * linear[1] + kRommToXyz[1][2] * linear[2];
-    for (int c = 0; c < 3; ++c) color[c] = linear[c] + (y - linear[c]) * 0.25;
+    double encoded[3];
+    for (int c = 0; c < 3; ++c) encoded[c] = ChannelValue(histogram.tables[order[c]], threshold) / 255.0;
+    WhiteColorFromEncoded(color, encoded);
 }
 
 bool EstimateWhiteColor(double color[3], const CImageDataInfo& image,

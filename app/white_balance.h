@@ -13,6 +13,9 @@
 bool EstimateWhiteColor(double color[3], const CImageDataInfo& image,
                         const ImageProcess::ColorProfile::Profile* source,
                         const ImageProcess::ColorProfile::Profile* destination);
+// The reference colour of one colour of the develop's input (red, green, blue 0..1 as
+// stored), which a picker sampled.
+void WhiteColorFromEncoded(double color[3], const double encoded[3]);
 // The reference colour of a histogram of 256 bins per channel (the measurement's core).
 void EstimateWhiteColorFromHistogram(double color[3], const ImageProcess::HISTOGRAM& histogram);
 // Temperature and tint, each -100..100, that make `color` (linear ROMM RGB) neutral.

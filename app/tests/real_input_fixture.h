@@ -80,6 +80,22 @@ inline const Json* SliderOfRow(const Json& tree, const std::string& label) {
 
 inline int Position(const Json& slider) { return slider["state"]["position"].GetInt(); }
 
+// The right panel's page of the global step.
+inline const Json* GlobalPage(const Json& tree) {
+    return FindWindow(tree, [](const Json& w) { return ClassEndsWith(w, "CRightPanelGlobalPage"); });
+}
+
+// The block (accordion title panel) of the global page titled `title`.
+inline const Json* Block(const Json& tree, const std::string& title) {
+    const Json* page = GlobalPage(tree);
+    return page ? FindWindow(*page, [&](const Json& w) {
+        return w.HasMember("state") && w["state"].HasMember("collapsed") && title == w["text"].GetString();
+    })
+                : nullptr;
+}
+
+inline bool Collapsed(const Json& block) { return block["state"]["collapsed"].GetInt() != 0; }
+
 class RealInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -171,6 +187,32 @@ protected:
         AwaitDump(editor, [](const auto& d) { return d["dialog"].IsObject(); });
         editor.Request("dialog 7");
         EXPECT_EQ(editor.WaitExit(), 0);
+    }
+
+    // Opens the block titled `title` with a click on its title, every other block closed
+    // (so that the open one shows whole).
+    static rapidjson::Document OpenOnly(EditorProcess& editor, const std::string& title) {
+        for (int clicks = 0; clicks < 12; ++clicks) {
+            rapidjson::Document d = editor.Request("dump");
+            const Json* page = GlobalPage(d["window"]);
+            if (!page) break;
+            const Json* wrong = FindWindow(*page, [&](const Json& w) {
+                if (!w.HasMember("state") || !w["state"].HasMember("collapsed") || !w["visible"].GetBool()) return false;
+                return Collapsed(w) == (title == w["text"].GetString());
+            });
+            if (!wrong) return d;
+            // The middle of the title line: the switch is at its left end, the arrow at its right.
+            const std::string text = (*wrong)["text"].GetString();
+            const bool was_collapsed = Collapsed(*wrong);
+            EXPECT_TRUE(Xdo("mousemove " + std::to_string(ScreenX(*wrong) + Width(*wrong) / 2) + " " +
+                            std::to_string(ScreenY(*wrong) + 12) + " click 1"));
+            Await(editor, [&](const auto& d) {
+                const Json* b = Block(d["window"], text);
+                return b && Collapsed(*b) != was_collapsed;
+            });
+        }
+        ADD_FAILURE() << "the block " << title << " did not open alone";
+        return editor.Request("dump");
     }
 
     TempFolder home_;

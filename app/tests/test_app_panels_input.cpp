@@ -14,22 +14,6 @@ namespace {
 
 using namespace real_input;
 
-// The right panel's page of the global step.
-const Json* GlobalPage(const Json& tree) {
-    return FindWindow(tree, [](const Json& w) { return ClassEndsWith(w, "CRightPanelGlobalPage"); });
-}
-
-// The block (accordion title panel) of the global page titled `title`.
-const Json* Block(const Json& tree, const std::string& title) {
-    const Json* page = GlobalPage(tree);
-    return page ? FindWindow(*page, [&](const Json& w) {
-        return w.HasMember("state") && w["state"].HasMember("collapsed") && title == w["text"].GetString();
-    })
-                : nullptr;
-}
-
-bool Collapsed(const Json& block) { return block["state"]["collapsed"].GetInt() != 0; }
-
 // The value edit on the line of `slider`.
 const Json* ValueEditBeside(const Json& block, const Json& slider) {
     return FindWindow(block, [&](const Json& w) {
@@ -49,32 +33,6 @@ struct PanelCase {
 
 class EditorPanelsInput : public RealInputTest {
 protected:
-    // Opens the block titled `title` with a click on its title, every other block closed
-    // (so that the open one shows whole).
-    static rapidjson::Document OpenOnly(EditorProcess& editor, const std::string& title) {
-        for (int clicks = 0; clicks < 12; ++clicks) {
-            rapidjson::Document d = editor.Request("dump");
-            const Json* page = GlobalPage(d["window"]);
-            if (!page) break;
-            const Json* wrong = FindWindow(*page, [&](const Json& w) {
-                if (!w.HasMember("state") || !w["state"].HasMember("collapsed") || !w["visible"].GetBool()) return false;
-                return Collapsed(w) == (title == w["text"].GetString());
-            });
-            if (!wrong) return d;
-            // The middle of the title line: the switch is at its left end, the arrow at its right.
-            const std::string text = (*wrong)["text"].GetString();
-            const bool was_collapsed = Collapsed(*wrong);
-            EXPECT_TRUE(Xdo("mousemove " + std::to_string(ScreenX(*wrong) + Width(*wrong) / 2) + " " +
-                            std::to_string(ScreenY(*wrong) + 12) + " click 1"));
-            Await(editor, [&](const auto& d) {
-                const Json* b = Block(d["window"], text);
-                return b && Collapsed(*b) != was_collapsed;
-            });
-        }
-        ADD_FAILURE() << "the block " << title << " did not open alone";
-        return editor.Request("dump");
-    }
-
     // What the gesture changes, as the dump shows it: the curve's points or the row's slider.
     static std::string ControlState(const rapidjson::Document& d, const PanelCase& c) {
         const Json* block = Block(d["window"], c.block);
