@@ -12,18 +12,9 @@
 #include "imageview/tests/imgwnd_host.h"
 #include "ui/framework/framework_messages.h"
 
-#if defined(__SANITIZE_THREAD__)
-#include <tbb/global_control.h>
-#endif
+#include "utils/tests/tsan_serial_loops.h"
 
 namespace {
-
-#if defined(__SANITIZE_THREAD__)
-// oneTBB is not instrumented: the joins of its parallel loops are invisible to the
-// sanitizer, which then reports every pixel the display chain's workers touched.
-// Its loops run on the calling thread here; the window's own threads stay as they are.
-const tbb::global_control kSerialLoops(tbb::global_control::max_allowed_parallelism, 1);
-#endif
 
 using namespace ivtest;
 using LVCTRL::CImageWnd;

@@ -10,18 +10,9 @@
 
 #include "imageview/tools/liquify_map.h"
 
-#if defined(__SANITIZE_THREAD__)
-#include <tbb/global_control.h>
-#endif
+#include "utils/tests/tsan_serial_loops.h"
 
 namespace {
-
-#if defined(__SANITIZE_THREAD__)
-// oneTBB is not instrumented: the sanitizer cannot see its loops join, and would report
-// every cell and pixel the render's bands wrote. The loops run on the calling thread
-// here (for the whole program, the tool's tests too).
-const tbb::global_control kSerialLoops(tbb::global_control::max_allowed_parallelism, 1);
-#endif
 
 using namespace LVCTRL::IMGWND_TOOL;
 
