@@ -195,7 +195,12 @@ void CSlider::OnLButtonDown(UINT flags, CPoint point) {
 
 void CSlider::OnLButtonUp(UINT flags, CPoint point) {
     CD2DBaseWnd::OnLButtonUp(flags, point);
-    if (dragging) EndDrag();
+    if (dragging) {
+        // The last move may not have arrived before the release: the value is where the
+        // button went up.
+        DragTo(point.x);
+        EndDrag();
+    }
     Notify(TB_ENDTRACK);
 }
 
@@ -216,8 +221,11 @@ void CSlider::OnLButtonDblClk(UINT flags, CPoint point) {
 
 void CSlider::OnMouseMove(UINT flags, CPoint point) {
     CD2DBaseWnd::OnMouseMove(flags, point);  // hover tracking
-    if (!dragging) return;
-    const int target = PositionAt(point.x);
+    if (dragging) DragTo(point.x);
+}
+
+void CSlider::DragTo(int x) {
+    const int target = PositionAt(x);
     if (target == position) return;
     SetPos(target);
     Notify(TB_THUMBTRACK);

@@ -84,6 +84,7 @@ private:
     void PlaceThumb();
     void Notify(UINT code);
     void EndDrag();
+    void DragTo(int x);
     bool ramp_bound_ = false;  // the renderer holds the current ramp
     platform::window::WheelNotches wheel_;  // one step a notch, from touchpads too
 };

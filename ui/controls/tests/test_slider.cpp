@@ -103,6 +103,13 @@ TEST_F(SliderInput, PointerSequences) {
              Release(t.W(), {t.XOf(12) + 2, t.Y()});
          },
          {"HSCROLL 5 0", "HSCROLL 5 5", "HSCROLL 5 12", "HSCROLL 8 12"}, 12},
+        {"a release away from the last move takes its own position", 0,
+         [](SliderInput& t) {
+             Press(t.W(), {t.XOf(0) + 2, t.Y()});
+             Move(t.W(), {t.XOf(20) + 2, t.Y()}, Qt::LeftButton);
+             Release(t.W(), {t.XOf(19) + 2, t.Y()});
+         },
+         {"HSCROLL 5 0", "HSCROLL 5 20", "HSCROLL 5 19", "HSCROLL 8 19"}, 19},
         {"drag past the end stops at the maximum", 90,
          [](SliderInput& t) {
              Press(t.W(), {t.XOf(90), t.Y()});
