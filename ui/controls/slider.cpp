@@ -178,6 +178,7 @@ void CSlider::OnLButtonDown(UINT flags, CPoint point) {
     CD2DBaseWnd::OnLButtonDown(flags, point);  // the focus rule
     if (dragging || !m_hWnd) return;
     press_point = point;
+    drag_x_ = point.x;
     dragging = 1;
     SetCapture();
     if (point.x >= thumb.x && point.x < thumb.x + thumb.width && point.y >= thumb.y && point.y < thumb.y + thumb.height) {
@@ -197,8 +198,8 @@ void CSlider::OnLButtonUp(UINT flags, CPoint point) {
     CD2DBaseWnd::OnLButtonUp(flags, point);
     if (dragging) {
         // The last move may not have arrived before the release: the value is where the
-        // button went up.
-        DragTo(point.x);
+        // button went up (a release where the pointer was changes nothing).
+        if (point.x != drag_x_) DragTo(point.x);
         EndDrag();
     }
     Notify(TB_ENDTRACK);
@@ -213,6 +214,8 @@ void CSlider::OnCaptureChanged(CWnd* wnd) {
 
 void CSlider::OnLButtonDblClk(UINT flags, CPoint point) {
     CD2DBaseWnd::OnLButtonDblClk(flags, point);
+    // A press taken as the start of a drag must not carry the reset value away at its release.
+    if (dragging) EndDrag();
     Notify(TB_THUMBTRACK);
     SetPos(default_value);
     Notify(TB_THUMBTRACK);
@@ -225,6 +228,7 @@ void CSlider::OnMouseMove(UINT flags, CPoint point) {
 }
 
 void CSlider::DragTo(int x) {
+    drag_x_ = x;
     const int target = PositionAt(x);
     if (target == position) return;
     SetPos(target);

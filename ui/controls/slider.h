@@ -85,6 +85,7 @@ private:
     void Notify(UINT code);
     void EndDrag();
     void DragTo(int x);
+    int drag_x_ = 0;  // the pointer's x at the press or the last move of a drag
     bool ramp_bound_ = false;  // the renderer holds the current ramp
     platform::window::WheelNotches wheel_;  // one step a notch, from touchpads too
 };
