@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -274,6 +275,65 @@ TEST(PreToneRows, EveryInstructionSetGivesTheLibraryBits) {
                 EXPECT_EQ(Pixel16(four_out, x, 0)[3], 9);
             }
             ClearCpuFeatureOverride();
+        }
+    }
+}
+
+// A photo repeats its colours: pixels met again, in the same row and in later rows,
+// near neighbours of each other in the band's memo, give the bits their first
+// meeting gave, including the ones the lane kernel left to the library (strange
+// tables) and in place.
+TEST(PreToneRows, RepeatedColoursGiveTheBitsOfTheirFirstMeeting) {
+    const DataTables& data = *GetDataTables();
+    std::vector<float> odd1(65536), odd2(65536);
+    for (int v = 0; v < 65536; ++v) {
+        odd1[v] = float(std::fabs(std::sin(v * 0.37)) * 3.0);
+        odd2[v] = float(1.0 - v / 65535.0);
+    }
+    odd2[8] = std::numeric_limits<float>::quiet_NaN(), odd2[9] = 1e30f;
+    const struct {
+        const char* what;
+        const float *t1, *t2;
+    } tables[] = {{"pack", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE)},
+                  {"strange", odd1.data(), odd2.data()}};
+    // A palette of colours from the sample (greys, near-greys, darks, ends) and
+    // the strange tables' entries, drawn with repeats; pairs of colours that
+    // differ only in their last sample share most of a key.
+    const std::vector<uint16_t> sample = PreToneSample();
+    std::vector<std::array<uint16_t, 3>> palette;
+    for (size_t i = 0; i + 3 <= sample.size() && palette.size() < 3000; i += 3 * 97)
+        palette.push_back({sample[i], sample[i + 1], sample[i + 2]});
+    for (uint16_t a : {5, 8, 9, 200})
+        for (uint16_t b : {5, 8, 9, 300}) palette.push_back({a, b, uint16_t(a + b)});
+    for (size_t i = 0, n = palette.size(); i < n; ++i)
+        palette.push_back({palette[i][0], palette[i][1], uint16_t(palette[i][2] ^ 1)});
+    const int width = 701, height = 40;
+    CImageDataInfo source(width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+    uint32_t seed = 99;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            // Runs of one colour, then jumps across the palette.
+            const size_t pick = (seed >> 8) % 4 == 0 ? (seed >> 12) % palette.size() : (size_t(x) / 3 + y) % palette.size();
+            std::copy(palette[pick].begin(), palette[pick].end(), &Pixel16(source, x, y)[0]);
+        }
+    for (const auto& t : tables) {
+        CImageDataInfo expected(width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+        for (int y = 0; y < height; ++y)
+            PreToneRowReference(&Pixel16(source, 0, y)[0], 3, &Pixel16(expected, 0, y)[0], 3, width, t.t1, t.t2);
+        PRETONE_TABLES user{t.t1, t.t2};
+        CImageDataInfo target(width, height, 3, 2, IMAGE_STORAGE_BUFFER), in_place;
+        in_place.CopyFrom(source);
+        ASSERT_TRUE(ParallelRowsPair(PreToneRows, true, target, source, 0, 0, &user, nullptr, 0, 0, nullptr));
+        ASSERT_TRUE(ParallelRowsPair(PreToneRows, true, in_place, in_place, 0, 0, &user, nullptr, 0, 0, nullptr));
+        for (int y = 0; y < height; ++y) {
+            const size_t row = size_t(width) * 3;
+            EXPECT_TRUE(std::equal(&Pixel16(expected, 0, y)[0], &Pixel16(expected, 0, y)[0] + row,
+                                   &Pixel16(target, 0, y)[0]))
+                << t.what << ", row " << y;
+            EXPECT_TRUE(std::equal(&Pixel16(expected, 0, y)[0], &Pixel16(expected, 0, y)[0] + row,
+                                   &Pixel16(in_place, 0, y)[0]))
+                << t.what << ", in place, row " << y;
         }
     }
 }
