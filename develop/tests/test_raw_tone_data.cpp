@@ -213,25 +213,33 @@ std::vector<uint16_t> PreToneSample() {
     return pixels;
 }
 
+// Pre-tone tables no data pack holds: falling, zero, huge, infinite and NaN
+// entries, which the lane kernel must leave to the library.
+struct StrangePreToneTables {
+    std::vector<float> t1, t2;
+    StrangePreToneTables() : t1(65536), t2(65536) {
+        for (int v = 0; v < 65536; ++v) {
+            t1[v] = float(std::fabs(std::sin(v * 0.37)) * 3.0);
+            t2[v] = float(1.0 - v / 65535.0);
+        }
+        t1[5] = 0.0f, t1[6] = 1e30f, t1[7] = std::numeric_limits<float>::infinity();
+        t2[8] = std::numeric_limits<float>::quiet_NaN(), t2[9] = 1e30f, t2[10] = 0.0f;
+    }
+};
+
 // The pre-tone rows on every instruction set give the C library path's bits,
 // with the data pack's tables (both states) and with strange ones (falling,
 // zero, huge, infinite and NaN entries) that the lane kernel must leave to the
 // library; in place too, and for four-channel rows.
 TEST(PreToneRows, EveryInstructionSetGivesTheLibraryBits) {
     const DataTables& data = *GetDataTables();
-    std::vector<float> odd1(65536), odd2(65536);
-    for (int v = 0; v < 65536; ++v) {
-        odd1[v] = float(std::fabs(std::sin(v * 0.37)) * 3.0);
-        odd2[v] = float(1.0 - v / 65535.0);
-    }
-    odd1[5] = 0.0f, odd1[6] = 1e30f, odd1[7] = std::numeric_limits<float>::infinity();
-    odd2[8] = std::numeric_limits<float>::quiet_NaN(), odd2[9] = 1e30f, odd2[10] = 0.0f;
+    const StrangePreToneTables odd;
     struct Tables {
         const char* what;
         const float *t1, *t2;
     } tables[] = {{"pack", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE)},
                   {"pack, hdr", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE_HDR)},
-                  {"strange", odd1.data(), odd2.data()}};
+                  {"strange", odd.t1.data(), odd.t2.data()}};
     std::vector<uint16_t> sample = PreToneSample();
     const unsigned char kOdd[][3] = {{5, 6, 7}, {8, 9, 10}, {5, 9, 200}, {7, 8, 100}};
     for (const auto& p : kOdd) sample.insert(sample.end(), {p[0], p[1], p[2]});
@@ -285,17 +293,12 @@ TEST(PreToneRows, EveryInstructionSetGivesTheLibraryBits) {
 // tables) and in place.
 TEST(PreToneRows, RepeatedColoursGiveTheBitsOfTheirFirstMeeting) {
     const DataTables& data = *GetDataTables();
-    std::vector<float> odd1(65536), odd2(65536);
-    for (int v = 0; v < 65536; ++v) {
-        odd1[v] = float(std::fabs(std::sin(v * 0.37)) * 3.0);
-        odd2[v] = float(1.0 - v / 65535.0);
-    }
-    odd2[8] = std::numeric_limits<float>::quiet_NaN(), odd2[9] = 1e30f;
+    const StrangePreToneTables odd;
     const struct {
         const char* what;
         const float *t1, *t2;
     } tables[] = {{"pack", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE)},
-                  {"strange", odd1.data(), odd2.data()}};
+                  {"strange", odd.t1.data(), odd.t2.data()}};
     // A palette of colours from the sample (greys, near-greys, darks, ends) and
     // the strange tables' entries, drawn with repeats; pairs of colours that
     // differ only in their last sample share most of a key.
