@@ -227,19 +227,25 @@ struct StrangePreToneTables {
     }
 };
 
+// The data pack's pre-tone tables (both states) and the strange ones, named.
+struct PreToneTableSet {
+    const char* what;
+    const float *t1, *t2;
+};
+std::vector<PreToneTableSet> PreToneTableSets(const StrangePreToneTables& odd) {
+    const DataTables& data = *GetDataTables();
+    return {{"pack", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE)},
+            {"pack, hdr", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE_HDR)},
+            {"strange", odd.t1.data(), odd.t2.data()}};
+}
+
 // The pre-tone rows on every instruction set give the C library path's bits,
 // with the data pack's tables (both states) and with strange ones (falling,
 // zero, huge, infinite and NaN entries) that the lane kernel must leave to the
 // library; in place too, and for four-channel rows.
 TEST(PreToneRows, EveryInstructionSetGivesTheLibraryBits) {
-    const DataTables& data = *GetDataTables();
     const StrangePreToneTables odd;
-    struct Tables {
-        const char* what;
-        const float *t1, *t2;
-    } tables[] = {{"pack", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE)},
-                  {"pack, hdr", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE_HDR)},
-                  {"strange", odd.t1.data(), odd.t2.data()}};
+    const std::vector<PreToneTableSet> tables = PreToneTableSets(odd);
     std::vector<uint16_t> sample = PreToneSample();
     const unsigned char kOdd[][3] = {{5, 6, 7}, {8, 9, 10}, {5, 9, 200}, {7, 8, 100}};
     for (const auto& p : kOdd) sample.insert(sample.end(), {p[0], p[1], p[2]});
@@ -252,7 +258,7 @@ TEST(PreToneRows, EveryInstructionSetGivesTheLibraryBits) {
                  {"avx2", PreToneMidAvx2, CPU_FEATURE_SSE2 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2},
                  {"avx-512", PreToneMidAvx512,
                   CPU_FEATURE_SSE2 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2 | CPU_FEATURE_AVX512}};
-    for (const Tables& t : tables) {
+    for (const PreToneTableSet& t : tables) {
         ASSERT_TRUE(t.t1 && t.t2) << t.what;
         std::vector<uint16_t> expected(sample.size());
         PreToneRowReference(sample.data(), 3, expected.data(), 3, width, t.t1, t.t2);
@@ -292,13 +298,8 @@ TEST(PreToneRows, EveryInstructionSetGivesTheLibraryBits) {
 // meeting gave, including the ones the lane kernel left to the library (strange
 // tables) and in place.
 TEST(PreToneRows, RepeatedColoursGiveTheBitsOfTheirFirstMeeting) {
-    const DataTables& data = *GetDataTables();
     const StrangePreToneTables odd;
-    const struct {
-        const char* what;
-        const float *t1, *t2;
-    } tables[] = {{"pack", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE)},
-                  {"strange", odd.t1.data(), odd.t2.data()}};
+    const std::vector<PreToneTableSet> tables = PreToneTableSets(odd);
     // A palette of colours from the sample (greys, near-greys, darks, ends) and
     // the strange tables' entries, drawn with repeats; pairs of colours that
     // differ only in their last sample share most of a key.
