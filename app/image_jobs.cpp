@@ -329,11 +329,15 @@ void CImageJobs::RenderOutput(RENDER_OUTPUT_REQUEST& r) {
     for (size_t i = 0; i < r.tiles->count; ++i) {
         const IntRect& tile = r.tiles->data[i];
         const int w = tile.right - tile.left, h = tile.bottom - tile.top;
-        CImageDataInfo part(w, h, source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
-        if (!part.IsValid(true)) return;
-        if (!bridge_.ComputeDevelopImage(part, source, nullptr, nullptr, DEVELOP_KIND_ALL, nullptr, 1.0, tile.left,
-                                         tile.top, OnImageProcessStep, OnImageProcessProgress))
+        // A tile that is the whole image is developed straight into the result: a
+        // second full-size buffer and its copy cost as much as a stage of the develop.
+        const bool whole = w == source.width && h == source.height;
+        CImageDataInfo part;
+        if (!whole && !part.Create(w, h, source.channels, source.bytes_per_channel)) return;
+        if (!bridge_.ComputeDevelopImage(whole ? full : part, source, nullptr, nullptr, DEVELOP_KIND_ALL, nullptr,
+                                         1.0, tile.left, tile.top, OnImageProcessStep, OnImageProcessProgress))
             return;
+        if (whole) continue;
         const size_t row_bytes = size_t(w) * source.channels * source.bytes_per_channel;
         for (int y = 0; y < h; ++y) std::copy_n(part.GetPixelPtr(0, y), row_bytes, full.GetPixelPtr(tile.left, tile.top + y));
     }

@@ -1,7 +1,11 @@
 // The document with a 24-megapixel JPEG, in process on the real worker: open to the
 // first full-quality frame at a fitting view scale, a save as JPEG quality 90 with ten
-// adjustments, and the peak memory after ten history steps (counter peak_MiB).
+// adjustments, and the peak memory after ten history steps (counter peak_MiB). The
+// open and the save also give the processor time of the process per run (cpu_ms) and
+// the machine's one-minute load average at the end (load1): on a shared machine the
+// time alone says little.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -77,9 +81,18 @@ struct Fixture {
     }
 };
 
+// cpu_ms from the processor time spent while the timer ran, and load1.
+void CountCpuAndLoad(benchmark::State& state, double cpu_seconds) {
+    state.counters["cpu_ms"] = 1000 * cpu_seconds / double(std::max<int64_t>(state.iterations(), 1));
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
+}
+
 void BM_OpenToFirstFullQualityFrame(benchmark::State& state) {
     Fixture f;
+    double cpu = 0;
     for (auto _ : state) {
+        const double start = bench::ProcessCpuSeconds();
         if (!f.doc->OpenImageFile(f.photo)) state.SkipWithError("the photo did not open");
         // The main window's first frame: the photo fitted into 1600 x 1000 and developed.
         const CImageDataInfo& edited = *f.doc->history.current_state.working_image;
@@ -88,10 +101,12 @@ void BM_OpenToFirstFullQualityFrame(benchmark::State& state) {
         CImageDataInfo reduced, frame(w, h, edited.channels, edited.bytes_per_channel, IMAGE_STORAGE_BUFFER);
         ImageProcess::ResizeImage(edited, reduced, w, h, ImageProcess::RESIZE_AUTO, nullptr);
         f.doc->bridge.RenderEditorImage(&frame, &reduced, scale, 0, 0, &reduced);
+        cpu += bench::ProcessCpuSeconds() - start;
         state.PauseTiming();
         f.doc->CloseImage();
         state.ResumeTiming();
     }
+    CountCpuAndLoad(state, cpu);
 }
 BENCHMARK(BM_OpenToFirstFullQualityFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
@@ -104,8 +119,13 @@ void BM_SaveJpegQ90WithTenAdjustments(benchmark::State& state) {
     options.width = options.height = 0;
     std::wstring out;
     Utf8ToWide(f.dir + "/out.jpg", out);
-    for (auto _ : state)
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = bench::ProcessCpuSeconds();
         if (!f.doc->SaveImage(out, options)) state.SkipWithError("the save failed");
+        cpu += bench::ProcessCpuSeconds() - start;
+    }
+    CountCpuAndLoad(state, cpu);
 }
 BENCHMARK(BM_SaveJpegQ90WithTenAdjustments)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -100,6 +100,25 @@ double MapValueAt(const CImageDataInfo& map, int x, int y, const DEVELOP_PARAMS&
     return value;
 }
 
+// MapValueAt of the factor and offset maps; maps of one reduced shape (the usual
+// case) share one lookup, which is most of the cost of the dehaze per pixel.
+void MapValuesAt(const CImageDataInfo& factor, const CImageDataInfo& offset, int x, int y, const DEVELOP_PARAMS& p,
+                 double& e, double& f) {
+    if (factor.width == p.full_width || factor.width != offset.width || factor.height != offset.height ||
+        factor.stride != offset.stride) {
+        e = MapValueAt(factor, x, y, p);
+        f = MapValueAt(offset, x, y, p);
+        return;
+    }
+    const float* tables[2] = {reinterpret_cast<const float*>(factor.GetPixels()),
+                              reinterpret_cast<const float*>(offset.GetPixels())};
+    float values[2] = {0.0f, 0.0f};
+    SampleTablesBilinear(factor.width, factor.height, 1, factor.stride, tables, 2,
+                         double(x) * factor.width / p.full_width, double(y) * factor.height / p.full_height, values);
+    e = values[0];
+    f = values[1];
+}
+
 void Dehaze(int c[3], int x, int y, const DEVELOP_PARAMS& p, int t) {
     const CImageDataInfo& factor = *p.haze_factor;
     const CImageDataInfo& offset = *p.haze_offset;
@@ -107,7 +126,8 @@ void Dehaze(int c[3], int x, int y, const DEVELOP_PARAMS& p, int t) {
         (factor.width != p.full_width && (p.full_width <= 0 || p.full_height <= 0)) ||
         (offset.width != p.full_width && (p.full_width <= 0 || p.full_height <= 0)))
         return;
-    const double e = MapValueAt(factor, x, y, p), f = MapValueAt(offset, x, y, p);
+    double e = 0.0, f = 0.0;
+    MapValuesAt(factor, offset, x, y, p, e, f);
     int64_t u = Clamp16(RoundToInt64(Luma601(c) * e + f * 65535.0));
     int64_t light[3];
     for (int i = 0; i < 3; ++i) light[i] = RoundToInt64(p.haze_light[i] * 65535.0);

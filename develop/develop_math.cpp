@@ -80,9 +80,9 @@ int Mirror(int i, int n) {
 
 }  // namespace
 
-void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, const float* table, double x,
-                         double y, float* output) {
-    if (width < 1 || height < 1 || cell_count < 1 || !table || !output) return;
+void SampleTablesBilinear(int width, int height, int cell_count, int row_bytes, const float* const* tables,
+                          int count, double x, double y, float* output) {
+    if (width < 1 || height < 1 || cell_count < 1 || !tables || !output) return;
     const float fxp = static_cast<float>(x), fyp = static_cast<float>(y);
     const float x0 = std::floor(fxp), y0 = std::floor(fyp);
     const float fx = fxp - x0, fy = fyp - y0;
@@ -91,17 +91,26 @@ void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, c
         static_cast<int>((1.0f - fx) * fy * 65536.0f), static_cast<int>(fx * fy * 65536.0f)};
     const int cx[2] = {Mirror(static_cast<int>(x0), width), Mirror(static_cast<int>(x0) + 1, width)};
     const int cy[2] = {Mirror(static_cast<int>(y0), height), Mirror(static_cast<int>(y0) + 1, height)};
-    const unsigned char* base = reinterpret_cast<const unsigned char*>(table);
-    const float* cells[4];
+    int64_t offsets[4];
     for (int k = 0; k < 4; ++k) {
         const int row = cy[k >> 1];
-        const int64_t offset =
-            row_bytes >= 0 ? int64_t(row) * row_bytes : int64_t(height - 1 - row) * -int64_t(row_bytes);
-        cells[k] = reinterpret_cast<const float*>(base + offset) + int64_t(cx[k & 1]) * cell_count;
+        offsets[k] = (row_bytes >= 0 ? int64_t(row) * row_bytes : int64_t(height - 1 - row) * -int64_t(row_bytes)) +
+                     int64_t(cx[k & 1]) * cell_count * int64_t(sizeof(float));
     }
-    for (int c = 0; c < cell_count; ++c) {
-        const float sum = weights[0] * cells[0][c] + weights[1] * cells[1][c] + weights[2] * cells[2][c] +
-                          weights[3] * cells[3][c];
-        output[c] = sum * (1.0f / 65536.0f);
+    for (int t = 0; t < count; ++t, output += cell_count) {
+        const unsigned char* base = reinterpret_cast<const unsigned char*>(tables[t]);
+        if (!base) continue;
+        const float* cells[4];
+        for (int k = 0; k < 4; ++k) cells[k] = reinterpret_cast<const float*>(base + offsets[k]);
+        for (int c = 0; c < cell_count; ++c) {
+            const float sum = weights[0] * cells[0][c] + weights[1] * cells[1][c] + weights[2] * cells[2][c] +
+                              weights[3] * cells[3][c];
+            output[c] = sum * (1.0f / 65536.0f);
+        }
     }
+}
+
+void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, const float* table, double x,
+                         double y, float* output) {
+    if (table) SampleTablesBilinear(width, height, cell_count, row_bytes, &table, 1, x, y, output);
 }

@@ -21,3 +21,8 @@ void XYZToTempTint(double x, double y, double z, double* temperature, double* ti
 // in 1/65536. A negative row-byte count addresses the rows bottom-up.
 void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, const float* table, double x,
                          double y, float* output);
+// The same lookup in `count` tables of one shape at once (the weights and cells are
+// worked out once): table t's cell goes to output[t x cell_count ...]; a null table
+// leaves its cell alone.
+void SampleTablesBilinear(int width, int height, int cell_count, int row_bytes, const float* const* tables,
+                          int count, double x, double y, float* output);

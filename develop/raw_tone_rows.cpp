@@ -3,6 +3,10 @@
 // and the scalar reference of the display tone map.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
+#include <memory>
+#include <new>
 
 #include "develop/raw_tone_data.h"
 #include "develop/raw_tone_kernels.h"
@@ -102,27 +106,75 @@ void PreTonePixel(const uint16_t* in, uint16_t* out, const float* t1, const floa
     for (int k = 0; k < 3; ++k) out[k] = PreToneLevel(value[k]);
 }
 
+// Levels already worked out in this band, by the pixel's three samples. A photo
+// repeats its colours over and over (every 8-bit colour converted to the working
+// profile gives one 16-bit triple), and the pre-tone of a pixel depends on
+// nothing but those samples: a hit costs a small part of working it out again.
+// One entry per slot, the last one stored.
+class PreToneMemo {
+public:
+    struct Entry {
+        uint64_t key;
+        uint16_t levels[3];
+        uint16_t pending;  // 0, or 1 + the place in the batch whose levels are not out yet
+    };
+    PreToneMemo() : entries_(new (std::nothrow) Entry[kSize]) {
+        if (entries_)
+            for (size_t i = 0; i < kSize; ++i) entries_[i] = Entry{kEmpty, {}, 0};
+    }
+    static uint64_t Key(const uint16_t* p) { return p[0] | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 32; }
+    // The slot of `key` (holding it or another key), or null without a memo.
+    Entry* Slot(uint64_t key) {
+        return entries_ ? &entries_[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kBits))] : nullptr;
+    }
+    void Store(uint64_t key, const uint16_t* levels) {
+        if (Entry* e = Slot(key)) *e = Entry{key, {levels[0], levels[1], levels[2]}, 0};
+    }
+
+private:
+    static constexpr int kBits = 14;
+    static constexpr size_t kSize = size_t(1) << kBits;
+    static constexpr uint64_t kEmpty = ~uint64_t{0};  // no key has its top bits set
+    std::unique_ptr<Entry[]> entries_;
+};
+
 // PreTonePixel over a row: the grey pixels and the minimum and maximum
 // channels at once, the middle channels in batches through the lane kernel,
-// and whatever it leaves through PreTonePixel. Source and target may be one row.
+// and whatever it leaves through PreTonePixel. A pixel met before in the band
+// takes its levels from the memo, or, met earlier in the same batch, from that
+// pixel once the batch is done. Source and target may be one row.
 void PreToneRow(const uint16_t* in, int in_channels, uint16_t* out, int out_channels, int width,
-                const float* t1, const float* t2, PreToneMidFunction* kernel) {
+                const float* t1, const float* t2, PreToneMidFunction* kernel, PreToneMemo& memo) {
     constexpr int kBatch = 64;  // a multiple of every kernel's lanes
+    constexpr int kRepeats = 256;
     alignas(64) double low[kBatch], mid_value[kBatch], high[kBatch], fc[kBatch], gc[kBatch];
     alignas(64) int64_t level[kBatch];
     int at[kBatch], mid[kBatch];
     uint16_t kept[kBatch][3];
+    int repeat_at[kRepeats], repeat_of[kRepeats];
     for (int x = 0; x < width;) {
-        int n = 0;
-        for (; x < width && n < kBatch; ++x) {
+        int n = 0, repeats = 0;
+        for (; x < width && n < kBatch && repeats < kRepeats; ++x) {
             const uint16_t* p = in + int64_t(x) * in_channels;
             uint16_t* q = out + int64_t(x) * out_channels;
+            const uint64_t key = PreToneMemo::Key(p);
+            PreToneMemo::Entry* entry = memo.Slot(key);
+            if (entry && entry->key == key) {
+                if (entry->pending) {
+                    repeat_at[repeats] = x;
+                    repeat_of[repeats++] = entry->pending - 1;
+                } else {
+                    q[0] = entry->levels[0], q[1] = entry->levels[1], q[2] = entry->levels[2];
+                }
+                continue;
+            }
             const float a[3] = {t1[p[0]], t1[p[1]], t1[p[2]]};
             float sorted[4];
             CHANNEL_ORDER order;
             Order(a, sorted, order);
             if (order.grey) {
                 q[0] = q[1] = q[2] = PreToneLevel(t2[p[0]]);
+                memo.Store(key, q);
                 continue;
             }
             const double f = t2[p[order.min]], g = t2[p[order.max]];
@@ -136,6 +188,7 @@ void PreToneRow(const uint16_t* in, int in_channels, uint16_t* out, int out_chan
             std::copy(p, p + 3, kept[n]);
             q[order.min] = PreToneLevel(f);
             q[order.max] = PreToneLevel(g);
+            if (entry) *entry = PreToneMemo::Entry{key, {}, static_cast<uint16_t>(n + 1)};
             ++n;
         }
         // Lanes past the pixels: equal extremes are never taken.
@@ -146,7 +199,10 @@ void PreToneRow(const uint16_t* in, int in_channels, uint16_t* out, int out_chan
             uint16_t* q = out + int64_t(at[i]) * out_channels;
             if (level[i] >= 0) q[mid[i]] = static_cast<uint16_t>(level[i]);
             else PreTonePixel(kept[i], q, t1, t2);
+            memo.Store(PreToneMemo::Key(kept[i]), q);
         }
+        for (int i = 0; i < repeats; ++i)
+            std::copy_n(out + int64_t(at[repeat_of[i]]) * out_channels, 3, out + int64_t(repeat_at[i]) * out_channels);
     }
 }
 
@@ -185,11 +241,12 @@ bool PreToneRows(int, const IntRect* rect, int, int height, int channels, int, i
     const auto* tables = static_cast<const PRETONE_TABLES*>(user_data);
     if (!tables || !tables->t1 || !tables->t2 || channels < 3 || source_channels < 3) return false;
     PreToneMidFunction* kernel = PickPreToneMid();
+    PreToneMemo memo;
     return ForEachRow(rect, height, stride, pixels, source_height, source_stride, source_pixels, source_y,
                       progress, [&](const uint16_t* source, uint16_t* target) {
                           PreToneRow(source + int64_t(rect->left + source_x) * source_channels, source_channels,
                                      target + int64_t(rect->left) * channels, channels, rect->right - rect->left,
-                                     tables->t1, tables->t2, kernel);
+                                     tables->t1, tables->t2, kernel, memo);
                       });
 }
 

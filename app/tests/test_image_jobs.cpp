@@ -3,6 +3,9 @@
 // mask from values read beforehand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/image_jobs.h"
 
 namespace LVCTRL {
@@ -103,6 +106,56 @@ TEST_F(ImageJobs, LiquifyTakesOverOnlyAChangedCopy) {
         EXPECT_EQ(request.new_edited != nullptr, c.taken);
         if (c.taken) EXPECT_EQ(request.new_edited, c.liquified) << "taken over, not copied";
         EXPECT_EQ(request.new_preview != nullptr, c.taken);
+    }
+}
+
+// The full-size render for a save: every tile developed at its place, whether one tile
+// is the whole image (developed straight into the result) or the image is cut into
+// several; the develop source itself is never written.
+TEST_F(ImageJobs, OutputRenderPutsEveryTileInItsPlace) {
+    // The develop's stand-in: each pixel from its source pixel at the tile's place.
+    bridge.SetTileRenderer([](const CImageDataInfo& source, CImageDataInfo& target, int x, int y, DEVELOP_PARAMS*,
+                              REGION_PARAMS*, int, ImageProcess::StepNotifier, ImageProcess::ProgressCallback) {
+        for (int ty = 0; ty < target.height; ++ty) {
+            const auto* in = reinterpret_cast<const uint16_t*>(source.GetPixelPtr(x, y + ty));
+            auto* out = reinterpret_cast<uint16_t*>(target.GetPixelPtr(0, ty));
+            for (int i = 0; i < 3 * target.width; ++i) out[i] = uint16_t(in[i] ^ 0x5a5a);
+        }
+        return true;
+    });
+    const auto source = Photo(40, 30);
+    const auto untouched = Photo(40, 30);
+    const struct {
+        const char* what;
+        std::vector<IntRect> tiles;
+    } cases[] = {
+        {"one tile", {{0, 0, 40, 30}}},
+        {"four tiles", {{0, 0, 16, 16}, {16, 0, 40, 16}, {0, 16, 16, 30}, {16, 16, 40, 30}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fast_array<IntRect, 1> tiles;
+        ASSERT_TRUE(tiles.Resize(c.tiles.size()));
+        std::copy(c.tiles.begin(), c.tiles.end(), tiles.data);
+        CImageDataInfo output;
+        RENDER_OUTPUT_REQUEST request;
+        request.output = &output;
+        request.source = source.get();
+        request.tiles = &tiles;
+        request.target_width = 40, request.target_height = 30;
+        jobs.RenderOutput(request);
+        ASSERT_EQ(request.result, 1);
+        ASSERT_EQ(output.width, 40);
+        ASSERT_EQ(output.height, 30);
+        for (int y = 0; y < 30; ++y) {
+            const auto* in = reinterpret_cast<const uint16_t*>(source->GetPixelPtr(0, y));
+            const auto* kept = reinterpret_cast<const uint16_t*>(untouched->GetPixelPtr(0, y));
+            const auto* out = reinterpret_cast<const uint16_t*>(output.GetPixelPtr(0, y));
+            for (int i = 0; i < 3 * 40; ++i) {
+                ASSERT_EQ(out[i], uint16_t(kept[i] ^ 0x5a5a)) << "row " << y << ", sample " << i;
+                ASSERT_EQ(in[i], kept[i]) << "the source was written at row " << y;
+            }
+        }
     }
 }
 

@@ -168,6 +168,24 @@ TEST(DevelopMath, BilinearTableSampling) {
     float out[2];
     SampleTableBilinear(256, 2, 2, -256 * 8, table.data(), 7, 0, out);
     EXPECT_NEAR(out[1], 1000.0f, 1e-2);
+
+    // Several tables of one shape at once give each table's own lookup, bit for bit,
+    // mirrored edges and bottom-up rows included; a missing table leaves its cell.
+    std::vector<float> other(table.size());
+    for (size_t i = 0; i < other.size(); ++i) other[i] = float(std::sin(double(i)) * 3.0 + 0.1);
+    const float* both[3] = {table.data(), nullptr, other.data()};
+    for (const Case& c : cases)
+        for (int row_bytes : {256 * 8, -256 * 8}) {
+            float alone[2][2], together[3][2] = {{0, 0}, {-7.0f, -7.0f}, {0, 0}};
+            SampleTableBilinear(256, 2, 2, row_bytes, table.data(), c.x + 0.3, c.y, alone[0]);
+            SampleTableBilinear(256, 2, 2, row_bytes, other.data(), c.x + 0.3, c.y, alone[1]);
+            SampleTablesBilinear(256, 2, 2, row_bytes, both, 3, c.x + 0.3, c.y, together[0]);
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_EQ(together[0][k], alone[0][k]) << c.x << " " << c.y << " " << row_bytes;
+                EXPECT_EQ(together[1][k], -7.0f);
+                EXPECT_EQ(together[2][k], alone[1][k]) << c.x << " " << c.y << " " << row_bytes;
+            }
+        }
 }
 
 }  // namespace

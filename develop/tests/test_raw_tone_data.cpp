@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -212,25 +213,39 @@ std::vector<uint16_t> PreToneSample() {
     return pixels;
 }
 
+// Pre-tone tables no data pack holds: falling, zero, huge, infinite and NaN
+// entries, which the lane kernel must leave to the library.
+struct StrangePreToneTables {
+    std::vector<float> t1, t2;
+    StrangePreToneTables() : t1(65536), t2(65536) {
+        for (int v = 0; v < 65536; ++v) {
+            t1[v] = float(std::fabs(std::sin(v * 0.37)) * 3.0);
+            t2[v] = float(1.0 - v / 65535.0);
+        }
+        t1[5] = 0.0f, t1[6] = 1e30f, t1[7] = std::numeric_limits<float>::infinity();
+        t2[8] = std::numeric_limits<float>::quiet_NaN(), t2[9] = 1e30f, t2[10] = 0.0f;
+    }
+};
+
+// The data pack's pre-tone tables (both states) and the strange ones, named.
+struct PreToneTableSet {
+    const char* what;
+    const float *t1, *t2;
+};
+std::vector<PreToneTableSet> PreToneTableSets(const StrangePreToneTables& odd) {
+    const DataTables& data = *GetDataTables();
+    return {{"pack", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE)},
+            {"pack, hdr", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE_HDR)},
+            {"strange", odd.t1.data(), odd.t2.data()}};
+}
+
 // The pre-tone rows on every instruction set give the C library path's bits,
 // with the data pack's tables (both states) and with strange ones (falling,
 // zero, huge, infinite and NaN entries) that the lane kernel must leave to the
 // library; in place too, and for four-channel rows.
 TEST(PreToneRows, EveryInstructionSetGivesTheLibraryBits) {
-    const DataTables& data = *GetDataTables();
-    std::vector<float> odd1(65536), odd2(65536);
-    for (int v = 0; v < 65536; ++v) {
-        odd1[v] = float(std::fabs(std::sin(v * 0.37)) * 3.0);
-        odd2[v] = float(1.0 - v / 65535.0);
-    }
-    odd1[5] = 0.0f, odd1[6] = 1e30f, odd1[7] = std::numeric_limits<float>::infinity();
-    odd2[8] = std::numeric_limits<float>::quiet_NaN(), odd2[9] = 1e30f, odd2[10] = 0.0f;
-    struct Tables {
-        const char* what;
-        const float *t1, *t2;
-    } tables[] = {{"pack", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE)},
-                  {"pack, hdr", data.Get<float>(DATA_SLOT_PRETONE_DECODE), data.Get<float>(DATA_SLOT_PRETONE_HDR)},
-                  {"strange", odd1.data(), odd2.data()}};
+    const StrangePreToneTables odd;
+    const std::vector<PreToneTableSet> tables = PreToneTableSets(odd);
     std::vector<uint16_t> sample = PreToneSample();
     const unsigned char kOdd[][3] = {{5, 6, 7}, {8, 9, 10}, {5, 9, 200}, {7, 8, 100}};
     for (const auto& p : kOdd) sample.insert(sample.end(), {p[0], p[1], p[2]});
@@ -243,7 +258,7 @@ TEST(PreToneRows, EveryInstructionSetGivesTheLibraryBits) {
                  {"avx2", PreToneMidAvx2, CPU_FEATURE_SSE2 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2},
                  {"avx-512", PreToneMidAvx512,
                   CPU_FEATURE_SSE2 | CPU_FEATURE_AVX | CPU_FEATURE_AVX2 | CPU_FEATURE_AVX512}};
-    for (const Tables& t : tables) {
+    for (const PreToneTableSet& t : tables) {
         ASSERT_TRUE(t.t1 && t.t2) << t.what;
         std::vector<uint16_t> expected(sample.size());
         PreToneRowReference(sample.data(), 3, expected.data(), 3, width, t.t1, t.t2);
@@ -274,6 +289,55 @@ TEST(PreToneRows, EveryInstructionSetGivesTheLibraryBits) {
                 EXPECT_EQ(Pixel16(four_out, x, 0)[3], 9);
             }
             ClearCpuFeatureOverride();
+        }
+    }
+}
+
+// A photo repeats its colours: pixels met again, in the same row and in later rows,
+// near neighbours of each other in the band's memo, give the bits their first
+// meeting gave, including the ones the lane kernel left to the library (strange
+// tables) and in place.
+TEST(PreToneRows, RepeatedColoursGiveTheBitsOfTheirFirstMeeting) {
+    const StrangePreToneTables odd;
+    const std::vector<PreToneTableSet> tables = PreToneTableSets(odd);
+    // A palette of colours from the sample (greys, near-greys, darks, ends) and
+    // the strange tables' entries, drawn with repeats; pairs of colours that
+    // differ only in their last sample share most of a key.
+    const std::vector<uint16_t> sample = PreToneSample();
+    std::vector<std::array<uint16_t, 3>> palette;
+    for (size_t i = 0; i + 3 <= sample.size() && palette.size() < 3000; i += 3 * 97)
+        palette.push_back({sample[i], sample[i + 1], sample[i + 2]});
+    for (uint16_t a : {5, 8, 9, 200})
+        for (uint16_t b : {5, 8, 9, 300}) palette.push_back({a, b, uint16_t(a + b)});
+    for (size_t i = 0, n = palette.size(); i < n; ++i)
+        palette.push_back({palette[i][0], palette[i][1], uint16_t(palette[i][2] ^ 1)});
+    const int width = 701, height = 40;
+    CImageDataInfo source(width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+    uint32_t seed = 99;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            // Runs of one colour, then jumps across the palette.
+            const size_t pick = (seed >> 8) % 4 == 0 ? (seed >> 12) % palette.size() : (size_t(x) / 3 + y) % palette.size();
+            std::copy(palette[pick].begin(), palette[pick].end(), &Pixel16(source, x, y)[0]);
+        }
+    for (const auto& t : tables) {
+        CImageDataInfo expected(width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+        for (int y = 0; y < height; ++y)
+            PreToneRowReference(&Pixel16(source, 0, y)[0], 3, &Pixel16(expected, 0, y)[0], 3, width, t.t1, t.t2);
+        PRETONE_TABLES user{t.t1, t.t2};
+        CImageDataInfo target(width, height, 3, 2, IMAGE_STORAGE_BUFFER), in_place;
+        in_place.CopyFrom(source);
+        ASSERT_TRUE(ParallelRowsPair(PreToneRows, true, target, source, 0, 0, &user, nullptr, 0, 0, nullptr));
+        ASSERT_TRUE(ParallelRowsPair(PreToneRows, true, in_place, in_place, 0, 0, &user, nullptr, 0, 0, nullptr));
+        for (int y = 0; y < height; ++y) {
+            const size_t row = size_t(width) * 3;
+            EXPECT_TRUE(std::equal(&Pixel16(expected, 0, y)[0], &Pixel16(expected, 0, y)[0] + row,
+                                   &Pixel16(target, 0, y)[0]))
+                << t.what << ", row " << y;
+            EXPECT_TRUE(std::equal(&Pixel16(expected, 0, y)[0], &Pixel16(expected, 0, y)[0] + row,
+                                   &Pixel16(in_place, 0, y)[0]))
+                << t.what << ", in place, row " << y;
         }
     }
 }
