@@ -349,7 +349,15 @@ protected:
         editor_->Request("file " + saved);
         ASSERT_TRUE(Key("ctrl+shift+s"));
         AwaitDump(*editor_, [](const auto& d) { return d["dialog"].IsObject(); });
-        editor_->Request("dialog 1018");
+        // The options' Save, until the dialog takes it (under load it may be a moment late).
+        for (int tries = 0; tries < 20; ++tries) {
+            editor_->Request("dialog 1018");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const rapidjson::Document now = Dump();
+            if (!now.IsObject() || !now["dialog"].IsObject() ||
+                std::string(now["dialog"]["title"].GetString()) != "Save Options")
+                break;
+        }
         if (check(AwaitStep("save as jpeg", [](const auto& d) { return !d["state"]["modified"].GetBool() && Idle(d); }),
                   "save")) {
             QImageReader reader(QString::fromStdString(saved));
