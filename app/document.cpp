@@ -371,7 +371,15 @@ bool CEditorDocument::ApplyImageOperation(IMAGE_OPERATION_REQUEST& request) {
         if (operation == IMGOP_RESIZE && request.resize.set_resolution)
             record->state.resolution = history.current_state.resolution = ResolutionPerInch(request.resize);
     }
-    if (!TransformDevelopSource(operation, false)) RebuildDevelopSource();
+    if (!TransformDevelopSource(operation, false) && !RebuildDevelopSource()) {
+        // Without the new image's develop source the window and the tools would go on with
+        // the old image's pixels and size: the step is taken back and the user told.
+        history.Undo();
+        history.DiscardRedo();
+        ui_.MessageBox(GetFileErrorText(ImageFile::ERR_NOT_ENOUGH_MEMORY, false), MB_OK | MB_ICONERROR, nullptr);
+        ui_.DocumentChanged(DOC_CHANGE_HISTORY);
+        return false;
+    }
     SyncBridge();
     bridge.ClearScaledMaskCache();
     SetModified(true);

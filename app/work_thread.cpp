@@ -1,5 +1,7 @@
 #include "app/work_thread.h"
 
+#include <new>
+
 #include "app/progress_state.h"
 #include "app/worker_wait.h"
 #include "imagefile/file_formats.h"
@@ -117,6 +119,8 @@ void CWorkThread::OnLoadImage(LOAD_IMAGE_REQUEST* request) {
     int result = -1;
     try {
         result = LoadImage(*request, step);
+    } catch (const std::bad_alloc&) {
+        result = ImageFile::ERR_NOT_ENOUGH_MEMORY;
     } catch (...) {
         result = -1;
     }
@@ -151,8 +155,10 @@ int CWorkThread::LoadImage(LOAD_IMAGE_REQUEST& request, int& step) {
                 engine.FillDevelopFromImage(*request.develop_source, decoded, request.file->colorProfile))
             return code;
         decoded.Empty();
+        // The derived source is as large as the develop source; when it could not be made at
+        // all, memory ran short: the user is told so, not of an unknown error.
         if (!engine.DeriveSource(*request.source, request.tone->tone, *request.develop_source, request.file->hdr != 0))
-            return -1;
+            return request.source->IsValid(true) ? -1 : ImageFile::ERR_NOT_ENOUGH_MEMORY;
     }
 
     step = 4;

@@ -7,9 +7,10 @@ colour slider halfway through a drag, the save-options dialog, the regional step
 and with three masks, each mask tool of the regional step in the
 middle of drawing (the gradient's veil, the lasso's outline, the quick selection's path)
 with its options under the strip, the preset panel at 1, 2 and 3 columns, the preset
-dialog creating and updating a preset, the mask brush with a painted mask, and (at 96 DPI)
-the photo with each built-in preset applied by a double click. Each is taken by the
-program itself through its automation socket.
+dialog creating and updating a preset, the mask brush with a painted mask, (at 96 DPI)
+the photo with each built-in preset applied by a double click, and on a 2560x1440 screen
+the ring of the largest mask brush (too big for a cursor: the window draws it). Each is
+taken by the program itself through its automation socket.
 
 Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -28,7 +29,7 @@ echo "Xft.dpi: $DPI" | xrdb -nocpp -merge
 openbox >/dev/null 2>&1 &
 sleep 1
 QT_QPA_PLATFORM=xcb "$PROGRAM" &
-exec "$PYTHON" "$SCRIPT" --drive
+exec "$PYTHON" "$SCRIPT" "$DRIVE"
 '''
 
 
@@ -433,9 +434,46 @@ def drive():
         request(f, "dialog 7")
 
 
+def drive_brush_ring():
+    """The mask brush at size 100 (settings.xml) over the photo, the pointer resting on it."""
+    out, dpi = os.environ["OUT"], os.environ["DPI"]
+    f = connect()
+    request(f, "file " + os.environ["PHOTO"])
+    request(f, "command 100")
+    wait_for(f, lambda d: d["state"]["edit_step"] == 0 and "main_view_photo" in d["state"])
+    request(f, "command 207")
+    wait_for(f, lambda d: d["state"]["edit_step"] == 1)
+    request(f, "command 223")
+    d = wait_for(f, lambda d: d["state"]["tool_states"]["223"] == 1)
+    x0, y0, x1, y1 = d["state"]["main_view_photo"]
+    # Two moves: the window sees the pointer arrive, then follow it.
+    xdo("mousemove", (x0 + x1) // 2 - 5, (y0 + y1) // 2, "mousemove", (x0 + x1) // 2, (y0 + y1) // 2)
+    settled(f)
+    request(f, f"screenshot {out}/lumivue-brushring-2560-{dpi}.png")
+    # Nothing was changed: the program quits without a question.
+    request(f, "command 107")
+
+
+def session(build, out, photo, dpi, screen, drive_mode, tools):
+    """One virtual X session at `dpi` on a `screen` (WxH) screen, driven by `drive_mode`,
+    with settings.xml holding `tools` (tool options)."""
+    with tempfile.TemporaryDirectory() as home:
+        # The tips would cover the empty window at a first start: they get their own picture.
+        with open(os.path.join(home, "settings.xml"), "w") as settings:
+            settings.write(f"<settings><show_help_startup>0</show_help_startup>{tools}</settings>")
+        env = dict(os.environ, DPI=dpi, OUT=out, PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable,
+                   SCRIPT=os.path.abspath(__file__), PROGRAM=os.path.join(build, "bin", "zn-lumivue"),
+                   LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"), DRIVE=drive_mode)
+        subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {screen}x24 -dpi {dpi} -noreset",
+                        "sh", "-c", SESSION], env=env, check=True)
+
+
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--drive":
         drive()
+        return
+    if len(sys.argv) > 1 and sys.argv[1] == "--drive-brush-ring":
+        drive_brush_ring()
         return
     build, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.makedirs(out, exist_ok=True)
@@ -443,15 +481,11 @@ def main():
     subprocess.run([os.path.join(build, "tools", "imgview", "imgview"), "--write-scene", "landscape", "3000", "2000",
                     photo], check=True)
     for dpi in ("96", "144"):
-        with tempfile.TemporaryDirectory() as home:
-            # The tips would cover the empty window at a first start: they get their own picture.
-            with open(os.path.join(home, "settings.xml"), "w") as settings:
-                settings.write("<settings><show_help_startup>0</show_help_startup></settings>")
-            env = dict(os.environ, DPI=dpi, OUT=out, PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable,
-                       SCRIPT=os.path.abspath(__file__), PROGRAM=os.path.join(build, "bin", "zn-lumivue"),
-                       LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"))
-            subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 1920x1200x24 -dpi {dpi} -noreset",
-                            "sh", "-c", SESSION], env=env, check=True)
+        session(build, out, photo, dpi, "1920x1200", "--drive", "")
+    # The largest brush with a half feather: the solid ring and the dashed one.
+    ring_brush = "<tool_options><mask_brush><brush><size>100</size><feather>50</feather></brush></mask_brush></tool_options>"
+    for dpi in ("96", "144"):
+        session(build, out, photo, dpi, "2560x1440", "--drive-brush-ring", ring_brush)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // worker's suites.
 #pragma once
 
+#include <new>
 #include <semaphore>
 #include <set>
 #include <string>
@@ -11,7 +12,7 @@
 #include "app/work_thread.h"
 
 // The load stages in the order the worker reaches them.
-enum class LoadStage { None, Decode, DecodeEmpty, Throw, ConvertRaw, DevelopFromRaw, DevelopFromImage, Derive, Copy };
+enum class LoadStage { None, Decode, DecodeEmpty, Throw, OutOfMemory, ConvertRaw, DevelopFromRaw, DevelopFromImage, Derive, Copy };
 
 class FakeEngine : public LVCTRL::CWorkerEngine {
 public:
@@ -33,6 +34,7 @@ public:
     int DecodeImage(ImageFile::IMAGE_FILE_DATA&, CImageDataInfo& decoded, CImageDataInfo&, const wchar_t*,
                     bool) override {
         if (fail == LoadStage::Throw) throw 5;
+        if (fail == LoadStage::OutOfMemory) throw std::bad_alloc();
         if (fail == LoadStage::Decode) return fail_code;
         if (fail != LoadStage::DecodeEmpty) decoded.Create(4, 3, 3, 1);
         return 0;
@@ -50,8 +52,11 @@ public:
         if (fail == LoadStage::DevelopFromImage) return fail_code;
         return develop.Create(decoded.width, decoded.height, 3, 2) ? 0 : 9;
     }
+    // A failing derivation with fail_code 9 never gets the source's memory; otherwise it
+    // fails after making the source.
     bool DeriveSource(CImageDataInfo& source, RAW_TONE_DATA&, const CImageDataInfo& develop, bool) override {
-        return fail != LoadStage::Derive && source.Create(develop.width, develop.height, 3, 2);
+        if (fail == LoadStage::Derive && fail_code == 9) return false;
+        return source.Create(develop.width, develop.height, 3, 2) && fail != LoadStage::Derive;
     }
     void EstimateNoise(const CImageDataInfo&, double* luma, double* chroma) override {
         *luma = 0.25;
