@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "develop/healing_apply.h"
 #include "develop/healing_data.h"
@@ -200,10 +201,26 @@ void CCloneTool::OnStrokeBegin(POINT image_point) {
 
 void CCloneTool::OnStrokeEnd() {
     CANVASDATA* d = GetCanvasData();
-    if (d->painted || !d->canvas.IsValid()) {
-        d->painted = 0;
-        SetEditRegion(d->edit_region, 0);
-    }
+    if (!d->painted && d->canvas.IsValid()) return;
+    d->painted = 0;
+    if (!ClearPaintedCanvas(*d)) SetEditRegion(d->edit_region, 0);
+}
+
+bool CCloneTool::ClearPaintedCanvas(CANVASDATA& d) {
+    // A new canvas for the whole photo after every stroke cost as much as applying
+    // the stroke: the painted part of this one is cleared instead.
+    CImageDataInfo& mask = d.canvas.mask;
+    if (d.edit_region || !d.canvas.IsValid() || !imageWnd || d.canvas.x != 0 || d.canvas.y != 0 ||
+        mask.width != imageWnd->image_width || mask.height != imageWnd->image_height)
+        return false;
+    const IntRect painted = RegionContentBounds(d.canvas);
+    for (int y = painted.top; y < painted.bottom; ++y)
+        std::memset(mask.GetPixelPtr(painted.left, y), 0, size_t(painted.right - painted.left) * 2);
+    // The display copy is a scaled copy of the canvas: empty too.
+    CImageDataInfo& shown = d.display_canvas.mask;
+    if (d.display_canvas.IsValid())
+        for (int y = 0; y < shown.height; ++y) std::memset(shown.GetPixelPtr(0, y), 0, size_t(shown.width) * 2);
+    return true;
 }
 
 void CCloneTool::OnModifierKey(BYTE key, int down) {

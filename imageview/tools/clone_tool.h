@@ -67,6 +67,9 @@ private:
     // The source cursor for an image point (rounded from a client point first).
     void UpdateSourceCursor(double image_x, double image_y);
     void UpdateSourceCursorFromClient(CPoint client);
+    // Empties the canvas after a stroke where it was painted; false when it must be
+    // made anew (another size, or an edit region).
+    bool ClearPaintedCanvas(CANVASDATA& d);
 
     std::mutex scratch_lock_;
     CImageDataInfo scratch_;  // the source's size and format, kept between calls
