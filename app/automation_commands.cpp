@@ -13,6 +13,7 @@
 
 #include "app/editor_app.h"
 #include "app/main_wnd.h"
+#include "app/tool_set_tools.h"
 #include "editor/presets/preset_thumbnail.h"
 #include "imageview/image_wnd.h"
 #include "ui/controls/scroll_wnd.h"
@@ -256,6 +257,25 @@ void State(Writer& w, CZNLumivueApp& app) {
         const std::string key = std::to_string(id);
         w.Key(key.c_str());
         w.Int(on);
+    }
+    w.EndObject();
+    // What the retouching tools hold: the clone tool's pick mode (Ctrl seen), source
+    // and mode, and the liquify tool's stored states.
+    w.Key("retouch");
+    w.StartObject();
+    if (app.tool_set) {
+        const IMGWND_TOOL::CCloneTool& clone = app.tool_set->GetTools().clone;
+        w.Key("clone_picking");
+        w.Bool(clone.picking != 0);
+        w.Key("clone_source");
+        w.StartArray();
+        w.Int(clone.source.x);
+        w.Int(clone.source.y);
+        w.EndArray();
+        w.Key("clone_heal");
+        w.Bool(clone.mode == IMGWND_TOOL::CLONE_MODE_HEAL);
+        w.Key("liquify_states");
+        w.Uint64(app.tool_set->LiquifyStates());
     }
     w.EndObject();
     w.Key("maximized");

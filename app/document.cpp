@@ -10,6 +10,7 @@
 #include "app/worker_engine.h"
 #include "editor/history_operations.h"
 #include "imageprocess/builtin_profiles.h"
+#include "imageprocess/copy_blend.h"
 #include "imageprocess/geometry.h"
 #include "imageprocess/rotate.h"
 #include "platform/imaging/pixel_format.h"
@@ -268,6 +269,23 @@ bool CEditorDocument::RebuildDevelopSource() {
     return true;
 }
 
+bool CEditorDocument::RefreshDevelopArea(const RECT& area) {
+    const std::shared_ptr<CImageDataInfo>& edited = history.current_state.working_image;
+    if (!IsImage(develop_source) || !IsImage(edited) || develop_source->width != edited->width ||
+        develop_source->height != edited->height)
+        return false;
+    CImageDataInfo part;
+    if (CWorkerEngine::FillDevelopArea(part, *edited, history.current_state.develop.tone, area) != 0) return false;
+    auto develop = std::make_shared<CImageDataInfo>();
+    develop->CopyFrom(*develop_source);
+    if (!develop->IsValid(true) ||
+        !ImageProcess::CopyImageRect(part, *develop, area.left, area.top, 0, 0, part.width, part.height))
+        return false;
+    develop_source = std::move(develop);
+    bridge.ImageChanged();
+    return true;
+}
+
 bool CEditorDocument::TransformDevelopSource(int operation, bool inverse) {
     if (!IsImage(develop_source)) return false;
     auto out = std::make_shared<CImageDataInfo>();
@@ -371,7 +389,10 @@ bool CEditorDocument::ApplyImageOperation(IMAGE_OPERATION_REQUEST& request) {
         if (operation == IMGOP_RESIZE && request.resize.set_resolution)
             record->state.resolution = history.current_state.resolution = ResolutionPerInch(request.resize);
     }
-    if (!TransformDevelopSource(operation, false) && !RebuildDevelopSource()) {
+    const RECT& area = request.changed;
+    const bool refreshed = area.right > area.left && area.bottom > area.top ? RefreshDevelopArea(area)
+                                                                             : TransformDevelopSource(operation, false);
+    if (!refreshed && !RebuildDevelopSource()) {
         // Without the new image's develop source the window and the tools would go on with
         // the old image's pixels and size: the step is taken back and the user told.
         history.Undo();

@@ -148,6 +148,9 @@ public:
 private:
     // Rebuilds the develop source from the edited image.
     bool RebuildDevelopSource();
+    // The develop source follows an edit of the pixels in `area` only: a copy with the
+    // area rebuilt from the edited image.
+    bool RefreshDevelopArea(const RECT& area);
     // The develop source turned or flipped as the image operation (or its inverse) did.
     bool TransformDevelopSource(int operation, bool inverse);
     // The develop source follows a move through the history from record `from` to `to`

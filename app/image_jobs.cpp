@@ -111,7 +111,7 @@ void CImageJobs::Run(UINT message, WPARAM wParam, LPARAM lParam, win32_lock&) {
     }
 }
 
-std::shared_ptr<CImageDataInfo> CImageJobs::Transform(const IMAGE_OPERATION_REQUEST& r, const CImageDataInfo& image) {
+std::shared_ptr<CImageDataInfo> CImageJobs::Transform(IMAGE_OPERATION_REQUEST& r, const CImageDataInfo& image) {
     if (r.operation == IMGOP_LIQUIFY) return TakeLiquified(r, image);
     auto out = std::make_shared<CImageDataInfo>();
     bool ok = false;
@@ -165,7 +165,7 @@ std::shared_ptr<CImageDataInfo> CImageJobs::Transform(const IMAGE_OPERATION_REQU
         break;
     case IMGOP_CLONE_HEAL:
         out->CopyFrom(image);
-        ok = r.clone_stroke && out->IsValid(true) && r.clone_stroke(*out);
+        ok = r.clone_stroke && out->IsValid(true) && r.clone_stroke(image, *out, r.changed);
         break;
     default:
         break;

@@ -54,9 +54,10 @@ struct IMAGE_OPERATION_REQUEST {
     float vignetting_amount = 0, vignetting_range = 0;  // 8
     std::vector<ImageProcess::REDEYE_AREA> eyes;        // 9
     std::vector<ImageProcess::BLEMISH> spots;           // 10
-    // 11: applies the clone tool's painted canvas to a copy of the edited image; false
-    // when nothing was applied. Runs on the worker while the UI thread waits.
-    std::function<bool(CImageDataInfo& copy)> clone_stroke;
+    // 11: applies the clone tool's painted canvas to the edited image into `copy`, which
+    // holds a copy of it, and gives the rectangle it wrote; false when nothing was
+    // applied. Runs on the worker while the UI thread waits.
+    std::function<bool(const CImageDataInfo& image, CImageDataInfo& copy, RECT& changed)> clone_stroke;
     std::shared_ptr<CImageDataInfo> liquified;          // 12: the tool's finished image
     // Out: new images (null when not made), the histogram preview of the result, its
     // histograms, the masks' transformed regions and the history text.
@@ -64,6 +65,8 @@ struct IMAGE_OPERATION_REQUEST {
     ImageProcess::HISTOGRAM histogram1, histogram2;
     std::vector<CHistory::MASK_REGIONS> regions;
     std::wstring history_text;
+    // Out: the only pixels the operation changed when it keeps the size (empty: any).
+    RECT changed{0, 0, 0, 0};
 };
 
 // Operations 1-7 change both images; the others the edited image only.
@@ -123,7 +126,8 @@ public:
     void RenderOutput(RENDER_OUTPUT_REQUEST& request);
 
 private:
-    std::shared_ptr<CImageDataInfo> Transform(const IMAGE_OPERATION_REQUEST& request, const CImageDataInfo& image);
+    // Fills the request's `changed` when the operation tells it.
+    std::shared_ptr<CImageDataInfo> Transform(IMAGE_OPERATION_REQUEST& request, const CImageDataInfo& image);
     bool TransformMask(const IMAGE_OPERATION_REQUEST& request, const CSelectedRegion& region,
                        CSelectedRegion& out, int width, int height);
 

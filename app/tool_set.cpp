@@ -179,8 +179,8 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
         case IMGOP_REDEYE: request.eyes = EyeAreas(tools.redeye.eyes, 1.0, 0, 0); break;
         case IMGOP_BLEMISH: request.spots = tools.blemish.spots; break;
         case IMGOP_CLONE_HEAL:
-            request.clone_stroke = [this](CImageDataInfo& copy) {
-                return tools.clone.ApplyStroke(copy) != IMGWND_TOOL::CloneResult::Nothing;
+            request.clone_stroke = [this](const CImageDataInfo& image, CImageDataInfo& copy, RECT& changed) {
+                return tools.clone.ApplyStroke(image, copy, &changed) != IMGWND_TOOL::CloneResult::Nothing;
             };
             break;
         case IMGOP_LIQUIFY: {

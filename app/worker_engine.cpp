@@ -41,11 +41,18 @@ bool CWorkerEngine::ConvertRaw(CImageDataInfo& source, RAW_TONE_DATA& tone, cons
 
 int CWorkerEngine::FillDevelopFromRaw(CImageDataInfo& develop, const CImageDataInfo& source,
                                       const RAW_TONE_DATA& tone) {
-    if (!develop.Create(source.width, source.height, source.channels, source.bytes_per_channel)) return 9;
-    if (!tone.tone_lut_f || !tone.display_lut) return -1;
+    return FillDevelopArea(develop, source, tone, RECT{0, 0, source.width, source.height});
+}
+
+int CWorkerEngine::FillDevelopArea(CImageDataInfo& develop, const CImageDataInfo& source, const RAW_TONE_DATA& tone,
+                                   const RECT& area) {
+    if (!develop.Create(area.right - area.left, area.bottom - area.top, source.channels, source.bytes_per_channel))
+        return 9;
+    const bool inside = area.left >= 0 && area.top >= 0 && area.right <= source.width && area.bottom <= source.height;
+    if (!inside || !tone.tone_lut_f || !tone.display_lut) return -1;
     ImageProcess::TONE_LUT_PAIR tables{tone.tone_lut_f->data, tone.display_lut->data};
-    return ImageProcess::ParallelRowsPair(ImageProcess::ApplyToneLutRows, true, develop, source, 0, 0, &tables,
-                                          nullptr, 0, 0, nullptr)
+    return ImageProcess::ParallelRowsPair(ImageProcess::ApplyToneLutRows, true, develop, source, area.left, area.top,
+                                          &tables, nullptr, 0, 0, nullptr)
                ? 0
                : -1;
 }

@@ -31,6 +31,10 @@ public:
     // 0, 9 when it cannot be allocated, -1 when the pass fails.
     virtual int FillDevelopFromRaw(CImageDataInfo& develop, const CImageDataInfo& source,
                                    const RAW_TONE_DATA& tone);
+    // The same for the part `area` of the source only (each pixel maps on its own):
+    // `develop` gets the area's size.
+    static int FillDevelopArea(CImageDataInfo& develop, const CImageDataInfo& source, const RAW_TONE_DATA& tone,
+                               const RECT& area);
     // The develop source (16-bit, three channels, the working profile) of a decoded
     // picture in `profile`: 0, 9 when it cannot be allocated, -1 when the conversion fails.
     virtual int FillDevelopFromImage(CImageDataInfo& develop, const CImageDataInfo& decoded,

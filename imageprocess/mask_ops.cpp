@@ -207,22 +207,29 @@ bool CSelectedRegion::FillLinearGradient(bool radial, double centre_x, double ce
     return true;
 }
 
+IntRect RegionContentBounds(const CSelectedRegion& region) {
+    if (!region.IsValid()) return {};
+    const CImageDataInfo& mask = region.mask;
+    IntRect box{mask.width, mask.height, 0, 0};
+    for (int j = 0; j < mask.height; ++j) {
+        const uint16_t* row = MaskRow(mask, j);
+        int first = 0;
+        while (first < mask.width && row[first] == 0) ++first;
+        if (first == mask.width) continue;
+        int last = mask.width - 1;
+        while (row[last] == 0) --last;
+        box.left = std::min(box.left, first);
+        box.right = std::max(box.right, last + 1);
+        box.top = std::min(box.top, j);
+        box.bottom = j + 1;
+    }
+    return box.right == 0 ? IntRect{} : box;
+}
+
 bool CSelectedRegion::TrimToContent() {
     if (!IsValid()) return false;
     try {
-        IntRect box{mask.width, mask.height, 0, 0};
-        for (int j = 0; j < mask.height; ++j) {
-            const uint16_t* row = MaskRow(mask, j);
-            int first = 0;
-            while (first < mask.width && row[first] == 0) ++first;
-            if (first == mask.width) continue;
-            int last = mask.width - 1;
-            while (row[last] == 0) --last;
-            box.left = std::min(box.left, first);
-            box.right = std::max(box.right, last + 1);
-            box.top = std::min(box.top, j);
-            box.bottom = j + 1;
-        }
+        const IntRect box = RegionContentBounds(*this);
         if (box.right == 0) return Create(x, y, 1, 1);
         if (box.left == 0 && box.top == 0 && box.right == mask.width && box.bottom == mask.height)
             return true;

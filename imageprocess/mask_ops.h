@@ -34,3 +34,7 @@ struct CONTOUR_SET {
     std::vector<CONTOUR_POINT> outline;
     std::vector<std::vector<CONTOUR_POINT>> holes;
 };
+
+// The smallest rectangle, in mask columns and rows, that holds every weight of the
+// region above 0; (0, 0, 0, 0) when there is none.
+IntRect RegionContentBounds(const CSelectedRegion& region);

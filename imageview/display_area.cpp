@@ -169,7 +169,12 @@ int CImageDisplayArea::SetImages(CImageDataInfo* display, CImageDataInfo* source
     before_wnd.LinkWith(nullptr);
     main_wnd.LinkWith(nullptr);
     int result = 1;
-    if (unedited || source) result = before_wnd.UpdateImage(unedited ? unedited : source, nullptr, nullptr, 1);
+    // An edit of the photo alone leaves the before picture as it is: its reduced copies
+    // are not made again.
+    CImageDataInfo* before = unedited ? unedited : source;
+    const bool before_shown = before && before_wnd.GetDisplayImage() == before && !before_wnd.source_image &&
+                              !before_wnd.unedited_image;
+    if (before && !before_shown) result = before_wnd.UpdateImage(before, nullptr, nullptr, 1);
     if (result) result = main_wnd.UpdateImage(display, source, unedited, render_now);
     before_wnd.LinkWith(&main_wnd);
     has_before = result && source ? 1 : 0;

@@ -461,17 +461,20 @@ TEST_F(EditorRetouchPointer, CloneCopiesAndHealBlendsOnTheSavedFile) {
     EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
     const QImage opened = OpenRetouchPhoto(editor);
 
+    const auto picking = [](const rapidjson::Document& d) { return d["state"]["retouch"]["clone_picking"].GetBool(); };
     const auto stroke = [&](const char* name) {
         const std::array<int, 4> r = PhotoRect(editor.DumpWhen(Idle));
-        // Ctrl held while the program is idle, so its key poll has seen it before the click.
+        // The tool polls the keys: Ctrl must be seen before the click picks the source,
+        // and seen released before the drag paints.
         Xdo("mousemove " + At(r, 300, 400) + " keydown ctrl");
-        editor.Request("idle");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        editor.Request("idle");
+        editor.DumpWhen(picking);
         Xdo("click 1");
-        editor.Request("idle");
         Xdo("keyup ctrl");
-        editor.Request("idle");
+        const rapidjson::Document picked = editor.DumpWhen([&](const auto& d) { return !picking(d) && Idle(d); });
+        // Near the pointer: a screen pixel covers more than one photo pixel at fit.
+        const auto& source = picked["state"]["retouch"]["clone_source"];
+        ASSERT_NEAR(source[0].GetInt(), 300, 15);
+        ASSERT_NEAR(source[1].GetInt(), 400, 15);
         Drag(r, 880, 940, 400);
         const rapidjson::Document d = editor.DumpWhen([](const auto& d) { return RowsAre(d, 2); });
         ASSERT_EQ(Rows(d), 2) << "the stroke's row";
@@ -506,7 +509,7 @@ TEST_F(EditorRetouchPointer, CloneCopiesAndHealBlendsOnTheSavedFile) {
     const auto& hs = (*heal)["screen"];
     Xdo("mousemove " + std::to_string(hs[0].GetInt() + hs[2].GetInt() / 2) + " " +
         std::to_string(hs[1].GetInt() + hs[3].GetInt() / 2) + " click 1");
-    editor.Request("idle");  // the mode is taken before the stroke's source is picked
+    editor.DumpWhen([](const auto& d) { return d["state"]["retouch"]["clone_heal"].GetBool(); });
     stroke("Clone");  // the history names clone and heal alike
     SaveAs(editor, home_.Path("healed.png"));
     const QImage healed = Saved(home_.Path("healed.png"));

@@ -6,10 +6,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "app/tests/document_fixture.h"
+#include "app/image_jobs.h"
+#include "app/worker_engine.h"
 #include "editor/history_operations.h"
 #include "ui/framework/file_helpers.h"
 #include "utils/dictionary.h"
@@ -188,6 +191,49 @@ TEST_F(DocumentHistory, RotationsRunOnTheWorkerAndUndoGivesTheOpenedPixels) {
     EXPECT_EQ(PixelHash(*doc->develop_source), opened_display);
     doc->StepHistory(-2);
     EXPECT_EQ(doc->develop_source->width, 30);
+}
+
+// A stroke that tells which pixels it changed: the display copy is rebuilt there and
+// keeps its other pixels; one that does not tell is rebuilt whole. Either way the
+// rebuilt pixels are the tone tables' of the new image.
+TEST_F(DocumentHistory, AStrokeRebuildsTheDisplayCopyWhereItChangedThePixels) {
+    struct Case {
+        const char* name;
+        bool tells;
+    };
+    for (const Case& c : {Case{"told", true}, Case{"not told", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto(c.tells ? "told.png" : "whole.png", 40, 30, "PNG"))));
+        CImageDataInfo before;
+        before.CopyFrom(*doc->develop_source);
+        const RECT area{10, 5, 21, 13};
+        IMAGE_OPERATION_REQUEST request;
+        request.operation = IMGOP_CLONE_HEAL;
+        request.clone_stroke = [&](const CImageDataInfo&, CImageDataInfo& copy, RECT& changed) {
+            for (int y = area.top; y < area.bottom; ++y)
+                for (int x = area.left; x < area.right; ++x) {
+                    auto* p = reinterpret_cast<uint16_t*>(copy.GetPixelPtr(x, y));
+                    for (int k = 0; k < 3; ++k) p[k] = uint16_t(65535 - p[k]);
+                }
+            if (c.tells) changed = area;
+            return true;
+        };
+        ASSERT_TRUE(doc->ApplyImageOperation(request));
+        CImageDataInfo rebuilt;
+        ASSERT_EQ(CWorkerEngine().FillDevelopFromRaw(rebuilt, *doc->history.current_state.working_image,
+                                                     doc->history.current_state.develop.tone),
+                  0);
+        const CImageDataInfo& shown = *doc->develop_source;
+        ASSERT_EQ(shown.width, 40);
+        const size_t pixel = size_t(shown.channels) * shown.bytes_per_channel;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) {
+                const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+                const CImageDataInfo& expected = inside || !c.tells ? rebuilt : before;
+                ASSERT_EQ(std::memcmp(shown.GetPixelPtr(x, y), expected.GetPixelPtr(x, y), pixel), 0) << x << "," << y;
+            }
+        doc->CloseImage();
+    }
 }
 
 TEST_F(DocumentHistory, AutomaticWhiteBalanceNeutralisesACastOnce) {

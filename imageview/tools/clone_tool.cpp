@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "develop/healing_apply.h"
 #include "develop/healing_data.h"
 #include "imageprocess/copy_blend.h"
+#include "imageprocess/mask_ops.h"
 #include "imageview/tools/tool_support.h"
 #include "platform/window/cursors.h"
 #include "ui/framework/message_box.h"
@@ -34,32 +36,49 @@ bool CCloneTool::HasSource() const {
 
 // ---- applying a stroke ----
 
-CloneResult CCloneTool::ApplyStroke(CImageDataInfo& image) {
+CloneResult CCloneTool::ApplyStroke(const CImageDataInfo& photo, CImageDataInfo& out, RECT* changed) {
+    if (changed) *changed = RECT{0, 0, 0, 0};
     const CSelectedRegion& canvas = GetCanvasData()->canvas;
-    if (!canvas.IsValid() || !HasAnchor() || source.x < 0 || !image.IsValid(true)) return CloneResult::Nothing;
+    if (!canvas.IsValid() || !HasAnchor() || source.x < 0 || !photo.IsValid(true) || !out.IsValid(true) ||
+        out.width != photo.width || out.height != photo.height)
+        return CloneResult::Nothing;
     const int dx = source.x - anchor.x, dy = source.y - anchor.y;
-    // Reads come from a copy: the source and the painted area may overlap.
-    CImageDataInfo original;
-    original.CopyFrom(image);
-    if (!original.IsValid(true)) return CloneResult::Nothing;
+    // The canvas covers the photo; the work covers what the stroke painted.
+    const IntRect painted = RegionContentBounds(canvas);
+    const int left = canvas.x + painted.left, top = canvas.y + painted.top;
+    const int width = painted.right - painted.left, height = painted.bottom - painted.top;
     if (mode == CLONE_MODE_HEAL) {
         CSelectedRegion trimmed;
-        if (trimmed.Create(canvas.x, canvas.y, canvas.mask.width, canvas.mask.height)) {
-            ImageProcess::CopyImageRect(canvas.mask, trimmed.mask, 0, 0, 0, 0, canvas.mask.width, canvas.mask.height);
-            if (trimmed.TrimToContent()) {
-                auto data = ImageProcess::PrepareHealingData(trimmed, nullptr);
-                if (data && !data->items.empty() && ImageProcess::ApplyHealing(image, original, &original, dx, dy, data.get()))
-                    return CloneResult::Healed;
+        const bool shaped = width > 0 ? trimmed.Create(left, top, width, height) &&
+                                            ImageProcess::CopyImageRect(canvas.mask, trimmed.mask, 0, 0, painted.left,
+                                                                        painted.top, width, height)
+                                      : trimmed.Create(canvas.x, canvas.y, 1, 1);
+        if (shaped) {
+            auto data = ImageProcess::PrepareHealingData(trimmed, nullptr);
+            if (data && !data->items.empty() && ImageProcess::ApplyHealing(out, photo, &photo, dx, dy, data.get())) {
+                if (changed) *changed = RECT{left, top, left + width, top + height};
+                return CloneResult::Healed;
             }
         }
     }
-    ImageProcess::CopyImageRectMasked(original, image, 0, 0, dx, dy, image.width, image.height, &canvas);
+    if (width > 0) {
+        ImageProcess::CopyImageRectMasked(photo, out, left, top, left + dx, top + dy, width, height, &canvas);
+        if (changed) *changed = RECT{left, top, left + width, top + height};
+    }
     if (mode != CLONE_MODE_HEAL) return CloneResult::Cloned;
     if (!heal_fallback_told) {
         heal_fallback_told = 1;
         if (show_message) show_message(L"IDS_IWT_HEAL_FELL_BACK");
     }
     return CloneResult::HealFellBackToClone;
+}
+
+CloneResult CCloneTool::ApplyStroke(CImageDataInfo& image) {
+    // Reads come from a copy: the source and the painted area may overlap.
+    CImageDataInfo original;
+    original.CopyFrom(image);
+    if (!original.IsValid(true)) return CloneResult::Nothing;
+    return ApplyStroke(original, image);
 }
 
 // ---- preview ----
@@ -182,10 +201,26 @@ void CCloneTool::OnStrokeBegin(POINT image_point) {
 
 void CCloneTool::OnStrokeEnd() {
     CANVASDATA* d = GetCanvasData();
-    if (d->painted || !d->canvas.IsValid()) {
-        d->painted = 0;
-        SetEditRegion(d->edit_region, 0);
-    }
+    if (!d->painted && d->canvas.IsValid()) return;
+    d->painted = 0;
+    if (!ClearPaintedCanvas(*d)) SetEditRegion(d->edit_region, 0);
+}
+
+bool CCloneTool::ClearPaintedCanvas(CANVASDATA& d) {
+    // A new canvas for the whole photo after every stroke cost as much as applying
+    // the stroke: the painted part of this one is cleared instead.
+    CImageDataInfo& mask = d.canvas.mask;
+    if (d.edit_region || !d.canvas.IsValid() || !imageWnd || d.canvas.x != 0 || d.canvas.y != 0 ||
+        mask.width != imageWnd->image_width || mask.height != imageWnd->image_height)
+        return false;
+    const IntRect painted = RegionContentBounds(d.canvas);
+    for (int y = painted.top; y < painted.bottom; ++y)
+        std::memset(mask.GetPixelPtr(painted.left, y), 0, size_t(painted.right - painted.left) * 2);
+    // The display copy is a scaled copy of the canvas: empty too.
+    CImageDataInfo& shown = d.display_canvas.mask;
+    if (d.display_canvas.IsValid())
+        for (int y = 0; y < shown.height; ++y) std::memset(shown.GetPixelPtr(0, y), 0, size_t(shown.width) * 2);
+    return true;
 }
 
 void CCloneTool::OnModifierKey(BYTE key, int down) {

@@ -37,11 +37,15 @@ public:
 
     bool HasSource() const;
     bool HasAnchor() const { return anchor.x != INT32_MIN; }
-    // Applies the painted canvas to `image` (the photo the canvas was painted over):
-    // a clone copies the image at p + (source - anchor) into every painted pixel p by
-    // the canvas's weight; a heal blends that content into its surroundings, and
-    // falls back to the clone when the healing engine cannot take the shape (the user
-    // is told once per tool).
+    // Applies the painted canvas to `photo` (the photo the canvas was painted over)
+    // into `out`, which holds a copy of it: a clone copies the photo at
+    // p + (source - anchor) into every painted pixel p by the canvas's weight; a heal
+    // blends that content into its surroundings, and falls back to the clone when the
+    // healing engine cannot take the shape (the user is told once per tool). Only
+    // pixels inside `changed` (image coordinates, when given) are written; it is
+    // empty when nothing was.
+    CloneResult ApplyStroke(const CImageDataInfo& photo, CImageDataInfo& out, RECT* changed = nullptr);
+    // The same on `image` itself.
     CloneResult ApplyStroke(CImageDataInfo& image);
 
     // The preview's paint callback: a masked copy through the window's render function.
@@ -63,6 +67,9 @@ private:
     // The source cursor for an image point (rounded from a client point first).
     void UpdateSourceCursor(double image_x, double image_y);
     void UpdateSourceCursorFromClient(CPoint client);
+    // Empties the canvas after a stroke where it was painted; false when it must be
+    // made anew (another size, or an edit region).
+    bool ClearPaintedCanvas(CANVASDATA& d);
 
     std::mutex scratch_lock_;
     CImageDataInfo scratch_;  // the source's size and format, kept between calls

@@ -3,7 +3,9 @@
 // content at the source's offset through the painted mask, aligned and non-aligned
 // anchors, the messages for a missing or off-photo source, and the panel's rows.
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "imageview/tools/clone_panel.h"
@@ -130,6 +132,52 @@ TEST_F(Clone, HealBlendsTheCopyIntoItsSurroundings) {
     EXPECT_NEAR(at(healed, 220, 100), 40000, 400);
     EXPECT_EQ(at(healed, 10, 10), 20000);  // outside the stroke: untouched
     EXPECT_TRUE(messages.empty());
+}
+
+// Applied into a copy of the photo, clone and heal write nothing outside the rectangle
+// they give, and that rectangle is the one the stroke painted.
+TEST_F(Clone, AStrokeAppliedIntoACopyTellsTheRectangleItChanged) {
+    struct Case {
+        const char* name;
+        int mode;
+        CloneResult result;
+    };
+    const Case cases[] = {{"clone", LVCTRL::IMGWND_TOOL::CLONE_MODE_CLONE, CloneResult::Cloned},
+                          {"heal", LVCTRL::IMGWND_TOOL::CLONE_MODE_HEAL, CloneResult::Healed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickSource({80, 90});  // image (30, 40)
+        tool.mode = c.mode;
+        CImageDataInfo applied, mask;
+        RECT changed{-1, -1, -1, -1};
+        CloneResult result = CloneResult::Nothing;
+        tool.noticeCallback = [&](LVCTRL::IImageWndTool*, int code, LPARAM) {
+            if (code != LVCTRL::IMGWND_TOOL::BRUSH_NOTICE_STROKE_END) return;
+            mask.CopyFrom(tool.GetCanvasData()->canvas.mask);
+            applied.CopyFrom(*photo);
+            result = tool.ApplyStroke(*photo, applied, &changed);
+        };
+        Stroke({250, 150}, {290, 170});  // image (200, 100) to (240, 120)
+        ASSERT_EQ(result, c.result);
+        RECT painted{300, 200, 0, 0};
+        bool differs = false;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x) {
+                if (reinterpret_cast<const uint16_t*>(mask.GetPixelPtr(x, y))[0] != 0)
+                    painted = {std::min<int>(painted.left, x), std::min<int>(painted.top, y),
+                               std::max<int>(painted.right, x + 1), std::max<int>(painted.bottom, y + 1)};
+                const bool same = std::memcmp(applied.GetPixelPtr(x, y), photo->GetPixelPtr(x, y), 3) == 0;
+                differs |= !same;
+                if (x < changed.left || x >= changed.right || y < changed.top || y >= changed.bottom)
+                    ASSERT_TRUE(same) << x << "," << y;
+            }
+        EXPECT_TRUE(differs);
+        EXPECT_EQ(changed.left, painted.left);
+        EXPECT_EQ(changed.top, painted.top);
+        EXPECT_EQ(changed.right, painted.right);
+        EXPECT_EQ(changed.bottom, painted.bottom);
+        EXPECT_GT(painted.right - painted.left, 40);
+    }
 }
 
 TEST_F(Clone, AlignedKeepsTheOffsetAndNonAlignedRestartsAtTheSource) {
