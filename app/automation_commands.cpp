@@ -250,7 +250,7 @@ void State(Writer& w, CZNLumivueApp& app) {
     }
     w.EndArray();
     w.Key("main_view_paints");
-    w.Uint64(app.main_window ? app.main_window->centre.MainViewPaints() : 0);
+    w.Uint64(app.main_window ? app.main_window->MainViewPaints() : 0);
     w.Key("tool_states");
     w.StartObject();
     for (const auto& [id, on] : app.tool_states) {
@@ -295,7 +295,7 @@ void State(Writer& w, CZNLumivueApp& app) {
     if (app.main_window) {
         // Frames the main image window has shown since it was made (a benchmark counts them).
         w.Key("main_view_frames");
-        const CImageWnd* view = app.main_window->centre.MainImageWnd();
+        const CImageWnd* view = app.main_window->MainImageWnd();
         w.Int(view ? view->frames_rendered.load() : 0);
         // Where the photo lies on the screen: its corners (0, 0) and (width, height), so a
         // real pointer can aim at an image pixel.

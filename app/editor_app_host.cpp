@@ -37,15 +37,15 @@ void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
 void CZNLumivueApp::BeginLivePreview() {
     // The mask panel chooses the current mask and its effect in the edit state itself.
     if (document->IsOpen()) document->SyncBridge();
-    if (main_window) main_window->centre.BeginLivePreview();
+    if (main_window) main_window->BeginLivePreview();
 }
 
 void CZNLumivueApp::UpdateLivePreview() {
-    if (main_window) main_window->centre.UpdateLivePreview();
+    if (main_window) main_window->UpdateLivePreview();
 }
 
 void CZNLumivueApp::EndLivePreview() {
-    if (main_window) main_window->centre.EndLivePreview();
+    if (main_window) main_window->EndLivePreview();
 }
 
 void CZNLumivueApp::RenderMainView() {
@@ -105,7 +105,7 @@ void CZNLumivueApp::RenderEditorImage(CImageWnd*, CImageDataInfo* destination, C
 }
 
 void CZNLumivueApp::SetMainViewRenderPriority(int priority) {
-    if (main_window) main_window->centre.SetRenderPriority(priority);
+    if (main_window) main_window->SetRenderPriority(priority);
 }
 
 bool CZNLumivueApp::IsToolOn(UINT command) const {
@@ -239,7 +239,7 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         if (wnd.right_panel.m_hWnd) wnd.right_panel.ShowChild(page);
         // The regional page is made on its first showing, after the photo reached the
         // main window: its navigator takes the picture now.
-        if (doc.edit_step == 1) wnd.right_panel.regional.navigator.Bind(wnd.centre.MainImageWnd());
+        if (doc.edit_step == 1) wnd.right_panel.regional.navigator.Bind(wnd.MainImageWnd());
     }
     if (what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_MASKS)) wnd.right_panel.regional.RefreshPanels();
     // A mask step, undo or redo: the brush paints the current mask as it now is.
@@ -284,12 +284,12 @@ namespace LVCTRL {
 void CZNLumivueApp::ShowDocumentImages() {
     CEditorDocument& doc = *document;
     if (!doc.IsOpen() || !doc.develop_source) {
-        main_window->centre.ClearImages();
+        main_window->ClearImages();
         return;
     }
     EDIT_STATE& state = doc.history.current_state;
-    main_window->centre.SetImages(doc.develop_source.get(), state.working_image.get(), state.before_image.get(),
-                                  state.develop.tone, WorkingColorContext());
+    main_window->SetImages(doc.develop_source.get(), state.working_image.get(), state.before_image.get(),
+                           state.develop.tone, WorkingColorContext());
 }
 
 }  // namespace LVCTRL

@@ -58,19 +58,18 @@ struct CZNLumivueApp::PickerTools {
 namespace {
 
 template <class Tool>
-void AttachPair(CMainCentre& centre, Tool (&tools)[2], CWnd* owner) {
-    CImageWnd* windows[2] = {centre.BeforeImageWnd(), centre.MainImageWnd()};
+void AttachPair(CMainWnd& wnd, Tool (&tools)[2], CWnd* owner) {
+    CImageWnd* windows[2] = {wnd.BeforeImageWnd(), wnd.MainImageWnd()};
     for (int i = 0; i < 2; ++i) {
         tools[i].ownerWnd = owner;
-        if (windows[i]) windows[i]->AddTool(&tools[i]);
+        windows[i]->AddTool(&tools[i]);
     }
 }
 
 template <class Tool>
-void RemovePair(CMainCentre& centre, Tool (&tools)[2]) {
-    CImageWnd* windows[2] = {centre.BeforeImageWnd(), centre.MainImageWnd()};
-    for (int i = 0; i < 2; ++i)
-        if (windows[i]) windows[i]->RemoveTool(&tools[i], 1);
+void RemovePair(CMainWnd& wnd, Tool (&tools)[2]) {
+    CImageWnd* windows[2] = {wnd.BeforeImageWnd(), wnd.MainImageWnd()};
+    for (int i = 0; i < 2; ++i) windows[i]->RemoveTool(&tools[i], 1);
 }
 
 // The tools, made on first use; null without a main window.
@@ -83,19 +82,19 @@ CZNLumivueApp::PickerTools* ToolsToLend(CZNLumivueApp& app) {
 }  // namespace
 
 void CZNLumivueApp::AttachColorPickers(CWnd* owner) {
-    if (PickerTools* tools = ToolsToLend(*this)) AttachPair(main_window->centre, tools->pickers, owner);
+    if (PickerTools* tools = ToolsToLend(*this)) AttachPair(*main_window, tools->pickers, owner);
 }
 
 void CZNLumivueApp::RemoveColorPickers() {
-    if (main_window && picker_tools) RemovePair(main_window->centre, picker_tools->pickers);
+    if (main_window && picker_tools) RemovePair(*main_window, picker_tools->pickers);
 }
 
 void CZNLumivueApp::AttachTargetedTools(CWnd* owner) {
-    if (PickerTools* tools = ToolsToLend(*this)) AttachPair(main_window->centre, tools->sliders, owner);
+    if (PickerTools* tools = ToolsToLend(*this)) AttachPair(*main_window, tools->sliders, owner);
 }
 
 void CZNLumivueApp::RemoveTargetedTools() {
-    if (main_window && picker_tools) RemovePair(main_window->centre, picker_tools->sliders);
+    if (main_window && picker_tools) RemovePair(*main_window, picker_tools->sliders);
 }
 
 void CZNLumivueApp::AttachPixelPickers(CWnd* owner, PixelReceiver receiver) {
@@ -106,18 +105,18 @@ void CZNLumivueApp::AttachPixelPickers(CWnd* owner, PixelReceiver receiver) {
         sampler.pick = 1;
         sampler.cursor_flag = 1;
     }
-    AttachPair(main_window->centre, tools->samplers, owner);
+    AttachPair(*main_window, tools->samplers, owner);
 }
 
 void CZNLumivueApp::RemovePixelPickers() {
-    if (main_window && picker_tools) RemovePair(main_window->centre, picker_tools->samplers);
+    if (main_window && picker_tools) RemovePair(*main_window, picker_tools->samplers);
 }
 
 void CZNLumivueApp::DetachPickerTools() {
     if (!main_window || !picker_tools) return;
-    RemovePair(main_window->centre, picker_tools->pickers);
-    RemovePair(main_window->centre, picker_tools->sliders);
-    RemovePair(main_window->centre, picker_tools->samplers);
+    RemovePair(*main_window, picker_tools->pickers);
+    RemovePair(*main_window, picker_tools->sliders);
+    RemovePair(*main_window, picker_tools->samplers);
 }
 
 void CZNLumivueApp::WhiteBalancePickerCommand() {

@@ -70,7 +70,7 @@ void CZNLumivueApp::ToggleTool(WORD id) {
 }
 
 CImageWnd* CZNLumivueApp::MainImageWnd() {
-    return main_window && main_window->centre.HasImage() ? main_window->centre.MainImageWnd() : nullptr;
+    return main_window && main_window->HasImage() ? main_window->MainImageWnd() : nullptr;
 }
 
 CRightPanel_Regional* CZNLumivueApp::RegionalPage() {
@@ -111,7 +111,7 @@ bool CZNLumivueApp::LeaveToolsForHistory() {
 }
 
 void CZNLumivueApp::ForceSingleView(int on) {
-    if (main_window) main_window->centre.ForceSingleView(on);
+    if (main_window) main_window->ForceSingleView(on);
 }
 
 }  // namespace LVCTRL

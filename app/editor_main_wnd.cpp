@@ -1,5 +1,9 @@
 #include "app/editor_main_wnd.h"
 
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
 #include "app/lumivue_app.h"
 #include "ui/controls/color_dlg.h"
 #include "ui/controls/graph_messages.h"
@@ -12,11 +16,22 @@ constexpr WORD kFirstAppCommand = 100;
 constexpr WORD kCodeMenu = 0, kCodeAccelerator = 1;
 }  // namespace
 
+class CEditorMainWnd::PaintCounter : public QObject {
+public:
+    uint64_t count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 CEditorMainWnd::CEditorMainWnd() {
     min_track[0] = 800;
     min_track[1] = 600;
     accepts_files = 1;
 }
+
+CEditorMainWnd::~CEditorMainWnd() = default;
 
 BOOL CEditorMainWnd::CreateMainWnd(const RECT& rect) {
     return CPanelHost::Create(WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, nullptr, 0);
@@ -36,10 +51,22 @@ BOOL CEditorMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* col
 }
 
 BOOL CEditorMainWnd::CreateCenterWnds() {
+    if (!display_area.Create({0, 0, 10, 10}, this, kCentreId)) return FALSE;
+    CountMainViewPaints();
     if (!placeholder.Create(this, kPlaceholderId)) return FALSE;
     placeholder.SetFocus();
-    return AddCenterWnd(&placeholder, L"placeholder");
+    // The placeholder comes first: the window opens empty.
+    return AddCenterWnd(&placeholder, L"placeholder") && AddCenterWnd(&display_area, L"imgwnds");
 }
+
+void CEditorMainWnd::CountMainViewPaints() {
+    if (QWidget* widget = display_area.main_wnd.GetWidget()) {
+        paints_ = std::make_unique<PaintCounter>();
+        widget->installEventFilter(paints_.get());
+    }
+}
+
+uint64_t CEditorMainWnd::MainViewPaints() const { return paints_ ? paints_->count : 0; }
 
 void CEditorMainWnd::BuildMenu() {
     CLumivueApp* app = GetLumivueApp();

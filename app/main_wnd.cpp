@@ -21,9 +21,9 @@ BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
 }
 
 BOOL CMainWnd::CreateCenterWnds() {
-    if (!centre.Create(this, kCentreId, app_.document->bridge) || !AddCenterWnd(centre.Window(), L"imgwnds"))
-        return FALSE;
-    return CEditorMainWnd::CreateCenterWnds();
+    if (!CEditorMainWnd::CreateCenterWnds()) return FALSE;
+    RenderThrough(app_.document->bridge);
+    return TRUE;
 }
 
 void CMainWnd::PlacePanel(CDockableBar& bar, CDockablePanel& panel, int edge, int resizable, bool docked) {
@@ -42,8 +42,8 @@ BOOL CMainWnd::CreateEdgePanels() {
     PlacePanel(right_bar, right_panel, DOCK_RIGHT, 1, false);
     if (left_panel.m_hWnd) left_panel.ShowChild(0);
     if (right_panel.m_hWnd) right_panel.ShowChild(0);
-    if (right_panel.global.navigator) right_panel.global.navigator->Bind(centre.MainImageWnd());
-    right_panel.regional.navigator.Bind(centre.MainImageWnd());
+    if (right_panel.global.navigator) right_panel.global.navigator->Bind(MainImageWnd());
+    right_panel.regional.navigator.Bind(MainImageWnd());
     if (docked[2]) left_bar.ShowPanel();
     if (docked[3]) right_bar.ShowPanel();
     layout_suspended = 0;

@@ -4,7 +4,6 @@
 
 #include "app/edge_panels.h"
 #include "app/editor_main_wnd.h"
-#include "app/main_centre.h"
 #include "editor/panels/top_panel.h"
 
 namespace LVCTRL {
@@ -13,7 +12,6 @@ class CZNLumivueApp;
 
 class CMainWnd : public CEditorMainWnd {
 public:
-    CMainCentre centre;  // the image display area (id 1008); the placeholder while empty
     CTopPanel top_panel;
     CBottomPanel bottom_panel;
     CLeftPanel left_panel;

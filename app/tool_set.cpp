@@ -23,18 +23,8 @@
 namespace LVCTRL {
 
 CEditorToolSet::Tools::Tools() {
-    crop_panel.tool = &crop;
-    straighten_panel.tool = &straighten;
-    lens_panel.tool = &lens;
-    redeye_panel.tool = &redeye;
-    blemish_panel.tool = &blemish;
     clone_panel.tool = &clone;
     liquify_panel.tool = &liquify;
-    crop.ownerWnd = &crop_panel;
-    straighten.ownerWnd = &straighten_panel;
-    lens.ownerWnd = &lens_panel;
-    redeye.ownerWnd = &redeye_panel;
-    blemish.ownerWnd = &blemish_panel;
     clone.ownerWnd = &clone_panel;
     liquify.ownerWnd = &liquify_panel;
 }
@@ -111,11 +101,7 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
     const std::thread::id ui_thread = std::this_thread::get_id();
 
     explicit Impl(IToolSetHost& h) : host(h) {
-        toggles.SetTool(ID_LV_TOOL_CROP, &tools.crop);
-        toggles.SetTool(ID_LV_TOOL_STRAIGHTEN, &tools.straighten);
-        toggles.SetTool(ID_LV_TOOL_LENS, &tools.lens);
-        toggles.SetTool(ID_LV_TOOL_REDEYE, &tools.redeye);
-        toggles.SetTool(ID_LV_TOOL_BLEMISH, &tools.blemish);
+        tools.AddTo(toggles);
         toggles.SetTool(kCloneCommand, &tools.clone);
         toggles.SetTool(kLiquifyCommand, &tools.liquify);
         for (auto* edited : {&tools.blemish.edited, &tools.redeye.edited, &tools.blemish_panel.edited,
@@ -147,14 +133,9 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
 
     CSubPanel* PanelOf(UINT command) {
         switch (command) {
-        case ID_LV_TOOL_CROP: return &tools.crop_panel;
-        case ID_LV_TOOL_STRAIGHTEN: return &tools.straighten_panel;
-        case ID_LV_TOOL_LENS: return &tools.lens_panel;
-        case ID_LV_TOOL_REDEYE: return &tools.redeye_panel;
-        case ID_LV_TOOL_BLEMISH: return &tools.blemish_panel;
         case kCloneCommand: return &tools.clone_panel;
         case kLiquifyCommand: return &tools.liquify_panel;
-        default: return nullptr;
+        default: return tools.PanelOf(command);
         }
     }
 

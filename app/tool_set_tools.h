@@ -1,19 +1,16 @@
 // The tools of the editor's tool set and their option panels, each panel the owner of
-// its tool. The blemish and red-eye tools and panels tell the tool set after every input
-// that may have changed their marks (see Edited).
+// its tool: the global step's switched tools, clone and liquify. The blemish and red-eye
+// tools and panels tell the tool set after every input that may have changed their marks
+// (see Edited).
 #pragma once
 
 #include <functional>
 #include <type_traits>
 
 #include "app/tool_set.h"
-#include "imageview/tools/blemish_panel.h"
 #include "imageview/tools/clone_panel.h"
-#include "imageview/tools/crop_panel.h"
-#include "imageview/tools/lens_panel.h"
+#include "imageview/tools/global_tools.h"
 #include "imageview/tools/liquify_panel.h"
-#include "imageview/tools/redeye_panel.h"
-#include "imageview/tools/straighten_panel.h"
 
 namespace LVCTRL {
 
@@ -75,19 +72,10 @@ protected:
     }
 };
 
-struct CEditorToolSet::Tools {
-    IMGWND_TOOL::CCroper crop;
-    IMGWND_TOOL::CStraightenTool straighten;
-    IMGWND_TOOL::CLensCorrector lens;
-    Edited<IMGWND_TOOL::CRedeyeTool> redeye;
-    Edited<IMGWND_TOOL::CBlemishTool> blemish;
+struct CEditorToolSet::Tools : GlobalTools<Edited<IMGWND_TOOL::CRedeyeTool>, Edited<IMGWND_TOOL::CBlemishTool>,
+                                           EditedPanel<CRedeyePanel>, EditedPanel<CBlemishPanel>> {
     IMGWND_TOOL::CCloneTool clone;
     IMGWND_TOOL::CLiquifyTool liquify;
-    CCropPanel crop_panel;
-    CStraightenPanel straighten_panel;
-    CLensCorrectorPanel lens_panel;
-    EditedPanel<CRedeyePanel> redeye_panel;
-    EditedPanel<CBlemishPanel> blemish_panel;
     CClonePanel clone_panel;
     CLiquifyPanel liquify_panel;
 

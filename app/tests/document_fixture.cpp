@@ -1,16 +1,13 @@
 #include "app/tests/document_fixture.h"
 
-#include <unistd.h>
-
 #include <QColor>
 #include <QImage>
 #include <cstdio>
 
 #include "app/progress_state.h"
-#include "imagefile/library_settings.h"
+#include "app/tests/worker_folder.h"
 #include "imageprocess/startup.h"
 #include "utils/md5.h"
-#include "utils/text_functions.h"
 
 namespace LVCTRL::testing_support {
 
@@ -67,13 +64,7 @@ void DocumentTest::SetUpTestSuite() {
 }
 
 void DocumentTest::SetUp() {
-    dir = std::filesystem::temp_directory_path() /
-          ("lumivue-doc-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "temp");
-    ImageFile::SetTempFolder(Wide(dir / "temp").c_str());
-    worker.SetMetadataPath(Wide(dir / "temp" / "metadata.dat"));
+    dir = MakeWorkerFolder("lumivue-doc", worker);
     worker.SetImageJobHandler(nullptr);
     ui.worker = &worker;
     doc = std::make_unique<CEditorDocument>(ui, settings);
@@ -89,11 +80,7 @@ void DocumentTest::TearDown() {
     std::filesystem::remove_all(dir);
 }
 
-std::wstring DocumentTest::Wide(const std::filesystem::path& path) const {
-    std::wstring out;
-    Utf8ToWide(path.string(), out);
-    return out;
-}
+std::wstring DocumentTest::Wide(const std::filesystem::path& path) const { return WidePath(path); }
 
 std::filesystem::path DocumentTest::WritePhoto(const char* name, int width, int height, const char* format) {
     QImage image(width, height, QImage::Format_RGB888);

@@ -1,10 +1,10 @@
-// The global step's tools in the real program: the toggle commands as a user's keys and
-// buttons send them, crop and straighten ending in saved files of the right size, Escape
-// and stray mouse buttons over the photo changing nothing, clone, heal and liquify
-// strokes with their history rows and undo. The regional step's mask tools: their
-// commands following the step, and a gradient, a lasso outline and a quick-selection
-// stroke drawn with the real pointer each confining a mask's Exposure to the region it
-// made.
+// The editor's tools in the real program, in three sections. The global step's tools: the
+// toggle commands as a user's keys and buttons send them, crop and straighten ending in
+// saved files of the right size, Escape and stray mouse buttons over the photo changing
+// nothing. The regional step's mask tools: their commands following the step, and a
+// gradient, a lasso outline and a quick-selection stroke drawn with the real pointer each
+// confining a mask's Exposure to the region it made. Retouching: clone, heal and liquify
+// strokes with their history rows and undo.
 #include <rapidjson/document.h>
 
 #include <gtest/gtest.h>
@@ -375,6 +375,147 @@ TEST_F(EditorTools, MaskToolCommandsFollowTheStep) {
     }
 }
 
+// A photo of sky over a field with a dark post, in PNG so that pixels compare exactly.
+QImage SkyFieldAndPost(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(QColor(120, 160, 210));
+    QPainter painter(&image);
+    painter.fillRect(0, height * 2 / 3, width, height / 3, QColor(90, 120, 60));
+    painter.fillRect(width / 2 - width / 40, height / 4, width / 20, height / 2, QColor(50, 40, 35));
+    painter.end();
+    return image;
+}
+
+int CentreX(const rapidjson::Value& w) { return w["screen"][0].GetInt() + w["screen"][2].GetInt() / 2; }
+int CentreY(const rapidjson::Value& w) { return w["screen"][1].GetInt() + w["screen"][3].GetInt() / 2; }
+
+// The first visible window (depth first) for which `match` holds.
+const rapidjson::Value* FindVisible(const rapidjson::Value& w, const std::function<bool(const rapidjson::Value&)>& match) {
+    if (!w["visible"].GetBool()) return nullptr;
+    if (match(w)) return &w;
+    for (const auto& child : w["children"].GetArray())
+        if (const rapidjson::Value* found = FindVisible(child, match)) return found;
+    return nullptr;
+}
+
+constexpr int kWidth = 900, kHeight = 600;
+
+// The screen point of a photo pixel, the kWidth x kHeight photo fitted into the window.
+std::string At(const std::array<int, 4>& r, double x, double y) {
+    const double scale = std::min(double(r[2]) / kWidth, double(r[3]) / kHeight);
+    const double left = r[0] + (r[2] - kWidth * scale) / 2, top = r[1] + (r[3] - kHeight * scale) / 2;
+    return std::to_string(int(std::lround(left + x * scale))) + " " + std::to_string(int(std::lround(top + y * scale)));
+}
+
+bool Xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
+
+// Each tool draws over the photo with the real pointer; its region becomes the current
+// mask's in one step; an Exposure of +1 typed into the mask's panel then brightens the
+// saved photo inside the region and nowhere else.
+TEST_F(EditorToolsPointer, EachMaskToolConfinesAMaskExposureToItsRegion) {
+    struct Case {
+        const char* name;
+        const char* key;  // the tool's shortcut in the regional step
+        const char* history_text;
+        std::function<void(const std::array<int, 4>&)> draw;
+        std::vector<QPoint> inside, outside;  // photo pixels
+    };
+    const Case cases[] = {
+        {"gradient", "g", "Gradient",
+         [](const std::array<int, 4>& r) {
+             // Start, a move along the line, end: full strength left of x = 200, none
+             // right of x = 450.
+             ASSERT_TRUE(Xdotool("mousemove " + At(r, 200, 100) + " click 1"));
+             for (int x = 250; x <= 450; x += 50) ASSERT_TRUE(Xdotool("mousemove " + At(r, x, 100)));
+             ASSERT_TRUE(Xdotool("click 1"));
+         },
+         {{50, 50}, {150, 500}}, {{600, 50}, {800, 500}}},
+        {"lasso", "l", "Lasso",
+         [](const std::array<int, 4>& r) {
+             // A square clicked corner by corner, closed on its first corner.
+             for (const char* corner : {"300 100", "600 100", "600 400", "300 400", "300 100"}) {
+                 const int x = std::atoi(corner), y = std::atoi(std::strchr(corner, ' ') + 1);
+                 ASSERT_TRUE(Xdotool("mousemove " + At(r, x, y) + " click 1"));
+             }
+         },
+         {{450, 250}, {320, 120}}, {{100, 100}, {800, 500}, {450, 500}}},
+        {"quick selection", "q", "Quick",
+         [](const std::array<int, 4>& r) {
+             // A short stroke across the sky: the sky, connected, is taken.
+             ASSERT_TRUE(Xdotool("mousemove " + At(r, 100, 100) + " mousedown 1"));
+             for (int x = 110; x <= 200; x += 10) ASSERT_TRUE(Xdotool("mousemove " + At(r, x, 100)));
+             ASSERT_TRUE(Xdotool("mouseup 1"));
+         },
+         {{100, 100}, {800, 50}, {300, 350}}, {{100, 500}, {800, 550}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string photo = home_.Path("field.png"), saved = home_.Path(std::string("saved-") + c.key + ".png");
+        ASSERT_TRUE(SkyFieldAndPost(kWidth, kHeight).save(QString::fromStdString(photo), "PNG"));
+        EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
+        Open(editor, photo);
+        // The window takes the keyboard as a user's click on the photo gives it.
+        ASSERT_TRUE(std::system("xdotool search --sync --name 'ZN Lumivue' | head -1 | "
+                                "xargs -I{} xdotool windowfocus --sync {}") == 0);
+        ASSERT_TRUE(Xdotool("mousemove " + At(PhotoRect(editor.Request("dump")), 450, 300) + " click 1"));
+        ASSERT_TRUE(Xdotool("key F3"));
+        ASSERT_TRUE(AwaitDump(editor, [](const auto& d) { return d["state"]["edit_step"].GetInt() == 1 && Idle(d); })
+                        .IsObject());
+        ASSERT_TRUE(Xdotool(std::string("key ") + c.key));
+        rapidjson::Document d = AwaitDump(editor, [](const auto& d) { return !MaskToolsOn(d).empty() && Idle(d); }, 10);
+        ASSERT_FALSE(MaskToolsOn(d).empty()) << "the key switched no tool on";
+        const int rows = Rows(d);
+        c.draw(PhotoRect(d));
+        d = AwaitDump(editor, [&](const auto& d) { return Rows(d) == rows + 1 && Idle(d); });
+        const rapidjson::Value& row = d["state"]["history"][rows];
+        EXPECT_NE(std::string(row["value"].GetString()).find(c.history_text), std::string::npos)
+            << row["value"].GetString();
+        bool has_region = false;
+        for (const rapidjson::Value& mask : d["state"]["masks"].GetArray())
+            if (mask["number"].GetInt() == d["state"]["current_mask"].GetInt()) has_region = mask["region"].GetBool();
+        EXPECT_TRUE(has_region);
+        editor.Request("command " + std::to_string(MaskToolsOn(d).front()));  // the tool off
+
+        // Exposure +1 typed into the mask panel's value field.
+        d = AwaitDump(editor, Idle);
+        const rapidjson::Value* label = FindVisible(d["window"], [](const rapidjson::Value& w) {
+            return std::strcmp(w["class"].GetString(), "LVCTRL::CLabel") == 0 &&
+                   std::string(w["text"].GetString()) == "Exposure";
+        });
+        ASSERT_NE(label, nullptr);
+        const int line = CentreY(*label);
+        const rapidjson::Value* edit = FindVisible(d["window"], [&](const rapidjson::Value& w) {
+            return std::strcmp(w["class"].GetString(), "LVCTRL::CValueEdit") == 0 && std::abs(CentreY(w) - line) < 12;
+        });
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(CentreX(*edit)) + " " + std::to_string(CentreY(*edit)) +
+                        " click 1 key ctrl+a type 1"));
+        ASSERT_TRUE(Xdotool("key Return"));
+        d = AwaitDump(editor, [&](const auto& d) { return Rows(d) == rows + 2 && Idle(d); });
+        ASSERT_EQ(Rows(d), rows + 2);
+        EXPECT_STREQ(d["state"]["history"][rows + 1]["value"].GetString(), "+1.00")
+            << d["state"]["history"][rows + 1]["text"].GetString();
+
+        editor.Request("file " + saved);
+        editor.Request("command 103");
+        editor.DumpWithDialog();
+        editor.Request("dialog 1018");
+        AwaitDump(editor, [](const auto& d) { return !d["state"]["modified"].GetBool() && Idle(d); });
+        editor.Request("command 107");
+        EXPECT_EQ(editor.WaitExit(), 0);
+
+        const QImage before(QString::fromStdString(photo)), after(QString::fromStdString(saved));
+        ASSERT_EQ(after.size(), before.size());
+        for (const QPoint& p : c.inside)
+            EXPECT_GT(qGray(after.pixel(p)), qGray(before.pixel(p)) + 20) << "inside " << p.x() << "," << p.y();
+        for (const QPoint& p : c.outside) {
+            const QColor a(after.pixel(p)), b(before.pixel(p));
+            EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 3)
+                << "outside " << p.x() << "," << p.y();
+        }
+    }
+}
+
 // ---- retouching with the real pointer ----
 
 // A photo for clone and heal: a dark grainy texture on the left half (no two places
@@ -518,147 +659,6 @@ TEST_F(EditorRetouchPointer, CloneCopiesAndHealBlendsOnTheSavedFile) {
     EXPECT_GT(BlockDifference(healed, opened, 890, 392, 40, 16, 0, 0, 0), 2.0) << "the texture came along";
     editor.Request("command 107");
     EXPECT_EQ(editor.WaitExit(), 0);
-}
-
-// A photo of sky over a field with a dark post, in PNG so that pixels compare exactly.
-QImage SkyFieldAndPost(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB888);
-    image.fill(QColor(120, 160, 210));
-    QPainter painter(&image);
-    painter.fillRect(0, height * 2 / 3, width, height / 3, QColor(90, 120, 60));
-    painter.fillRect(width / 2 - width / 40, height / 4, width / 20, height / 2, QColor(50, 40, 35));
-    painter.end();
-    return image;
-}
-
-int CentreX(const rapidjson::Value& w) { return w["screen"][0].GetInt() + w["screen"][2].GetInt() / 2; }
-int CentreY(const rapidjson::Value& w) { return w["screen"][1].GetInt() + w["screen"][3].GetInt() / 2; }
-
-// The first visible window (depth first) for which `match` holds.
-const rapidjson::Value* FindVisible(const rapidjson::Value& w, const std::function<bool(const rapidjson::Value&)>& match) {
-    if (!w["visible"].GetBool()) return nullptr;
-    if (match(w)) return &w;
-    for (const auto& child : w["children"].GetArray())
-        if (const rapidjson::Value* found = FindVisible(child, match)) return found;
-    return nullptr;
-}
-
-constexpr int kWidth = 900, kHeight = 600;
-
-// The screen point of a photo pixel, the kWidth x kHeight photo fitted into the window.
-std::string At(const std::array<int, 4>& r, double x, double y) {
-    const double scale = std::min(double(r[2]) / kWidth, double(r[3]) / kHeight);
-    const double left = r[0] + (r[2] - kWidth * scale) / 2, top = r[1] + (r[3] - kHeight * scale) / 2;
-    return std::to_string(int(std::lround(left + x * scale))) + " " + std::to_string(int(std::lround(top + y * scale)));
-}
-
-bool Xdotool(const std::string& args) { return std::system(("xdotool " + args).c_str()) == 0; }
-
-// Each tool draws over the photo with the real pointer; its region becomes the current
-// mask's in one step; an Exposure of +1 typed into the mask's panel then brightens the
-// saved photo inside the region and nowhere else.
-TEST_F(EditorToolsPointer, EachMaskToolConfinesAMaskExposureToItsRegion) {
-    struct Case {
-        const char* name;
-        const char* key;  // the tool's shortcut in the regional step
-        const char* history_text;
-        std::function<void(const std::array<int, 4>&)> draw;
-        std::vector<QPoint> inside, outside;  // photo pixels
-    };
-    const Case cases[] = {
-        {"gradient", "g", "Gradient",
-         [](const std::array<int, 4>& r) {
-             // Start, a move along the line, end: full strength left of x = 200, none
-             // right of x = 450.
-             ASSERT_TRUE(Xdotool("mousemove " + At(r, 200, 100) + " click 1"));
-             for (int x = 250; x <= 450; x += 50) ASSERT_TRUE(Xdotool("mousemove " + At(r, x, 100)));
-             ASSERT_TRUE(Xdotool("click 1"));
-         },
-         {{50, 50}, {150, 500}}, {{600, 50}, {800, 500}}},
-        {"lasso", "l", "Lasso",
-         [](const std::array<int, 4>& r) {
-             // A square clicked corner by corner, closed on its first corner.
-             for (const char* corner : {"300 100", "600 100", "600 400", "300 400", "300 100"}) {
-                 const int x = std::atoi(corner), y = std::atoi(std::strchr(corner, ' ') + 1);
-                 ASSERT_TRUE(Xdotool("mousemove " + At(r, x, y) + " click 1"));
-             }
-         },
-         {{450, 250}, {320, 120}}, {{100, 100}, {800, 500}, {450, 500}}},
-        {"quick selection", "q", "Quick",
-         [](const std::array<int, 4>& r) {
-             // A short stroke across the sky: the sky, connected, is taken.
-             ASSERT_TRUE(Xdotool("mousemove " + At(r, 100, 100) + " mousedown 1"));
-             for (int x = 110; x <= 200; x += 10) ASSERT_TRUE(Xdotool("mousemove " + At(r, x, 100)));
-             ASSERT_TRUE(Xdotool("mouseup 1"));
-         },
-         {{100, 100}, {800, 50}, {300, 350}}, {{100, 500}, {800, 550}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string photo = home_.Path("field.png"), saved = home_.Path(std::string("saved-") + c.key + ".png");
-        ASSERT_TRUE(SkyFieldAndPost(kWidth, kHeight).save(QString::fromStdString(photo), "PNG"));
-        EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
-        Open(editor, photo);
-        // The window takes the keyboard as a user's click on the photo gives it.
-        ASSERT_TRUE(std::system("xdotool search --sync --name 'ZN Lumivue' | head -1 | "
-                                "xargs -I{} xdotool windowfocus --sync {}") == 0);
-        ASSERT_TRUE(Xdotool("mousemove " + At(PhotoRect(editor.Request("dump")), 450, 300) + " click 1"));
-        ASSERT_TRUE(Xdotool("key F3"));
-        ASSERT_TRUE(AwaitDump(editor, [](const auto& d) { return d["state"]["edit_step"].GetInt() == 1 && Idle(d); })
-                        .IsObject());
-        ASSERT_TRUE(Xdotool(std::string("key ") + c.key));
-        rapidjson::Document d = AwaitDump(editor, [](const auto& d) { return !MaskToolsOn(d).empty() && Idle(d); }, 10);
-        ASSERT_FALSE(MaskToolsOn(d).empty()) << "the key switched no tool on";
-        const int rows = Rows(d);
-        c.draw(PhotoRect(d));
-        d = AwaitDump(editor, [&](const auto& d) { return Rows(d) == rows + 1 && Idle(d); });
-        const rapidjson::Value& row = d["state"]["history"][rows];
-        EXPECT_NE(std::string(row["value"].GetString()).find(c.history_text), std::string::npos)
-            << row["value"].GetString();
-        bool has_region = false;
-        for (const rapidjson::Value& mask : d["state"]["masks"].GetArray())
-            if (mask["number"].GetInt() == d["state"]["current_mask"].GetInt()) has_region = mask["region"].GetBool();
-        EXPECT_TRUE(has_region);
-        editor.Request("command " + std::to_string(MaskToolsOn(d).front()));  // the tool off
-
-        // Exposure +1 typed into the mask panel's value field.
-        d = AwaitDump(editor, Idle);
-        const rapidjson::Value* label = FindVisible(d["window"], [](const rapidjson::Value& w) {
-            return std::strcmp(w["class"].GetString(), "LVCTRL::CLabel") == 0 &&
-                   std::string(w["text"].GetString()) == "Exposure";
-        });
-        ASSERT_NE(label, nullptr);
-        const int line = CentreY(*label);
-        const rapidjson::Value* edit = FindVisible(d["window"], [&](const rapidjson::Value& w) {
-            return std::strcmp(w["class"].GetString(), "LVCTRL::CValueEdit") == 0 && std::abs(CentreY(w) - line) < 12;
-        });
-        ASSERT_NE(edit, nullptr);
-        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(CentreX(*edit)) + " " + std::to_string(CentreY(*edit)) +
-                        " click 1 key ctrl+a type 1"));
-        ASSERT_TRUE(Xdotool("key Return"));
-        d = AwaitDump(editor, [&](const auto& d) { return Rows(d) == rows + 2 && Idle(d); });
-        ASSERT_EQ(Rows(d), rows + 2);
-        EXPECT_STREQ(d["state"]["history"][rows + 1]["value"].GetString(), "+1.00")
-            << d["state"]["history"][rows + 1]["text"].GetString();
-
-        editor.Request("file " + saved);
-        editor.Request("command 103");
-        editor.DumpWithDialog();
-        editor.Request("dialog 1018");
-        AwaitDump(editor, [](const auto& d) { return !d["state"]["modified"].GetBool() && Idle(d); });
-        editor.Request("command 107");
-        EXPECT_EQ(editor.WaitExit(), 0);
-
-        const QImage before(QString::fromStdString(photo)), after(QString::fromStdString(saved));
-        ASSERT_EQ(after.size(), before.size());
-        for (const QPoint& p : c.inside)
-            EXPECT_GT(qGray(after.pixel(p)), qGray(before.pixel(p)) + 20) << "inside " << p.x() << "," << p.y();
-        for (const QPoint& p : c.outside) {
-            const QColor a(after.pixel(p)), b(before.pixel(p));
-            EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()), 3)
-                << "outside " << p.x() << "," << p.y();
-        }
-    }
 }
 
 // A liquify stroke drawn with the pointer: Ctrl+Z while the tool is on steps the tool

@@ -12,7 +12,6 @@
 #include "app/edge_panels.h"
 #include "app/editor_main_wnd.h"
 #include "app/lumivue_app.h"
-#include "app/main_centre.h"
 #include "app/main_menus.h"
 #include "app/render_bridge.h"
 #include "app/placeholder_wnd.h"
@@ -320,7 +319,7 @@ TEST(Panels, SizesStayWithinTheirLimitsAtEveryDpi) {
 
 // The main view's live preview renders on its window's render thread: a render on the UI
 // thread would hold every pointer move of a slider drag for a whole frame.
-TEST(MainCentre, LivePreviewFramesRenderOffTheUiThread) {
+TEST(MainWindow, LivePreviewFramesRenderOffTheUiThread) {
     GlobalAdjustments settings;
     RegionalAdjustments working;
     CRenderBridge bridge{settings, working};
@@ -332,25 +331,24 @@ TEST(MainCentre, LivePreviewFramesRenderOffTheUiThread) {
         threads.insert(std::this_thread::get_id());
         return true;
     });
-    CEditorMainWnd top;
-    ASSERT_TRUE(top.CreateMainWnd({0, 0, 500, 400}));
-    top.ShowWindow(SW_SHOW);
-    CMainCentre centre;
-    ASSERT_TRUE(centre.Create(&top, 1008, bridge));
-    centre.Window()->MoveWindow(0, 0, 400, 300);
+    CEditorMainWnd wnd;
+    ASSERT_TRUE(wnd.CreateMainWnd({0, 0, 500, 400}));
+    wnd.ShowWindow(SW_SHOW);
+    wnd.RenderThrough(bridge);
+    wnd.SetEmptyMode(false);
     CImageDataInfo display(200, 150, 3, 2, IMAGE_STORAGE_BUFFER), source(200, 150, 3, 2, IMAGE_STORAGE_BUFFER);
-    centre.SetImages(&display, &source, nullptr, RAW_TONE_DATA{}, nullptr);
+    wnd.SetImages(&display, &source, nullptr, RAW_TONE_DATA{}, nullptr);
     {
         std::lock_guard<std::mutex> hold(lock);
         threads.clear();
     }
-    centre.BeginLivePreview();
-    for (int i = 0; i < 3; ++i) centre.UpdateLivePreview();
-    centre.EndLivePreview();
+    wnd.BeginLivePreview();
+    for (int i = 0; i < 3; ++i) wnd.UpdateLivePreview();
+    wnd.EndLivePreview();
     std::lock_guard<std::mutex> hold(lock);
     EXPECT_FALSE(threads.empty());
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
-    centre.ClearImages();
+    wnd.ClearImages();
 }
 
 TEST(Placeholder, TheOpenAreaScalesWithTheDpi) {

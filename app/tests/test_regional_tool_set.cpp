@@ -9,7 +9,7 @@
 
 #include "app/regional_tool_set.h"
 #include "app/settings_record.h"
-#include "app/tests/document_fixture.h"
+#include "app/tests/tool_set_fixture.h"
 #include "develop/select_by_color.h"
 #include "editor/history_operations.h"
 #include "imageview/tools/gradient_tool.h"
@@ -31,16 +31,12 @@ protected:
     }
 };
 
-class RegionalTools : public DocumentTest, public IRegionalToolHost {
+class RegionalTools : public ToolSetFixture<CRegionalToolSet, NoticeOwner>, public IRegionalToolHost {
 protected:
-    NoticeOwner top;
-    CImageDataInfo display;
-    CImageWnd wnd;
     IMGWND_TOOL::CPairBrushTool brush;
     IMGWND_TOOL::CPairBrushTool* brush_given = nullptr;  // what MaskBrushTool returns
-    std::unique_ptr<CRegionalToolSet> set;
 
-    CImageWnd* MainImageWnd() override { return wnd.m_hWnd ? &wnd : nullptr; }
+    CImageWnd* MainImageWnd() override { return ShownWnd(); }
     CRightPanel_Regional* RegionalPage() override { return nullptr; }
     IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return brush_given; }
     bool OnGradientCreated(const GRADIENT_MASK_REQUEST& g) override { return doc->OnGradientCreated(g); }
@@ -54,27 +50,16 @@ protected:
         LoadHistoryOperationLabels();
     }
     void SetUp() override {
-        DocumentTest::SetUp();
-        ASSERT_TRUE(top.CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, {0, 0, 400, 300}, nullptr, 0));
-        ASSERT_TRUE(wnd.Create({0, 0, 400, 300}, &top, 7));
-        set = std::make_unique<CRegionalToolSet>(*this);
+        SetUpToolSet(400, 300, *this);
+        ASSERT_NE(set, nullptr);
         for (IImageWndTool* tool : std::initializer_list<IImageWndTool*>{&set->Gradient(), &set->Lasso(), &set->QuickSelect()})
             tool->ownerWnd = &top;
-    }
-    void TearDown() override {
-        wnd.RemoveAllTools();
-        if (wnd.m_hWnd) wnd.DestroyWindow();
-        if (top.m_hWnd) top.DestroyWindow();
-        set.reset();
-        DocumentTest::TearDown();
     }
     // A photo of width x height in the regional step, shown 1:1 from the window's corner.
     void OpenPhoto(int width, int height) {
         ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("p.png", width, height, "PNG"))));
         doc->SwitchEditStep(1);
-        CImageDataInfo* source = doc->develop_source.get();
-        ASSERT_TRUE(display.Create(source->width, source->height, 3, 1));
-        ASSERT_EQ(wnd.SetImage(&display, source, nullptr, nullptr), 1);
+        Show(doc->develop_source.get());
     }
     bool Attached(IImageWndTool* tool) const {
         return std::find(wnd.tools.begin(), wnd.tools.end(), tool) != wnd.tools.end();

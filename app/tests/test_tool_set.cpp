@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/image_jobs.h"
-#include "app/tests/document_fixture.h"
+#include "app/tests/tool_set_fixture.h"
 #include "app/tool_set_tools.h"
 #include "imageprocess/rotate.h"
 #include "imageview/tools/tools_panel.h"
@@ -22,33 +22,19 @@ namespace {
 constexpr UINT kCrop = 215, kStraighten = 216, kLens = 217, kRedeye = 218, kBlemish = 219, kClone = 220,
                kLiquify = 221;
 
-class ToolSetTest : public DocumentTest, public IToolSetHost {
+class ToolSetTest : public ToolSetFixture<CEditorToolSet>, public IToolSetHost {
 protected:
-    CWnd top;
-    CImageDataInfo display;  // what the window shows (8 bits), the develop source its source
-    CImageWnd wnd;
-    std::unique_ptr<CEditorToolSet> set;
     std::vector<int> views;  // ForceSingleView calls
     int state_changes = 0, marks = 0;
 
-    CImageWnd* MainImageWnd() override { return wnd.m_hWnd ? &wnd : nullptr; }
+    CImageWnd* MainImageWnd() override { return ShownWnd(); }
     void RunImageOperation(IMAGE_OPERATION_REQUEST& request) override { doc->ApplyImageOperation(request); }
     void ForceSingleView(int on) override { views.push_back(on); }
     void ToolStateChanged() override { ++state_changes; }
     void MarkModified() override { ++marks; }
 
     void SetUp() override {
-        DocumentTest::SetUp();
-        ASSERT_TRUE(top.CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, {0, 0, 640, 480}, nullptr, 0));
-        ASSERT_TRUE(wnd.Create({0, 0, 640, 480}, &top, 7));
-        set = std::make_unique<CEditorToolSet>(*this);
-    }
-    void TearDown() override {
-        wnd.RemoveAllTools();
-        if (wnd.m_hWnd) wnd.DestroyWindow();
-        if (top.m_hWnd) top.DestroyWindow();
-        set.reset();
-        DocumentTest::TearDown();
+        SetUpToolSet(640, 480, *this);
     }
     // Opens a width x height photo and shows it in the window.
     void OpenPhoto(int width, int height) {
@@ -57,11 +43,7 @@ protected:
     }
     // The window follows the document's images, as the display area does: the edited
     // image is the window's source.
-    void Show() {
-        CImageDataInfo* source = doc->history.current_state.working_image.get();
-        ASSERT_TRUE(display.Create(source->width, source->height, 3, 1));
-        ASSERT_EQ(wnd.SetImage(&display, source, nullptr, nullptr), 1);
-    }
+    void Show() { ToolSetFixture::Show(doc->history.current_state.working_image.get()); }
     // A clone or heal stroke as the tool ends it: `from` is the picked source, the
     // stroke painted a w x h block at `to` with full weight.
     static void CloneStroke(IMGWND_TOOL::CCloneTool& clone, POINT from, POINT to, int w, int h) {

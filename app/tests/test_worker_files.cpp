@@ -9,13 +9,12 @@
 #include <iterator>
 
 #include "app/progress_state.h"
-#include "app/work_thread.h"
-#include "imagefile/library_settings.h"
+#include "app/tests/worker_folder.h"
 #include "imageprocess/startup.h"
 #include "ui/framework/file_helpers.h"
-#include "utils/text_functions.h"
 
 using namespace LVCTRL;
+using LVCTRL::testing_support::MakeWorkerFolder;
 
 namespace {
 
@@ -26,11 +25,7 @@ std::string Bytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::wstring Wide(const std::filesystem::path& path) {
-    std::wstring out;
-    Utf8ToWide(path.string(), out);
-    return out;
-}
+std::wstring Wide(const std::filesystem::path& path) { return LVCTRL::testing_support::WidePath(path); }
 
 class WorkerFilesTest : public ::testing::Test {
 protected:
@@ -39,13 +34,7 @@ protected:
         ImageProcess::Initialize(&configs, LUMIVUE_IP_DAT);
     }
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("lumivue-worker-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir / "temp");
-        ImageFile::SetTempFolder(Wide(dir / "temp").c_str());
-        worker.SetMetadataPath(Wide(dir / "temp" / "metadata.dat"));
+        dir = MakeWorkerFolder("lumivue-worker", worker);
         ASSERT_TRUE(worker.CreateThread());
     }
     void TearDown() override {

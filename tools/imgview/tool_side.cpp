@@ -9,12 +9,7 @@
 
 #include "imageprocess/rotate.h"
 #include "imageview/image_wnd.h"
-#include "imageview/tools/blemish_panel.h"
-#include "imageview/tools/crop_panel.h"
-#include "imageview/tools/lens_panel.h"
-#include "imageview/tools/redeye_panel.h"
-#include "imageview/tools/straighten_panel.h"
-#include "imageview/tools/tool_switch.h"
+#include "imageview/tools/global_tools.h"
 #include "imageview/tools/tools_panel.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/imgview/liquify_side.h"
@@ -27,29 +22,12 @@ namespace {
 
 using namespace LVCTRL;
 
-struct ToolName {
-    const char* name;
-    UINT command;
-};
-constexpr ToolName kTools[] = {{"crop", ID_LV_TOOL_CROP},     {"straighten", ID_LV_TOOL_STRAIGHTEN},
-                               {"lens", ID_LV_TOOL_LENS},     {"redeye", ID_LV_TOOL_REDEYE},
-                               {"blemish", ID_LV_TOOL_BLEMISH}, {"liquify", ID_LV_TOOL_LIQUIFY}};
-
 class ToolSidePage : public CGalleryPage, public IToolSwitchHost {
 public:
     CImageWnd* image;
     std::string tool_name;
     CToolsPanel strip;
-    IMGWND_TOOL::CCroper crop;
-    IMGWND_TOOL::CStraightenTool straighten;
-    IMGWND_TOOL::CLensCorrector lens;
-    IMGWND_TOOL::CRedeyeTool redeye;
-    IMGWND_TOOL::CBlemishTool blemish;
-    CCropPanel crop_panel;
-    CStraightenPanel straighten_panel;
-    CLensCorrectorPanel lens_panel;
-    CRedeyePanel redeye_panel;
-    CBlemishPanel blemish_panel;
+    GlobalTools<> tools;
     CGlobalToolSwitch toggles{this};
     LiquifySide liquify;
     int operation = 0, operation_width = 0, operation_height = 0, operations = 0;
@@ -57,16 +35,7 @@ public:
     CImageDataInfo source;
 
     ToolSidePage(CImageWnd* image, std::string name) : image(image), tool_name(std::move(name)) {
-        crop_panel.tool = &crop, crop.ownerWnd = &crop_panel;
-        straighten_panel.tool = &straighten, straighten.ownerWnd = &straighten_panel;
-        lens_panel.tool = &lens, lens.ownerWnd = &lens_panel;
-        redeye_panel.tool = &redeye, redeye.ownerWnd = &redeye_panel;
-        blemish_panel.tool = &blemish, blemish.ownerWnd = &blemish_panel;
-        toggles.SetTool(ID_LV_TOOL_CROP, &crop);
-        toggles.SetTool(ID_LV_TOOL_STRAIGHTEN, &straighten);
-        toggles.SetTool(ID_LV_TOOL_LENS, &lens);
-        toggles.SetTool(ID_LV_TOOL_REDEYE, &redeye);
-        toggles.SetTool(ID_LV_TOOL_BLEMISH, &blemish);
+        tools.AddTo(toggles);
     }
 
     SIZE PreferredSize(ThemeFontSet* fs) override { return {fs->ScaleX(320), fs->ScaleY(520)}; }
@@ -79,17 +48,11 @@ public:
         Name(this, "side");
         Name(image, "image");
         Name(&strip, "strip");
-        Name(&crop_panel, "crop_panel");
-        Name(&straighten_panel, "straighten_panel");
-        Name(&lens_panel, "lens_panel");
-        Name(&redeye_panel, "redeye_panel");
-        Name(&blemish_panel, "blemish_panel");
-        // Each panel's Apply button (command button 1 of a sub-panel).
-        Name(&crop_panel.command_buttons[1], "crop_apply");
-        Name(&straighten_panel.command_buttons[1], "straighten_apply");
-        Name(&lens_panel.command_buttons[1], "lens_apply");
-        Name(&redeye_panel.command_buttons[1], "redeye_apply");
-        Name(&blemish_panel.command_buttons[1], "blemish_apply");
+        // Each panel, and its Apply button (command button 1 of a sub-panel).
+        tools.ForEach([this](UINT, const char* name, auto&, auto& panel) {
+            Name(&panel, std::string(name) + "_panel");
+            Name(&panel.command_buttons[1], std::string(name) + "_apply");
+        });
         if (!liquify.Create(this, image, &strip, [this](CWnd* w, std::string n) { Name(w, std::move(n)); })) return FALSE;
         return TRUE;
     }
@@ -105,31 +68,31 @@ public:
         const struct {
             const wchar_t* image;
             uint16_t command;
-            CSubPanel* panel;
             const wchar_t* tip;
             int row;
         } buttons[] = {
-            {L"tool_resize", 210, nullptr, L"IDS_RESIZE", 0},
-            {L"tool_rotateccw", 211, nullptr, L"IDS_TOOLTIP_ROTATE_CCW", 0},
-            {L"tool_rotatecw", 212, nullptr, L"IDS_TOOLTIP_ROTATE_CW", 0},
-            {L"tool_fliph", 213, nullptr, L"IDS_FLIPH", 0},
-            {L"tool_flipv", 214, nullptr, L"IDS_FLIPV", 0},
-            {L"tool_liquify", ID_LV_TOOL_LIQUIFY, &liquify.panel, L"IDS_TOOLTIP_LIQUIFY", 0},
-            {L"tool_crop", 215, &crop_panel, L"IDS_TOOLTIP_CROP", 1},
-            {L"tool_straighten", 216, &straighten_panel, L"IDS_TOOLTIP_STRAIGHTEN", 1},
-            {L"tool_lenscorrect", 217, &lens_panel, L"IDS_TOOLTIP_LENS_CORRECT", 1},
-            {L"tool_redeye", 218, &redeye_panel, L"IDS_TOOLTIP_REDEYE", 1},
-            {L"tool_blemish", 219, &blemish_panel, L"IDS_TOOLTIP_BLEMISH", 1},
-            {L"tool_clone", 220, nullptr, L"IDS_TOOLTIP_CLONE", 1},
-            {L"tool_gradient", 222, nullptr, L"IDS_TOOLTIP_GRADIENT", 2},
-            {L"tool_brush", 223, nullptr, nullptr, 2},
-            {L"tool_lasso", 224, nullptr, L"IDS_TOOLTIP_LASSO", 2},
-            {L"tool_quickselect", 225, nullptr, L"IDS_TOOLTIP_QUICKSELECT", 2},
+            {L"tool_resize", 210, L"IDS_RESIZE", 0},
+            {L"tool_rotateccw", 211, L"IDS_TOOLTIP_ROTATE_CCW", 0},
+            {L"tool_rotatecw", 212, L"IDS_TOOLTIP_ROTATE_CW", 0},
+            {L"tool_fliph", 213, L"IDS_FLIPH", 0},
+            {L"tool_flipv", 214, L"IDS_FLIPV", 0},
+            {L"tool_liquify", ID_LV_TOOL_LIQUIFY, L"IDS_TOOLTIP_LIQUIFY", 0},
+            {L"tool_crop", 215, L"IDS_TOOLTIP_CROP", 1},
+            {L"tool_straighten", 216, L"IDS_TOOLTIP_STRAIGHTEN", 1},
+            {L"tool_lenscorrect", 217, L"IDS_TOOLTIP_LENS_CORRECT", 1},
+            {L"tool_redeye", 218, L"IDS_TOOLTIP_REDEYE", 1},
+            {L"tool_blemish", 219, L"IDS_TOOLTIP_BLEMISH", 1},
+            {L"tool_clone", 220, L"IDS_TOOLTIP_CLONE", 1},
+            {L"tool_gradient", 222, L"IDS_TOOLTIP_GRADIENT", 2},
+            {L"tool_brush", 223, nullptr, 2},
+            {L"tool_lasso", 224, L"IDS_TOOLTIP_LASSO", 2},
+            {L"tool_quickselect", 225, L"IDS_TOOLTIP_QUICKSELECT", 2},
         };
         for (const auto& b : buttons) {
             CDpiAwareImage *normal = nullptr, *hot = nullptr;
             LoadButtonImages(b.image, &normal, &hot);
-            strip.AddToolButton(normal, hot, b.command, b.panel, b.tip ? text(b.tip) : std::wstring(), b.row);
+            CSubPanel* panel = b.command == ID_LV_TOOL_LIQUIFY ? &liquify.panel : tools.PanelOf(b.command);
+            strip.AddToolButton(normal, hot, b.command, panel, b.tip ? text(b.tip) : std::wstring(), b.row);
         }
     }
 
@@ -141,19 +104,16 @@ public:
         ++operations;
         operation_width = operation_height = 0;
         if (op == IMGOP_CROP) {
-            operation_width = crop.crop_rect.right - crop.crop_rect.left;
-            operation_height = crop.crop_rect.bottom - crop.crop_rect.top;
+            operation_width = tools.crop.crop_rect.right - tools.crop.crop_rect.left;
+            operation_height = tools.crop.crop_rect.bottom - tools.crop.crop_rect.top;
         } else if (op == IMGOP_STRAIGHTEN) {
             ImageProcess::GetRotatedImageSize(image->image_width, image->image_height, operation_width,
-                                              operation_height, straighten.angle, straighten.auto_crop != 0);
+                                              operation_height, tools.straighten.angle,
+                                              tools.straighten.auto_crop != 0);
         }
     }
 
-    UINT CommandOf(const std::string& name) const {
-        for (const ToolName& t : kTools)
-            if (name == t.name) return t.command;
-        return 0;
-    }
+    UINT CommandOf(const std::string& name) { return name == "liquify" ? ID_LV_TOOL_LIQUIFY : tools.CommandOf(name); }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
@@ -223,14 +183,15 @@ std::unique_ptr<CGalleryPage> OpenToolSide(const std::string& name, CImageWnd* i
     if (!OpenBeside(side.get(), beside, L"Lumivue tools")) return nullptr;
     if (command) side->SendMessage(WM_COMMAND, command, 0);
     float w = 0, h = 0;
-    if (command == ID_LV_TOOL_CROP && std::sscanf(ratio.c_str(), "%f:%f", &w, &h) == 2) side->crop.SelectRatio({w, h});
+    if (command == ID_LV_TOOL_CROP && std::sscanf(ratio.c_str(), "%f:%f", &w, &h) == 2)
+        side->tools.crop.SelectRatio({w, h});
     return side;
 }
 
 std::vector<std::pair<std::string, StateValue>> ToolSideState(CWnd* wnd) {
     ToolSidePage* side = SideOf(wnd);
     if (!side) return {};
-    const RECT& c = side->crop.crop_rect;
+    const RECT& c = side->tools.crop.crop_rect;
     if (side->liquify.on || side->tool_name == "liquify") {
         auto state = side->liquify.State();
         state.push_back({"tool", side->liquify.on ? (long long)ID_LV_TOOL_LIQUIFY : 0});
@@ -241,11 +202,11 @@ std::vector<std::pair<std::string, StateValue>> ToolSideState(CWnd* wnd) {
             {"crop_top", c.top},
             {"crop_width", c.right - c.left},
             {"crop_height", c.bottom - c.top},
-            {"ratio_mode", side->crop.ratio_mode},
-            {"angle_hundredths", std::lround(side->straighten.angle * 100)},
-            {"eyes", (long long)side->redeye.eyes.size()},
-            {"spots", (long long)side->blemish.spots.size()},
-            {"selected_spot", side->blemish.selected_index},
+            {"ratio_mode", side->tools.crop.ratio_mode},
+            {"angle_hundredths", std::lround(side->tools.straighten.angle * 100)},
+            {"eyes", (long long)side->tools.redeye.eyes.size()},
+            {"spots", (long long)side->tools.blemish.spots.size()},
+            {"selected_spot", side->tools.blemish.selected_index},
             {"operation", side->operation},
             {"operations", side->operations},
             {"operation_width", side->operation_width},
@@ -263,34 +224,35 @@ bool SaveToolShots(CGalleryPage* page, CWnd* image_page, const std::string& dir)
     const int w = image->visible_width, h = image->visible_height, x = image->origin_x, y = image->origin_y;
     // Five wheel notches up: five degrees.
     for (int i = 0; side->tool_name == "straighten" && i < 5; ++i)
-        side->straighten_panel.SendMessage(WM_LV_TOOL_NOTICE, IMGWND_TOOL::STRAIGHTEN_NOTICE_WHEEL_UP, 0);
+        side->tools.straighten_panel.SendMessage(WM_LV_TOOL_NOTICE, IMGWND_TOOL::STRAIGHTEN_NOTICE_WHEEL_UP, 0);
     if (side->tool_name == "lens") {
         // Some vertical perspective, and the pointer over the transform rows for the grid.
-        CSlider& vertical = side->lens_panel.rows[1].slider;
+        CSlider& vertical = side->tools.lens_panel.rows[1].slider;
         vertical.SetPos(-30);
         for (UINT code : {UINT(TB_THUMBTRACK), UINT(TB_ENDTRACK)})
-            side->lens_panel.SendMessage(WM_HSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(vertical.m_hWnd));
-        QWidget* row = side->lens_panel.rows[2].slider.GetWidget();
+            side->tools.lens_panel.SendMessage(WM_HSCROLL, MAKEWPARAM(code, 0),
+                                               reinterpret_cast<LPARAM>(vertical.m_hWnd));
+        QWidget* row = side->tools.lens_panel.rows[2].slider.GetWidget();
         QCursor::setPos(row->mapToGlobal(row->rect().center()));
     }
     if (side->tool_name == "redeye") {
         // Two eyes as drags would make them, one of them selected.
         for (const POINT p : {POINT{x + w * 2 / 5, y + h / 3}, POINT{x + w * 3 / 5, y + h / 3}}) {
-            side->redeye.hot_index = -1;
-            side->redeye.BeginDrag(0, CPoint(p));
-            side->redeye.OnDrag(0, CPoint(p.x + w / 30, p.y + h / 40));
-            side->redeye.EndDrag(0, CPoint(p.x + w / 30, p.y + h / 40), nullptr);
+            side->tools.redeye.hot_index = -1;
+            side->tools.redeye.BeginDrag(0, CPoint(p));
+            side->tools.redeye.OnDrag(0, CPoint(p.x + w / 30, p.y + h / 40));
+            side->tools.redeye.EndDrag(0, CPoint(p.x + w / 30, p.y + h / 40), nullptr);
         }
     }
     if (side->tool_name == "blemish") {
-        side->blemish.SetSpotSize(80);
+        side->tools.blemish.SetSpotSize(80);
         for (const POINT p : {POINT{x + w / 4, y + h / 2}, POINT{x + w / 2, y + h * 2 / 3}, POINT{x + w * 3 / 4, y + h / 3}})
-            side->blemish.OnClick(0, CPoint(p));
+            side->tools.blemish.OnClick(0, CPoint(p));
         // One spot whose source was dragged away: its connector and arrow head show.
         const POINT press{x + w / 3, y + h / 5};
-        side->blemish.BeginDrag(0, CPoint(press));
-        side->blemish.OnDrag(0, CPoint(press.x + w / 5, press.y + h / 8));
-        side->blemish.EndDrag(0, CPoint(press.x + w / 5, press.y + h / 8), nullptr);
+        side->tools.blemish.BeginDrag(0, CPoint(press));
+        side->tools.blemish.OnDrag(0, CPoint(press.x + w / 5, press.y + h / 8));
+        side->tools.blemish.EndDrag(0, CPoint(press.x + w / 5, press.y + h / 8), nullptr);
     }
     if (side->tool_name == "liquify") side->liquify.PrepareShot();
     if (side->tool_name != "lens") image->mouse_inside = 1;
@@ -303,7 +265,7 @@ bool SaveToolShots(CGalleryPage* page, CWnd* image_page, const std::string& dir)
         Lighten(*image->display_image, light);
         CImageDataInfo* dark = image->display_image;
         image->SetImage(&light, nullptr, nullptr, nullptr);
-        side->crop.SetRatioMode(IMGWND_TOOL::CROP_RATIO_LIST, 3);
+        side->tools.crop.SetRatioMode(IMGWND_TOOL::CROP_RATIO_LIST, 3);
         for (int i = 0; i < 200 && image->reduced && !image->IsReducedReady(); ++i) SettleUi(20);
         SettleUi(400);
         ok = SaveScreenArea(image_page->GetFrameWidget(), dir + "/imgview-tool-crop-light-" + dpi + ".png") && ok;
