@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "imageview/tools/tool_commands.h"
+
 namespace LVCTRL {
 
 enum : uint16_t {
@@ -23,13 +25,6 @@ enum : uint16_t {
     ID_LV_TOOL_ROTATE_RIGHT = 212,
     ID_LV_TOOL_FLIP_HORIZONTAL = 213,
     ID_LV_TOOL_FLIP_VERTICAL = 214,
-    ID_LV_TOOL_CROP = 215,
-    ID_LV_TOOL_STRAIGHTEN = 216,
-    ID_LV_TOOL_LENS = 217,
-    ID_LV_TOOL_REDEYE = 218,
-    ID_LV_TOOL_BLEMISH = 219,
-    ID_LV_TOOL_CLONE = 220,
-    ID_LV_TOOL_LIQUIFY = 221,
     ID_LV_TOOL_GRADIENT = 222,
     ID_LV_TOOL_BRUSH = 223,
     ID_LV_TOOL_LASSO = 224,

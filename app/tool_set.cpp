@@ -32,8 +32,7 @@ CEditorToolSet::Tools::Tools() {
 namespace {
 
 // The retouching tools beyond the switch's own commands.
-constexpr UINT kCloneCommand = 220, kLiquifyCommand = 221;
-constexpr UINT kFirstTool = ID_LV_TOOL_CROP, kLastTool = kLiquifyCommand;
+constexpr UINT kFirstTool = ID_LV_TOOL_CROP, kLastTool = ID_LV_TOOL_LIQUIFY;
 
 uint32_t Bit(UINT command) { return 1u << (command - kFirstTool); }
 
@@ -102,8 +101,8 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
 
     explicit Impl(IToolSetHost& h) : host(h) {
         tools.AddTo(toggles);
-        toggles.SetTool(kCloneCommand, &tools.clone);
-        toggles.SetTool(kLiquifyCommand, &tools.liquify);
+        toggles.SetTool(ID_LV_TOOL_CLONE, &tools.clone);
+        toggles.SetTool(ID_LV_TOOL_LIQUIFY, &tools.liquify);
         for (auto* edited : {&tools.blemish.edited, &tools.redeye.edited, &tools.blemish_panel.edited,
                              &tools.redeye_panel.edited})
             *edited = [this] { MarksEdited(); };
@@ -133,8 +132,8 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
 
     CSubPanel* PanelOf(UINT command) {
         switch (command) {
-        case kCloneCommand: return &tools.clone_panel;
-        case kLiquifyCommand: return &tools.liquify_panel;
+        case ID_LV_TOOL_CLONE: return &tools.clone_panel;
+        case ID_LV_TOOL_LIQUIFY: return &tools.liquify_panel;
         default: return tools.PanelOf(command);
         }
     }
@@ -279,7 +278,7 @@ bool CEditorToolSet::Toggle(UINT command) {
         impl_->previewing &= ~Bit(command);
         const bool apply_liquify = !liquify.cancelled && liquify.modified;
         const bool done = impl_->toggles.Toggle(command);
-        if (command == kLiquifyCommand) {
+        if (command == ID_LV_TOOL_LIQUIFY) {
             impl_->FinishLiquify(apply_liquify);
             impl_->host.ToolStateChanged();
         }
@@ -288,13 +287,13 @@ bool CEditorToolSet::Toggle(UINT command) {
     if (const UINT other = ActiveCommand(); other && other != command) Toggle(other);
     impl_->previewing |= Bit(command);
     const bool done = impl_->toggles.Toggle(command);
-    if (command == kCloneCommand) impl_->PrepareClone();
-    if (command == kLiquifyCommand) impl_->host.ToolStateChanged();
+    if (command == ID_LV_TOOL_CLONE) impl_->PrepareClone();
+    if (command == ID_LV_TOOL_LIQUIFY) impl_->host.ToolStateChanged();
     return done;
 }
 
 size_t CEditorToolSet::LiquifyStates() const {
-    return IsOn(kLiquifyCommand) ? impl_->tools.liquify.StrokeFiles().Stored().size() : 0;
+    return IsOn(ID_LV_TOOL_LIQUIFY) ? impl_->tools.liquify.StrokeFiles().Stored().size() : 0;
 }
 
 bool CEditorToolSet::StepLiquify() {
@@ -304,7 +303,7 @@ bool CEditorToolSet::StepLiquify() {
 }
 
 bool CEditorToolSet::LiquifyHasChanges() const {
-    return IsOn(kLiquifyCommand) && impl_->tools.liquify.modified;
+    return IsOn(ID_LV_TOOL_LIQUIFY) && impl_->tools.liquify.modified;
 }
 
 void CEditorToolSet::DropLiquifyChanges() { impl_->tools.liquify.Reset(); }

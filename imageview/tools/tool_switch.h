@@ -8,18 +8,12 @@
 #include <map>
 
 #include "imageview/image_wnd.h"
+#include "imageview/tools/tool_commands.h"
 #include "imageview/tools/tools_panel.h"
 
 namespace LVCTRL {
 
-// The commands and the image operations they end in.
-enum : UINT {
-    ID_LV_TOOL_CROP = 215,
-    ID_LV_TOOL_STRAIGHTEN = 216,
-    ID_LV_TOOL_LENS = 217,
-    ID_LV_TOOL_REDEYE = 218,
-    ID_LV_TOOL_BLEMISH = 219,
-};
+// The image operations the tools' commands end in.
 enum : int { IMGOP_CROP = 6, IMGOP_STRAIGHTEN = 7, IMGOP_LENS = 8, IMGOP_REDEYE = 9, IMGOP_BLEMISH = 10 };
 
 class IToolSwitchHost {

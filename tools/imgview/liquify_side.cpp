@@ -45,11 +45,11 @@ bool LiquifySide::Command(UINT id) {
         if (on) tool.UndoRedoStroke();
         return true;
     }
-    if (id != ID_LV_TOOL_LIQUIFY) return false;
+    if (id != LVCTRL::ID_LV_TOOL_LIQUIFY) return false;
     // The strip's button follows the state, whoever sent the command.
     const auto press = [&](int pressed) {
         for (size_t i = 0; strip_ && i < strip_->tools.size(); ++i)
-            if (strip_->tools[i].command == ID_LV_TOOL_LIQUIFY && (strip_->pressed_index == int64_t(i)) != (pressed != 0))
+            if (strip_->tools[i].command == LVCTRL::ID_LV_TOOL_LIQUIFY && (strip_->pressed_index == int64_t(i)) != (pressed != 0))
                 strip_->SetToolPressed(int64_t(i), pressed, 0);
     };
     if (!on) {
@@ -105,7 +105,7 @@ std::vector<std::pair<std::string, LVCTRL::StateValue>> LiquifySide::State() con
 }
 
 void LiquifySide::PrepareShot() {
-    if (!on) Command(ID_LV_TOOL_LIQUIFY);
+    if (!on) Command(LVCTRL::ID_LV_TOOL_LIQUIFY);
     QWidget* w = image_->GetWidget();
     const int cx = w->width(), cy = w->height();
     // A forward-warp stroke across the middle and a twirl beside it, as the tracker would

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imageview/tools/liquify_panel.h"
+#include "imageview/tools/tool_commands.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/window_dump.h"
 
@@ -16,9 +17,6 @@ class CGalleryPage;
 namespace LVCTRL {
 class CToolsPanel;
 }
-
-// The liquify button's command.
-constexpr UINT ID_LV_TOOL_LIQUIFY = 221;
 
 class LiquifySide {
 public:
