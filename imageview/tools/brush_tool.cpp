@@ -117,9 +117,22 @@ std::shared_ptr<CSelectedRegion> CBrushTool::CopyCanvasContent() {
     const CANVASDATA& d = *canvas_data_;
     if (!d.canvas.IsValid()) return nullptr;
     const CSelectedRegion& canvas = d.canvas;
-    const int left = std::max<int>(d.content.left, canvas.x), top = std::max<int>(d.content.top, canvas.y);
-    const int right = std::min<int>(d.content.right, canvas.x + canvas.mask.width);
-    const int bottom = std::min<int>(d.content.bottom, canvas.y + canvas.mask.height);
+    int left = std::max<int>(d.content.left - canvas.x, 0), top = std::max<int>(d.content.top - canvas.y, 0);
+    int right = std::clamp<int>(d.content.right - canvas.x, left, canvas.mask.width);
+    int bottom = std::clamp<int>(d.content.bottom - canvas.y, top, canvas.mask.height);
+    // The canvas is public: when something else wrote outside the rectangle, all of it is
+    // read. Reading for zeros costs far less than copying.
+    const auto zero = [&](int y, int x0, int x1) {
+        const auto* row = reinterpret_cast<const uint16_t*>(canvas.mask.GetPixelPtr(0, y));
+        return std::all_of(row + x0, row + x1, [](uint16_t v) { return v == 0; });
+    };
+    for (int y = 0; y < canvas.mask.height; ++y) {
+        const bool inside = y >= top && y < bottom;
+        if (inside ? zero(y, 0, left) && zero(y, right, canvas.mask.width) : zero(y, 0, canvas.mask.width)) continue;
+        left = top = 0, right = canvas.mask.width, bottom = canvas.mask.height;
+        break;
+    }
+    left += canvas.x, right += canvas.x, top += canvas.y, bottom += canvas.y;
     auto region = std::make_shared<CSelectedRegion>();
     // Outside the content rectangle the canvas holds zeros, so trimming the part gives
     // what trimming the whole canvas gives; an empty result sits at the canvas's origin.

@@ -96,8 +96,8 @@ public:
     // Installs the paint callback (null: none, so strokes re-render nothing).
     void SetPaintCallback(PaintCallback callback);
     CANVASDATA* GetCanvasData() { return canvas_data_; }
-    // The canvas as a region trimmed to its content, read from the painted part only (a
-    // zero 1 x 1 region at the canvas's origin when it holds nothing); null without a
+    // The canvas as a region trimmed to its content (a zero 1 x 1 region at the canvas's
+    // origin when it holds nothing), copied from the painted part only; null without a
     // canvas or memory. The tool keeps track of it for IsCanvasCopy. UI thread, between
     // strokes.
     std::shared_ptr<CSelectedRegion> CopyCanvasContent();
