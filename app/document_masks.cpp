@@ -122,7 +122,11 @@ bool CEditorDocument::UpdateRegionMask(int operation, std::shared_ptr<CSelectedR
     if (!record || record == before) return false;  // nothing was recorded
 
     SyncBridge();
-    unsigned changes = DOC_CHANGE_MASKS | DOC_CHANGE_HISTORY | DOC_CHANGE_SETTINGS;
+    // Only the steps that reload the working values change the adjustment records; the
+    // others reload no adjustment panel (the views redraw for the mask change).
+    unsigned changes = DOC_CHANGE_MASKS | DOC_CHANGE_HISTORY;
+    if (operation == HISTORY_MASK_NEW || operation == HISTORY_MASK_REMOVE_ALL || operation == HISTORY_MASK_DELETE)
+        changes |= DOC_CHANGE_SETTINGS;
     if (region_changed) {
         // The histograms of the step are those of the new regions.
         if (state.preview_image && state.preview_image->IsValid(true)) {

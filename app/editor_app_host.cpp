@@ -246,8 +246,10 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
     if (mask_brush && (what & (DOC_CHANGE_MASKS | DOC_CHANGE_HISTORY | DOC_CHANGE_IMAGES)))
         mask_brush->SyncToCurrentMask(false);
     if (what & DOC_CHANGE_SETTINGS) wnd.right_panel.global.RefreshPanels();
-    // A new step renders once with its own rules (the regional step's mask overlay).
-    if ((what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_LAYOUT)) && !(what & DOC_CHANGE_IMAGES) && doc.IsOpen())
+    // A new step renders once with its own rules (the regional step's mask overlay); a mask
+    // step renders its regions.
+    if ((what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_LAYOUT | DOC_CHANGE_MASKS)) && !(what & DOC_CHANGE_IMAGES) &&
+        doc.IsOpen())
         RenderMainView();
     // A page shown for the first time fills its history and histogram.
     if (what & (DOC_CHANGE_HISTORY | DOC_CHANGE_LAYOUT)) {

@@ -5,6 +5,7 @@
 #include "app/settings_record.h"
 #include "editor/edit_state.h"
 #include "imageview/display_area.h"
+#include "imageview/tools/tool_support.h"
 
 namespace LVCTRL {
 
@@ -38,6 +39,9 @@ CMaskBrushTool::CMaskBrushTool(CRenderBridge& bridge, StateQuery state) : bridge
         return bridge_.RenderMaskBrushPreview(*target, *source, canvas, wnd->scale, x, y) ? 1 : 0;
     });
     current = &paint_brush;  // the eraser is off at start
+    // A recorded stroke re-renders the main view through the document's change; OnStrokeEnd
+    // renders only when nothing was recorded.
+    rerender_after_stroke = 0;
 }
 
 void CMaskBrushTool::ApplyOptions(const ToolOptions& options) {
@@ -61,8 +65,27 @@ void CMaskBrushTool::SyncToCurrentMask(bool rerender) {
     CANVASDATA* canvas = GetCanvasData();
     if (!canvas || (canvas->canvas.IsValid() && canvas->edit_region == mask->region.get())) return;
     bound_ = mask->region;
-    SetEditRegion(bound_.get(), rerender ? 1 : 0);
+    if (IsCanvasCopy(mask->region)) {
+        // The stroke just recorded: the canvas already holds this region. The display
+        // canvas takes the copy the main view renders with, so the next stroke's frames
+        // match the pixels around them.
+        const double scale = imageWnd->scale;
+        std::shared_ptr<const CSelectedRegion> scaled =
+            imageWnd->reduced ? bridge_.ScaledRegion(mask->number, mask->region, scale) : nullptr;
+        AdoptEditRegion(bound_.get(), scaled.get());
+        if (rerender) IMGWND_TOOL::RenderOneFrame(imageWnd);
+    } else {
+        SetEditRegion(bound_.get(), rerender ? 1 : 0);
+    }
     canvas->painted = 0;
+}
+
+void CMaskBrushTool::OnStrokeEnd() {
+    CPairBrushTool::OnStrokeEnd();
+    // Not recorded (no mask, no memory): the view drops the stroke's live frames.
+    const CANVASDATA* canvas = GetCanvasData();
+    if (imageWnd && !(canvas && canvas->edit_region == bound_.get() && IsCanvasCopy(bound_)))
+        IMGWND_TOOL::RenderOneFrame(imageWnd);
 }
 
 void CMaskBrushTool::Attach(CImageWnd* wnd) {

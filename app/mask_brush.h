@@ -37,6 +37,7 @@ public:
     // does, and its canvas starts from the current mask's region.
     void Attach(CImageWnd* wnd) override;
     void Detach() override;
+    void OnStrokeEnd() override;
 
 private:
     CRenderBridge& bridge_;

@@ -435,6 +435,22 @@ void CRenderBridge::ReplaceScaledMask(int number, const std::shared_ptr<CSelecte
     else scaled_.erase(number);
 }
 
+std::shared_ptr<const CSelectedRegion> CRenderBridge::ScaledRegion(int number,
+                                                                   const std::shared_ptr<CSelectedRegion>& region,
+                                                                   double scale) {
+    if (!(scale < 1.0) || !region || !region->IsValid()) return nullptr;
+    std::lock_guard<std::mutex> hold(scaled_lock_);
+    if (!scaled_valid_ || scaled_scale_ != scale) scaled_.clear();
+    scaled_scale_ = scale;
+    scaled_valid_ = true;
+    auto it = scaled_.find(number);
+    if (it == scaled_.end() || it->second.source != region) {
+        BuildScaledMask(number, region, scale);
+        it = scaled_.find(number);
+    }
+    return it == scaled_.end() ? nullptr : it->second.scaled;
+}
+
 void CRenderBridge::RemoveScaledMask(int number) {
     std::lock_guard<std::mutex> hold(scaled_lock_);
     scaled_.erase(number);

@@ -160,6 +160,10 @@ public:
     void ReplaceScaledMask(int number, const std::shared_ptr<CSelectedRegion>& region);
     // A deleted mask's copy goes.
     void RemoveScaledMask(int number);
+    // The copy of mask `number`'s `region` at `scale` (below 1), made now unless the cache
+    // holds it; the cache moves to that scale. Null when it cannot be made.
+    std::shared_ptr<const CSelectedRegion> ScaledRegion(int number, const std::shared_ptr<CSelectedRegion>& region,
+                                                        double scale);
     // How many scaled copies were made (a cache test reads it).
     int ScaledMaskBuildCount() const { return scaled_builds_; }
 

@@ -258,14 +258,17 @@ void BM_MaskBrushStroke(benchmark::State& state) {
         const int paints = Paints(d), rows = Rows(d);
         const int y = y0 + (y1 - y0) * (1 + row++ % 4) / 6;
         std::system(("xdotool mousemove " + std::to_string(x0 + 20) + " " + std::to_string(y) + " mousedown 1").c_str());
-        const auto start = Clock::now();
-        // Three seconds of a size-50 stroke across the photo and back, one move every 16 ms.
-        for (int i = 0; Clock::now() - start < std::chrono::seconds(3); ++i) {
+        // Three seconds of a size-50 stroke across the photo and back, one move every 16 ms,
+        // from one xdotool process: a process per move would make the pointer only as fast
+        // as processes start on a busy machine.
+        std::string moves = "xdotool";
+        for (int i = 0; i < 3000 / 16; ++i) {
             const int span = x1 - x0 - 40, step = (i * 6) % (2 * span);
             const int x = x0 + 20 + (step < span ? step : 2 * span - step);
-            std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y + (i % 8))).c_str());
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            moves += " mousemove " + std::to_string(x) + " " + std::to_string(y + (i % 8)) + " sleep 0.016";
         }
+        const auto start = Clock::now();
+        std::system(moves.c_str());
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const int shown = Paints(editor.Request("dump")) - paints;
         std::system("xdotool mouseup 1");

@@ -280,6 +280,33 @@ TEST_F(MaskBrushOnDocument, ANewMaskAndSwitchingMasksShowEachMasksCanvas) {
     EXPECT_EQ(Canvas(), one);
 }
 
+// Zoomed out, a recorded stroke keeps its canvas, and the display canvas the next stroke
+// paints on is the copy of the region that the main view renders with (zero elsewhere),
+// so the next stroke's frames match the pixels around them.
+TEST_F(MaskBrushOnDocument, ZoomedOutTheNextStrokeStartsFromTheViewsCopyOfTheRegion) {
+    const int step = 6;  // 1:2
+    Wnd().SetZoom(ImgView::ZOOM_STEP, &step, nullptr);
+    ASSERT_EQ(Wnd().scale, 0.5);
+    while (!Wnd().IsReducedReady()) wtest::Pump();
+    WaitForStamps();
+    for (const int y : {100, 200}) {
+        SCOPED_TRACE(y);
+        Stroke(Line(60, 300, y));
+        ASSERT_TRUE(Current()->region && Current()->region->IsValid());
+        EXPECT_EQ(brush->GetCanvasData()->edit_region, Current()->region.get());
+        EXPECT_EQ(Canvas(), CurrentRegion());
+        const std::shared_ptr<const CSelectedRegion> scaled =
+            doc->bridge.ScaledRegion(Current()->number, Current()->region, 0.5);
+        ASSERT_TRUE(scaled);
+        const CSelectedRegion& display = brush->GetCanvasData()->display_canvas;
+        ASSERT_TRUE(display.IsValid());
+        for (int dy = 0; dy < display.mask.height; ++dy)
+            for (int dx = 0; dx < display.mask.width; ++dx)
+                ASSERT_EQ(MaskAt(display, dx, dy), MaskAt(*scaled, dx, dy)) << dx << "," << dy;
+    }
+    EXPECT_NE(MaskAt(*Current()->region, 180, 100), 0) << "the first stroke is kept";
+}
+
 // Erasing all of a mask is a change like any other: one row, and the mask holds nothing.
 TEST_F(MaskBrushOnDocument, ErasingTheWholeMaskRecordsAnEmptyMask) {
     Stroke({{200, 150}});

@@ -2,7 +2,6 @@
 
 #include "editor/history_operations.h"
 #include "editor/panels/panel_tips.h"
-#include "imageprocess/copy_blend.h"
 #include "ui/controls/control_messages.h"
 #include "ui/framework/language_files.h"
 #include "ui/framework/layout_helpers.h"
@@ -127,13 +126,8 @@ LRESULT CMaskBrushPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void CMaskBrushPanel::OnStrokeEnded() {
-    if (!tool || !tool->GetCanvasData()) return;
-    const CSelectedRegion& canvas = tool->GetCanvasData()->canvas;
-    if (!canvas.IsValid()) return;
-    auto region = std::make_shared<CSelectedRegion>();
-    if (!region->Create(canvas.x, canvas.y, canvas.mask.width, canvas.mask.height) ||
-        !ImageProcess::CopyImageRect(canvas.mask, region->mask, 0, 0, 0, 0, canvas.mask.width, canvas.mask.height) ||
-        !region->TrimToContent())
-        return;
+    if (!tool) return;
+    std::shared_ptr<CSelectedRegion> region = tool->CopyCanvasContent();
+    if (!region) return;
     host->UpdateRegionMask(HISTORY_MASK_MODIFY, std::move(region), Text(L"IDS_BRUSH"));
 }

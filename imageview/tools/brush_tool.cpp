@@ -17,7 +17,12 @@ namespace {
 
 constexpr POINT kNone{INT32_MIN, INT32_MIN};
 constexpr int kGroupPoints = 5;
-constexpr auto kGroupInterval = std::chrono::milliseconds(100);
+// A group with fewer points waits for one display refresh after the previous group: the
+// points that arrive while a frame renders are painted together by the next one, so the
+// frame rate follows the render's speed, never a fixed interval.
+constexpr auto kGroupInterval = std::chrono::milliseconds(16);
+// How often the stroke thread looks for new points and for the stroke's end.
+constexpr int kPollMs = 4;
 // How long the UI thread waits for the stroke thread to take or finish a stroke
 // before it abandons what is left; and for the threads to end.
 constexpr int kTakeLimitMs = 2000;
@@ -87,6 +92,8 @@ void CBrushTool::ResetCanvas() {
     canvas_data_->display_canvas.Create(0, 0, 0, 0);
     canvas_data_->edit_region = nullptr;
     canvas_data_->painted = 0;
+    canvas_data_->content = {};
+    ++canvas_serial_;
 }
 
 void CBrushTool::SetEditRegion(CSelectedRegion* region, int rerender) {
@@ -94,13 +101,73 @@ void CBrushTool::SetEditRegion(CSelectedRegion* region, int rerender) {
     const int w = imageWnd ? imageWnd->image_width : 0, h = imageWnd ? imageWnd->image_height : 0;
     d.canvas.Create(0, 0, w, h);
     d.edit_region = nullptr;
+    d.content = {};
+    ++canvas_serial_;
     if (region && region->IsValid() && d.canvas.IsValid()) {
         ImageProcess::CopyImageRect(region->mask, d.canvas.mask, region->x, region->y, 0, 0, region->mask.width,
                                     region->mask.height);
         d.edit_region = region;
+        Widen(d.content, region->x, region->y, region->x + region->mask.width, region->y + region->mask.height);
     }
     RebuildDisplayCanvas();
     if (rerender && imageWnd) RenderOneFrame(imageWnd);
+}
+
+std::shared_ptr<CSelectedRegion> CBrushTool::CopyCanvasContent() {
+    const CANVASDATA& d = *canvas_data_;
+    if (!d.canvas.IsValid()) return nullptr;
+    const CSelectedRegion& canvas = d.canvas;
+    int left = std::max<int>(d.content.left - canvas.x, 0), top = std::max<int>(d.content.top - canvas.y, 0);
+    int right = std::clamp<int>(d.content.right - canvas.x, left, canvas.mask.width);
+    int bottom = std::clamp<int>(d.content.bottom - canvas.y, top, canvas.mask.height);
+    // The canvas is public: when something else wrote outside the rectangle, all of it is
+    // read. Reading for zeros costs far less than copying.
+    const auto zero = [&](int y, int x0, int x1) {
+        const auto* row = reinterpret_cast<const uint16_t*>(canvas.mask.GetPixelPtr(0, y));
+        return std::all_of(row + x0, row + x1, [](uint16_t v) { return v == 0; });
+    };
+    for (int y = 0; y < canvas.mask.height; ++y) {
+        const bool inside = y >= top && y < bottom;
+        if (inside ? zero(y, 0, left) && zero(y, right, canvas.mask.width) : zero(y, 0, canvas.mask.width)) continue;
+        left = top = 0, right = canvas.mask.width, bottom = canvas.mask.height;
+        break;
+    }
+    left += canvas.x, right += canvas.x, top += canvas.y, bottom += canvas.y;
+    auto region = std::make_shared<CSelectedRegion>();
+    // Outside the content rectangle the canvas holds zeros, so trimming the part gives
+    // what trimming the whole canvas gives; an empty result sits at the canvas's origin.
+    bool empty = right <= left || bottom <= top;
+    if (!empty) {
+        if (!region->Create(left, top, right - left, bottom - top) ||
+            !ImageProcess::CopyImageRect(canvas.mask, region->mask, 0, 0, left - canvas.x, top - canvas.y,
+                                         right - left, bottom - top) ||
+            !region->TrimToContent())
+            return nullptr;
+        empty = region->mask.width == 1 && region->mask.height == 1 &&
+                reinterpret_cast<const uint16_t*>(region->mask.GetPixelPtr(0, 0))[0] == 0;
+    }
+    if (empty && !region->Create(canvas.x, canvas.y, 1, 1)) return nullptr;
+    content_copy_ = region;
+    copy_serial_ = canvas_serial_;
+    return region;
+}
+
+bool CBrushTool::IsCanvasCopy(const std::shared_ptr<CSelectedRegion>& region) const {
+    return region && copy_serial_ == canvas_serial_ && content_copy_.lock() == region;
+}
+
+void CBrushTool::AdoptEditRegion(CSelectedRegion* region, const CSelectedRegion* display_copy) {
+    CANVASDATA& d = *canvas_data_;
+    d.edit_region = region;
+    if (!imageWnd || !imageWnd->reduced || !d.display_canvas.IsValid()) return;
+    if (!display_copy || !display_copy->IsValid()) {
+        RebuildDisplayCanvas();
+        return;
+    }
+    const int w = d.display_canvas.mask.width, h = d.display_canvas.mask.height;
+    if (!d.display_canvas.Create(0, 0, w, h)) return;
+    ImageProcess::CopyImageRect(display_copy->mask, d.display_canvas.mask, display_copy->x, display_copy->y, 0, 0,
+                                display_copy->mask.width, display_copy->mask.height);
 }
 
 void CBrushTool::RebuildDisplayCanvas() {
@@ -242,13 +309,16 @@ void CBrushTool::RunStroke() {
         if (view_.reduced) imageWnd->rescale_done.Wait(kReducedWaitMs);
         std::vector<POINT> points;
         const auto ended = [&] { return abandon_stroke_ || stop_stroke_thread_.Wait(0) == 0; };
-        while (stroke_end_.Wait(10) != 0 && !ended()) {
+        while (!ended()) {
             TakeTrackedPoints(points);
-            if (points.empty()) continue;
+            if (points.empty()) {
+                if (stroke_end_.Wait(kPollMs) == 0) break;
+                continue;
+            }
             if (!IsNone(last_point_) && points.size() < kGroupPoints) {
                 // Few points: wait for more so that one repaint covers many stamps.
                 while (std::chrono::steady_clock::now() - last_group_time_ < kGroupInterval &&
-                       stroke_end_.Wait(5) != 0 && !ended()) {
+                       stroke_end_.Wait(kPollMs) != 0 && !ended()) {
                 }
                 TakeTrackedPoints(points);
             }
@@ -320,6 +390,7 @@ void CBrushTool::PaintStrokePoints(const std::vector<POINT>& screen_points) {
             stamp_.x = p.x - half, stamp_.y = p.y - half;
             BlendStamp(d.canvas, stamp_, stroke_settings_.erase, stroke_settings_.opacity, *source, nullptr, lo, hi);
             Widen(dirty, stamp_.x, stamp_.y, stamp_.x + stamp_.mask.width, stamp_.y + stamp_.mask.height);
+            Widen(d.content, stamp_.x, stamp_.y, stamp_.x + stamp_.mask.width, stamp_.y + stamp_.mask.height);
         }
         if (reduced && display_stamp_.IsValid()) {
             const int half = (display_stamp_.mask.width - 1) / 2;
@@ -335,6 +406,8 @@ void CBrushTool::PaintStrokePoints(const std::vector<POINT>& screen_points) {
         range_.Empty();
     }
     RECT r = reduced ? display_dirty : dirty;
+    // Points closer than the stamp spacing change nothing: no frame.
+    if (r.right <= r.left || r.bottom <= r.top) return;
     r = {r.left - render_margin, r.top - render_margin, r.right + render_margin, r.bottom + render_margin};
     r = {std::max(r.left, view_.visible.left), std::max(r.top, view_.visible.top), std::min(r.right, view_.visible.right),
          std::min(r.bottom, view_.visible.bottom)};
@@ -416,6 +489,7 @@ void CBrushTool::BeginStroke(CPoint client) {
     OnStrokeBegin(view_.image_point);
     stroking = 1;
     canvas_data_->painted = 1;
+    ++canvas_serial_;
     abandon_stroke_ = false;
     stroke_taken_.Reset();
     stroke_end_.Reset();

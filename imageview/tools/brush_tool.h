@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -58,6 +59,9 @@ public:
         CSelectedRegion canvas;
         CSelectedRegion display_canvas;
         int32_t painted = 0;  // set when a stroke begins; cleared by the owners
+        // The part of the canvas that may hold values other than 0 (canvas pixels): the
+        // edit region's rectangle and every stamp's since.
+        RECT content{};
     };
     // (tool, target, source, canvas, x, y): renders `target`, whose top-left is (x, y)
     // of `source`, with the painted canvas applied; the canvas lies in the source's
@@ -92,6 +96,17 @@ public:
     // Installs the paint callback (null: none, so strokes re-render nothing).
     void SetPaintCallback(PaintCallback callback);
     CANVASDATA* GetCanvasData() { return canvas_data_; }
+    // The canvas as a region trimmed to its content (a zero 1 x 1 region at the canvas's
+    // origin when it holds nothing), copied from the painted part only; null without a
+    // canvas or memory. The tool keeps track of it for IsCanvasCopy. UI thread, between
+    // strokes.
+    std::shared_ptr<CSelectedRegion> CopyCanvasContent();
+    // `region` is the last CopyCanvasContent result and the canvas has not changed since.
+    bool IsCanvasCopy(const std::shared_ptr<CSelectedRegion>& region) const;
+    // `region` becomes the edit region without rebuilding the canvas, which must already
+    // hold exactly its mask (IsCanvasCopy); while the window is reduced the display canvas
+    // becomes `display_copy` (the region at the view's scale, in display pixels) on zero.
+    void AdoptEditRegion(CSelectedRegion* region, const CSelectedRegion* display_copy);
     // Stamps built for the current settings (the builder caught up); for tests and
     // benchmarks that must not race it.
     bool StampsReady();
@@ -191,6 +206,10 @@ private:
     std::condition_variable params_changed_;  // wakes the builder
     std::vector<CANVASDATA> canvas_array_{1};
     CANVASDATA* canvas_data_;
+    // Bumped whenever the canvas is remade or a stroke paints it; the last content copy
+    // and the value it was made at.
+    uint64_t canvas_serial_ = 0, copy_serial_ = 0;
+    std::weak_ptr<CSelectedRegion> content_copy_;
 
     std::map<BYTE, int32_t> key_states_;
     std::thread builder_thread_, stroke_thread_;

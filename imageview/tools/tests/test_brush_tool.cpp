@@ -4,6 +4,8 @@
 // modifier keys change; thumb buttons; and switching the tool off mid-stroke.
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "imageview/tools/pair_brush_tool.h"
@@ -188,6 +190,108 @@ TEST_F(Brush, TheAutoMaskPaintsOnlyTheColourUnderTheBrush) {
     tool.SetEditRegion(nullptr, 0);
     Stroke({{150, 150}, {170, 150}, {190, 150}});
     EXPECT_GT(CanvasAt(tool, 200, 150), 0);
+}
+
+// With a render margin, a group whose points all fall within the stamp spacing paints no
+// stamp and renders nothing (it once rendered the image's top-left corner).
+TEST_F(Brush, AGroupWithoutAStampRendersNothing) {
+    wnd.render_margin_callback = [](double, int, int) { return 20; };
+    std::mutex lock;
+    std::vector<RECT> rendered;
+    tool.SetPaintCallback([&](CBrushTool*, CImageDataInfo* target, CImageDataInfo*, CSelectedRegion*, int x, int y) {
+        std::lock_guard<std::mutex> hold(lock);
+        rendered.push_back({x, y, x + target->width, y + target->height});
+        return 1;
+    });
+    const auto count = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return rendered.size();
+    };
+    wtest::Press(Widget(), {200, 150});
+    while (count() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Closer to the press point than a quarter of the outer radius.
+    ASSERT_GT(tool.outer_radius / 4, 2.0);
+    for (const QPoint p : {QPoint(201, 150), QPoint(202, 150), QPoint(202, 151)}) {
+        const QPoint s = Screen(p);
+        tool.FeedTrackerPoint({s.x(), s.y()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    wtest::Release(Widget(), {202, 151});
+    const int reach = int(std::ceil(tool.outer_radius)) + 1 + 20;
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_EQ(rendered.size(), 1u);
+    // The one stamp's rectangle and the margin around the press point.
+    EXPECT_LE(rendered[0].left, 200 - 20);
+    EXPECT_GE(rendered[0].right, 200 + 20);
+    EXPECT_GE(rendered[0].left, 200 - reach);
+    EXPECT_LE(rendered[0].right, 200 + reach);
+}
+
+// The canvas copy read from the painted part equals the whole canvas trimmed, and is known
+// as the canvas's copy until the canvas changes.
+TEST_F(Brush, TheCanvasCopyIsTheWholeCanvasTrimmed) {
+    const auto whole_trimmed = [&](CSelectedRegion& r) {
+        const CSelectedRegion& canvas = tool.GetCanvasData()->canvas;
+        EXPECT_TRUE(r.Create(canvas.x, canvas.y, canvas.mask.width, canvas.mask.height));
+        for (int y = 0; y < canvas.mask.height; ++y)
+            for (int x = 0; x < canvas.mask.width; ++x)
+                reinterpret_cast<uint16_t*>(r.mask.GetPixelPtr(x, y))[0] = CanvasAt(tool, x, y);
+        EXPECT_TRUE(r.TrimToContent());
+    };
+    // A region with a zero border at (300, 20) and a hard disc stroke elsewhere.
+    CSelectedRegion framed;
+    ASSERT_TRUE(framed.Create(300, 20, 60, 40));
+    for (int y = 5; y < 30; ++y)
+        for (int x = 10; x < 50; ++x) reinterpret_cast<uint16_t*>(framed.mask.GetPixelPtr(x, y))[0] = 9000;
+    struct Case {
+        const char* name;
+        const CSelectedRegion* start;
+        std::vector<QPoint> paint, erase;
+    };
+    const Case cases[] = {
+        {"nothing painted", nullptr, {}, {}},
+        {"a stroke", nullptr, {{60, 200}, {140, 230}}, {}},
+        {"a region and a stroke", &framed, {{60, 200}, {140, 230}}, {}},
+        {"a region and nothing more", &framed, {}, {}},
+        {"a stroke past the edge", nullptr, {{2, 2}, {398, 2}}, {}},
+        {"painted, then all erased", nullptr, {{200, 150}}, {{200, 150}}},
+    };
+    tool.eraser.size = 100;
+    tool.eraser.feather = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tool.SetEditRegion(const_cast<CSelectedRegion*>(c.start), 0);
+        tool.SelectBrush();
+        WaitForStamps(tool);
+        if (!c.paint.empty()) Stroke(c.paint);
+        if (!c.erase.empty()) {
+            tool.SelectEraser();
+            WaitForStamps(tool);
+            Stroke(c.erase);
+        }
+        CSelectedRegion want;
+        whole_trimmed(want);
+        const std::shared_ptr<CSelectedRegion> got = tool.CopyCanvasContent();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->x, want.x);
+        EXPECT_EQ(got->y, want.y);
+        ASSERT_EQ(got->mask.width, want.mask.width);
+        ASSERT_EQ(got->mask.height, want.mask.height);
+        for (int y = 0; y < want.mask.height; ++y)
+            ASSERT_EQ(0, std::memcmp(got->mask.GetPixelPtr(0, y), want.mask.GetPixelPtr(0, y), size_t(want.mask.width) * 2))
+                << "row " << y;
+        EXPECT_TRUE(tool.IsCanvasCopy(got));
+        EXPECT_FALSE(tool.IsCanvasCopy(std::make_shared<CSelectedRegion>()));
+    }
+    // A stroke or a new canvas after the copy: the copy no longer matches.
+    tool.SelectBrush();
+    WaitForStamps(tool);
+    std::shared_ptr<CSelectedRegion> copy = tool.CopyCanvasContent();
+    Stroke({{100, 100}});
+    EXPECT_FALSE(tool.IsCanvasCopy(copy));
+    copy = tool.CopyCanvasContent();
+    tool.SetEditRegion(copy.get(), 0);
+    EXPECT_FALSE(tool.IsCanvasCopy(copy));
 }
 
 TEST_F(Brush, WheelAndModifierKeys) {
