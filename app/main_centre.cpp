@@ -24,9 +24,11 @@ CMainCentre::~CMainCentre() = default;
 
 bool CMainCentre::Create(CWnd* parent, UINT id, CRenderBridge& bridge) {
     if (!area_->Create({0, 0, 10, 10}, parent, id)) return false;
-    area_->render_callback = [&bridge](CImageWnd*, CImageDataInfo* destination, CImageDataInfo* source, double scale,
-                                       int x, int y, CImageDataInfo* full_image) {
+    area_->render_callback = [&bridge, this](CImageWnd*, CImageDataInfo* destination, CImageDataInfo* source,
+                                             double scale, int x, int y, CImageDataInfo* full_image) {
         bridge.RenderEditorImage(destination, source, scale, x, y, full_image);
+        // Thumbnail renders (no full image) are not frames of the view.
+        if (full_image && frame_rendered) frame_rendered(*destination);
     };
     // The main window's own copy makes its live previews render on its render thread;
     // through the area alone they would render on the UI thread, one frame per move.
@@ -34,6 +36,8 @@ bool CMainCentre::Create(CWnd* parent, UINT id, CRenderBridge& bridge) {
     area_->main_wnd.render_margin_callback = [&bridge](double scale, int width, int height) {
         return bridge.GetEditorRenderMargin(scale, width, height);
     };
+    // The render threads read the zoom from the bridge, never from the window.
+    area_->scale_callback = [&bridge](double scale) { bridge.SetMainWindowZoom(scale); };
     if (QWidget* widget = area_->main_wnd.GetWidget()) {
         paints_ = std::make_unique<PaintCounter>();
         widget->installEventFilter(paints_.get());
