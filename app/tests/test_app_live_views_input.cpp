@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,33 +22,17 @@ protected:
         return d["state"].HasMember("histogram_digest") ? d["state"]["histogram_digest"].GetString() : "";
     }
 
-    // The navigator's preview on the screen, as a user sees it.
-    static QImage Navigator(EditorProcess& editor, const std::string& file) {
-        editor.Request("idle");
-        const rapidjson::Document d = editor.Request("dump");
-        EXPECT_TRUE(editor.Request("screenshot " + file).HasMember("ok"));
-        QImage shot(QString::fromStdString(file));
-        const Json* body = FindWindow(d["window"], [](const Json& w) {
-            return ClassEndsWith(w, "CNaviSubPanel") && w["visible"].GetBool();
-        });
-        const Json* view = body ? FindWindow(*body, [](const Json& w) { return ClassEndsWith(w, "CImageWnd"); }) : nullptr;
-        EXPECT_TRUE(view && !shot.isNull()) << "no navigator on the screen";
-        if (!view || shot.isNull()) return {};
-        const Json& frame = d["window"];
-        return shot.copy(ScreenX(*view) - ScreenX(frame), ScreenY(*view) - ScreenY(frame), Width(*view), Height(*view));
-    }
-
-    // Waits until the navigator's picture stops changing (it follows after a pause).
+    // Waits until the navigator's preview stops changing (it follows after a pause).
     static QImage SettledNavigator(EditorProcess& editor, const std::string& file) {
-        QImage previous = Navigator(editor, file);
-        for (int i = 0; i < 60; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            QImage now = Navigator(editor, file);
-            if (now == previous) return now;
-            previous = now;
-        }
-        ADD_FAILURE() << "the navigator kept changing";
-        return previous;
+        const auto navigator = [&] {
+            return WindowOnScreen(editor, file, [](const Json& tree) {
+                const Json* body = FindWindow(tree, [](const Json& w) {
+                    return ClassEndsWith(w, "CNaviSubPanel") && w["visible"].GetBool();
+                });
+                return body ? FindWindow(*body, [](const Json& w) { return ClassEndsWith(w, "CImageWnd"); }) : nullptr;
+            });
+        };
+        return Settled(navigator, 700, 60);
     }
 };
 
