@@ -49,6 +49,18 @@ inline std::string Centre(const Json& w) {
     return std::to_string(ScreenX(w) + Width(w) / 2) + " " + std::to_string(ScreenY(w) + Height(w) / 2);
 }
 
+// The main image window: the largest image window shown (the navigator shows a small copy).
+inline const Json* MainImageWindow(const Json& tree) {
+    const Json* view = nullptr;
+    FindWindow(tree, [&](const Json& w) {
+        if (ClassEndsWith(w, "CImageWnd") && w["visible"].GetBool() &&
+            (!view || Width(w) * Height(w) > Width(*view) * Height(*view)))
+            view = &w;
+        return false;
+    });
+    return view;
+}
+
 // The visible window of the class whose text is `text`.
 inline const Json* VisibleWindow(const Json& tree, const std::string& class_name, const std::string& text) {
     return FindWindow(tree, [&](const Json& w) {
@@ -151,17 +163,7 @@ protected:
 
     // The main image window's picture on screen.
     static QImage ImageArea(EditorProcess& editor, const std::string& file) {
-        return WindowOnScreen(editor, file, [](const Json& tree) {
-            // The largest image window is the main one (the navigator shows a small copy).
-            const Json* view = nullptr;
-            FindWindow(tree, [&](const Json& w) {
-                if (ClassEndsWith(w, "CImageWnd") && w["visible"].GetBool() &&
-                    (!view || Width(w) * Height(w) > Width(*view) * Height(*view)))
-                    view = &w;
-                return false;
-            });
-            return view;
-        });
+        return WindowOnScreen(editor, file, MainImageWindow);
     }
 
     // Waits until the picture in the image area stops changing (the full-quality render

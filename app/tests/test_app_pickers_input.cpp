@@ -24,17 +24,6 @@ const QColor kWarmGrey(182, 150, 112);
 // Its developed hue sits at the start of the red range, so no neighbouring range shares a drag.
 const QColor kRed(200, 20, 71);
 
-const Json* MainImageWindow(const Json& tree) {
-    const Json* view = nullptr;
-    FindWindow(tree, [&](const Json& w) {
-        if (ClassEndsWith(w, "CImageWnd") && w["visible"].GetBool() &&
-            (!view || Width(w) * Height(w) > Width(*view) * Height(*view)))
-            view = &w;
-        return false;
-    });
-    return view;
-}
-
 class EditorPickersInput : public RealInputTest {
 protected:
     void StartWithWarmPhoto(std::unique_ptr<EditorProcess>& editor) {

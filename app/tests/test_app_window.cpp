@@ -14,8 +14,8 @@
 #include "app/lumivue_app.h"
 #include "app/main_centre.h"
 #include "app/main_menus.h"
-#include "app/render_bridge.h"
 #include "app/placeholder_wnd.h"
+#include "app/tests/main_centre_fixture.h"
 #include "editor/tests/fake_editor_host.h"
 #include "platform/window/controls.h"
 #include "platform/window/ui_loop.h"
@@ -321,25 +321,18 @@ TEST(Panels, SizesStayWithinTheirLimitsAtEveryDpi) {
 // The main view's live preview renders on its window's render thread: a render on the UI
 // thread would hold every pointer move of a slider drag for a whole frame.
 TEST(MainCentre, LivePreviewFramesRenderOffTheUiThread) {
-    GlobalAdjustments settings;
-    RegionalAdjustments working;
-    CRenderBridge bridge{settings, working};
+    CentreOnBridge view_on;
     std::mutex lock;
     std::set<std::thread::id> threads;
-    bridge.SetTileRenderer([&](const CImageDataInfo&, CImageDataInfo&, int, int, DEVELOP_PARAMS*, REGION_PARAMS*, int,
-                               ImageProcess::StepNotifier, ImageProcess::ProgressCallback) {
+    view_on.bridge.SetTileRenderer([&](const CImageDataInfo&, CImageDataInfo&, int, int, DEVELOP_PARAMS*,
+                                       REGION_PARAMS*, int, ImageProcess::StepNotifier,
+                                       ImageProcess::ProgressCallback) {
         std::lock_guard<std::mutex> hold(lock);
         threads.insert(std::this_thread::get_id());
         return true;
     });
-    CEditorMainWnd top;
-    ASSERT_TRUE(top.CreateMainWnd({0, 0, 500, 400}));
-    top.ShowWindow(SW_SHOW);
-    CMainCentre centre;
-    ASSERT_TRUE(centre.Create(&top, 1008, bridge));
-    centre.Window()->MoveWindow(0, 0, 400, 300);
-    CImageDataInfo display(200, 150, 3, 2, IMAGE_STORAGE_BUFFER), source(200, 150, 3, 2, IMAGE_STORAGE_BUFFER);
-    centre.SetImages(&display, &source, nullptr, RAW_TONE_DATA{}, nullptr);
+    ASSERT_NO_FATAL_FAILURE(view_on.Show({500, 400}, {400, 300}, {200, 150}));
+    CMainCentre& centre = view_on.centre;
     {
         std::lock_guard<std::mutex> hold(lock);
         threads.clear();
@@ -350,7 +343,6 @@ TEST(MainCentre, LivePreviewFramesRenderOffTheUiThread) {
     std::lock_guard<std::mutex> hold(lock);
     EXPECT_FALSE(threads.empty());
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
-    centre.ClearImages();
 }
 
 TEST(Placeholder, TheOpenAreaScalesWithTheDpi) {

@@ -4,9 +4,7 @@
 
 #include <memory>
 
-#include "app/editor_main_wnd.h"
-#include "app/main_centre.h"
-#include "app/render_bridge.h"
+#include "app/tests/main_centre_fixture.h"
 #include "imageview/image_wnd.h"
 
 namespace {
@@ -37,20 +35,11 @@ MASK_ITEM MaskOver(std::shared_ptr<CSelectedRegion> region) {
 // The zoom the user picks in the main image window reaches the bridge, and a mask step
 // then makes the mask's scaled copy at that zoom: the copy the window's frames use.
 TEST(MainViewQueries, TheMainWindowsZoomSizesTheMasksScaledCopies) {
-    GlobalAdjustments settings;
-    RegionalAdjustments working;
-    CRenderBridge bridge{settings, working};
-    bridge.SetTileRenderer([](const CImageDataInfo&, CImageDataInfo&, int, int, DEVELOP_PARAMS*, REGION_PARAMS*, int,
-                              ImageProcess::StepNotifier, ImageProcess::ProgressCallback) { return true; });
-    CEditorMainWnd top;
-    ASSERT_TRUE(top.CreateMainWnd({0, 0, 900, 700}));
-    top.ShowWindow(SW_SHOW);
-    CMainCentre centre;
-    ASSERT_TRUE(centre.Create(&top, 1008, bridge));
-    centre.Window()->MoveWindow(0, 0, 800, 600);
-    CImageDataInfo display(1600, 1200, 3, 2, IMAGE_STORAGE_BUFFER), source(1600, 1200, 3, 2, IMAGE_STORAGE_BUFFER);
-    centre.SetImages(&display, &source, nullptr, RAW_TONE_DATA{}, nullptr);
-    CImageWnd& view = *centre.MainImageWnd();
+    CentreOnBridge view_on;
+    ASSERT_NO_FATAL_FAILURE(view_on.Show({900, 700}, {800, 600}, {1600, 1200}));
+    CRenderBridge& bridge = view_on.bridge;
+    const GlobalAdjustments& settings = view_on.settings;
+    CImageWnd& view = *view_on.centre.MainImageWnd();
     EXPECT_EQ(bridge.MainWindowZoom(), view.scale) << "the fitted photo's zoom";
 
     int quarter = -1;
@@ -81,7 +70,6 @@ TEST(MainViewQueries, TheMainWindowsZoomSizesTheMasksScaledCopies) {
     EXPECT_EQ(bridge.MainWindowZoom(), 1.0);
     bridge.ReplaceScaledMask(1, region);
     EXPECT_EQ(bridge.ScaledMaskBuildCount(), 1);
-    centre.ClearImages();
 }
 
 }  // namespace
