@@ -58,6 +58,15 @@ std::string RegionDigest(const CSelectedRegion* region) {
     return text;
 }
 
+// A digest (FNV-1a) of the picture the left panel's histogram shows.
+std::string PictureDigest(const HistogramPicture& picture) {
+    uint64_t h = 1469598103934665603ull;
+    for (const uint8_t byte : picture.pixels) h = (h ^ byte) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
 void String(Writer& w, const char* key, const std::string& value) {
     w.Key(key);
     w.String(value.c_str(), static_cast<rapidjson::SizeType>(value.size()));
@@ -311,6 +320,10 @@ void State(Writer& w, CZNLumivueApp& app) {
             for (const int v : {int(a.x), int(a.y), int(b.x), int(b.y)}) w.Int(v);
             w.EndArray();
         }
+        // The global step's histogram as shown, and how many live frames were counted.
+        String(w, "histogram_digest", PictureDigest(app.main_window->left_panel.global.histogram.sub_panel.histogram.Picture()));
+        w.Key("live_histograms");
+        w.Int(app.live_histogram.MadeCount());
         w.Key("presets");
         PresetPanel(w, app.main_window->left_panel.global.presets);
     }

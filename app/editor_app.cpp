@@ -68,6 +68,9 @@ bool CZNLumivueApp::CreateMainWindow() {
     history.SetDropListener([this] {
         if (main_window) main_window->left_panel.global.history.UpdateHeight();
     });
+    main_window->frame_rendered = [this](const CImageDataInfo& frame) { OnMainViewFrame(frame); };
+    for (CNaviPanel* navigator : {main_window->right_panel.global.navigator, &main_window->right_panel.regional.navigator})
+        if (navigator) navigator->develop = [this](CImageDataInfo& picture) { return DevelopNavigatorPicture(picture); };
     worker_wait.SetWindows(main_window.get(), [this]() -> CWnd* {
         return main_window ? main_window->current_center : nullptr;
     });
@@ -117,6 +120,10 @@ void CZNLumivueApp::BuildAcceleratorTable() { accelerators = LVCTRL::BuildAccele
 void CZNLumivueApp::OnThreadMessage(const MSG& msg) {
     if (msg.message == WM_LV_APP_TOOL_STATE) {
         DocumentChanged(0);
+        return;
+    }
+    if (msg.message == WM_LV_APP_LIVE_HISTOGRAM) {
+        ShowLiveHistogram();
         return;
     }
     if (msg.message == WM_LV_APP_SHOW_TIPS) {

@@ -7,6 +7,7 @@
 
 #include "app/command_ids.h"
 #include "app/document.h"
+#include "app/live_histogram.h"
 #include "app/lumivue_app.h"
 #include "app/mask_brush.h"
 #include "app/memory_shortage.h"
@@ -23,6 +24,8 @@ namespace LVCTRL {
 // Posted when Undo and Redo may have changed hands (a tool came on or off, or the liquify
 // tool's stroke states changed): the buttons and menus follow once the tool is done.
 inline constexpr UINT WM_LV_APP_TOOL_STATE = 0x475;
+// Posted by the main image window's render thread when a live frame's histogram is ready.
+inline constexpr UINT WM_LV_APP_LIVE_HISTOGRAM = 0x476;
 
 class CHelpDlg;
 class CMainWnd;
@@ -56,6 +59,8 @@ public:
     mutable CWICColorContext working_context;
     // Test-only (automation): the path the next file dialog returns instead of showing.
     std::wstring scripted_file_path;
+    // The histograms of a gesture's live frames.
+    CLiveHistogram live_histogram;
 
     CZNLumivueApp();
     ~CZNLumivueApp() override;
@@ -195,6 +200,16 @@ private:
     void ToggleTool(WORD id);
     // The document's images into the display area (or none).
     void ShowDocumentImages();
+    // The bridge brought up to date and the main image window's preview begun.
+    void BeginMainView();
+    // A frame of the main image window was rendered (its render thread).
+    void OnMainViewFrame(const CImageDataInfo& frame);
+    // The newest live histogram into the panels (UI thread).
+    void ShowLiveHistogram();
+    // The navigators' picture: the histogram preview developed as the photo is edited.
+    bool DevelopNavigatorPicture(CImageDataInfo& picture);
+    // The panels' histograms: after the curves, and the curves block's before them.
+    void ShowHistograms(const ImageProcess::HISTOGRAM& after, const ImageProcess::HISTOGRAM& before);
 
     std::unique_ptr<CHelpDlg> help_dialog_;
     // Panels: the left and right bars (312) or all four (313) shown or hidden together.

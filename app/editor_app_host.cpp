@@ -13,6 +13,8 @@
 #include "editor/presets/global_preset_manager.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/builtin_profiles.h"
+#include "platform/thread/message_queue.h"
+#include "platform/thread/system_info.h"
 #include "platform/window/cursors.h"
 #include "ui/controls/save_options_dialog.h"
 #include "ui/framework/file_dialogs.h"
@@ -34,10 +36,12 @@ void CZNLumivueApp::AddWhiteBalanceHistoryStep(int operation) { document->AddWhi
 
 void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
 
+// A gesture's live preview: the mask overlay stays off its frames, so that the user sees
+// the effect being dragged; it returns in one frame once the gesture ends.
 void CZNLumivueApp::BeginLivePreview() {
-    // The mask panel chooses the current mask and its effect in the edit state itself.
-    if (document->IsOpen()) document->SyncBridge();
-    if (main_window) main_window->BeginLivePreview();
+    live_histogram.Restart();
+    document->bridge.SetMainWindowLivePreview(true);
+    BeginMainView();
 }
 
 void CZNLumivueApp::UpdateLivePreview() {
@@ -46,12 +50,42 @@ void CZNLumivueApp::UpdateLivePreview() {
 
 void CZNLumivueApp::EndLivePreview() {
     if (main_window) main_window->EndLivePreview();
+    document->bridge.SetMainWindowLivePreview(false);
+    if (!document->IsOpen()) return;
+    // The photo's own histograms again, in place of the last frame's (a step that follows
+    // recomputes them).
+    const EDIT_STATE& state = document->history.current_state;
+    ShowHistograms(state.histogram1, state.histogram2);
+    const CRenderBridge& bridge = document->bridge;
+    if (bridge.EditStep() == 1 && bridge.MaskOverlay()) RenderMainView();
 }
 
 void CZNLumivueApp::RenderMainView() {
-    BeginLivePreview();
+    BeginMainView();
     UpdateLivePreview();
-    EndLivePreview();
+    if (main_window) main_window->EndLivePreview();
+}
+
+void CZNLumivueApp::BeginMainView() {
+    // The mask panel chooses the current mask and its effect in the edit state itself.
+    if (document->IsOpen()) document->SyncBridge();
+    if (main_window) main_window->BeginLivePreview();
+}
+
+void CZNLumivueApp::OnMainViewFrame(const CImageDataInfo& frame) {
+    if (document->bridge.MainWindowInLivePreview() && live_histogram.OfferFrame(frame))
+        platform::PostThreadMessage(platform::GetUiThreadId(), WM_LV_APP_LIVE_HISTOGRAM, 0, 0);
+}
+
+void CZNLumivueApp::ShowLiveHistogram() {
+    // A frame that landed after its gesture ended is left out: the panels show the photo's
+    // own histograms again.
+    if (!document->IsOpen() || !document->bridge.MainWindowInLivePreview()) return;
+    ImageProcess::HISTOGRAM after;
+    if (!live_histogram.Take(after)) return;
+    // The frame has been through the curves: the curves block keeps its histogram while
+    // a curve is in use.
+    ShowHistograms(after, document->bridge.CurvesInUse() ? document->history.current_state.histogram2 : after);
 }
 
 const ISingleSelectList* CZNLumivueApp::EditHistory() const {
@@ -59,6 +93,8 @@ const ISingleSelectList* CZNLumivueApp::EditHistory() const {
 }
 
 void CZNLumivueApp::RefreshPreview(int flag) {
+    // During a gesture the histograms follow its frames (ShowLiveHistogram): no develop here.
+    if (document->bridge.MainWindowInLivePreview()) return;
     if (flag && document->IsOpen()) {
         EDIT_STATE& state = document->history.current_state;
         if (state.preview_image && state.preview_image->IsValid(true))
@@ -264,16 +300,12 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         wnd.left_panel.global.FollowEditState(false);
     else if (what & DOC_CHANGE_IMAGES)
         wnd.left_panel.global.FollowEditState(true);
-    if (what & (DOC_CHANGE_HISTOGRAM | DOC_CHANGE_IMAGES | DOC_CHANGE_LAYOUT)) {
-        for (CHistogramInfoPanel* panel : {&wnd.left_panel.global.histogram, &wnd.left_panel.regional.histogram}) {
-            CHistogramWnd& histogram = panel->sub_panel.histogram;
-            if (histogram.m_hWnd) histogram.UpdateHistogramImage(doc.history.current_state.histogram1, 7, false);
-        }
-        // The global blocks: levels over the finished tones, curves over the tones they receive.
-        CSubPanel_Levels& levels = wnd.right_panel.global.levels;
-        if (levels.histogram.m_hWnd) levels.histogram.UpdateHistogramImage(doc.history.current_state.histogram1, 8, false);
-        wnd.right_panel.global.curves.SetHistogram(doc.history.current_state.histogram2);
-    }
+    if (what & (DOC_CHANGE_HISTOGRAM | DOC_CHANGE_IMAGES | DOC_CHANGE_LAYOUT))
+        ShowHistograms(doc.history.current_state.histogram1, doc.history.current_state.histogram2);
+    // The navigators show the photo as edited: after each step, once it has been still for
+    // their delay (a new image tells them itself).
+    if ((what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_HISTORY | DOC_CHANGE_HISTORY_MOVE | DOC_CHANGE_MASKS)) && doc.IsOpen())
+        if (CImageWnd* view = wnd.MainImageWnd()) view->NotifyNavigatorCtrls(3);
     if (what & (DOC_CHANGE_CAPTION | DOC_CHANGE_IMAGES))
         UpdateCaption(doc.IsOpen() ? doc.Path().c_str() : nullptr, doc.modified);
     wnd.top_panel.UpdateButtons();
@@ -282,6 +314,32 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
 }  // namespace LVCTRL
 
 namespace LVCTRL {
+
+bool CZNLumivueApp::DevelopNavigatorPicture(CImageDataInfo& picture) {
+    if (!document->IsOpen()) return false;
+    const std::shared_ptr<CImageDataInfo>& preview = document->history.current_state.preview_image;
+    if (!preview || !preview->IsValid(true) ||
+        !picture.Create(preview->width, preview->height, preview->channels, preview->bytes_per_channel))
+        return false;
+    // As the histograms see it: the preview's masks, and no detail stage (too fine to show).
+    DEVELOP_RENDER_OPTIONS options;
+    options.preview_masks = 1;
+    return document->bridge.ComputeDevelopImage(picture, *preview, nullptr, nullptr,
+                                                DEVELOP_KIND_ALL & ~DEVELOP_KIND_DETAILS, &options, 1.0, 0, 0);
+}
+
+void CZNLumivueApp::ShowHistograms(const ImageProcess::HISTOGRAM& after, const ImageProcess::HISTOGRAM& before) {
+    if (!main_window || !main_window->m_hWnd) return;
+    CMainWnd& wnd = *main_window;
+    for (CHistogramInfoPanel* panel : {&wnd.left_panel.global.histogram, &wnd.left_panel.regional.histogram}) {
+        CHistogramWnd& histogram = panel->sub_panel.histogram;
+        if (histogram.m_hWnd) histogram.UpdateHistogramImage(after, 7, false);
+    }
+    // The global blocks: levels over the finished tones, curves over the tones they receive.
+    CSubPanel_Levels& levels = wnd.right_panel.global.levels;
+    if (levels.histogram.m_hWnd) levels.histogram.UpdateHistogramImage(after, 8, false);
+    wnd.right_panel.global.curves.SetHistogram(before);
+}
 
 void CZNLumivueApp::ShowDocumentImages() {
     CEditorDocument& doc = *document;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,9 @@ public:
     uint64_t MainViewPaints() const;
     // On: the single view without tags, remembering the view it had; off: that view back.
     void ForceSingleView(int on);
+    // Told of each frame the main image window renders, on the thread that rendered it;
+    // may be empty.
+    std::function<void(const CImageDataInfo& frame)> frame_rendered;
     // One live-preview phase of the main image window (nothing without an image).
     void BeginLivePreview();
     void UpdateLivePreview();

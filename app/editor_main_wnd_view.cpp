@@ -6,9 +6,11 @@
 namespace LVCTRL {
 
 void CEditorMainWnd::RenderThrough(CRenderBridge& bridge) {
-    display_area.render_callback = [&bridge](CImageWnd*, CImageDataInfo* destination, CImageDataInfo* source,
-                                             double scale, int x, int y, CImageDataInfo* full_image) {
+    display_area.render_callback = [&bridge, this](CImageWnd*, CImageDataInfo* destination, CImageDataInfo* source,
+                                                   double scale, int x, int y, CImageDataInfo* full_image) {
         bridge.RenderEditorImage(destination, source, scale, x, y, full_image);
+        // Thumbnail renders (no full image) are not frames of the view.
+        if (full_image && frame_rendered) frame_rendered(*destination);
     };
     // The main window's own copy makes its live previews render on its render thread;
     // through the area alone they would render on the UI thread, one frame per move.
@@ -16,6 +18,8 @@ void CEditorMainWnd::RenderThrough(CRenderBridge& bridge) {
     display_area.main_wnd.render_margin_callback = [&bridge](double scale, int width, int height) {
         return bridge.GetEditorRenderMargin(scale, width, height);
     };
+    // The render threads read the zoom from the bridge, never from the window.
+    display_area.scale_callback = [&bridge](double scale) { bridge.SetMainWindowZoom(scale); };
 }
 
 void CEditorMainWnd::SetImages(CImageDataInfo* display, CImageDataInfo* source, CImageDataInfo* unedited,

@@ -81,11 +81,6 @@ bool CRenderBridge::IsToolOn(int command) const {
     return (tools_on_ & (1u << (command - 215))) != 0;
 }
 
-void CRenderBridge::SetMainWindowQueries(std::function<double()> zoom, std::function<bool()> in_live_preview) {
-    main_zoom_ = std::move(zoom);
-    main_in_live_preview_ = std::move(in_live_preview);
-}
-
 // ---- parameter block ----
 
 void CRenderBridge::BuildDevelopParams(DEVELOP_PARAMS& p, int full_width, int full_height,
@@ -261,8 +256,7 @@ void CRenderBridge::BuildRegionParams(REGION_ARRAY& out, const GlobalAdjustments
     out.records[0].invert = 1;
     FillRegionParams(out.records[0], adjustments, kinds);
 
-    const bool live = main_in_live_preview_ && main_in_live_preview_();
-    const bool overlay = mask_overlay != 0 && preview_masks == 0 && EditStep() == 1 && !live;
+    const bool overlay = mask_overlay != 0 && preview_masks == 0 && EditStep() == 1 && !MainWindowInLivePreview();
 
     for (size_t i = 0; i < masks.size(); ++i) {
         const MASK_ITEM& item = masks[i];
@@ -398,7 +392,7 @@ void CRenderBridge::BuildScaledMask(int number, const std::shared_ptr<CSelectedR
 }
 
 void CRenderBridge::UpdateScaledMaskCache(const double* given) {
-    const double scale = given ? *given : (main_zoom_ ? main_zoom_() : 1.0);
+    const double scale = given ? *given : MainWindowZoom();
     if (scale >= 1.0) return;
     const std::shared_ptr<const MASK_SNAPSHOT> snapshot = Masks();
     std::lock_guard<std::mutex> hold(scaled_lock_);
@@ -421,7 +415,7 @@ void CRenderBridge::ClearScaledMaskCache() {
 }
 
 void CRenderBridge::ReplaceScaledMask(int number, const std::shared_ptr<CSelectedRegion>& region) {
-    const double zoom = main_zoom_ ? main_zoom_() : 1.0;
+    const double zoom = MainWindowZoom();
     std::lock_guard<std::mutex> hold(scaled_lock_);
     if (zoom >= 1.0) {
         scaled_.clear();
@@ -547,6 +541,12 @@ int CRenderBridge::GetEditorRenderMargin(double scale, int width, int height) {
     return ImageProcess::ComputeStageMargin(width, height, 255, &params, records, 1);
 }
 
+bool CRenderBridge::CurvesInUse() const {
+    life_lock hold(&settings_);
+    return (settings_.flags & ADJUST_GROUP_CURVES) && (CurveIsOn(settings_.curve_rgb) || CurveIsOn(settings_.curve_r) ||
+                                                      CurveIsOn(settings_.curve_g) || CurveIsOn(settings_.curve_b));
+}
+
 bool CRenderBridge::ComputeDevelopHistograms(const CImageDataInfo& image, ImageProcess::HISTOGRAM& after,
                                              ImageProcess::HISTOGRAM& before) {
     DEVELOP_RENDER_OPTIONS options;
@@ -559,14 +559,7 @@ bool CRenderBridge::ComputeDevelopHistograms(const CImageDataInfo& image, ImageP
                              0, 0) ||
         !ImageProcess::ComputeHistogram(before, rendered, true, false))
         return false;
-    bool curves = false;
-    {
-        life_lock hold(&settings_);
-        curves = (settings_.flags & ADJUST_GROUP_CURVES) &&
-                 (CurveIsOn(settings_.curve_rgb) || CurveIsOn(settings_.curve_r) || CurveIsOn(settings_.curve_g) ||
-                  CurveIsOn(settings_.curve_b));
-    }
-    if (!curves) {
+    if (!CurvesInUse()) {
         after.CopyFrom(before);
         return true;
     }

@@ -93,8 +93,13 @@ public:
         std::function<void(CImageDataInfo& tile, double scale, int x, int y)> finish;
     };
     void SetToolPreview(TOOL_PREVIEW preview);
-    // The main image window's zoom and whether it is in a live preview (may be unset).
-    void SetMainWindowQueries(std::function<double()> zoom, std::function<bool()> in_live_preview);
+    // The main image window's zoom (its scale, 1 until told) and whether a gesture is
+    // previewing live in it (the mask overlay hides then). The UI thread sets them as
+    // they change; renders on any thread read them.
+    void SetMainWindowZoom(double zoom) { main_zoom_ = zoom > 0 ? zoom : 1.0; }
+    double MainWindowZoom() const { return main_zoom_; }
+    void SetMainWindowLivePreview(bool on) { main_in_live_preview_ = on; }
+    bool MainWindowInLivePreview() const { return main_in_live_preview_; }
     // The image the dehaze analysis caches against was refilled or replaced.
     void ImageChanged() { ++image_generation_; }
     uint64_t ImageGeneration() const { return image_generation_; }
@@ -118,6 +123,8 @@ public:
                                 const CSelectedRegion* live_mask, double zoom, int x, int y);
     // Pixels the current adjustments need around a rendered region.
     int GetEditorRenderMargin(double scale, int width, int height);
+    // Whether the application's adjustments put any tone curve to work.
+    bool CurvesInUse() const;
     // The histogram pair of an image: after (all kinds but details) and before the curves.
     bool ComputeDevelopHistograms(const CImageDataInfo& image, ImageProcess::HISTOGRAM& after,
                                   ImageProcess::HISTOGRAM& before);
@@ -187,8 +194,8 @@ private:
     std::atomic<int> mask_overlay_{1};
     std::atomic<uint32_t> tools_on_{0};
     std::shared_ptr<const TOOL_PREVIEW> tool_preview_;  // under state_lock_
-    std::function<double()> main_zoom_;
-    std::function<bool()> main_in_live_preview_;
+    std::atomic<double> main_zoom_{1.0};
+    std::atomic<bool> main_in_live_preview_{false};
     std::atomic<uint64_t> image_generation_{1};
 
     // Scaled-mask cache: per mask number, the copy and the full-size region it was made

@@ -152,6 +152,10 @@ BOOL CImageDisplayArea::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) 
         *result = 0;
         return TRUE;
     }
+    case IWN_SCALECHANGED:
+        if (scale_callback) scale_callback(main_wnd.scale);
+        *result = 0;
+        return TRUE;
     case IWN_TAGCLICK: {
         const int id = reinterpret_cast<const NMIMGWNDTAG*>(lParam)->id;
         if (id >= 1 && id <= 3) SetViewMode(id - 1);

@@ -21,6 +21,8 @@ public:
     CIDAPanel bar;
     // Called for the main window's IWN_RENDER; may be empty (no frame is produced).
     RenderCallback render_callback;
+    // Told the main window's new scale whenever its zoom changes; may be empty.
+    std::function<void(double scale)> scale_callback;
     int view_mode = VIEW_SINGLE;
     // The last SetImages showed an unedited image beside the edited one.
     int has_before = 0;

@@ -100,7 +100,10 @@ void CNaviPanel::OnTimer(UINT_PTR id) {
 void CNaviPanel::Refresh() {
     if (m_hWnd) KillTimer(IDT_REFRESH);
     if (!imageWnd || !body.preview.m_hWnd) return;
-    const CImageDataInfo* picture = imageWnd->source_image ? imageWnd->source_image : imageWnd->GetDisplayImage();
+    CImageDataInfo developed;
+    const bool edited = develop && develop(developed) && developed.IsValid(true);
+    const CImageDataInfo* picture =
+        edited ? &developed : imageWnd->source_image ? imageWnd->source_image : imageWnd->GetDisplayImage();
     if (!picture) return;
     const int next = 1 - current_copy;
     const int target = GetWndDpiContext(this)->font_set->ScaleY(kPreviewHeight);
@@ -110,7 +113,7 @@ void CNaviPanel::Refresh() {
         MakeCopy(*imageWnd->mask_image, mask_copies[next], target) && mask_copies[next].width == copies[next].width)
         mask = &mask_copies[next];
     CImageWnd& preview = body.preview;
-    preview.SetRawExposurePreview(imageWnd->raw_tone_data);
+    preview.SetRawExposurePreview(edited ? nullptr : imageWnd->raw_tone_data);
     int shown;
     if (pending_new_image || !preview.GetDisplayImage() || mask || preview.mask_image)
         shown = preview.SetImage(&copies[next], nullptr, nullptr, mask);

@@ -33,6 +33,10 @@ public:
 
     CNaviSubPanel body;
     IMGWND_TOOL::CNaviRectTool rect_tool;
+    // Makes the picture the preview copies instead of the bound window's own images: the
+    // photo as edited, which those images are not until a frame renders them. Its pixels
+    // are shown as they are (no raw-exposure tones). May be empty; false: the window's.
+    std::function<bool(CImageDataInfo& picture)> develop;
     // Two copies each, so the preview never shows a buffer being rewritten.
     CImageDataInfo copies[2], mask_copies[2];
     int current_copy = 0;

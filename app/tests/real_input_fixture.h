@@ -49,6 +49,18 @@ inline std::string Centre(const Json& w) {
     return std::to_string(ScreenX(w) + Width(w) / 2) + " " + std::to_string(ScreenY(w) + Height(w) / 2);
 }
 
+// The main image window: the largest image window shown (the navigator shows a small copy).
+inline const Json* MainImageWindow(const Json& tree) {
+    const Json* view = nullptr;
+    FindWindow(tree, [&](const Json& w) {
+        if (ClassEndsWith(w, "CImageWnd") && w["visible"].GetBool() &&
+            (!view || Width(w) * Height(w) > Width(*view) * Height(*view)))
+            view = &w;
+        return false;
+    });
+    return view;
+}
+
 // The visible window of the class whose text is `text`.
 inline const Json* VisibleWindow(const Json& tree, const std::string& class_name, const std::string& text) {
     return FindWindow(tree, [&](const Json& w) {
@@ -121,38 +133,43 @@ protected:
         });
     }
 
-    // The main image window's picture on screen, as a user sees it.
-    static QImage ImageArea(EditorProcess& editor, const std::string& file) {
+    // A window's picture on screen, as a user sees it: the window `choose` finds in the
+    // dumped tree (none: a failure).
+    static QImage WindowOnScreen(EditorProcess& editor, const std::string& file,
+                                 const std::function<const Json*(const Json& tree)>& choose) {
         editor.Request("idle");
         const rapidjson::Document d = editor.Request("dump");
         EXPECT_TRUE(editor.Request("screenshot " + file).HasMember("ok"));
         QImage shot(QString::fromStdString(file));
-        // The largest image window is the main one (the navigator shows a small copy).
-        const Json* view = nullptr;
-        FindWindow(d["window"], [&](const Json& w) {
-            if (ClassEndsWith(w, "CImageWnd") && w["visible"].GetBool() &&
-                (!view || Width(w) * Height(w) > Width(*view) * Height(*view)))
-                view = &w;
-            return false;
-        });
-        EXPECT_TRUE(view && !shot.isNull()) << "no image area on the screen";
+        const Json* view = choose(d["window"]);
+        EXPECT_TRUE(view && !shot.isNull()) << "the window is not on the screen";
         if (!view || shot.isNull()) return {};
         const Json& frame = d["window"];
         return shot.copy(ScreenX(*view) - ScreenX(frame), ScreenY(*view) - ScreenY(frame), Width(*view), Height(*view));
     }
 
-    // Waits until the picture in the image area stops changing (the full-quality render
-    // lands after the quick one).
-    static QImage SettledImageArea(EditorProcess& editor, const std::string& file) {
-        QImage previous = ImageArea(editor, file);
-        for (int i = 0; i < 100; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            QImage now = ImageArea(editor, file);
+    // Takes pictures `pause_ms` apart until two are the same.
+    static QImage Settled(const std::function<QImage()>& picture, int pause_ms, int tries) {
+        QImage previous = picture();
+        for (int i = 0; i < tries; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+            QImage now = picture();
             if (now == previous) return now;
             previous = now;
         }
-        ADD_FAILURE() << "the image area kept changing";
+        ADD_FAILURE() << "the picture kept changing";
         return previous;
+    }
+
+    // The main image window's picture on screen.
+    static QImage ImageArea(EditorProcess& editor, const std::string& file) {
+        return WindowOnScreen(editor, file, MainImageWindow);
+    }
+
+    // Waits until the picture in the image area stops changing (the full-quality render
+    // lands after the quick one).
+    static QImage SettledImageArea(EditorProcess& editor, const std::string& file) {
+        return Settled([&] { return ImageArea(editor, file); }, 150, 100);
     }
 
     // Starts the program on the X server with its window up and a landscape open.

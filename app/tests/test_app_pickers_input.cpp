@@ -24,17 +24,6 @@ const QColor kWarmGrey(182, 150, 112);
 // Its developed hue sits at the start of the red range, so no neighbouring range shares a drag.
 const QColor kRed(200, 20, 71);
 
-const Json* MainImageWindow(const Json& tree) {
-    const Json* view = nullptr;
-    FindWindow(tree, [&](const Json& w) {
-        if (ClassEndsWith(w, "CImageWnd") && w["visible"].GetBool() &&
-            (!view || Width(w) * Height(w) > Width(*view) * Height(*view)))
-            view = &w;
-        return false;
-    });
-    return view;
-}
-
 class EditorPickersInput : public RealInputTest {
 protected:
     void StartWithWarmPhoto(std::unique_ptr<EditorProcess>& editor) {
@@ -56,15 +45,16 @@ protected:
         editor->Request("idle");
     }
 
-    // Where a photo pixel lies on the screen: the photo fits the main image window, centred.
+    // Where a photo pixel lies on the screen: within the photo's corners as the program
+    // places them (its margins grow with the DPI).
     static QPoint OnScreen(const rapidjson::Document& d, QPoint photo) {
-        const Json* view = MainImageWindow(d["window"]);
-        EXPECT_NE(view, nullptr);
-        if (!view) return {};
-        const double scale = std::min(double(Width(*view)) / kPhotoWidth, double(Height(*view)) / kPhotoHeight);
-        const double left = ScreenX(*view) + (Width(*view) - kPhotoWidth * scale) / 2;
-        const double top = ScreenY(*view) + (Height(*view) - kPhotoHeight * scale) / 2;
-        return {int(left + photo.x() * scale), int(top + photo.y() * scale)};
+        const bool placed = d["state"].HasMember("main_view_photo");
+        EXPECT_TRUE(placed) << "the photo is on the screen";
+        if (!placed) return {};
+        const Json& corners = d["state"]["main_view_photo"];
+        const double left = corners[0].GetInt(), top = corners[1].GetInt();
+        const double sx = (corners[2].GetInt() - left) / kPhotoWidth, sy = (corners[3].GetInt() - top) / kPhotoHeight;
+        return {int(left + (photo.x() + 0.5) * sx), int(top + (photo.y() + 0.5) * sy)};
     }
 
     // The colour the main image window shows at a photo pixel.

@@ -13,8 +13,8 @@
 #include "app/editor_main_wnd.h"
 #include "app/lumivue_app.h"
 #include "app/main_menus.h"
-#include "app/render_bridge.h"
 #include "app/placeholder_wnd.h"
+#include "app/tests/main_view_fixture.h"
 #include "editor/tests/fake_editor_host.h"
 #include "platform/window/controls.h"
 #include "platform/window/ui_loop.h"
@@ -320,24 +320,18 @@ TEST(Panels, SizesStayWithinTheirLimitsAtEveryDpi) {
 // The main view's live preview renders on its window's render thread: a render on the UI
 // thread would hold every pointer move of a slider drag for a whole frame.
 TEST(MainWindow, LivePreviewFramesRenderOffTheUiThread) {
-    GlobalAdjustments settings;
-    RegionalAdjustments working;
-    CRenderBridge bridge{settings, working};
+    MainViewOnBridge view_on;
     std::mutex lock;
     std::set<std::thread::id> threads;
-    bridge.SetTileRenderer([&](const CImageDataInfo&, CImageDataInfo&, int, int, DEVELOP_PARAMS*, REGION_PARAMS*, int,
-                               ImageProcess::StepNotifier, ImageProcess::ProgressCallback) {
+    view_on.bridge.SetTileRenderer([&](const CImageDataInfo&, CImageDataInfo&, int, int, DEVELOP_PARAMS*,
+                                       REGION_PARAMS*, int, ImageProcess::StepNotifier,
+                                       ImageProcess::ProgressCallback) {
         std::lock_guard<std::mutex> hold(lock);
         threads.insert(std::this_thread::get_id());
         return true;
     });
-    CEditorMainWnd wnd;
-    ASSERT_TRUE(wnd.CreateMainWnd({0, 0, 500, 400}));
-    wnd.ShowWindow(SW_SHOW);
-    wnd.RenderThrough(bridge);
-    wnd.SetEmptyMode(false);
-    CImageDataInfo display(200, 150, 3, 2, IMAGE_STORAGE_BUFFER), source(200, 150, 3, 2, IMAGE_STORAGE_BUFFER);
-    wnd.SetImages(&display, &source, nullptr, RAW_TONE_DATA{}, nullptr);
+    ASSERT_NO_FATAL_FAILURE(view_on.Show({500, 400}, {400, 300}, {200, 150}));
+    CEditorMainWnd& wnd = view_on.wnd;
     {
         std::lock_guard<std::mutex> hold(lock);
         threads.clear();
@@ -348,7 +342,6 @@ TEST(MainWindow, LivePreviewFramesRenderOffTheUiThread) {
     std::lock_guard<std::mutex> hold(lock);
     EXPECT_FALSE(threads.empty());
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
-    wnd.ClearImages();
 }
 
 TEST(Placeholder, TheOpenAreaScalesWithTheDpi) {

@@ -343,11 +343,40 @@ TEST_F(MaskSteps, AQuickSelectionIsKeptOnlyWhenTheWorkerMadeARegion) {
     EXPECT_EQ(currents, (std::vector<const void*>{nullptr, nullptr, Current()->region.get()}));
 }
 
+// ---- the mask overlay ----
+
+// A frame of the regional step, developed by the real renderer: while a gesture previews
+// live the mask overlay is left out, so the user sees the effect being dragged; the frame
+// after it ends shows the overlay again.
+TEST_F(MaskSteps, TheMaskOverlayIsLeftOutOfLiveFramesOnly) {
+    Step(HISTORY_MASK_MODIFY, Block(0, 0, 32, 48), L"x");  // the left half
+    CRenderBridge& bridge = doc->bridge;
+    ASSERT_EQ(bridge.EditStep(), 1);
+    const CImageDataInfo& photo = *doc->develop_source;
+    const auto pixel = [&] {
+        CImageDataInfo target(photo.width, photo.height, photo.channels, photo.bytes_per_channel,
+                              IMAGE_STORAGE_BUFFER);
+        bridge.RenderEditorImage(&target, doc->develop_source.get(), 1.0, 0, 0, doc->develop_source.get());
+        std::vector<uint8_t> bytes(target.GetPixelPtr(8, 24), target.GetPixelPtr(8, 24) + 3 * photo.bytes_per_channel);
+        return bytes;
+    };
+    bridge.SetMaskOverlay(0);
+    const auto plain = pixel();
+    bridge.SetMaskOverlay(1);
+    const auto overlaid = pixel();
+    ASSERT_NE(overlaid, plain) << "the overlay tints the masked half";
+
+    bridge.SetMainWindowLivePreview(true);
+    EXPECT_EQ(pixel(), plain) << "a live frame shows the masked half without the overlay";
+    bridge.SetMainWindowLivePreview(false);
+    EXPECT_EQ(pixel(), overlaid) << "the overlay is back after the gesture";
+}
+
 // ---- the scaled-mask cache ----
 
 TEST_F(MaskSteps, TheScaledMaskCacheIsRenewedExactlyWhenARegionChanges) {
-    double zoom = 0.5;
-    doc->bridge.SetMainWindowQueries([&] { return zoom; }, nullptr);
+    const double zoom = 0.5;
+    doc->bridge.SetMainWindowZoom(zoom);
     std::vector<int> widths;  // the current mask's scaled width in each render (0: none)
     doc->bridge.SetTileRenderer([&](const CImageDataInfo&, CImageDataInfo&, int, int, DEVELOP_PARAMS*,
                                     REGION_PARAMS* records, int count, ImageProcess::StepNotifier,
@@ -377,7 +406,11 @@ TEST_F(MaskSteps, TheScaledMaskCacheIsRenewedExactlyWhenARegionChanges) {
         {"slider", [&] { doc->AddRegionalHistoryStep(HISTORY_EXPOSURE, L"+1"); }, 0, 0, 10},
         {"modify", [&] { Step(HISTORY_MASK_MODIFY, Block(0, 0, 30, 30), L"x"); }, 1, 0, 15},
         {"feather at half zoom", [&] { Step(HISTORY_MASK_FEATHER); }, 1, 0, 32},
-        {"feather at full zoom", [&] { zoom = 1; Step(HISTORY_MASK_FEATHER); zoom = 0.5; }, 0, 2, 32},
+        {"feather at full zoom", [&] {
+             doc->bridge.SetMainWindowZoom(1);
+             Step(HISTORY_MASK_FEATHER);
+             doc->bridge.SetMainWindowZoom(0.5);
+         }, 0, 2, 32},
         {"new", [&] { Step(HISTORY_MASK_NEW); }, 0, 0, 0},
         {"delete", [&] { Step(HISTORY_MASK_DELETE); }, 0, 0, 32},
         {"remove all", [&] { Step(HISTORY_MASK_REMOVE_ALL); }, 0, 0, 0},

@@ -254,18 +254,17 @@ TEST_F(RenderBridgeTest, ACopyOfAnOlderRegionIsNeverRendered) {
 }
 
 TEST_F(RenderBridgeTest, AReplacedRegionIsScaledAtOnceBelowFullZoomOnly) {
-    double zoom = 0.5;
-    bridge.SetMainWindowQueries([&] { return zoom; }, nullptr);
+    bridge.SetMainWindowZoom(0.5);
     auto region = Region(0, 0, 12, 6);
     bridge.SetMasks({Mask(1, true, region)}, 1, true);
     bridge.ReplaceScaledMask(1, region);
     EXPECT_EQ(bridge.ScaledMaskBuildCount(), 1);
     bridge.UpdateScaledMaskCache(nullptr);  // the render finds the copy made
     EXPECT_EQ(bridge.ScaledMaskBuildCount(), 1);
-    zoom = 1.0;
+    bridge.SetMainWindowZoom(1.0);
     bridge.ReplaceScaledMask(1, region);  // at full zoom: the cache is only marked not valid
     EXPECT_EQ(bridge.ScaledMaskBuildCount(), 1);
-    zoom = 0.5;
+    bridge.SetMainWindowZoom(0.5);
     bridge.UpdateScaledMaskCache(nullptr);
     EXPECT_EQ(bridge.ScaledMaskBuildCount(), 2);
 }
