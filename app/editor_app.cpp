@@ -146,6 +146,14 @@ void CZNLumivueApp::OnThreadMessage(const MSG& msg) {
     CLumivueApp::OnThreadMessage(msg);
 }
 
+void CZNLumivueApp::SetClipping(int flags) {
+    main_window->SetClippingFlags(flags);
+    // The histograms' toggles show what the photo shows.
+    main_window->left_panel.global.histogram.SetClippingStates(flags);
+    main_window->left_panel.regional.histogram.SetClippingStates(flags);
+    RefreshPreview(0);
+}
+
 void CZNLumivueApp::TogglePanels(bool all) {
     if (!main_window) return;
     CMainWnd& wnd = *main_window;
@@ -230,6 +238,13 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
             return;
         case ID_LV_PRESET_REFRESH:
             if (main_window) ReloadPresetsCommand(*preset_manager, main_window->left_panel.global.presets);
+            return;
+        case ID_LV_VIEW_CLIPPING:
+            if (main_window) SetClipping(main_window->clipping_flags == 3 ? 0 : 3);
+            return;
+        case ID_LV_VIEW_CLIP_SHADOWS:
+        case ID_LV_VIEW_CLIP_HIGHLIGHTS:
+            if (main_window) SetClipping(main_window->clipping_flags ^ (id == ID_LV_VIEW_CLIP_SHADOWS ? 1 : 2));
             return;
         case ID_LV_VIEW_TOGGLE_SIDE_PANELS: TogglePanels(false); return;
         case ID_LV_VIEW_TOGGLE_ALL_PANELS: TogglePanels(true); return;

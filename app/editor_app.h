@@ -214,6 +214,8 @@ private:
     std::unique_ptr<CHelpDlg> help_dialog_;
     // Panels: the left and right bars (312) or all four (313) shown or hidden together.
     void TogglePanels(bool all);
+    // The clipping commands: both image windows and the histograms' toggles show the flags.
+    void SetClipping(int flags);
 };
 
 }  // namespace LVCTRL

@@ -75,6 +75,8 @@ void CEditorMainWnd::BuildMenu() {
 
 void CEditorMainWnd::SetEmptyMode(bool empty) {
     empty_mode = empty ? 1 : 0;
+    // The placeholder shows no clipping; a photo shows the flags the user last chose.
+    ShowClipping(empty ? 0 : clipping_flags);
     // The placeholder stands in for the image windows while no photo is open.
     if (!empty && ShowCenterWnd(L"imgwnds")) return;
     ShowCenterWnd(L"placeholder");
@@ -84,6 +86,12 @@ void CEditorMainWnd::SetEmptyMode(bool empty) {
 void CEditorMainWnd::SetClippingFlags(int flags) {
     if (!m_hWnd || flags == clipping_flags) return;
     clipping_flags = flags;
+    ShowClipping(flags);
+}
+
+void CEditorMainWnd::ShowClipping(int flags) {
+    display_area.main_wnd.SetClippingDisplay(flags);
+    display_area.before_wnd.SetClippingDisplay(flags);
 }
 
 MenuState CEditorMainWnd::CurrentMenuState() {

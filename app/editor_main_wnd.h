@@ -45,6 +45,8 @@ public:
     virtual void BuildMenu();
     // Opens the photo, or asks for one with the open dialog when the path is empty.
     virtual void OpenImage(const std::wstring&) {}
+    // Stores the clipping flags (bit 0 shadows, bit 1 highlights) and shows them in both
+    // image windows.
     void SetClippingFlags(int flags);
     // What the popups show (the editor overrides it with its document's state).
     virtual MenuState CurrentMenuState();
@@ -96,6 +98,7 @@ private:
 
     RAW_TONE_DATA tone_;  // the record both image windows point at
     int remembered_view_ = -1;
+    void ShowClipping(int flags);
     class PaintCounter;
     std::unique_ptr<PaintCounter> paints_;
 };

@@ -186,4 +186,46 @@ TEST_F(EditorRealInput, APresetMadeFromTheCurrentSettingsAppearsInThePanel) {
     QuitDiscardingChanges(*editor);
 }
 
+// Z shows the clipped shadows blue and the clipped highlights red in the image area, and
+// only those; Z again gives the picture back.
+TEST_F(EditorRealInput, ZMarksTheClippedThirdsOfAPhotoAndZAgainClearsThem) {
+    std::unique_ptr<EditorProcess> editor;
+    StartWithPhoto(editor);
+    const std::string thirds = home_.Path("thirds.png");
+    {
+        QImage image(900, 600, QImage::Format_RGB888);
+        for (int x = 0; x < 900; ++x) {
+            const int v = x < 300 ? 0 : x < 600 ? 128 : 255;
+            for (int y = 0; y < 600; ++y) image.setPixelColor(x, y, QColor(v, v, v));
+        }
+        ASSERT_TRUE(image.save(QString::fromStdString(thirds), "PNG"));
+    }
+    OpenWithKeys(*editor, thirds);
+    const QImage plain = SettledImageArea(*editor, home_.Path("plain.png"));
+    rapidjson::Document d = editor->Request("dump");
+    ASSERT_TRUE(d["state"].HasMember("main_view_photo"));
+    const Json& photo = d["state"]["main_view_photo"];
+    const Json* view = MainImageWindow(d["window"]);
+    ASSERT_NE(view, nullptr);
+    // The middle row of each third, in the image area's own pixels.
+    const int x0 = photo[0].GetInt() - ScreenX(*view), x1 = photo[2].GetInt() - ScreenX(*view);
+    const int y = (photo[1].GetInt() + photo[3].GetInt()) / 2 - ScreenY(*view);
+    const auto at = [&](const QImage& area, int third) { return area.pixelColor(x0 + (x1 - x0) * (2 * third + 1) / 6, y); };
+    // Within the display's dither of a level.
+    ASSERT_LE(std::max({at(plain, 0).red(), at(plain, 0).green(), at(plain, 0).blue()}), 1);
+    ASSERT_GE(std::min({at(plain, 2).red(), at(plain, 2).green(), at(plain, 2).blue()}), 254);
+
+    ASSERT_TRUE(Xdo("key z"));
+    const QImage marked = SettledImageArea(*editor, home_.Path("marked.png"));
+    const QColor shadows = at(marked, 0), middle = at(marked, 1), highlights = at(marked, 2);
+    EXPECT_GT(shadows.blue(), 2 * std::max(shadows.red(), shadows.green()) + 40) << "shadows blue";
+    EXPECT_GT(highlights.red(), 2 * std::max(highlights.green(), highlights.blue()) + 40) << "highlights red";
+    EXPECT_EQ(middle, at(plain, 1)) << "the unclipped third keeps its grey";
+
+    ASSERT_TRUE(Xdo("key z"));
+    EXPECT_EQ(SettledImageArea(*editor, home_.Path("cleared.png")), plain);
+    editor->Request("command 107");
+    EXPECT_EQ(editor->WaitExit(), 0);
+}
+
 }  // namespace
