@@ -92,7 +92,7 @@ def run_session(build, script, seconds):
             settings.write("<settings><show_help_startup>0</show_help_startup></settings>")
         env = dict(os.environ, DPI="96", PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable, SCRIPT=script,
                    PROGRAM=os.path.join(build, "bin", "zn-lumivue"), LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"),
-                   SECONDS_TO_DRAG=seconds)
+                   SECONDS_TO_DRAG=seconds, DRIVE="--drive")
         subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24 -noreset", "sh", "-c", SESSION], env=env,
                        check=True)
 
