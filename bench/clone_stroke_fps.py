@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from crop_drag_fps import bench_main, open_with_tool, quit_discarding  # noqa: E402
+from crop_drag_fps import bench_main, open_with_tool, paints_during, quit_discarding  # noqa: E402
 from editor_screenshots import request  # noqa: E402
 
 
@@ -55,11 +55,7 @@ def drive():
     for i in range(moves):
         offset = abs(i % 120 - 60) * 4
         script += ["mousemove", str(cx + offset), str(cy + (i % 40) - 20), "sleep", "0.01"]
-    before = request(f, "dump")["state"]["main_view_paints"]
-    start = time.time()
-    subprocess.run(["xdotool"] + script, check=True)
-    elapsed = time.time() - start
-    after = request(f, "dump")["state"]["main_view_paints"]
+    frames, elapsed = paints_during(f, script, settle=False)
     pid = program_pid()
     cpu_before = processor_seconds(pid)
     released = time.time()
@@ -68,8 +64,8 @@ def drive():
         time.sleep(0.02)
     applied = time.time() - released
     cpu = processor_seconds(pid) - cpu_before
-    print(f"clone stroke: {moves} pointer moves, {after - before} frames in {elapsed:.2f} s: "
-          f"{(after - before) / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s); "
+    print(f"clone stroke: {moves} pointer moves, {frames} frames in {elapsed:.2f} s: "
+          f"{frames / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s); "
           f"applied {applied * 1000:.0f} ms after the release, {cpu * 1000:.0f} ms of processor time; "
           f"load {os.getloadavg()[0]:.1f}")
     request(f, "command 220")

@@ -44,6 +44,18 @@ def open_with_tool(command, step=0):
     return f, find(request(f, "dump")["window"], "LVCTRL::CImageWnd", 1001)["screen"]
 
 
+def paints_during(f, script, settle=True):
+    """Runs one xdotool `script`: the frames the main image window painted meanwhile and the
+    wall time (with `settle`, until the program has handled the input)."""
+    before = request(f, "dump")["state"]["main_view_paints"]
+    start = time.time()
+    subprocess.run(["xdotool"] + script, check=True)
+    if settle:
+        request(f, "idle")
+    elapsed = time.time() - start
+    return request(f, "dump")["state"]["main_view_paints"] - before, elapsed
+
+
 def drive():
     f, (x, y, w, h) = open_with_tool(215)
     # The fitted 3:2 photo fills the window's width or height; the frame covers it.
@@ -57,15 +69,10 @@ def drive():
     for i in range(moves):
         offset = 40 + abs(i % 80 - 40) * 5
         script += ["mousemove", str(cx - offset), str(cy - offset * 2 // 3), "sleep", "0.01"]
-    before = request(f, "dump")["state"]["main_view_paints"]
-    start = time.time()
-    subprocess.run(["xdotool"] + script, check=True)
-    request(f, "idle")
-    elapsed = time.time() - start
-    after = request(f, "dump")["state"]["main_view_paints"]
+    frames, elapsed = paints_during(f, script)
     subprocess.run(["xdotool", "mouseup", "1"], check=True)
-    print(f"crop corner drag: {moves} pointer moves, {after - before} frames in {elapsed:.2f} s: "
-          f"{(after - before) / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s)")
+    print(f"crop corner drag: {moves} pointer moves, {frames} frames in {elapsed:.2f} s: "
+          f"{frames / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s)")
     request(f, "command 215")
     quit_discarding(f)
 

@@ -10,11 +10,10 @@ Usage: gradient_drag_fps.py BUILD_DIR [SECONDS]   (needs xvfb-run, xrdb, xdotool
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from editor_screenshots import request  # noqa: E402
-from crop_drag_fps import bench_main, open_with_tool, quit_discarding  # noqa: E402
+from crop_drag_fps import bench_main, open_with_tool, paints_during, quit_discarding  # noqa: E402
 
 
 def drive():
@@ -27,16 +26,11 @@ def drive():
     for i in range(moves):
         offset = abs(i % 80 - 40) * 5
         script += ["mousemove", str(cx - offset), str(cy - offset * 2 // 3), "sleep", "0.01"]
-    before = request(f, "dump")["state"]["main_view_paints"]
-    start = time.time()
-    subprocess.run(["xdotool"] + script, check=True)
-    request(f, "idle")
-    elapsed = time.time() - start
-    after = request(f, "dump")["state"]["main_view_paints"]
+    frames, elapsed = paints_during(f, script)
     # Escape drops the gradient unmade.
     subprocess.run(["xdotool", "key", "Escape"], check=True)
-    print(f"gradient end drag: {moves} pointer moves, {after - before} frames in {elapsed:.2f} s: "
-          f"{(after - before) / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s)")
+    print(f"gradient end drag: {moves} pointer moves, {frames} frames in {elapsed:.2f} s: "
+          f"{frames / elapsed:.1f} frames/s ({moves / elapsed:.1f} moves/s)")
     request(f, "command 222")
     quit_discarding(f)
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <QColor>
 #include <QImage>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tests/editor_await.h"
 #include "utils/tests/temp_folder.h"
@@ -21,6 +23,36 @@
 namespace real_input {
 
 using Json = rapidjson::Value;
+
+// An uncompressed RGB TIFF of 8 or 16 bits in strips (quick to write and to read), classic
+// or BigTIFF: `value` gives each sample's 8-bit level (x, y, channel), stretched to 16 bits
+// where asked.
+inline bool WriteRgbTiff(const std::string& path, int width, int height, int bits, int rows_per_strip, bool big_tiff,
+                         const std::function<unsigned(int x, int y, int c)>& value) {
+    TIFF* tif = TIFFOpen(path.c_str(), big_tiff ? "w8" : "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+    std::vector<uint8_t> row8(bits == 8 ? size_t(width) * 3 : 0);
+    std::vector<uint16_t> row16(bits == 16 ? size_t(width) * 3 : 0);
+    bool ok = true;
+    for (int y = 0; y < height && ok; ++y) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const unsigned v = value(x, y, c);
+                if (bits == 8) row8[3 * x + c] = uint8_t(v);
+                else row16[3 * x + c] = uint16_t(v * 257);
+            }
+        ok = TIFFWriteScanline(tif, bits == 8 ? static_cast<void*>(row8.data()) : row16.data(), y, 0) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
 
 inline bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 inline bool Xdo(const std::string& arguments) { return Shell("xdotool " + arguments); }

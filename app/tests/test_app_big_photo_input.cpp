@@ -6,7 +6,6 @@
 // memory of each run is printed. Skipped without an X display or xdotool.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <tiffio.h>
 
 #include <QImage>
 #include <QImageReader>
@@ -34,29 +33,10 @@ uint8_t Red(int x) { return uint8_t(20 + x * 200 / kWidth); }
 uint8_t Green(int y) { return uint8_t(20 + y * 200 / kHeight); }
 uint8_t Blue(int x, int y) { return uint8_t(60 + ((x ^ y) & 63)); }
 
-// An 8-bit RGB TIFF, uncompressed in strips: quick to write and to read.
 bool WriteBigPhoto(const std::string& path) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w8");
-    if (!tif) return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
-    std::vector<uint8_t> row(size_t(kWidth) * 3);
-    bool ok = true;
-    for (int y = 0; y < kHeight && ok; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            row[3 * x] = Red(x);
-            row[3 * x + 1] = Green(y);
-            row[3 * x + 2] = Blue(x, y);
-        }
-        ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
-    }
-    TIFFClose(tif);
-    return ok;
+    return WriteRgbTiff(path, kWidth, kHeight, 8, 64, true, [](int x, int y, int c) -> unsigned {
+        return c == 0 ? Red(x) : c == 1 ? Green(y) : Blue(x, y);
+    });
 }
 
 // A field of /proc/PID/status in kB ("VmHWM", "VmSize"), or -1.

@@ -3,7 +3,6 @@
 // files. The automation socket only reads the state back (and answers the open dialog
 // with a path). Skipped without an X display or xdotool.
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <QImage>
 #include <chrono>
@@ -19,31 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace real_input;
 
-// An RGB TIFF of the given depth, written with libtiff: a gradient.
+// An RGB TIFF of the given depth: a gradient.
 bool WriteTiff(const std::string& path, int width, int height, int bits) {
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    if (!tif) return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-    const int bytes = bits / 8;
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3 * bytes);
-    bool ok = true;
-    for (int y = 0; y < height && ok; ++y) {
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const unsigned v = (x * 255 / width + c * 40 + y) % 256;
-                if (bytes == 1) row[3 * x + c] = uint8_t(v);
-                else reinterpret_cast<uint16_t*>(row.data())[3 * x + c] = uint16_t(v * 257);
-            }
-        ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
-    }
-    TIFFClose(tif);
-    return ok;
+    return WriteRgbTiff(path, width, height, bits, height, false,
+                        [&](int x, int y, int c) { return unsigned(x * 255 / width + c * 40 + y) % 256; });
 }
 
 class EditorRealInput : public RealInputTest {};
