@@ -129,6 +129,7 @@ private:
         if (!ok) {
             // Drawing goes on from the thumbnail; the thread is idle again.
             w.reduced_display.Empty();
+            hold.Unlock();
             w.rescale_done.Set();
             ++w.rescales_refused;
             return true;
@@ -164,6 +165,8 @@ private:
         }
         ++w.rescales_finished;
         w.reduced_complete_ = true;
+        // Done means readable: a reader woken by the event must find the copies unlocked.
+        hold.Unlock();
         w.rescale_done.Set();
         ::PostMessage(w.m_hWnd, WM_LV_IMGWND_RESCALED, WPARAM(r.render_wanted), 0);
         return true;

@@ -356,7 +356,9 @@ TEST_F(LiquifyReduced, StrokesShowInTheReducedCopyAndNoReductionOutlivesTheWorki
         }
         wtest::Release(Widget(), {250, 150});
         ASSERT_EQ(tool->modified, 1);
-        wnd.FlushRescale(1);
+        // The release asked for a reduction of the working copy: wait for it, a flush
+        // would drop it.
+        ASSERT_EQ(wnd.rescale_done.Wait(-1), 0);
         if (round == 0) {
             EXPECT_NE(Hash(wnd.reduced_display), before);
         }
