@@ -100,12 +100,17 @@ double MapValueAt(const CImageDataInfo& map, int x, int y, const DEVELOP_PARAMS&
     return value;
 }
 
-// MapValueAt of the factor and offset maps; maps of one reduced shape (the usual
-// case) share one lookup, which is most of the cost of the dehaze per pixel.
+// Both maps reduced and of one shape (the usual case): one lookup serves both.
+bool OneReducedShape(const CImageDataInfo& factor, const CImageDataInfo& offset, const DEVELOP_PARAMS& p) {
+    return !(factor.width == p.full_width || factor.width != offset.width || factor.height != offset.height ||
+             factor.stride != offset.stride);
+}
+
+// MapValueAt of the factor and offset maps; maps of one reduced shape share one
+// lookup, which is most of the cost of the dehaze per pixel.
 void MapValuesAt(const CImageDataInfo& factor, const CImageDataInfo& offset, int x, int y, const DEVELOP_PARAMS& p,
                  double& e, double& f) {
-    if (factor.width == p.full_width || factor.width != offset.width || factor.height != offset.height ||
-        factor.stride != offset.stride) {
+    if (!OneReducedShape(factor, offset, p)) {
         e = MapValueAt(factor, x, y, p);
         f = MapValueAt(offset, x, y, p);
         return;
@@ -391,9 +396,7 @@ bool HazeRows::Prepare(const DEVELOP_PARAMS& p, int x0, int x1) {
     if (!p.haze_factor || !p.haze_offset || x1 < x0 || !HazeMapsUsable(p)) return false;
     const CImageDataInfo& factor = *p.haze_factor;
     const CImageDataInfo& offset = *p.haze_offset;
-    // The shape MapValuesAt samples both maps at once in.
-    shared_ = !(factor.width == p.full_width || factor.width != offset.width || factor.height != offset.height ||
-                factor.stride != offset.stride);
+    shared_ = OneReducedShape(factor, offset, p);
     values_.assign(2 * size_t(x1 - x0), 0.0f);
     if (shared_) {
         std::vector<double> xs(size_t(x1 - x0));
