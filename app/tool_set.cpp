@@ -12,10 +12,9 @@
 #include "app/tool_set_tools.h"
 #include "develop/lens_vignetting.h"
 #include "editor/panels/panel_tips.h"
-#include "editor/panels/right_panel_global.h"
+#include "imageview/tools/tool_buttons.h"
 #include "imageview/tools/tool_support.h"
 #include "imageview/tools/tool_switch.h"
-#include "ui/framework/dpi_images.h"
 #include "ui/framework/message_box.h"
 #include "ui/framework/theme_colors.h"
 #include "utils/dictionary.h"
@@ -119,15 +118,9 @@ struct CEditorToolSet::Impl : IToolSwitchHost {
             if (code == IMGWND_TOOL::LIQUIFY_NOTICE_ENDED || code == IMGWND_TOOL::LIQUIFY_NOTICE_STATE)
                 host.ToolStateChanged();
         };
-        for (const TOOL_BUTTON& button : kGlobalToolButtons) {
-            CSubPanel* panel = PanelOf(button.command);
-            // Tools not made yet leave their slot out.
-            if (button.command >= ID_LV_TOOL_CROP && !panel) continue;
-            CDpiAwareImage *normal = nullptr, *hot = nullptr;
-            LoadButtonImages(button.image, &normal, &hot);
-            strip.AddToolButton(normal, hot, static_cast<uint16_t>(button.command), panel,
-                                ShortcutTip(button.shortcut, button.tip_key), button.row);
-        }
+        AddToolButtons(
+            strip, kGlobalToolButtons, 0, [this](UINT command) { return PanelOf(command); },
+            [](const TOOL_BUTTON& button) { return ShortcutTip(button.shortcut, button.tip_key); });
     }
 
     CSubPanel* PanelOf(UINT command) {

@@ -3,21 +3,6 @@
 #include "editor/panels/panel_tips.h"
 #include "utils/dictionary.h"
 
-const TOOL_BUTTON kGlobalToolButtons[12] = {
-    {0, 210, L"tool_resize", L"Ctrl+R", L"IDS_RESIZE"},
-    {0, 211, L"tool_rotateccw", L"L", L"IDS_TOOLTIP_ROTATE_CCW"},
-    {0, 212, L"tool_rotatecw", L"R", L"IDS_TOOLTIP_ROTATE_CW"},
-    {0, 213, L"tool_fliph", L"H", L"IDS_FLIPH"},
-    {0, 214, L"tool_flipv", L"V", L"IDS_FLIPV"},
-    {0, 221, L"tool_liquify", L"Q", L"IDS_TOOLTIP_LIQUIFY"},
-    {1, 215, L"tool_crop", L"C", L"IDS_TOOLTIP_CROP"},
-    {1, 216, L"tool_straighten", L"S", L"IDS_TOOLTIP_STRAIGHTEN"},
-    {1, 217, L"tool_lenscorrect", L"N", L"IDS_TOOLTIP_LENS_CORRECT"},
-    {1, 218, L"tool_redeye", L"E", L"IDS_TOOLTIP_REDEYE"},
-    {1, 219, L"tool_blemish", L"B", L"IDS_TOOLTIP_BLEMISH"},
-    {1, 220, L"tool_clone", L"O", L"IDS_TOOLTIP_CLONE"},
-};
-
 CRightPanel_Global::CRightPanel_Global(IEditorHost* host)
     : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), tools(host), reset_apply(host, 1), basic(host), levels(host),
       curves(host), color(host), split_tone(host), details(host), effects(host), color_correct(host) {}

@@ -13,13 +13,10 @@
 #include "editor/panels/subpanel_effects.h"
 #include "editor/panels/subpanel_levels.h"
 #include "editor/panels/subpanel_split_toning.h"
-#include "editor/panels/tool_button.h"
 #include "editor/panels/tool_strip.h"
 #include "imageview/navi_panel.h"
+#include "imageview/tools/tool_buttons.h"
 #include "ui/controls/dockable_panel.h"
-
-// The twelve on-image tool buttons, in strip order.
-extern const TOOL_BUTTON kGlobalToolButtons[12];
 
 class CRightPanel_Global : public LVCTRL::CDockablePanelChild_3Part {
 public:

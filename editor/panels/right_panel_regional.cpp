@@ -1,17 +1,7 @@
 #include "editor/panels/right_panel_regional.h"
 
-#include <iterator>
-
 #include "editor/panels/panel_tips.h"
-#include "ui/framework/dpi_images.h"
 #include "utils/dictionary.h"
-
-const TOOL_BUTTON kMaskToolButtons[4] = {
-    {0, 222, L"tool_gradient", L"G", L"IDS_TOOLTIP_GRADIENT"},
-    {0, 223, L"tool_brush", L"B", L"IDS_BRUSH"},
-    {0, 224, L"tool_lasso", L"L", L"IDS_TOOLTIP_LASSO"},
-    {0, 225, L"tool_quickselect", L"Q", L"IDS_TOOLTIP_QUICKSELECT"},
-};
 
 CRightPanel_Regional::CRightPanel_Regional(IEditorHost* host)
     : LVCTRL::CDockablePanelChild_3Part(0, 0), host(host), mask_panel(host), apply_bar(host, 0), brush_panel(host) {}
@@ -21,15 +11,13 @@ BOOL CRightPanel_Regional::CreateChildren(ThemeFontSet* fs, const ThemeColorTabl
     if (!top_part.AddPanel(&navigator)) return FALSE;
     navigator.SetWindowText(localization::dictionary::LookupText(L"IDS_NAVIGATOR_TITLE"));
     if (navigator.part.CurrentChild() != &navigator.body && navigator.part.AddChild(&navigator.body) < 0) return FALSE;
+    // The table's commands run on from the gradient's, in the order of these panels.
     LVCTRL::CSubPanel* const panels[4] = {&gradient_panel, &brush_panel, &lasso_panel, &quickselect_panel};
     if (tools.tools.empty())
-        for (size_t i = 0; i < std::size(kMaskToolButtons); ++i) {
-            const TOOL_BUTTON& b = kMaskToolButtons[i];
-            LVCTRL::CDpiAwareImage *normal = nullptr, *hot = nullptr;
-            LoadButtonImages(b.image, &normal, &hot);
-            tools.AddToolButton(normal, hot, static_cast<uint16_t>(b.command), panels[i],
-                                ShortcutTip(b.shortcut, b.tip_key), b.row);
-        }
+        LVCTRL::AddToolButtons(
+            tools, kMaskToolButtons, 0,
+            [&](UINT command) { return panels[command - kMaskToolButtons[0].command]; },
+            [](const TOOL_BUTTON& b) { return ShortcutTip(b.shortcut, b.tip_key); });
     if (!top_part.AddPanel(&tools)) return FALSE;
     // The strip measured its rows before it had a window, at 96 DPI: it takes its height
     // again at its own DPI.

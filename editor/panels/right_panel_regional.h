@@ -7,16 +7,13 @@
 #include "editor/panels/mask_brush_panel.h"
 #include "editor/panels/mask_panel.h"
 #include "editor/panels/reset_apply_bar.h"
-#include "editor/panels/tool_button.h"
 #include "imageview/navi_panel.h"
 #include "imageview/tools/gradient_panel.h"
 #include "imageview/tools/lasso_panel.h"
 #include "imageview/tools/quick_select_panel.h"
+#include "imageview/tools/tool_buttons.h"
 #include "imageview/tools/tools_panel.h"
 #include "ui/controls/dockable_panel.h"
-
-// The four mask tools, in strip order.
-extern const TOOL_BUTTON kMaskToolButtons[4];
 
 class CRightPanel_Regional : public LVCTRL::CDockablePanelChild_3Part {
 public:

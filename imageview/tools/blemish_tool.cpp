@@ -6,9 +6,7 @@
 
 #include "imageview/tools/tool_support.h"
 #include "platform/window/cursors.h"
-#include "platform/window/menu.h"
 #include "ui/framework/framework_messages.h"
-#include "utils/dictionary.h"
 
 namespace LVCTRL::IMGWND_TOOL {
 
@@ -435,28 +433,15 @@ int CBlemishTool::OnKeyDown(UINT key, UINT, UINT) {
 
 // ---- context menu ----
 
-void CBlemishTool::BuildContextMenu(CMenu& menu, int64_t spot) const {
-    const auto text = [](const wchar_t* key) { return localization::dictionary::LookupText(key); };
-    if (show_apply) menu.AppendMenu(MF_STRING, 1, text(L"IDS_APPLY"));
-    menu.AppendMenu(MF_STRING, 2, text(L"IDS_RESET"));
-    if (spot < 0) return;
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendMenu(MF_STRING, 3, text(L"IDS_DELETE"));
-}
-
 void CBlemishTool::RunMenuCommand(UINT id, int64_t spot) {
-    if (id == 1) SendNotice(BLEMISH_NOTICE_APPLY, 0);
-    else if (id == 2) Reset();
-    else if (id == 3) DeleteSpot(spot);
+    if (id == MARK_MENU_APPLY) SendNotice(BLEMISH_NOTICE_APPLY, 0);
+    else if (id == MARK_MENU_RESET) Reset();
+    else if (id == MARK_MENU_DELETE) DeleteSpot(spot);
 }
 
 int CBlemishTool::OnRightClick(UINT, CPoint point) {
     const int64_t spot = HitTest(point).first;
-    CMenu menu;
-    if (menu.CreatePopupMenu()) {
-        BuildContextMenu(menu, spot);
-        RunMenuCommand(TrackToolMenu(imageWnd, menu, point, &menu_open), spot);
-    }
+    RunMenuCommand(TrackMarkMenu(imageWnd, point, show_apply != 0, spot >= 0, &menu_open), spot);
     RebuildCursor();
     return 1;
 }

@@ -11,8 +11,6 @@
 #include "develop/blemish.h"
 #include "imageview/image_wnd.h"
 
-class CMenu;
-
 namespace LVCTRL::IMGWND_TOOL {
 
 enum : int {
@@ -61,7 +59,6 @@ public:
     // The spot and whether its target was hit; (-1, 1) for none.
     std::pair<int64_t, int> HitTest(POINT point) const;
     void UpdateInfo(size_t index);
-    void BuildContextMenu(CMenu& menu, int64_t spot) const;
     void RunMenuCommand(UINT id, int64_t spot);
 
     void Reset() override;

@@ -7,8 +7,6 @@
 
 #include "imageview/tools/tool_support.h"
 #include "platform/window/cursors.h"
-#include "platform/window/menu.h"
-#include "utils/dictionary.h"
 
 namespace LVCTRL::IMGWND_TOOL {
 
@@ -303,28 +301,15 @@ int CRedeyeTool::OnKeyDown(UINT key, UINT, UINT) {
 
 // ---- context menu ----
 
-void CRedeyeTool::BuildContextMenu(CMenu& menu, int64_t eye) const {
-    const auto text = [](const wchar_t* key) { return localization::dictionary::LookupText(key); };
-    menu.AppendMenu(MF_STRING, 1, text(L"IDS_APPLY"));
-    menu.AppendMenu(MF_STRING, 2, text(L"IDS_RESET"));
-    if (eye < 0) return;
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendMenu(MF_STRING, 3, text(L"IDS_DELETE"));
-}
-
 void CRedeyeTool::RunMenuCommand(UINT id, int64_t eye) {
-    if (id == 1) SendNotice(REDEYE_NOTICE_APPLY, 0);
-    else if (id == 2) Reset();
-    else if (id == 3) Delete(eye);
+    if (id == MARK_MENU_APPLY) SendNotice(REDEYE_NOTICE_APPLY, 0);
+    else if (id == MARK_MENU_RESET) Reset();
+    else if (id == MARK_MENU_DELETE) Delete(eye);
 }
 
 int CRedeyeTool::OnRightClick(UINT, CPoint point) {
     const int64_t eye = HitTest(point).first;
-    CMenu menu;
-    if (menu.CreatePopupMenu()) {
-        BuildContextMenu(menu, eye);
-        RunMenuCommand(TrackToolMenu(imageWnd, menu, point, &menu_open), eye);
-    }
+    RunMenuCommand(TrackMarkMenu(imageWnd, point, true, eye >= 0, &menu_open), eye);
     SetCursorForPart();
     return 1;
 }

@@ -9,8 +9,6 @@
 
 #include "imageview/image_wnd.h"
 
-class CMenu;
-
 namespace LVCTRL::IMGWND_TOOL {
 
 enum : int { REDEYE_NOTICE_CHANGED = 102, REDEYE_NOTICE_APPLY = 103 };
@@ -63,7 +61,6 @@ public:
     void Delete(int64_t index);
     // The eye and part under a client point: (-1, -1) for none.
     std::pair<int64_t, int> HitTest(POINT point) const;
-    void BuildContextMenu(CMenu& menu, int64_t eye) const;
     void RunMenuCommand(UINT id, int64_t eye);
 
 private:

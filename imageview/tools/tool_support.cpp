@@ -6,6 +6,7 @@
 #include "platform/window/cursors.h"
 #include "platform/window/menu.h"
 #include "ui/controls/control_messages.h"
+#include "utils/dictionary.h"
 
 namespace LVCTRL::IMGWND_TOOL {
 
@@ -75,6 +76,22 @@ UINT TrackToolMenu(CImageWnd* wnd, CMenu& menu, POINT point, int* menu_open) {
     const UINT id = UINT(menu.TrackPopupMenu(TPM_VERPOSANIMATION | TPM_RETURNCMD, point.x, point.y, wnd));
     *menu_open = 0;
     return id;
+}
+
+void BuildMarkMenu(CMenu& menu, bool with_apply, bool over_mark) {
+    const auto text = [](const wchar_t* key) { return localization::dictionary::LookupText(key); };
+    if (with_apply) menu.AppendMenu(MF_STRING, MARK_MENU_APPLY, text(L"IDS_APPLY"));
+    menu.AppendMenu(MF_STRING, MARK_MENU_RESET, text(L"IDS_RESET"));
+    if (!over_mark) return;
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, MARK_MENU_DELETE, text(L"IDS_DELETE"));
+}
+
+UINT TrackMarkMenu(CImageWnd* wnd, POINT point, bool with_apply, bool over_mark, int* menu_open) {
+    CMenu menu;
+    if (!menu.CreatePopupMenu()) return 0;
+    BuildMarkMenu(menu, with_apply, over_mark);
+    return TrackToolMenu(wnd, menu, point, menu_open);
 }
 
 void RefreshWindowCursor(CImageWnd* wnd) {

@@ -54,6 +54,13 @@ bool PreviewValueEdit(CImageWnd* wnd, UINT code, const std::function<void()>& ap
 // shown; the chosen id, 0 when none.
 UINT TrackToolMenu(CImageWnd* wnd, CMenu& menu, POINT point, int* menu_open);
 
+// The context menu of a tool that places marks (red eyes, blemish spots): Apply when
+// offered, Reset, and over a mark a separator and Delete.
+enum : UINT { MARK_MENU_APPLY = 1, MARK_MENU_RESET = 2, MARK_MENU_DELETE = 3 };
+void BuildMarkMenu(CMenu& menu, bool with_apply, bool over_mark);
+// That menu at a client point of the tool's window; the chosen id, 0 when none.
+UINT TrackMarkMenu(CImageWnd* wnd, POINT point, bool with_apply, bool over_mark, int* menu_open);
+
 // Runs the window's cursor choice again (a modifier key changed a tool's cursor).
 void RefreshWindowCursor(CImageWnd* wnd);
 

@@ -10,11 +10,11 @@
 #include "imageprocess/rotate.h"
 #include "imageview/image_wnd.h"
 #include "imageview/tools/global_tools.h"
+#include "imageview/tools/tool_buttons.h"
 #include "imageview/tools/tools_panel.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/imgview/liquify_side.h"
 #include "tools/screen_capture.h"
-#include "ui/framework/dpi_images.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
 
@@ -62,38 +62,16 @@ public:
         liquify.Layout(cx, cy, fs->ScaleY(22));
     }
 
-    // The global step's strip and the regional step's, every icon once.
+    // The global step's strip and, in the rows below it, the regional step's: every icon once.
     void AddButtons() {
-        const auto text = [](const wchar_t* key) { return std::wstring(localization::dictionary::LookupText(key)); };
-        const struct {
-            const wchar_t* image;
-            uint16_t command;
-            const wchar_t* tip;
-            int row;
-        } buttons[] = {
-            {L"tool_resize", 210, L"IDS_RESIZE", 0},
-            {L"tool_rotateccw", 211, L"IDS_TOOLTIP_ROTATE_CCW", 0},
-            {L"tool_rotatecw", 212, L"IDS_TOOLTIP_ROTATE_CW", 0},
-            {L"tool_fliph", 213, L"IDS_FLIPH", 0},
-            {L"tool_flipv", 214, L"IDS_FLIPV", 0},
-            {L"tool_liquify", ID_LV_TOOL_LIQUIFY, L"IDS_TOOLTIP_LIQUIFY", 0},
-            {L"tool_crop", 215, L"IDS_TOOLTIP_CROP", 1},
-            {L"tool_straighten", 216, L"IDS_TOOLTIP_STRAIGHTEN", 1},
-            {L"tool_lenscorrect", 217, L"IDS_TOOLTIP_LENS_CORRECT", 1},
-            {L"tool_redeye", 218, L"IDS_TOOLTIP_REDEYE", 1},
-            {L"tool_blemish", 219, L"IDS_TOOLTIP_BLEMISH", 1},
-            {L"tool_clone", 220, L"IDS_TOOLTIP_CLONE", 1},
-            {L"tool_gradient", 222, L"IDS_TOOLTIP_GRADIENT", 2},
-            {L"tool_brush", 223, nullptr, 2},
-            {L"tool_lasso", 224, L"IDS_TOOLTIP_LASSO", 2},
-            {L"tool_quickselect", 225, L"IDS_TOOLTIP_QUICKSELECT", 2},
-        };
-        for (const auto& b : buttons) {
-            CDpiAwareImage *normal = nullptr, *hot = nullptr;
-            LoadButtonImages(b.image, &normal, &hot);
-            CSubPanel* panel = b.command == ID_LV_TOOL_LIQUIFY ? &liquify.panel : tools.PanelOf(b.command);
-            strip.AddToolButton(normal, hot, b.command, panel, b.tip ? text(b.tip) : std::wstring(), b.row);
-        }
+        const auto tip = [](const TOOL_BUTTON& b) { return std::wstring(localization::dictionary::LookupText(b.tip_key)); };
+        AddToolButtons(
+            strip, kGlobalToolButtons, 0,
+            [this](UINT command) -> CSubPanel* {
+                return command == ID_LV_TOOL_LIQUIFY ? &liquify.panel : tools.PanelOf(command);
+            },
+            tip);
+        AddToolButtons(strip, kMaskToolButtons, 2, [](UINT) { return nullptr; }, tip);
     }
 
     // ---- what the application would do ----

@@ -1,10 +1,11 @@
 // The blemish tool on a photo in an image window, driven by real pointer input: spots
 // put down by clicks with the engine's source, sources dragged, the wheel's size, the
-// radius rule, connectors, selection after deletes, and Cancel.
+// radius rule, connectors, selection after deletes, Cancel, and the menu's commands.
 #include <cmath>
 
 #include "imageview/tools/blemish_panel.h"
 #include "imageview/tools/tests/retouch_host.h"
+#include "imageview/tools/tool_support.h"
 
 namespace {
 
@@ -115,6 +116,19 @@ TEST_F(Blemish, DeletesKeepASelectionAndCancelPutsTheAttachedSpotsBack) {
     panel.SendMessage(WM_COMMAND, MAKEWPARAM(LVCTRL::ID_LV_SUBPANEL_CANCEL, BN_CLICKED), 0);
     EXPECT_EQ(tool.spots.size(), 2u);
     EXPECT_EQ(tool.cancelled, 1);
+}
+
+TEST_F(Blemish, MenuCommandsDeleteTheSpotResetAndApply) {
+    Click({50, 50});
+    Click({150, 50});
+    tool.RunMenuCommand(LVCTRL::IMGWND_TOOL::MARK_MENU_DELETE, 0);
+    ASSERT_EQ(tool.spots.size(), 1u);
+    tool.ownerWnd = &top;  // the host logs the notices it is sent
+    Log().clear();
+    tool.RunMenuCommand(LVCTRL::IMGWND_TOOL::MARK_MENU_APPLY, -1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"NOTICE " + std::to_string(LVCTRL::IMGWND_TOOL::BLEMISH_NOTICE_APPLY)}));
+    tool.RunMenuCommand(LVCTRL::IMGWND_TOOL::MARK_MENU_RESET, -1);
+    EXPECT_TRUE(tool.spots.empty());
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The red-eye tool on a photo in an image window, driven by real pointer input: eyes
 // made by drags (never by a click, nor by the thumb buttons), moved off the photo and
-// deleted, selection after deletes, and the panel's sliders.
+// deleted, selection after deletes, the panel's sliders, and the context menu that the
+// marks tools share.
 #include "imageview/tools/redeye_panel.h"
 #include "imageview/tools/tests/retouch_host.h"
+#include "imageview/tools/tool_support.h"
+#include "platform/window/menu.h"
 
 namespace {
 
 using namespace ivtest;
 using LVCTRL::IMGWND_TOOL::CRedeyeTool;
+namespace tool_support = LVCTRL::IMGWND_TOOL;
 
 class Redeye : public ToolOnPhoto<CRedeyeTool, LVCTRL::CRedeyePanel> {};
 
@@ -78,6 +82,46 @@ TEST_F(Redeye, MouseButtonsEightAndNineMakeNoEye) {
         wtest::Move(Widget(), {140, 140}, b);
         wtest::Release(Widget(), {140, 140}, b);
     }
+    EXPECT_TRUE(tool.eyes.empty());
+}
+
+// The menu of the red-eye and blemish tools: Delete only over a mark, Apply where offered.
+TEST(MarkMenu, ItemsFollowTheMarkUnderThePointerAndTheOfferOfApply) {
+    using tool_support::MARK_MENU_APPLY, tool_support::MARK_MENU_RESET, tool_support::MARK_MENU_DELETE;
+    const struct {
+        bool with_apply, over_mark;
+        std::vector<UINT> ids;  // 0: a separator
+    } cases[] = {{true, true, {MARK_MENU_APPLY, MARK_MENU_RESET, 0, MARK_MENU_DELETE}},
+                 {true, false, {MARK_MENU_APPLY, MARK_MENU_RESET}},
+                 {false, true, {MARK_MENU_RESET, 0, MARK_MENU_DELETE}},
+                 {false, false, {MARK_MENU_RESET}}};
+    for (const auto& c : cases) {
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        tool_support::BuildMarkMenu(menu, c.with_apply, c.over_mark);
+        std::vector<UINT> ids;
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+            ids.push_back(menu.GetMenuItemID(i));
+            std::wstring text;
+            menu.GetMenuString(UINT(i), text, MF_BYPOSITION);
+            EXPECT_EQ(text.empty(), ids.back() == 0) << i;
+            EXPECT_NE(text.rfind(L"IDS_", 0), 0u) << i;
+        }
+        EXPECT_EQ(ids, c.ids) << c.with_apply << c.over_mark;
+    }
+}
+
+TEST_F(Redeye, MenuCommandsDeleteTheEyeResetAndApply) {
+    Drag({100, 100}, {110, 110});
+    Drag({300, 200}, {310, 210});
+    tool.RunMenuCommand(tool_support::MARK_MENU_DELETE, 0);
+    ASSERT_EQ(tool.eyes.size(), 1u);
+    EXPECT_EQ(tool.eyes[0].x, 290);
+    tool.ownerWnd = &top;  // the host logs the notices it is sent
+    Log().clear();
+    tool.RunMenuCommand(tool_support::MARK_MENU_APPLY, -1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"NOTICE " + std::to_string(LVCTRL::IMGWND_TOOL::REDEYE_NOTICE_APPLY)}));
+    tool.RunMenuCommand(tool_support::MARK_MENU_RESET, -1);
     EXPECT_TRUE(tool.eyes.empty());
 }
 
