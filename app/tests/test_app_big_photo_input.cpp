@@ -1,9 +1,9 @@
 // A 100-MP photo in the real program with real X input: opened with Ctrl+O, viewed at
 // fit, 1:1 and a zoom step, an Exposure step, a 16:9 crop, a mask brush stroke, a clone
-// stroke, a liquify stroke and Save As a JPEG. Each either works or is refused with the
-// out-of-memory message; the program is never killed. The same again with the program's
-// address space held below what the photo needs: the message, not a kill. The peak
-// memory of each run is printed. Skipped without an X display or xdotool.
+// stroke, a liquify stroke and Save As a JPEG, in 8 and in 16 bits. Each either works or
+// is refused with the out-of-memory message; the program is never killed. The same again
+// with the program's address space held below what the photo needs: the message, not a
+// kill. The peak memory of each run is printed. Skipped without an X display or xdotool.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -35,8 +35,8 @@ uint8_t Blue(int x, int y) { return uint8_t(60 + ((x ^ y) & 63)); }
 // What a reduced copy keeps of the texture, give or take what its blocks leave over.
 constexpr double kBlueMean = 60 + 63 / 2.0;
 
-bool WriteBigPhoto(const std::string& path) {
-    return WriteRgbTiff(path, kWidth, kHeight, 8, 64, true, [](int x, int y, int c) -> unsigned {
+bool WriteBigPhoto(const std::string& path, int bits) {
+    return WriteRgbTiff(path, kWidth, kHeight, bits, 64, true, [](int x, int y, int c) -> unsigned {
         return c == 0 ? Red(x) : c == 1 ? Green(y) : Blue(x, y);
     });
 }
@@ -64,7 +64,7 @@ protected:
                         "<mask_brush><brush><size>100</size><feather>0</feather><flow>100</flow>"
                         "<opacity>100</opacity></brush></mask_brush></tool_options></settings>");
         photo_ = home_.Path("hundred.tif");
-        ASSERT_TRUE(WriteBigPhoto(photo_));
+        ASSERT_TRUE(WriteBigPhoto(photo_, 8));
     }
 
     enum class Outcome { kDone, kRefused, kFailed };
@@ -415,6 +415,17 @@ TEST_F(BigPhotoRealInput, ViewZoomAndEachKindOfToolWork) {
     ASSERT_TRUE(editor_->DumpWithWindow().IsObject());
     RunSession(true);
     ExpectAliveAndReport("plenty of memory");
+    Quit();
+}
+
+// A 16-bit photo takes its own path (16-bit working copies, 16-bit reductions and frames):
+// the same session, shown to the same level.
+TEST_F(BigPhotoRealInput, SixteenBitPhotoWorksTheSame) {
+    ASSERT_TRUE(WriteBigPhoto(photo_, 16));
+    editor_ = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    ASSERT_TRUE(editor_->DumpWithWindow().IsObject());
+    RunSession(true);
+    ExpectAliveAndReport("16 bits, plenty of memory");
     Quit();
 }
 
