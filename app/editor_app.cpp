@@ -69,6 +69,7 @@ bool CZNLumivueApp::CreateMainWindow() {
         if (main_window) main_window->left_panel.global.history.UpdateHeight();
     });
     main_window->frame_rendered = [this](const CImageDataInfo& frame) { OnMainViewFrame(frame); };
+    main_window->render_failed = [this] { memory_shortage->Report(); };
     for (CNaviPanel* navigator : {main_window->right_panel.global.navigator, &main_window->right_panel.regional.navigator})
         if (navigator) navigator->develop = [this](CImageDataInfo& picture) { return DevelopNavigatorPicture(picture); };
     worker_wait.SetWindows(main_window.get(), [this]() -> CWnd* {
@@ -102,14 +103,15 @@ void CZNLumivueApp::ShowAbout() {
 
 void CZNLumivueApp::DestroyMainWindow() {
     CMemoryShortage::Install(nullptr);
-    memory_shortage.reset();
     help_dialog_.reset();
     if (main_window && main_window->m_hWnd) {
         main_window->StoreDockStates();
         main_window->left_panel.global.StorePresetSettings(settings.editor);
     }
     main_wnd = nullptr;
+    // The windows' render threads may report a shortage until they end with the windows.
     main_window.reset();
+    memory_shortage.reset();
     tool_set.reset();
     regional_tools.reset();
     mask_brush.reset();

@@ -77,6 +77,8 @@ public:
     // Told of each frame the main image window renders, on the thread that rendered it;
     // may be empty.
     std::function<void(const CImageDataInfo& frame)> frame_rendered;
+    // A render of the display area found no memory for its frame (on that render's thread).
+    std::function<void()> render_failed;
     // One live-preview phase of the main image window (nothing without an image).
     void BeginLivePreview();
     void UpdateLivePreview();

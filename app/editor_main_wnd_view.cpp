@@ -8,7 +8,11 @@ namespace LVCTRL {
 void CEditorMainWnd::RenderThrough(CRenderBridge& bridge) {
     display_area.render_callback = [&bridge, this](CImageWnd*, CImageDataInfo* destination, CImageDataInfo* source,
                                                    double scale, int x, int y, CImageDataInfo* full_image) {
-        bridge.RenderEditorImage(destination, source, scale, x, y, full_image);
+        if (!bridge.RenderEditorImage(destination, source, scale, x, y, full_image)) {
+            CImageWnd::RejectFrame();
+            if (render_failed) render_failed();
+            return;
+        }
         // Thumbnail renders (no full image) are not frames of the view.
         if (full_image && frame_rendered) frame_rendered(*destination);
     };

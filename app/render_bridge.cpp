@@ -496,9 +496,9 @@ void CRenderBridge::SetToolPreview(TOOL_PREVIEW preview) {
     tool_preview_ = std::move(shared);
 }
 
-void CRenderBridge::RenderEditorImage(CImageDataInfo* destination, CImageDataInfo* source, double scale, int x,
+bool CRenderBridge::RenderEditorImage(CImageDataInfo* destination, CImageDataInfo* source, double scale, int x,
                                       int y, CImageDataInfo* full_image) {
-    if (!destination || !source) return;
+    if (!destination || !source) return false;
     UpdateScaledMaskCache(&scale);
     std::shared_ptr<const TOOL_PREVIEW> tool;
     {
@@ -512,8 +512,9 @@ void CRenderBridge::RenderEditorImage(CImageDataInfo* destination, CImageDataInf
     options.full_image = full_image;
     if (!ComputeDevelopImage(*destination, changed ? *changed : *source, nullptr, nullptr, DEVELOP_KIND_ALL, &options,
                              scale, x, y))
-        return;
+        return false;
     if (tool && tool->finish) tool->finish(*destination, scale, x, y);
+    return true;
 }
 
 bool CRenderBridge::RenderMaskBrushPreview(CImageDataInfo& destination, const CImageDataInfo& source,

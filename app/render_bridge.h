@@ -113,8 +113,9 @@ public:
                              const DEVELOP_RENDER_OPTIONS* options, double scale, int x, int y,
                              ImageProcess::StepNotifier notifier = nullptr,
                              ImageProcess::ProgressCallback progress = nullptr);
-    // The render callback of the editor's image windows.
-    void RenderEditorImage(CImageDataInfo* destination, CImageDataInfo* source, double scale, int x, int y,
+    // The render callback of the editor's image windows; false when nothing was rendered
+    // (the renderer could not have its memory).
+    bool RenderEditorImage(CImageDataInfo* destination, CImageDataInfo* source, double scale, int x, int y,
                            CImageDataInfo* full_image);
     // The mask brush's live frame: the application's adjustments with `live_mask` (the
     // canvas being painted, in the coordinates of `source`) in place of the current mask's

@@ -137,6 +137,7 @@ void CImageWnd::ClearImage(int repaint) {
         mask_thumbnail.Empty();
     }
     display_image = source_image = unedited_image = mask_image = nullptr;
+    frame_missing_.store(false);
     image_width = image_height = 0;
     show_unedited = shown_by_space = 0;
     ResetView();

@@ -60,6 +60,7 @@ class CImageWnd;
 // at (x, y); scale is the window's scale capped at 1; full_source is the unreduced
 // source or null for thumbnail renders. Runs on the render thread during a live
 // preview, on the UI thread otherwise; must not touch the window.
+// A function that could not render calls CImageWnd::RejectFrame before it returns.
 using RenderCallback = std::function<void(CImageWnd* wnd, CImageDataInfo* destination, CImageDataInfo* source,
                                           double scale, int x, int y, CImageDataInfo* full_source)>;
 // Pixels the current adjustments need around a rendered region.
@@ -136,6 +137,10 @@ public:
     void FlushRescale(int wait);
     void SetShowUnedited(int on);
     void SetRawExposurePreview(const RAW_TONE_DATA* data);
+    // From inside a render function, on its thread: this call rendered nothing (no
+    // memory for it). The frame is not shown, and the window draws its thumbnail,
+    // plainly not the photo's pixels, until a frame of the view succeeds.
+    static void RejectFrame();
     // The rescale thread is idle and the reduced display copy has the scaled size.
     bool IsReducedReady();
 
@@ -289,8 +294,14 @@ private:
     void FreeReducedCopies();
     void RenderThumbnail();
     void RunPreviewCycle();
+    // Calls the render function: true when it rendered; false when it rejected the
+    // frame or threw (then `failure` says what it threw).
+    bool Render(CImageDataInfo* destination, CImageDataInfo* source, double scale, int x, int y,
+                CImageDataInfo* full_source, std::string& failure);
     bool RenderFrame();
     void FinishFrame(CImageDataInfo* source);
+    // A frame of the view (not of the thumbnail) was not rendered.
+    void MissFrame();
     static void CopySameFormat(const CImageDataInfo& from, CImageDataInfo& to);
     // Waits for the rescale thread to go idle (negative limit: until it is),
     // repainting the window meanwhile; false when the limit passed.
@@ -333,6 +344,9 @@ private:
     std::mutex tools_lock_;
     std::vector<IImageWndTool*> post_tools_;
     std::atomic<bool> render_failed_{false};
+    // The last frame of the view was not rendered: the shown pixels are not what the
+    // view asks for, so the thumbnail is drawn instead (set by the render thread).
+    std::atomic<bool> frame_missing_{false};
     bool failure_reported_ = false;
     std::string render_failure_;  // written by the render thread before render_failed_
     HCURSOR cursor_ = nullptr;

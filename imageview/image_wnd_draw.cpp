@@ -173,7 +173,10 @@ void CImageWnd::DrawImageTransformed(platform::paint::D2DRenderTarget* dc, const
 
 void CImageWnd::DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColorTable* colors) {
     if (!renderer_.GetOutput() || !threshold_) return;
-    bool ready = reduced && IsReducedReady();
+    // A view whose last frame was not rendered shows the thumbnail, as a reduction
+    // not yet made does: never the older pixels as if they were the view's.
+    const bool missing = frame_missing_.load() && !show_unedited;
+    bool ready = reduced && !missing && IsReducedReady();
     // The rescale thread is idle when ready; a reader is admitted unless a new
     // reduction has begun since, in which case the thumbnail shows.
     if (ready && image_lock.LockRead(0) != 0) ready = false;
@@ -187,22 +190,20 @@ void CImageWnd::DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColor
     const CImageDataInfo* bitmap = display_image;
     const CImageDataInfo* mask = mask_image;
     if (show_unedited) bitmap = unedited_image ? unedited_image : source_image;
-    if (reduced) {
-        if (ready) {
-            bitmap = &reduced_display;
-            if (show_unedited) bitmap = reduced_unedited.IsValid(true) ? &reduced_unedited : &reduced_source;
-            mask = mask_image ? &reduced_mask : nullptr;
-        } else {
-            bitmap = &display_thumbnail;
-            mask = mask_image ? &mask_thumbnail : nullptr;
-        }
+    if (ready) {
+        bitmap = &reduced_display;
+        if (show_unedited) bitmap = reduced_unedited.IsValid(true) ? &reduced_unedited : &reduced_source;
+        mask = mask_image ? &reduced_mask : nullptr;
+    } else if (reduced || missing) {
+        bitmap = &display_thumbnail;
+        mask = mask_image ? &mask_thumbnail : nullptr;
     }
     if (!bitmap || !bitmap->IsValid(true)) return;
 
     int sx, sy, sw, sh, dx = origin_x, dy = origin_y, dw = visible_width, dh = visible_height;
-    if (reduced && ready) {
+    if (ready) {
         sx = reduced_origin_x, sy = reduced_origin_y, sw = visible_width, sh = visible_height;
-    } else if (reduced) {
+    } else if (reduced || missing) {
         sx = int(std::floor(view_x * thumbnail_scale));
         sy = int(std::floor(view_y * thumbnail_scale));
         sw = std::clamp(ImgView::RoundEven(view_width * thumbnail_scale), 1, bitmap->width - sx);

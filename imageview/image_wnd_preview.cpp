@@ -14,6 +14,8 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/resize.h"
@@ -72,6 +74,9 @@ bool RescalePending() {
     platform::ThreadMessage m;
     return platform::PeekThreadMessage(m, IWT_RESCALE, IWT_FLUSH, false);
 }
+
+// Set by RejectFrame during the render function's call on this thread.
+thread_local bool t_frame_rejected = false;
 
 }  // namespace
 
@@ -293,14 +298,30 @@ void CImageWnd::BuildThumbnails() {
 void CImageWnd::RenderThumbnail() {
     if (!render_callback || !display_thumbnail.IsValid(true) || !source_thumbnail.IsValid(true)) return;
     in_thumbnail_render = 1;
-    try {
-        render_callback(this, &display_thumbnail, &source_thumbnail, thumbnail_scale, 0, 0, nullptr);
-    } catch (const std::exception& e) {
-        OnRenderFailed(e.what());
-    } catch (...) {
-        OnRenderFailed("unknown");
-    }
+    // A thumbnail that cannot be rendered keeps the source's copy: nothing better exists.
+    std::string failure;
+    Render(&display_thumbnail, &source_thumbnail, thumbnail_scale, 0, 0, nullptr, failure);
+    if (!failure.empty()) OnRenderFailed(failure);
     in_thumbnail_render = 0;
+}
+
+void CImageWnd::RejectFrame() { t_frame_rejected = true; }
+
+bool CImageWnd::Render(CImageDataInfo* destination, CImageDataInfo* source, double scale, int x, int y,
+                       CImageDataInfo* full_source, std::string& failure) {
+    t_frame_rejected = false;
+    try {
+        render_callback(this, destination, source, scale, x, y, full_source);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown";
+    }
+    return !std::exchange(t_frame_rejected, false) && failure.empty();
+}
+
+void CImageWnd::MissFrame() {
+    if (!on_thumbnail_) frame_missing_.store(true);
 }
 
 // ---- the render thread ----
@@ -333,22 +354,19 @@ private:
 
 bool CImageWnd::RenderFrame() {
     CImageDataInfo* source = preview_source_;
-    try {
-        render_callback(this, &preview_buffer, source, preview_scale_, preview_x, preview_y, preview_full_source_);
-    } catch (const std::exception& e) {
-        render_failure_ = e.what();
+    std::string failure;
+    // A frame not rendered is never copied: the buffer holds an older frame, of
+    // another place or zoom.
+    if (Render(&preview_buffer, source, preview_scale_, preview_x, preview_y, preview_full_source_, failure))
+        FinishFrame(source);
+    else
+        MissFrame();
+    if (!failure.empty()) {
+        render_failure_ = failure;
         render_failed_.store(true);
-        ::PostMessage(m_hWnd, WM_LV_DEFERRED_REPAINT, 0, 0);
-        return false;
-    } catch (...) {
-        render_failure_ = "unknown";
-        render_failed_.store(true);
-        ::PostMessage(m_hWnd, WM_LV_DEFERRED_REPAINT, 0, 0);
-        return false;
     }
-    FinishFrame(source);
     ::PostMessage(m_hWnd, WM_LV_DEFERRED_REPAINT, 0, 0);
-    return true;
+    return failure.empty();
 }
 
 void CImageWnd::FinishFrame(CImageDataInfo* source) {
@@ -362,6 +380,7 @@ void CImageWnd::FinishFrame(CImageDataInfo* source) {
     life_lock shown(&display_lock);
     ImageProcess::CopyImageRect(preview_buffer, *preview_target_, preview_x, preview_y, 0, 0, preview_buffer.width,
                                 preview_buffer.height);
+    if (!on_thumbnail_) frame_missing_.store(false);
     ++frames_rendered;
 }
 
@@ -403,15 +422,26 @@ void CImageWnd::BeginLivePreview() {
         preview_full_source_ = source_image;
     }
     const CImageDataInfo& like = *preview_source_;
-    if (w <= 0 || h <= 0 || !preview_buffer.Create(w, h, like.channels, like.bytes_per_channel)) {
+    if (w <= 0 || h <= 0) {
         if (!on_thumbnail_) image_lock.UnlockRead();
+        return;
+    }
+    if (!preview_buffer.Create(w, h, like.channels, like.bytes_per_channel)) {
+        MissFrame();
+        if (!on_thumbnail_) image_lock.UnlockRead();
+        Repaint(0, 0);
         return;
     }
     preview_x = x0, preview_y = y0;
     in_preview = 1;
     if (render_callback) {
         render_thread_ = std::make_unique<RenderThread>(this);
-        if (!render_thread_->Start(ThreadPriority(render_priority))) render_thread_.reset();
+        if (!render_thread_->Start(ThreadPriority(render_priority))) {
+            // No thread (short of memory for its stack): no frames either.
+            render_thread_.reset();
+            MissFrame();
+            Repaint(0, 0);
+        }
     }
 }
 
@@ -432,8 +462,12 @@ void CImageWnd::UpdateLivePreview() {
     record.full_source = reduced ? source_image : nullptr;
     record.scale = reduced ? scale : 1.0;
     record.x = preview_x, record.y = preview_y;
+    t_frame_rejected = false;
     SendNotify(IWN_RENDER, &record.hdr);
-    FinishFrame(source);
+    if (std::exchange(t_frame_rejected, false))
+        MissFrame();
+    else
+        FinishFrame(source);
     Repaint(1, 0);
 }
 

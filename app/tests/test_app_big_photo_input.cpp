@@ -1,9 +1,9 @@
 // A 100-MP photo in the real program with real X input: opened with Ctrl+O, viewed at
 // fit, 1:1 and a zoom step, an Exposure step, a 16:9 crop, a mask brush stroke, a clone
-// stroke, a liquify stroke and Save As a JPEG. Each either works or is refused with the
-// out-of-memory message; the program is never killed. The same again with the program's
-// address space held below what the photo needs: the message, not a kill. The peak
-// memory of each run is printed. Skipped without an X display or xdotool.
+// stroke, a liquify stroke and Save As a JPEG, in 8 and in 16 bits. Each either works or
+// is refused with the out-of-memory message; the program is never killed. The same again
+// with the program's address space held below what the photo needs: the message, not a
+// kill. The peak memory of each run is printed. Skipped without an X display or xdotool.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -32,9 +32,11 @@ constexpr int kFit = 1003, kOneToOne = 1005, kZoomIn = 1008, kZoomOut = 1009;
 uint8_t Red(int x) { return uint8_t(20 + x * 200 / kWidth); }
 uint8_t Green(int y) { return uint8_t(20 + y * 200 / kHeight); }
 uint8_t Blue(int x, int y) { return uint8_t(60 + ((x ^ y) & 63)); }
+// What a reduced copy keeps of the texture, give or take what its blocks leave over.
+constexpr double kBlueMean = 60 + 63 / 2.0;
 
-bool WriteBigPhoto(const std::string& path) {
-    return WriteRgbTiff(path, kWidth, kHeight, 8, 64, true, [](int x, int y, int c) -> unsigned {
+bool WriteBigPhoto(const std::string& path, int bits) {
+    return WriteRgbTiff(path, kWidth, kHeight, bits, 64, true, [](int x, int y, int c) -> unsigned {
         return c == 0 ? Red(x) : c == 1 ? Green(y) : Blue(x, y);
     });
 }
@@ -62,7 +64,7 @@ protected:
                         "<mask_brush><brush><size>100</size><feather>0</feather><flow>100</flow>"
                         "<opacity>100</opacity></brush></mask_brush></tool_options></settings>");
         photo_ = home_.Path("hundred.tif");
-        ASSERT_TRUE(WriteBigPhoto(photo_));
+        ASSERT_TRUE(WriteBigPhoto(photo_, 8));
     }
 
     enum class Outcome { kDone, kRefused, kFailed };
@@ -154,10 +156,14 @@ protected:
         }
     }
 
-    // A photographer's session on the big photo, every step or up to the crop. `expect_done`
-    // requires each step to work (plenty of memory); otherwise a refusal for memory is as
-    // good, but a step that reports success must have done its work.
-    void RunSession(bool expect_done, bool up_to_crop = false) {
+    // How far a session goes: the view's steps (open, 1:1, a zoom step, fit), on to the
+    // crop, or every step.
+    enum class Until { kView, kCrop, kAll };
+
+    // A photographer's session on the big photo. `expect_done` requires each step to work
+    // (plenty of memory); otherwise a refusal for memory is as good, but a step that
+    // reports success must have done its work.
+    void RunSession(bool expect_done, Until until = Until::kAll) {
         const auto check = [&](Outcome o, const std::string& what) {
             EXPECT_NE(o, Outcome::kFailed) << what;
             if (expect_done) {
@@ -198,29 +204,53 @@ protected:
                 return Idle(d) && d["state"].HasMember("main_view_photo") && Photo(d).Width() == w;
             };
         };
-        click_bar(kOneToOne);
-        if (check(AwaitStep("1:1", width_is(kWidth)), "1:1")) {
-            const QImage shot = SettledImageArea(*editor_, home_.Path("one.png"));
-            d = Dump();
+        // 1:1: the screen shows the photo's own pixels, one for one, once the view's frame
+        // is rendered; short of memory for that frame the message comes instead, and the
+        // view is plainly the thumbnail scaled up (the smooth ramps kept, the fine texture
+        // gone), never older pixels of another place or zoom.
+        std::string off;
+        const auto view_off = [&](const rapidjson::Document& d, const QImage& shot, bool exact) {
             const Json* view = FindWindow(d["window"], [](const Json& w) {
                 return ClassEndsWith(w, "CImageWnd") && w["id"].GetInt() == 1001;
             });
-            ASSERT_NE(view, nullptr);
+            if (!view) return std::string("no view");
             const Placement p = Photo(d);
-            // The photo's own pixels on the screen, one for one.
-            int checked = 0, off = 0;
+            int checked = 0, wrong = 0;
+            std::ostringstream first;
             for (int sy = 20; sy < shot.height() - 20; sy += 97)
                 for (int sx = 20; sx < shot.width() - 20; sx += 89) {
                     const int x = ScreenX(*view) + sx - p.x0, y = ScreenY(*view) + sy - p.y0;
                     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
                     const QColor c = shot.pixelColor(sx, sy);
                     ++checked;
-                    if (std::abs(c.red() - Red(x)) > 1 || std::abs(c.green() - Green(y)) > 1 ||
-                        std::abs(c.blue() - Blue(x, y)) > 1)
-                        ++off;
+                    const int ramp = exact ? 1 : 3;
+                    if (std::abs(c.red() - Red(x)) <= ramp && std::abs(c.green() - Green(y)) <= ramp &&
+                        (exact ? std::abs(c.blue() - Blue(x, y)) <= 1 : std::abs(c.blue() - kBlueMean) <= 10))
+                        continue;
+                    if (!wrong++)
+                        first << ", first (" << x << "," << y << ") shows " << c.red() << "," << c.green() << ","
+                              << c.blue() << " for " << int(Red(x)) << "," << int(Green(y)) << ","
+                              << int(Blue(x, y));
                 }
-            EXPECT_GT(checked, 50);
-            EXPECT_EQ(off, 0) << "of " << checked << " pixels at 1:1";
+            if (checked < 50) return "only " + std::to_string(checked) + " pixels checked";
+            return wrong ? std::to_string(wrong) + " of " + std::to_string(checked) + " pixels off" + first.str()
+                         : std::string();
+        };
+        click_bar(kOneToOne);
+        const Outcome one_to_one = AwaitStep("1:1", [&](const auto& d) {
+            if (!width_is(kWidth)(d)) return false;
+            off = view_off(d, ImageArea(*editor_, home_.Path("one.png")), true);
+            return off.empty();
+        });
+        EXPECT_NE(one_to_one, Outcome::kFailed) << "1:1 rendered: " << off;
+        if (expect_done) {
+            EXPECT_EQ(one_to_one, Outcome::kDone) << "1:1";
+        }
+        if (one_to_one == Outcome::kRefused) {
+            d = AwaitDump(*editor_, [&](const auto& d) { return width_is(kWidth)(d); });
+            EXPECT_EQ(view_off(d, SettledImageArea(*editor_, home_.Path("one.png")), false), "") << "1:1 refused";
+        }
+        if (one_to_one != Outcome::kFailed) {
             click_bar(kZoomOut);
             const rapidjson::Document out = AwaitDump(*editor_, [](const auto& d) {
                 return Idle(d) && Photo(d).Width() < kWidth;
@@ -231,6 +261,7 @@ protected:
         }
         click_bar(kFit);
         check(AwaitStep("back to fit", width_is(fit.Width())), "fit");
+        if (until == Until::kView) return;
 
         // An Exposure step: the slider's thumb pressed and moved a little to the right.
         d = Dump();
@@ -269,7 +300,7 @@ protected:
             height = kWidth * 9 / 16;
         }
         EnsureOff(215, "c");
-        if (up_to_crop) return;
+        if (until == Until::kCrop) return;
 
         // The regional step: a mask brush stroke across the photo gives the mask's row.
         ASSERT_TRUE(Key("F3"));
@@ -387,15 +418,28 @@ TEST_F(BigPhotoRealInput, ViewZoomAndEachKindOfToolWork) {
     Quit();
 }
 
+// A 16-bit photo takes its own path (16-bit working copies, 16-bit reductions and frames):
+// the same session, shown to the same level.
+TEST_F(BigPhotoRealInput, SixteenBitPhotoWorksTheSame) {
+    ASSERT_TRUE(WriteBigPhoto(photo_, 16));
+    editor_ = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    ASSERT_TRUE(editor_->DumpWithWindow().IsObject());
+    RunSession(true);
+    ExpectAliveAndReport("16 bits, plenty of memory");
+    Quit();
+}
+
 // The address space held to what the started program uses plus less than the photo's
-// working copies need. With 1 GB the photo cannot be opened; with 4 GB it opens and the
-// crop's new image no longer fits. Each step works or is refused with the message (a
-// refused crop leaves no step behind), and the program lives on.
+// working copies need. With 1 GB the photo cannot be opened; with 2.5 GB it opens but the
+// 1:1 view's frame finds no memory, and the view shows plainly the thumbnail, never older
+// pixels; with 4 GB the crop's new image no longer fits. Each step works or is refused
+// with the message (a refused crop leaves no step behind), and the program lives on.
 TEST_F(BigPhotoRealInput, TooLittleMemoryGivesTheMessageNotAKill) {
     const struct {
         double gigabytes;
         bool refused;  // some step must be refused
-    } budgets[] = {{1, true}, {4, false}};
+        Until until;
+    } budgets[] = {{1, true, Until::kCrop}, {2.5, true, Until::kView}, {4, false, Until::kCrop}};
     for (const auto& budget : budgets) {
         SCOPED_TRACE(budget.gigabytes);
         refusals_ = 0;
@@ -407,9 +451,10 @@ TEST_F(BigPhotoRealInput, TooLittleMemoryGivesTheMessageNotAKill) {
         const rlim_t limit = rlim_t(size_kb) * 1024 + rlim_t(budget.gigabytes * double(1 << 30));
         const rlimit cap{limit, limit};
         ASSERT_EQ(prlimit(editor_->Pid(), RLIMIT_AS, &cap, nullptr), 0) << "prlimit on the program";
-        RunSession(false, true);
-        const std::string run = std::to_string(int(budget.gigabytes)) + " GB of address space more";
-        ExpectAliveAndReport(run.c_str());
+        RunSession(false, budget.until);
+        std::ostringstream run;
+        run << budget.gigabytes << " GB of address space more";
+        ExpectAliveAndReport(run.str().c_str());
         if (budget.refused) {
             EXPECT_GT(refusals_, 0) << "the limit was not low enough to test anything";
         }

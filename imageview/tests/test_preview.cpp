@@ -1,10 +1,15 @@
 // Live preview and the window's threads: requests served by one frame, frames of
 // the visible part only, the full-quality frame after the view stops (manual timer
 // clock), reductions that give way to newer requests, a refused reduction that
-// falls back to the thumbnail, and a render function that throws.
+// falls back to the thumbnail, a render function that throws, and a frame it could
+// not render.
+#include <QImage>
 #include <QPaintEvent>
+#include <QPixmap>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -276,6 +281,83 @@ TEST_F(Preview, AThrowingRenderFunctionEndsThePreviewAndIsReportedOnce) {
     }
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(std::count(Log().begin(), Log().end(), "FAILED out of develop memory"), 1);
+}
+
+// A frame the render function cannot render (no memory for it) is never shown: the
+// pixels it was to replace stay as they were, the view draws the thumbnail instead
+// of them, and the next frame that renders brings the view back. Both ways of
+// rendering: on the render thread, and by the parent on the UI thread.
+TEST_F(Preview, AFrameNotRenderedShowsTheThumbnailNeverOlderPixels) {
+    wtest::ManualTimerClock clock;  // no full-quality frame of its own between the steps
+    constexpr uint16_t kOld = 0x2000, kThumbnail = 0xC000, kFrame = 0x8000, kScribble = 0xFFFF;
+    const auto fill = [](CImageDataInfo* image, uint16_t level) {
+        for (int y = 0; y < image->height; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(image->GetPixelPtr(0, y));
+            std::fill(row, row + size_t(image->width) * image->channels, level);
+        }
+    };
+    const auto shown = [&](int x, int y) {
+        wtest::Pump();
+        return Widget()->grab().toImage().pixelColor(x, y).red();
+    };
+    const struct {
+        const char* name;
+        bool parent_renders;
+    } cases[] = {{"render thread", false}, {"parent", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(display, kOld);
+        bool refuse = true;
+        // Thumbnails render; a refused frame scribbles over its buffer first, as a
+        // renderer that gave up halfway would.
+        const auto render = [&](CImageDataInfo* dst, bool thumbnail) {
+            if (thumbnail) return fill(dst, kThumbnail);
+            fill(dst, refuse ? kScribble : kFrame);
+            if (refuse) CImageWnd::RejectFrame();
+        };
+        wnd.render_callback = nullptr;
+        top.on_render = nullptr;
+        if (c.parent_renders)
+            top.on_render = [&](LVCTRL::NMIMGWNDRENDER* r) { render(r->destination, false); };
+        const LVCTRL::RenderCallback callback = [&](CImageWnd*, CImageDataInfo* dst, CImageDataInfo*, double, int, int,
+                                                    CImageDataInfo* full) { render(dst, full == nullptr); };
+        // The thumbnail is rendered through the window's function in both cases.
+        wnd.render_callback = callback;
+        ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+        wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);
+        if (c.parent_renders) wnd.render_callback = nullptr;
+        const int x = int(wnd.view_x) + 10, y = int(wnd.view_y) + 10;
+        const int cx = wnd.origin_x + 10, cy = wnd.origin_y + 10;
+
+        wnd.BeginLivePreview();
+        wnd.UpdateLivePreview();
+        wnd.EndLivePreview();
+        uint16_t kept;
+        std::memcpy(&kept, display->GetPixelPtr(x, y), 2);
+        EXPECT_EQ(kept, kOld) << "a refused frame reached the shown pixels";
+        EXPECT_NEAR(shown(cx, cy), kThumbnail >> 8, 1) << "the older pixels are shown as the view";
+
+        refuse = false;
+        wnd.BeginLivePreview();
+        wnd.UpdateLivePreview();
+        wnd.EndLivePreview();
+        EXPECT_NEAR(shown(cx, cy), kFrame >> 8, 1) << "a rendered frame brings the view back";
+
+        // Refused again at 1:1, then fit: the reduced copy's frame shows.
+        refuse = true;
+        wnd.BeginLivePreview();
+        wnd.UpdateLivePreview();
+        wnd.EndLivePreview();
+        EXPECT_NEAR(shown(cx, cy), kThumbnail >> 8, 1);
+        refuse = false;
+        wnd.SetZoom(ZOOM_FIT, nullptr, nullptr);
+        WaitReduced();
+        wnd.BeginLivePreview();
+        wnd.UpdateLivePreview();
+        wnd.EndLivePreview();
+        EXPECT_NEAR(shown(wnd.origin_x + 10, wnd.origin_y + 10), kFrame >> 8, 1) << "fit after a refused 1:1";
+        wnd.ClearImage(0);
+    }
 }
 
 TEST_F(Preview, WithoutARenderFunctionTheParentRenders) {
