@@ -172,14 +172,16 @@ int CImageDisplayArea::SetImages(CImageDataInfo* display, CImageDataInfo* source
                                  int render_now) {
     before_wnd.LinkWith(nullptr);
     main_wnd.LinkWith(nullptr);
-    int result = 1;
     // An edit of the photo alone leaves the before picture as it is: its reduced copies
     // are not made again.
     CImageDataInfo* before = unedited ? unedited : source;
     const bool before_shown = before && before_wnd.GetDisplayImage() == before && !before_wnd.source_image &&
                               !before_wnd.unedited_image;
-    if (before && !before_shown) result = before_wnd.UpdateImage(before, nullptr, nullptr, 1);
-    if (result) result = main_wnd.UpdateImage(display, source, unedited, render_now);
+    const bool before_new = before && !before_shown;
+    // The main window first, as one window reduces at a time and its frame is the one
+    // awaited; a before picture the window would refuse leaves both as they are.
+    int result = before_new && !before->IsValid(true) ? 0 : main_wnd.UpdateImage(display, source, unedited, render_now);
+    if (result && before_new) result = before_wnd.UpdateImage(before, nullptr, nullptr, 1);
     before_wnd.LinkWith(&main_wnd);
     has_before = result && source ? 1 : 0;
     return result;

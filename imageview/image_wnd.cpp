@@ -85,14 +85,26 @@ int CImageWnd::SetImage(CImageDataInfo* display, CImageDataInfo* source, CImageD
     image_width = display->width;
     image_height = display->height;
     failure_reported_ = false;
-    BuildThumbnails();
     NotifyNavigatorCtrls(2);
+    // Zoomed out, a new image's reduction is made at once (RequestRescale) and its
+    // first frame rendered here; nothing shows before that frame.
+    first_frame_pending_ = source_image != nullptr;
+    const int redraw_was_off = redraw_off_;
+    if (first_frame_pending_) redraw_off_ = 1;
     const int step = step_index;
     SetZoom(zoom_mode, &step, nullptr);
+    BuildThumbnails(true);
+    const bool reduced_ready = reduced && IsReducedReady();
+    if (reduced && !reduced_ready) RenderThumbnail();
     if (display_image) {
         DispatchEvery(IWT_IMAGE_SET, [](IImageWndTool* t) { t->OnImageSet(); });
-        Repaint(1, 0);
+        if (first_frame_pending_ && reduced_ready) {
+            if (m_hWnd) KillTimer(IDT_IMGWND_RERENDER);
+            RunPreviewCycle();
+        }
     }
+    redraw_off_ = redraw_was_off;
+    if (display_image) Repaint(1, 0);
     return 1;
 }
 

@@ -290,8 +290,13 @@ private:
     // threads (image_wnd_preview.cpp)
     void StartRescaleThread();
     void StopRescaleThread();
-    void BuildThumbnails();
+    // From the reduced copies when `from_reduced` and they are ready and large enough.
+    void BuildThumbnails(bool from_reduced = false);
     void FreeReducedCopies();
+    // Makes the reduced copies at width x height; the caller holds the image lock's
+    // write side. 1: made; 0: refused for memory (the window draws from the thumbnail);
+    // -1: abandoned, `give_way` having said so before a step.
+    int MakeReducedCopies(int width, int height, const std::function<bool()>& give_way);
     void RenderThumbnail();
     void RunPreviewCycle();
     // Calls the render function: true when it rendered; false when it rejected the
@@ -340,6 +345,9 @@ private:
     // The reduced copies hold a finished reduction (written by the rescale thread
     // before it signals rescale_done).
     bool reduced_complete_ = false;
+    // A new image whose first full-quality frame is not yet rendered: it renders as
+    // soon as it can, not after the still-view delay.
+    bool first_frame_pending_ = false;
     // Guards the tool list against the render thread's walk.
     std::mutex tools_lock_;
     std::vector<IImageWndTool*> post_tools_;

@@ -37,7 +37,7 @@ constexpr int kWaitCursorMs = 500;
 struct RescaleRequest {
     int width, height;
     double scale;
-    int render_wanted;
+    int render_wanted;  // 0: repaint only, 1: render after the still-view delay, 2: render at once
 };
 
 // One window reduces at a time.
@@ -118,28 +118,6 @@ private:
     bool Reduce(const RescaleRequest& r) {
         CImageWnd& w = *wnd_;
         life_read_write_lock hold(&w.image_lock, true);
-        const auto alloc = [&](CImageDataInfo& copy, const CImageDataInfo& like) {
-            const uint64_t bytes = uint64_t(r.width) * r.height * like.channels * like.bytes_per_channel;
-            return bytes <= w.reduced_memory_limit && copy.Create(r.width, r.height, like.channels, like.bytes_per_channel);
-        };
-        w.reduced_complete_ = false;
-        bool ok = alloc(w.reduced_display, *w.display_image);
-        const bool with_unedited = w.source_image && w.unedited_image && w.unedited_image != w.source_image;
-        if (ok && w.source_image) ok = alloc(w.reduced_source, *w.source_image);
-        else w.reduced_source.Empty();
-        if (ok && with_unedited) ok = alloc(w.reduced_unedited, *w.unedited_image);
-        else w.reduced_unedited.Empty();
-        if (ok && w.mask_image) ok = alloc(w.reduced_mask, *w.mask_image);
-        else w.reduced_mask.Empty();
-        if (!ok) {
-            // Drawing goes on from the thumbnail; the thread is idle again.
-            w.reduced_display.Empty();
-            hold.Unlock();
-            w.rescale_done.Set();
-            ++w.rescales_refused;
-            return true;
-        }
-        std::lock_guard<std::mutex> section(RescaleSection());
         const auto give_way = [&] {
             if (QuitPending() || RescalePending()) {
                 ++w.rescales_abandoned;
@@ -147,29 +125,17 @@ private:
             }
             return false;
         };
-        if (give_way()) return false;
-        if (w.source_image) {
-            ImageProcess::ResizeImage(*w.source_image, w.reduced_source, r.width, r.height, ImageProcess::RESIZE_AUTO,
-                                      nullptr);
-            if (with_unedited) {
-                if (give_way()) return false;
-                ImageProcess::ResizeImage(*w.unedited_image, w.reduced_unedited, r.width, r.height,
-                                          ImageProcess::RESIZE_AUTO, nullptr);
-            }
-            if (give_way()) return false;
-            life_lock shown(&w.display_lock);
-            CopySameFormat(w.reduced_source, w.reduced_display);
-        } else {
-            ImageProcess::ResizeImage(*w.display_image, w.reduced_display, r.width, r.height,
-                                      ImageProcess::RESIZE_AUTO, nullptr);
-        }
-        if (w.mask_image) {
-            if (give_way()) return false;
-            ImageProcess::ResizeImage(*w.mask_image, w.reduced_mask, r.width, r.height, ImageProcess::RESIZE_BILINEAR,
-                                      nullptr);
+        std::lock_guard<std::mutex> section(RescaleSection());
+        const int made = w.MakeReducedCopies(r.width, r.height, give_way);
+        if (made < 0) return false;
+        if (made == 0) {
+            // Drawing goes on from the thumbnail; the thread is idle again.
+            hold.Unlock();
+            w.rescale_done.Set();
+            ++w.rescales_refused;
+            return true;
         }
         ++w.rescales_finished;
-        w.reduced_complete_ = true;
         // Done means readable: a reader woken by the event must find the copies unlocked.
         hold.Unlock();
         w.rescale_done.Set();
@@ -186,6 +152,46 @@ CImageWnd::CImageWnd(int priority) : CD2DBaseWnd(1), render_priority(priority) {
 CImageWnd::~CImageWnd() {
     if (m_hWnd) DestroyWindow();
     StopRescaleThread();
+}
+
+int CImageWnd::MakeReducedCopies(int width, int height, const std::function<bool()>& give_way) {
+    const auto alloc = [&](CImageDataInfo& copy, const CImageDataInfo& like) {
+        const uint64_t bytes = uint64_t(width) * height * like.channels * like.bytes_per_channel;
+        return bytes <= reduced_memory_limit && copy.Create(width, height, like.channels, like.bytes_per_channel);
+    };
+    reduced_complete_ = false;
+    bool ok = alloc(reduced_display, *display_image);
+    const bool with_unedited = source_image && unedited_image && unedited_image != source_image;
+    if (ok && source_image) ok = alloc(reduced_source, *source_image);
+    else reduced_source.Empty();
+    if (ok && with_unedited) ok = alloc(reduced_unedited, *unedited_image);
+    else reduced_unedited.Empty();
+    if (ok && mask_image) ok = alloc(reduced_mask, *mask_image);
+    else reduced_mask.Empty();
+    if (!ok) {
+        reduced_display.Empty();
+        return 0;
+    }
+    if (give_way()) return -1;
+    if (source_image) {
+        ImageProcess::ResizeImage(*source_image, reduced_source, width, height, ImageProcess::RESIZE_AUTO, nullptr);
+        if (with_unedited) {
+            if (give_way()) return -1;
+            ImageProcess::ResizeImage(*unedited_image, reduced_unedited, width, height, ImageProcess::RESIZE_AUTO,
+                                      nullptr);
+        }
+        if (give_way()) return -1;
+        life_lock shown(&display_lock);
+        CopySameFormat(reduced_source, reduced_display);
+    } else {
+        ImageProcess::ResizeImage(*display_image, reduced_display, width, height, ImageProcess::RESIZE_AUTO, nullptr);
+    }
+    if (mask_image) {
+        if (give_way()) return -1;
+        ImageProcess::ResizeImage(*mask_image, reduced_mask, width, height, ImageProcess::RESIZE_BILINEAR, nullptr);
+    }
+    reduced_complete_ = true;
+    return 1;
 }
 
 // Copies a whole image into one of the same size (formats must match to copy).
@@ -226,9 +232,20 @@ void CImageWnd::FreeReducedCopies() {
 void CImageWnd::RequestRescale() {
     EndLivePreview();
     if (!rescale_thread_) return;
+    // A new image's first reduction is awaited: made here, not behind the rescale
+    // thread's low priority, once the window has its size.
+    if (first_frame_pending_ && client_size[0] > 0 && client_size[1] > 0 && WaitForRescaleIdle(-1)) {
+        life_read_write_lock hold(&image_lock, true);
+        if (MakeReducedCopies(scaled_width, scaled_height, [] { return false; }) == 1) {
+            ++rescales_finished;
+            if (m_hWnd) PostMessage(WM_LV_IMGWND_RESCALED, 2, 0);
+            return;
+        }
+    }
     RenderThumbnail();
     rescale_done.Reset();
-    auto* request = new RescaleRequest{scaled_width, scaled_height, scale, source_image && !show_unedited ? 1 : 0};
+    const int render_wanted = source_image && !show_unedited ? (first_frame_pending_ ? 2 : 1) : 0;
+    auto* request = new RescaleRequest{scaled_width, scaled_height, scale, render_wanted};
     if (!platform::PostThreadMessage(rescale_thread_->Id(), IWT_RESCALE, 0, reinterpret_cast<LPARAM>(request))) {
         delete request;
         rescale_done.Set();
@@ -266,7 +283,7 @@ void CImageWnd::PumpOwnRepaints() {
 
 // ---- thumbnails ----
 
-void CImageWnd::BuildThumbnails() {
+void CImageWnd::BuildThumbnails(bool from_reduced) {
     const CImageDataInfo* base = source_image ? source_image : display_image;
     if (!base) return;
     const int t = std::max(base->width, base->height);
@@ -275,11 +292,15 @@ void CImageWnd::BuildThumbnails() {
         thumbnail_scale = double(d) / t;
         const int w = ImgView::ScaledLength(base->width, thumbnail_scale);
         const int h = ImgView::ScaledLength(base->height, thumbnail_scale);
+        // A reduced copy at least as large is a far cheaper start than the whole image.
+        const CImageDataInfo& reduced_base = source_image ? reduced_source : reduced_display;
+        if (from_reduced && IsReducedReady() && reduced_base.width >= w && reduced_base.height >= h)
+            base = &reduced_base;
         if (source_image) {
-            ImageProcess::ResizeImage(*source_image, source_thumbnail, w, h, ImageProcess::RESIZE_AUTO, nullptr);
+            ImageProcess::ResizeImage(*base, source_thumbnail, w, h, ImageProcess::RESIZE_AUTO, nullptr);
             display_thumbnail.CopyFrom(source_thumbnail);
         } else {
-            ImageProcess::ResizeImage(*display_image, display_thumbnail, w, h, ImageProcess::RESIZE_AUTO, nullptr);
+            ImageProcess::ResizeImage(*base, display_thumbnail, w, h, ImageProcess::RESIZE_AUTO, nullptr);
         }
         if (mask_image)
             ImageProcess::ResizeImage(*mask_image, mask_thumbnail, w, h, ImageProcess::RESIZE_AUTO, nullptr);
@@ -496,6 +517,7 @@ void CImageWnd::EndLivePreview() {
 
 void CImageWnd::RunPreviewCycle() {
     BeginLivePreview();
+    if (in_preview) first_frame_pending_ = false;
     UpdateLivePreview();
     EndLivePreview();
 }
@@ -523,10 +545,18 @@ void CImageWnd::OnRerenderTimer() {
 
 void CImageWnd::OnRescaled(int render_wanted) {
     if (!reduced) return;  // a reduction for a zoom already left
-    if (render_wanted && !show_unedited && source_image)
-        SetTimer(IDT_IMGWND_RERENDER, 250);
-    else
+    if (!render_wanted || show_unedited || !source_image) {
         Repaint(1, 0);
+    } else if (render_wanted == 2 && !in_preview) {
+        // A new image's first frame, unless SetImage has rendered it meanwhile.
+        KillTimer(IDT_IMGWND_RERENDER);
+        if (first_frame_pending_)
+            RunPreviewCycle();
+        else
+            Repaint(1, 0);
+    } else {
+        SetTimer(IDT_IMGWND_RERENDER, 250);
+    }
 }
 
 void CImageWnd::SetShowUnedited(int on) {

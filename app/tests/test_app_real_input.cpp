@@ -164,6 +164,43 @@ TEST_F(EditorRealInput, APresetMadeFromTheCurrentSettingsAppearsInThePanel) {
     QuitDiscardingChanges(*editor);
 }
 
+// An opened photo's first full-quality frame is already the picture the view settles on:
+// zoomed out, nothing renders later to correct it (fine stripes and a ramp show a wrong
+// reduction, scale or tone at once).
+TEST_F(EditorRealInput, AnOpenedPhotosFirstFrameIsThePictureItSettlesOn) {
+    std::unique_ptr<EditorProcess> editor;
+    StartWithPhoto(editor);
+    const std::string detail = home_.Path("detail.png");
+    {
+        QImage image(2400, 1600, QImage::Format_RGB888);
+        for (int y = 0; y < 1600; ++y)
+            for (int x = 0; x < 2400; ++x)
+                image.setPixelColor(x, y, x < 1200 ? QColor((x / 3) % 2 ? 230 : 20, y * 255 / 1600, 90)
+                                                   : QColor(x * 255 / 2400, (y / 5) % 2 ? 200 : 40, 255 - y / 8));
+        ASSERT_TRUE(image.save(QString::fromStdString(detail), "PNG"));
+    }
+    const int frames = editor->Request("dump")["state"]["main_view_frames"].GetInt();
+    editor->Request("file " + detail);
+    ASSERT_TRUE(Xdo("key ctrl+o"));
+    Await(*editor, [&](const auto& d) {
+        return std::string(d["state"]["open_file"].GetString()) == detail && d["state"]["main_view_frames"].GetInt() > frames;
+    });
+    // No wait for idle here: the picture as the first frame left it.
+    rapidjson::Document d = editor->Request("dump");
+    ASSERT_TRUE(editor->Request("screenshot " + home_.Path("first.png")).HasMember("ok"));
+    const Json* view = MainImageWindow(d["window"]);
+    ASSERT_NE(view, nullptr);
+    const Json& frame = d["window"];
+    const QImage first = QImage(QString::fromStdString(home_.Path("first.png")))
+                             .copy(ScreenX(*view) - ScreenX(frame), ScreenY(*view) - ScreenY(frame), Width(*view),
+                                   Height(*view));
+    const QImage settled = SettledImageArea(*editor, home_.Path("settled.png"));
+    ASSERT_EQ(first.size(), settled.size());
+    EXPECT_EQ(first, settled);
+    editor->Request("command 107");
+    EXPECT_EQ(editor->WaitExit(), 0);
+}
+
 // Z shows the clipped shadows blue and the clipped highlights red in the image area, and
 // only those; Z again gives the picture back.
 TEST_F(EditorRealInput, ZMarksTheClippedThirdsOfAPhotoAndZAgainClearsThem) {

@@ -126,8 +126,20 @@ void CSubPanel_Details::OnRender(platform::paint::D2DRenderTarget* dc, int cx, i
 
 void CSubPanel_Details::ReloadControls() {
     if (!rows[0].slider.m_hWnd) return;
-    if (!gesture.dragging) preview.Follow(host->SourceImage(), host->UneditedImage(), host->RawToneData(), preview_buffer);
+    if (!gesture.dragging) FollowPhoto((GetStyle() & WS_VISIBLE) != 0);
     for (int i = 0; i < kRowCount; ++i) rows[i].slider.SetPos(RecordPosition(*settings, i));
+}
+
+void CSubPanel_Details::FollowPhoto(bool shown) {
+    // A display copy of a whole photo costs as much as its open's own; a collapsed block
+    // makes none, and holds no photo that may go meanwhile.
+    preview.Follow(shown ? host->SourceImage() : nullptr, host->UneditedImage(), host->RawToneData(), preview_buffer);
+}
+
+void CSubPanel_Details::OnShowWindow(BOOL show, UINT status) {
+    CSliderSubPanel::OnShowWindow(show, status);
+    // Sent before the window is visible.
+    if (show && rows[0].slider.m_hWnd && !gesture.dragging) FollowPhoto(true);
 }
 
 void CSubPanel_Details::WriteSliderValue(LVCTRL::CSlider* slider) {

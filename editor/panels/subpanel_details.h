@@ -34,7 +34,8 @@ public:
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
     // Outside a drag: the preview follows the photo (rebuilt for a new one, re-rendered
-    // otherwise); then the sliders from the record.
+    // otherwise); then the sliders from the record. A collapsed block's preview lets the
+    // photo go and takes it again when the block is shown.
     void ReloadControls() override;
     void WriteSliderValue(LVCTRL::CSlider* slider) override;
     int GetHistoryOperation(LVCTRL::CSlider* slider) override;
@@ -53,8 +54,10 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnShowWindow(BOOL show, UINT status) override;
 
 private:
+    void FollowPhoto(bool shown);
     // The preview's live rendering ahead of the main view, once per gesture.
     void BeginPreview();
     int preview_live_ = 0;

@@ -96,6 +96,25 @@ TEST_F(DetailsTest, PreviewShowsThePhotoAtOneToOne) {
     EXPECT_EQ(details.preview.SourceImage(), nullptr);
 }
 
+// A collapsed block makes no display copy of a new photo (as large as the photo) and
+// keeps none of one that may go; shown again, its preview takes the photo at 1:1.
+TEST_F(DetailsTest, ACollapsedBlockHoldsNoPhotoUntilItIsShown) {
+    ASSERT_EQ(details.preview.SourceImage(), host.photo.get());
+    details.ShowWindow(SW_HIDE);
+    details.RefreshState();
+    EXPECT_EQ(details.preview.SourceImage(), nullptr);
+    auto next = std::make_shared<CImageDataInfo>();
+    next->CopyFrom(*host.photo);
+    host.photo = next;
+    details.RefreshState();
+    EXPECT_EQ(details.preview.SourceImage(), nullptr);
+    EXPECT_EQ(details.preview.DisplayImage(), nullptr);
+    details.ShowWindow(SW_SHOW);
+    EXPECT_EQ(details.preview.SourceImage(), host.photo.get());
+    EXPECT_EQ(details.preview.DisplayImage(), &details.preview_buffer);
+    EXPECT_EQ(details.preview.ZoomMode(), 2);
+}
+
 TEST_F(DetailsTest, SelectPreviewPickerCentresUntilAClick) {
     details.SendMessage(WM_COMMAND, CSubPanel_Details::kSelectId);
     EXPECT_EQ(host.log, (std::vector<std::string>{"tools off 0", "detach pickers", "attach pixel pickers"}));

@@ -1,8 +1,8 @@
 // Live preview and the window's threads: requests served by one frame, frames of
 // the visible part only, the full-quality frame after the view stops (manual timer
-// clock), reductions that give way to newer requests, a refused reduction that
-// falls back to the thumbnail, a render function that throws, and a frame it could
-// not render.
+// clock) and a new image's at once, reductions that give way to newer requests, a
+// refused reduction that falls back to the thumbnail, a render function that throws,
+// and a frame it could not render.
 #include <QImage>
 #include <QPaintEvent>
 #include <QPixmap>
@@ -177,6 +177,37 @@ TEST_F(Preview, FullQualityFrameFollowsWhenTheViewStops) {
         clock.Advance(s.advance);
         wtest::Pump();
         EXPECT_EQ(render.frames, s.frames) << "after " << s.advance << " ms more";
+    }
+}
+
+// A new image's first full-quality frame comes with the image, zoomed out as well: not
+// after the still-view delay, not behind the rescale thread, and only once.
+TEST_F(Preview, ANewImagesFirstFrameComesWithoutTheDelay) {
+    wtest::ManualTimerClock clock;
+    TickedRender render;
+    render.Open();
+    wnd.render_callback = std::ref(render);
+    const struct {
+        const char* name;
+        int mode;
+    } cases[] = {{"fit", ZOOM_FIT}, {"step", ZOOM_STEP}};
+    for (const auto& c : cases) {
+        wnd.ClearImage(1);
+        const int step = 4;
+        wnd.SetZoom(c.mode, &step, nullptr);
+        render.frames = 0;
+        render.pixels_max = 0;
+        ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1) << c.name;
+        ASSERT_TRUE(wnd.reduced) << c.name;
+        EXPECT_EQ(render.frames, 1) << c.name;
+        EXPECT_TRUE(wnd.IsReducedReady()) << c.name;
+        // The frame of the visible part of the reduced copy.
+        EXPECT_GT(render.pixels_max, 0) << c.name;
+        EXPECT_LE(render.pixels_max, int64_t(wnd.visible_width) * wnd.visible_height) << c.name;
+        wtest::Pump();
+        clock.Advance(1000);
+        wtest::Pump();
+        EXPECT_EQ(render.frames, 1) << c.name << ": the finished reduction renders no second frame";
     }
 }
 
