@@ -424,9 +424,36 @@ void CBrushTool::PaintStrokePoints(const std::vector<POINT>& screen_points) {
             }
         }
     }
-    // Posted, never sent: the UI thread may be waiting for this stroke.
-    ::PostMessage(view_.window, WM_LV_DEFERRED_REPAINT, 0, 0);
-    if (view_.linked) ::PostMessage(view_.linked, WM_LV_DEFERRED_REPAINT, 0, 0);
+    // Posted, never sent: the UI thread may be waiting for this stroke. Only the part the
+    // frame changed is painted again; a linked window mirrors this one's view.
+    const RECT c = ClientRectOf(r);
+    if (c.right <= c.left || c.bottom <= c.top) return;
+    const WPARAM top_left = WPARAM(MAKELPARAM(WORD(c.left), WORD(c.top)));
+    const LPARAM bottom_right = MAKELPARAM(WORD(c.right), WORD(c.bottom));
+    ::PostMessage(view_.window, WM_LV_DEFERRED_REPAINT, top_left, bottom_right);
+    if (view_.linked) ::PostMessage(view_.linked, WM_LV_DEFERRED_REPAINT, top_left, bottom_right);
+}
+
+RECT CBrushTool::ClientRectOf(const RECT& r) const {
+    double left, top, right, bottom;
+    // A pixel more on each side for the rounding of the drawn image's position; magnified,
+    // a source pixel more for the smoothing between pixels.
+    int pad = 1;
+    if (view_.reduced) {
+        // The reduced display is drawn pixel for pixel.
+        left = view_.origin_x + r.left - view_.reduced_origin_x, right = view_.origin_x + r.right - view_.reduced_origin_x;
+        top = view_.origin_y + r.top - view_.reduced_origin_y, bottom = view_.origin_y + r.bottom - view_.reduced_origin_y;
+    } else {
+        left = view_.origin_x + (r.left - view_.view_x) * view_.scale;
+        right = view_.origin_x + (r.right - view_.view_x) * view_.scale;
+        top = view_.origin_y + (r.top - view_.view_y) * view_.scale;
+        bottom = view_.origin_y + (r.bottom - view_.view_y) * view_.scale;
+        pad += int(std::ceil(std::max(view_.scale, 1.0)));
+    }
+    const RECT c{std::max(0, int(std::floor(left)) - pad), std::max(0, int(std::floor(top)) - pad),
+                 std::min(int(view_.client_size.cx), int(std::ceil(right)) + pad),
+                 std::min(int(view_.client_size.cy), int(std::ceil(bottom)) + pad)};
+    return c.right > c.left && c.bottom > c.top ? c : RECT{};
 }
 
 bool CBrushTool::RenderPhoto(CImageDataInfo* target, CImageDataInfo* source, double scale, int x, int y) {
@@ -461,6 +488,8 @@ void CBrushTool::BeginStroke(CPoint client) {
     view_.reduced = w->reduced;
     view_.origin_x = w->origin_x, view_.origin_y = w->origin_y;
     view_.view_x = w->view_x, view_.view_y = w->view_y;
+    view_.reduced_origin_x = w->reduced_origin_x, view_.reduced_origin_y = w->reduced_origin_y;
+    view_.client_size = {w->client_size[0], w->client_size[1]};
     POINT origin{0, 0};
     w->ClientToScreen(&origin);
     view_.client_origin = origin;
