@@ -448,13 +448,12 @@ void CBrushTool::PaintStrokePoints(const std::vector<POINT>& screen_points) {
         }
     }
     // Posted, never sent: the UI thread may be waiting for this stroke. Only the part the
-    // frame changed is painted again; a linked window mirrors this one's view.
+    // frame changed is painted again; a linked window, laid out on its own, is painted whole.
     const RECT c = ClientRectOf(r);
-    if (c.right <= c.left || c.bottom <= c.top) return;
-    const WPARAM top_left = WPARAM(MAKELPARAM(WORD(c.left), WORD(c.top)));
-    const LPARAM bottom_right = MAKELPARAM(WORD(c.right), WORD(c.bottom));
-    ::PostMessage(view_.window, WM_LV_DEFERRED_REPAINT, top_left, bottom_right);
-    if (view_.linked) ::PostMessage(view_.linked, WM_LV_DEFERRED_REPAINT, top_left, bottom_right);
+    if (c.right > c.left && c.bottom > c.top)
+        ::PostMessage(view_.window, WM_LV_DEFERRED_REPAINT, WPARAM(MAKELPARAM(WORD(c.left), WORD(c.top))),
+                      MAKELPARAM(WORD(c.right), WORD(c.bottom)));
+    if (view_.linked) ::PostMessage(view_.linked, WM_LV_DEFERRED_REPAINT, 0, 0);
 }
 
 RECT CBrushTool::ClientRectOf(const RECT& r) const {
