@@ -415,7 +415,8 @@ TEST_F(Brush, AStrokePaintsOnlyThePartOfTheWindowItChanged) {
         Stroke(path);
         wtest::Pump();
         Widget()->removeEventFilter(&painted);
-        ASSERT_FALSE(painted.region.isEmpty()) << "the stroke's frames were painted";
+        ASSERT_FALSE(painted.region.isEmpty()) << "no frame painted; canvas under the path "
+                                               << CanvasAt(tool, zoomed_out ? 440 : 110, zoomed_out ? 600 : 150);
         const int reach = int(std::ceil(tool.screen_outer_radius)) + 3;
         const QRect changed = QRect(QPoint(60, 150), QPoint(160, 150)).adjusted(-reach, -reach, reach, reach);
         EXPECT_TRUE(changed.contains(painted.region.boundingRect()))

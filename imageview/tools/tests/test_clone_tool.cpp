@@ -220,12 +220,14 @@ TEST_F(Clone, TheSourceMarkIsPaintedAgainWhereItMovesDuringAStroke) {
     wtest::Release(Widget(), {300, 160});
     EXPECT_EQ(tool.source_cursor.x, 130);
     EXPECT_EQ(tool.source_cursor.y, 100);
-    QRegion marks;
+    // What may be painted besides: the stroke's own frames along the pointer's path.
+    const int reach = int(std::ceil(tool.screen_outer_radius)) + 3;
+    QRegion allowed = QRect(QPoint(250, 150), QPoint(300, 160)).adjusted(-reach, -reach, reach, reach);
     for (const QRect mark : {QRect(81 - 10, 90 - 10, 21, 21), QRect(130 - 10, 100 - 10, 21, 21)}) {
         EXPECT_TRUE(painted.region.contains(mark)) << mark.x() << "," << mark.y();
-        marks += mark.adjusted(-4, -4, 4, 4);
+        allowed += mark.adjusted(-4, -4, 4, 4);
     }
-    EXPECT_TRUE((painted.region - marks).isEmpty()) << "painted beyond the marks";
+    EXPECT_TRUE((painted.region - allowed).isEmpty()) << "painted beyond the marks and the stroke";
 }
 
 TEST_F(Clone, MissingOrOffPhotoSourcesAreRefusedWithAMessage) {
