@@ -2,7 +2,6 @@
 // the visible part only, the full-quality frame after the view stops (manual timer
 // clock), reductions that give way to newer requests, a refused reduction that
 // falls back to the thumbnail, and a render function that throws.
-#include <QPaintEvent>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -79,14 +78,7 @@ protected:
 TEST_F(Preview, APostedRepaintPaintsTheRectangleItNames) {
     ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
     WaitReduced();
-    struct Painted : QObject {
-        QRegion region;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } painted;
-    Widget()->installEventFilter(&painted);
+    PaintRecorder painted(Widget());
     const struct {
         RECT named;
         QRect expected;
@@ -99,7 +91,6 @@ TEST_F(Preview, APostedRepaintPaintsTheRectangleItNames) {
         wtest::Pump();
         EXPECT_EQ(painted.region.boundingRect(), c.expected) << c.named.left << "," << c.named.top;
     }
-    Widget()->removeEventFilter(&painted);
 }
 
 TEST_F(Preview, ABurstOfUpdatesIsServedByFewFrames) {

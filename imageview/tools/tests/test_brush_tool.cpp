@@ -3,7 +3,6 @@
 // through the paint callback, into the shown pixels; the settings the wheel and the
 // modifier keys change; thumb buttons; switching the tool off mid-stroke; and frames that
 // paint again only the part of the window they changed.
-#include <QPaintEvent>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -402,19 +401,11 @@ TEST_F(Brush, AStrokePaintsOnlyThePartOfTheWindowItChanged) {
             WaitForStamps(tool);
         }
         wtest::Pump();
-        struct Painted : QObject {
-            QRegion region;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
-                return false;
-            }
-        } painted;
-        Widget()->installEventFilter(&painted);
         std::vector<QPoint> path;
         for (int x = 60; x <= 160; x += 4) path.push_back({x, 150});
+        PaintRecorder painted(Widget());
         Stroke(path);
         wtest::Pump();
-        Widget()->removeEventFilter(&painted);
         ASSERT_FALSE(painted.region.isEmpty()) << "no frame painted; canvas under the path "
                                                << CanvasAt(tool, zoomed_out ? 440 : 110, zoomed_out ? 600 : 150);
         const int reach = int(std::ceil(tool.screen_outer_radius)) + 3;

@@ -3,7 +3,6 @@
 // content at the source's offset through the painted mask, aligned and non-aligned
 // anchors, the source mark painted again as it moves, the messages for a missing or
 // off-photo source, and the panel's rows.
-#include <QPaintEvent>
 #include <chrono>
 #include <algorithm>
 #include <cmath>
@@ -206,17 +205,13 @@ TEST_F(Clone, TheSourceMarkIsPaintedAgainWhereItMovesDuringAStroke) {
     wtest::Move(Widget(), {251, 150}, Qt::LeftButton);
     wtest::Pump();
     ASSERT_EQ(tool.source_cursor.x, 81);
-    struct Painted : QObject {
-        QRegion region;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } painted;
-    Widget()->installEventFilter(&painted);
-    wtest::Move(Widget(), {300, 160}, Qt::LeftButton);
-    wtest::Pump();
-    Widget()->removeEventFilter(&painted);
+    QRegion painted;
+    {
+        PaintRecorder recorder(Widget());
+        wtest::Move(Widget(), {300, 160}, Qt::LeftButton);
+        wtest::Pump();
+        painted = recorder.region;
+    }
     wtest::Release(Widget(), {300, 160});
     EXPECT_EQ(tool.source_cursor.x, 130);
     EXPECT_EQ(tool.source_cursor.y, 100);
@@ -224,10 +219,10 @@ TEST_F(Clone, TheSourceMarkIsPaintedAgainWhereItMovesDuringAStroke) {
     const int reach = int(std::ceil(tool.screen_outer_radius)) + 3;
     QRegion allowed = QRect(QPoint(250, 150), QPoint(300, 160)).adjusted(-reach, -reach, reach, reach);
     for (const QRect mark : {QRect(81 - 10, 90 - 10, 21, 21), QRect(130 - 10, 100 - 10, 21, 21)}) {
-        EXPECT_TRUE(painted.region.contains(mark)) << mark.x() << "," << mark.y();
+        EXPECT_TRUE(painted.contains(mark)) << mark.x() << "," << mark.y();
         allowed += mark.adjusted(-4, -4, 4, 4);
     }
-    EXPECT_TRUE((painted.region - allowed).isEmpty()) << "painted beyond the marks and the stroke";
+    EXPECT_TRUE((painted - allowed).isEmpty()) << "painted beyond the marks and the stroke";
 }
 
 TEST_F(Clone, MissingOrOffPhotoSourcesAreRefusedWithAMessage) {
