@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "app/document.h"
 #include "imagefile/file_formats.h"
@@ -49,6 +53,60 @@ bool CarriesMetadataEdits(const GUID& container) {
     return SameGuid(container, GUID_ContainerFormatJpeg) || SameGuid(container, GUID_ContainerFormatTiff);
 }
 
+// The render converted to the saved depth and profile strip after strip on a thread
+// of its own, while the writer encodes the strips already converted: the encoder
+// runs on one core, the conversion on the others. Every row converts on its own,
+// so the strips give the bits of a whole-image conversion.
+class StripConversion final : public ImageFile::PendingRows {
+public:
+    StripConversion(CImageDataInfo& output, const CImageDataInfo& rendered, const cp::TransformSet* set)
+        : output_(output), rendered_(rendered), set_(set) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            Run();  // no thread to be had: the whole conversion first, as it used to be
+        }
+    }
+    ~StripConversion() override {
+        if (thread_.joinable()) thread_.join();
+    }
+    StripConversion(const StripConversion&) = delete;
+    StripConversion& operator=(const StripConversion&) = delete;
+
+    bool WaitFor(int rows) override {
+        std::unique_lock<std::mutex> hold(lock_);
+        converted_.wait(hold, [&] { return failed_ || done_ >= rows; });
+        return done_ >= rows;
+    }
+
+private:
+    static constexpr int kStrip = 256;
+
+    void Run() {
+        for (int top = 0; top < output_.height; top += kStrip) {
+            const int rows = std::min(kStrip, output_.height - top);
+            const bool ok = cp::ConvertPixels(output_.width, rows, output_.channels, output_.bytes_per_channel,
+                                              output_.stride, output_.GetPixelPtr(0, top), rendered_.width,
+                                              rendered_.height, rendered_.channels, rendered_.bytes_per_channel,
+                                              rendered_.stride, rendered_.GetPixels(), 0, top, set_, nullptr);
+            std::lock_guard<std::mutex> hold(lock_);
+            if (ok) done_ = top + rows;
+            else failed_ = true;
+            converted_.notify_all();
+            if (!ok) return;
+        }
+    }
+
+    CImageDataInfo& output_;
+    const CImageDataInfo& rendered_;
+    const cp::TransformSet* set_;
+    std::mutex lock_;
+    std::condition_variable converted_;
+    int done_ = 0;
+    bool failed_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 bool CEditorDocument::HasMetadataEdits() const {
@@ -80,16 +138,18 @@ bool CEditorDocument::SaveImage(const std::wstring& path, const ::SAVE_OPTIONS& 
     const cp::Profile* working = cp::GetCameraRgbProfile();
     const cp::Profile& destination = options.colorProfile ? *options.colorProfile : cp::GetBuiltinProfile(0);
     const cp::TransformSet* set = working ? cp::GetTransformSet(*working, destination) : nullptr;
-    if (!cp::ConvertImage(output, rendered, 0, 0, set, nullptr)) return fail(ImageFile::ERR_WRITE_IMAGE_DATA);
-    rendered.Empty();
 
     int code = ImageFile::ERR_NONE;
-    try {
-        code = ImageFile::SaveImageFile(output, file.metadata, options, path.c_str(),
-                                        metadata_path.empty() ? nullptr : metadata_path.c_str());
-    } catch (...) {
-        code = ImageFile::ERR_COMPONENT_NOT_CREATED;
+    {
+        StripConversion conversion(output, rendered, set);
+        try {
+            code = ImageFile::SaveImageFile(output, file.metadata, options, path.c_str(),
+                                            metadata_path.empty() ? nullptr : metadata_path.c_str(), &conversion);
+        } catch (...) {
+            code = ImageFile::ERR_COMPONENT_NOT_CREATED;
+        }
     }
+    rendered.Empty();
     if (code != ImageFile::ERR_NONE) return fail(code);
     if (!options.removeAll && HasMetadataEdits()) {
         if (CarriesMetadataEdits(options.container)) {

@@ -1,6 +1,6 @@
 // The document with a 24-megapixel JPEG, in process on the real worker: open to the
 // first full-quality frame at a fitting view scale, a save as JPEG quality 90 with ten
-// adjustments, and the peak memory after ten history steps (counter peak_MiB). The
+// adjustments and that save's full-size develop alone, and the peak memory after ten history steps (counter peak_MiB). The
 // open and the save also give the processor time of the process per run (cpu_ms) and
 // the machine's one-minute load average at the end (load1): on a shared machine the
 // time alone says little.
@@ -128,6 +128,23 @@ void BM_SaveJpegQ90WithTenAdjustments(benchmark::State& state) {
     CountCpuAndLoad(state, cpu);
 }
 BENCHMARK(BM_SaveJpegQ90WithTenAdjustments)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The save's full-size develop alone: what the save costs beyond it is the conversion,
+// the encode, the metadata and the replace.
+void BM_SaveRenderWithTenAdjustments(benchmark::State& state) {
+    Fixture f;
+    if (!f.doc->OpenImageFile(f.photo)) state.SkipWithError("the photo did not open");
+    f.TenAdjustments();
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = bench::ProcessCpuSeconds();
+        CImageDataInfo rendered;
+        if (!f.doc->RenderOutputImage(rendered, nullptr)) state.SkipWithError("the render failed");
+        cpu += bench::ProcessCpuSeconds() - start;
+    }
+    CountCpuAndLoad(state, cpu);
+}
+BENCHMARK(BM_SaveRenderWithTenAdjustments)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_PeakMemoryTenHistorySteps(benchmark::State& state) {
     Fixture f;

@@ -100,12 +100,17 @@ double MapValueAt(const CImageDataInfo& map, int x, int y, const DEVELOP_PARAMS&
     return value;
 }
 
-// MapValueAt of the factor and offset maps; maps of one reduced shape (the usual
-// case) share one lookup, which is most of the cost of the dehaze per pixel.
+// Both maps reduced and of one shape (the usual case): one lookup serves both.
+bool OneReducedShape(const CImageDataInfo& factor, const CImageDataInfo& offset, const DEVELOP_PARAMS& p) {
+    return !(factor.width == p.full_width || factor.width != offset.width || factor.height != offset.height ||
+             factor.stride != offset.stride);
+}
+
+// MapValueAt of the factor and offset maps; maps of one reduced shape share one
+// lookup, which is most of the cost of the dehaze per pixel.
 void MapValuesAt(const CImageDataInfo& factor, const CImageDataInfo& offset, int x, int y, const DEVELOP_PARAMS& p,
                  double& e, double& f) {
-    if (factor.width == p.full_width || factor.width != offset.width || factor.height != offset.height ||
-        factor.stride != offset.stride) {
+    if (!OneReducedShape(factor, offset, p)) {
         e = MapValueAt(factor, x, y, p);
         f = MapValueAt(offset, x, y, p);
         return;
@@ -119,15 +124,24 @@ void MapValuesAt(const CImageDataInfo& factor, const CImageDataInfo& offset, int
     f = values[1];
 }
 
-void Dehaze(int c[3], int x, int y, const DEVELOP_PARAMS& p, int t) {
+// Whether the pipeline can read the block's dehaze maps.
+bool HazeMapsUsable(const DEVELOP_PARAMS& p) {
     const CImageDataInfo& factor = *p.haze_factor;
     const CImageDataInfo& offset = *p.haze_offset;
-    if (!factor.IsValid(true) || !offset.IsValid(true) ||
-        (factor.width != p.full_width && (p.full_width <= 0 || p.full_height <= 0)) ||
-        (offset.width != p.full_width && (p.full_width <= 0 || p.full_height <= 0)))
-        return;
+    return factor.IsValid(true) && offset.IsValid(true) &&
+           !(factor.width != p.full_width && (p.full_width <= 0 || p.full_height <= 0)) &&
+           !(offset.width != p.full_width && (p.full_width <= 0 || p.full_height <= 0));
+}
+
+void Dehaze(int c[3], int x, int y, const DEVELOP_PARAMS& p, int t, const float* sample) {
     double e = 0.0, f = 0.0;
-    MapValuesAt(factor, offset, x, y, p, e, f);
+    if (sample) {
+        e = sample[0];
+        f = sample[1];
+    } else {
+        if (!HazeMapsUsable(p)) return;
+        MapValuesAt(*p.haze_factor, *p.haze_offset, x, y, p, e, f);
+    }
     int64_t u = Clamp16(RoundToInt64(Luma601(c) * e + f * 65535.0));
     int64_t light[3];
     for (int i = 0; i < 3; ++i) light[i] = RoundToInt64(p.haze_light[i] * 65535.0);
@@ -263,9 +277,10 @@ bool CurvesAct(const DEVELOP_PARAMS& p) {
     return p.curve_enabled[0] || p.curve_enabled[1] || p.curve_enabled[2] || p.curve_enabled[3];
 }
 
-void Composite(int c[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PARAMS& b, bool eight) {
+void Composite(int c[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PARAMS& b, bool eight,
+               const float* haze) {
     const Tables& t = GetTables();
-    if (DehazeActs(p, b)) Dehaze(c, x, y, p, b.dehaze);
+    if (DehazeActs(p, b)) Dehaze(c, x, y, p, b.dehaze, haze);
     if (p.bw_enabled)
         BlackAndWhite(c, p, t);
     else if (b.vibrance || HslActs(p))
@@ -364,14 +379,50 @@ void ApplyVibrance(int hue, int& saturation, int& value, int amount) {
     value = static_cast<int>((value * (65535 - a) + a * target.value) / 65535);
 }
 
-void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended) {
-    Composite(rgb, x, y, params, blended, false);
+void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended,
+                      const float* haze) {
+    Composite(rgb, x, y, params, blended, false, haze);
 }
 
-void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended) {
+void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended,
+                     const float* haze) {
     for (int i = 0; i < 3; ++i) rgb[i] *= 257;
-    Composite(rgb, x, y, params, blended, true);
+    Composite(rgb, x, y, params, blended, true, haze);
     for (int i = 0; i < 3; ++i) rgb[i] = (rgb[i] * 255 + 32767) / 65535;
+}
+
+bool HazeRows::Prepare(const DEVELOP_PARAMS& p, int x0, int x1) {
+    params_ = nullptr;
+    if (!p.haze_factor || !p.haze_offset || x1 < x0 || !HazeMapsUsable(p)) return false;
+    const CImageDataInfo& factor = *p.haze_factor;
+    const CImageDataInfo& offset = *p.haze_offset;
+    shared_ = OneReducedShape(factor, offset, p);
+    values_.assign(2 * size_t(x1 - x0), 0.0f);
+    if (shared_) {
+        std::vector<double> xs(size_t(x1 - x0));
+        for (int x = x0; x < x1; ++x) xs[size_t(x - x0)] = double(x) * factor.width / p.full_width;
+        const float* tables[2] = {reinterpret_cast<const float*>(factor.GetPixels()),
+                                  reinterpret_cast<const float*>(offset.GetPixels())};
+        if (!sampler_.Prepare(factor.width, factor.height, factor.stride, tables, 2, xs.data(), x1 - x0))
+            return false;
+    }
+    params_ = &p;
+    x0_ = x0;
+    return true;
+}
+
+const float* HazeRows::Row(int y) {
+    const DEVELOP_PARAMS& p = *params_;
+    if (shared_) {
+        sampler_.Row(double(y) * p.haze_factor->height / p.full_height, values_.data());
+    } else {
+        for (size_t i = 0; i < values_.size() / 2; ++i) {
+            const int x = x0_ + static_cast<int>(i);
+            values_[2 * i] = static_cast<float>(MapValueAt(*p.haze_factor, x, y, p));
+            values_[2 * i + 1] = static_cast<float>(MapValueAt(*p.haze_offset, x, y, p));
+        }
+    }
+    return values_.data();
 }
 
 }  // namespace ImageProcess

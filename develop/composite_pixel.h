@@ -3,6 +3,9 @@
 // split toning, "paint" vignetting and the tone curves, in that order.
 #pragma once
 
+#include <vector>
+
+#include "develop/develop_math.h"
 #include "develop/develop_params.h"
 
 namespace ImageProcess {
@@ -14,9 +17,32 @@ constexpr int kHslRangeCentres[8] = {0, 6372, 10012, 16384, 30037, 40960, 50972,
 // `rgb` holds R, G, B (0..65535, or 0..255 for the 8-bit member), changed in
 // place; (x, y) is the pixel's full-image position; `blended` the blended
 // record at the pixel (dehaze, vibrance and colour offsets). The block must be
-// normalised (NormalizeDevelopParams16 / 8).
-void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended);
-void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended);
+// normalised (NormalizeDevelopParams16 / 8). `haze`, when given, is the pixel's
+// pair from HazeRows (the dehaze maps are then not read again).
+void CompositePixel16(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended,
+                      const float* haze = nullptr);
+void CompositePixel8(int rgb[3], int x, int y, const DEVELOP_PARAMS& params, const REGION_PARAMS& blended,
+                     const float* haze = nullptr);
+
+// The dehaze maps' factor and offset along rows, as the pipeline reads them pixel
+// by pixel: where a pixel falls in the maps is worked out once per column for a
+// band, which is most of the dehaze's cost per pixel.
+class HazeRows {
+public:
+    // Full-image columns x0..x1-1 of a normalised block. False when the block has
+    // no maps the pipeline reads.
+    bool Prepare(const DEVELOP_PARAMS& params, int x0, int x1);
+    // Row y's pairs (factor, offset), two floats per column from x0; valid until
+    // the next call.
+    const float* Row(int y);
+
+private:
+    const DEVELOP_PARAMS* params_ = nullptr;
+    int x0_ = 0;
+    bool shared_ = false;  // both maps of one reduced shape: one sampler serves both
+    BilinearRowSampler sampler_;
+    std::vector<float> values_;
+};
 // True when the pipeline at these settings changes a pixel by vibrance alone
 // (nothing at all when the blended vibrance is 0).
 bool CompositeIsVibranceOnly(const DEVELOP_PARAMS& params, const REGION_PARAMS& blended);

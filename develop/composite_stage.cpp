@@ -77,16 +77,18 @@ template <>
 struct Depth<uint16_t> {
     static constexpr int kFull = 65535, kSharpenLimit = 8191;
     static constexpr int kOverlay[3] = {49344, 22616, 8996};
-    static void Pipeline(int rgb[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PARAMS& b) {
-        CompositePixel16(rgb, x, y, p, b);
+    static void Pipeline(int rgb[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PARAMS& b,
+                         const float* haze) {
+        CompositePixel16(rgb, x, y, p, b, haze);
     }
 };
 template <>
 struct Depth<uint8_t> {
     static constexpr int kFull = 255, kSharpenLimit = 31;
     static constexpr int kOverlay[3] = {192, 88, 35};
-    static void Pipeline(int rgb[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PARAMS& b) {
-        CompositePixel8(rgb, x, y, p, b);
+    static void Pipeline(int rgb[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PARAMS& b,
+                         const float* haze) {
+        CompositePixel8(rgb, x, y, p, b, haze);
     }
 };
 
@@ -153,8 +155,9 @@ struct CompositeBand {
     }
     bool Sharpens(const REGION_PARAMS& b) const { return b.sharpen > 0.0f && blurred; }
 
-    // Output pixel (x, y) at input position (ix, iy), one step after the other.
-    void Pixel(Sample* out, int x, int y, int ix, int iy, const CompositeBlend& blend) const {
+    // Output pixel (x, y) at input position (ix, iy), one step after the other;
+    // `haze` is its dehaze pair when the row's were sampled.
+    void Pixel(Sample* out, int x, int y, int ix, int iy, const CompositeBlend& blend, const float* haze) const {
         const int sx = c.origin_x + ix, sy = c.origin_y + iy;
         const REGION_PARAMS& b = blend.record;
         if (blend.total) {
@@ -185,7 +188,7 @@ struct CompositeBand {
                 const int step = RoundToInt(d * sharpen_factors[std::abs(d)] * b.sharpen_gain);
                 for (int& v : rgb) v = std::clamp(v + step, 0, int(D::kFull));
             }
-            D::Pipeline(rgb, sx, sy, p, b);
+            D::Pipeline(rgb, sx, sy, p, b, haze);
             WriteWeighted(out, rgb, in, channels, blend.total);
         }
         DrawOverlay(out, blend.overlay);
@@ -213,7 +216,8 @@ struct LaneChunk {
 // takes the per-pixel path.
 template <class Sample>
 void MaskedRowOnLanes(const CompositeBand<Sample>& band, const COMPOSITE_LANE_KERNELS& lanes,
-                      const COMPOSITE_LANES& settings, int y, int x0, int x1, CompositeBlend& blend) {
+                      const COMPOSITE_LANES& settings, int y, int x0, int x1, const float* haze,
+                      CompositeBlend& blend) {
     LaneChunk chunk;
     int at[LaneChunk::kSize];
     unsigned int total[LaneChunk::kSize], overlay[LaneChunk::kSize];
@@ -228,7 +232,8 @@ void MaskedRowOnLanes(const CompositeBand<Sample>& band, const COMPOSITE_LANE_KE
             BlendComposite(band.c, band.c.origin_x + ix, band.c.origin_y + iy, blend);
             const REGION_PARAMS& rec = blend.record;
             if (!blend.total || rec.sharpen < 0.0f || !CompositeIsVibranceOnly(band.p, rec)) {
-                band.Pixel(out_row + int64_t(start) * channels, start, y, ix, iy, blend);
+                band.Pixel(out_row + int64_t(start) * channels, start, y, ix, iy, blend,
+                           haze ? haze + 2 * int64_t(start - x0) : nullptr);
                 continue;
             }
             const Sample* in = in_row + int64_t(ix) * channels;
@@ -254,6 +259,12 @@ void MaskedRowOnLanes(const CompositeBand<Sample>& band, const COMPOSITE_LANE_KE
             DrawOverlay(out, overlay[i]);
         }
     }
+}
+
+bool AnyDehaze(const COMPOSITE_CONTEXT& c) {
+    for (int k = 0; k < c.count; ++k)
+        if (c.records[k].dehaze != 0 && !(c.records[k].overlay && !c.records[k].invert)) return true;
+    return false;
 }
 
 template <class Sample>
@@ -289,12 +300,17 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
     run.vibrance = blend.record.vibrance;
     const int x0 = std::max(rect->left, -offset_x), x1 = std::min(rect->right, input_width - offset_x);
     const int rows = rect->bottom - rect->top;
+    // The dehaze maps are sampled a row at a time where the per-pixel path reads them.
+    HazeRows haze;
+    const bool dehazes = !uniform_lanes && (band.masked ? AnyDehaze(c) : blend.record.dehaze != 0) &&
+                         haze.Prepare(p, c.origin_x + x0 + offset_x, c.origin_x + x1 + offset_x);
     for (int y = rect->top; y < rect->bottom; ++y) {
         const int iy = y + offset_y;
         if (c.count > 0 && iy >= 0 && iy < input_height) {
             Sample* out_row = reinterpret_cast<Sample*>(RowAddress(pixels, stride, height, y));
+            const float* haze_row = dehazes && x0 < x1 ? haze.Row(c.origin_y + iy) : nullptr;
             if (lanes && band.masked) {
-                MaskedRowOnLanes(band, *lanes, settings, y, x0, x1, blend);
+                MaskedRowOnLanes(band, *lanes, settings, y, x0, x1, haze_row, blend);
             } else if (uniform_lanes) {
                 if (x0 < x1) {
                     run.input = band.InputAt(x0 + offset_x, iy);
@@ -307,7 +323,8 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
                 for (int x = x0; x < x1; ++x) {
                     const int ix = x + offset_x;
                     if (band.masked) BlendComposite(c, c.origin_x + ix, c.origin_y + iy, blend);
-                    band.Pixel(out_row + int64_t(x) * channels, x, y, ix, iy, blend);
+                    band.Pixel(out_row + int64_t(x) * channels, x, y, ix, iy, blend,
+                               haze_row ? haze_row + 2 * int64_t(x - x0) : nullptr);
                 }
             }
         }

@@ -110,6 +110,54 @@ void SampleTablesBilinear(int width, int height, int cell_count, int row_bytes, 
     }
 }
 
+bool BilinearRowSampler::Prepare(int width, int height, int row_bytes, const float* const* tables, int count,
+                                 const double* xs, int n) {
+    if (width < 1 || height < 1 || count < 1 || n < 0 || !tables || (n > 0 && !xs)) return false;
+    if (std::any_of(tables, tables + count, [](const float* t) { return t == nullptr; })) return false;
+    width_ = width, height_ = height, row_bytes_ = row_bytes, count_ = count;
+    tables_.assign(tables, tables + count);
+    left_.resize(size_t(n));
+    right_.resize(size_t(n));
+    fraction_.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const float fxp = static_cast<float>(xs[i]);
+        const float x0 = std::floor(fxp);
+        fraction_[i] = fxp - x0;
+        left_[i] = Mirror(static_cast<int>(x0), width);
+        right_[i] = Mirror(static_cast<int>(x0) + 1, width);
+    }
+    return true;
+}
+
+void BilinearRowSampler::Row(double y, float* output) const {
+    const float fyp = static_cast<float>(y);
+    const float y0 = std::floor(fyp);
+    const float fy = fyp - y0;
+    const int cy[2] = {Mirror(static_cast<int>(y0), height_), Mirror(static_cast<int>(y0) + 1, height_)};
+    int64_t rows[2];
+    for (int k = 0; k < 2; ++k)
+        rows[k] = row_bytes_ >= 0 ? int64_t(cy[k]) * row_bytes_ : int64_t(height_ - 1 - cy[k]) * -int64_t(row_bytes_);
+    const size_t n = fraction_.size();
+    for (size_t i = 0; i < n; ++i, output += count_) {
+        // The weights exactly as the single lookup forms them.
+        const float fx = fraction_[i];
+        const int weights[4] = {
+            static_cast<int>((1.0f - fx) * (1.0f - fy) * 65536.0f), static_cast<int>(fx * (1.0f - fy) * 65536.0f),
+            static_cast<int>((1.0f - fx) * fy * 65536.0f), static_cast<int>(fx * fy * 65536.0f)};
+        const int64_t columns[2] = {int64_t(left_[i]) * int64_t(sizeof(float)),
+                                    int64_t(right_[i]) * int64_t(sizeof(float))};
+        for (int t = 0; t < count_; ++t) {
+            const unsigned char* base = reinterpret_cast<const unsigned char*>(tables_[size_t(t)]);
+            const float c0 = *reinterpret_cast<const float*>(base + rows[0] + columns[0]);
+            const float c1 = *reinterpret_cast<const float*>(base + rows[0] + columns[1]);
+            const float c2 = *reinterpret_cast<const float*>(base + rows[1] + columns[0]);
+            const float c3 = *reinterpret_cast<const float*>(base + rows[1] + columns[1]);
+            const float sum = weights[0] * c0 + weights[1] * c1 + weights[2] * c2 + weights[3] * c3;
+            output[t] = sum * (1.0f / 65536.0f);
+        }
+    }
+}
+
 void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, const float* table, double x,
                          double y, float* output) {
     if (table) SampleTablesBilinear(width, height, cell_count, row_bytes, &table, 1, x, y, output);

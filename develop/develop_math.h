@@ -3,6 +3,8 @@
 // sampler of float tables. Stateless; safe from any thread.
 #pragma once
 
+#include <vector>
+
 // out[i] = round(i x 256 + (in[i] - i x 256) x clamp(amount, 0, 1)), clamped to
 // 0..65536, for the 257 entries of a curve table.
 void MixCurveTableWithIdentity(const int* in, int* out, double amount);
@@ -26,3 +28,22 @@ void SampleTableBilinear(int width, int height, int cell_count, int row_bytes, c
 // leaves its cell alone.
 void SampleTablesBilinear(int width, int height, int cell_count, int row_bytes, const float* const* tables,
                           int count, double x, double y, float* output);
+
+// SampleTablesBilinear of one-float cells at many x positions and one y at a time,
+// with the same bits: the columns' cells and fractions are worked out once, for
+// every row of a band, rather than once per pixel.
+class BilinearRowSampler {
+public:
+    // The tables (one shape, `count` of them, none null) and the n x positions.
+    // False for an unusable shape.
+    bool Prepare(int width, int height, int row_bytes, const float* const* tables, int count, const double* xs,
+                 int n);
+    // output[i x count + t]: table t at (xs[i], y), for every position.
+    void Row(double y, float* output) const;
+
+private:
+    int width_ = 0, height_ = 0, row_bytes_ = 0, count_ = 0;
+    std::vector<const float*> tables_;
+    std::vector<int> left_, right_;
+    std::vector<float> fraction_;
+};

@@ -100,8 +100,11 @@ bool PrepareMetadata(const CImageDataInfo& image, const METADATA_SET& metadata, 
                                                     : WriteTiffMetadata(out, set, o.padding);
 }
 
+// Rows handed to the encoder at once while they are still being made.
+constexpr int kEncodeStrip = 64;
+
 ERR_CODE Encode(const CImageDataInfo& image, const SAVE_OPTIONS& o, const std::string& temp,
-                const ImageProcess::ColorProfile::Profile& profile) {
+                const ImageProcess::ColorProfile::Profile& profile, PendingRows* pending) {
     std::unique_ptr<img::BitmapEncoder> encoder;
     if (FAILED(img::BitmapEncoder::Create(o.container, &encoder))) return ERR_FORMAT_NOT_SUPPORTED;
     img::EncoderOptions bag;
@@ -134,7 +137,12 @@ ERR_CODE Encode(const CImageDataInfo& image, const SAVE_OPTIONS& o, const std::s
     GUID format = wanted;
     if (FAILED(encoder->SetPixelFormat(&format)) || !(format == wanted)) return ERR_FORMAT_NOT_SUPPORTED;
     std::vector<uint16_t> row(o.bits16 ? size_t(image.width) * n : 0);
+    int ready = pending ? 0 : image.height;
     for (int y = 0; y < image.height; ++y) {
+        if (y == ready) {
+            ready = std::min(image.height, y + kEncodeStrip);
+            if (!pending->WaitFor(ready)) return ERR_WRITE_IMAGE_DATA;
+        }
         const uint8_t* src = image.GetPixelPtr(0, y);
         HRESULT hr;
         if (o.bits16) {
@@ -312,7 +320,7 @@ std::vector<std::string> TagCopyArguments(const METADATA_SET& metadata, uint32_t
 }
 
 ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata, const SAVE_OPTIONS& o,
-                       const wchar_t* path, const wchar_t* tagSource) {
+                       const wchar_t* path, const wchar_t* tagSource, PendingRows* pending) {
     if (!UsableTempFolder()) throw "no temp folder";
     if (!path || !*path || !image.IsValid(true)) return ERR_UNKNOWN;
     if (o.colorProfile && !o.colorProfile->IsValid()) return ERR_UNKNOWN;
@@ -345,15 +353,16 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
     std::future<std::vector<uint8_t>> thumbnail;
     if (o.thumbnail && o.container == GUID_ContainerFormatJpeg &&
         (image.width > THUMBNAIL_SIZE || image.height > THUMBNAIL_SIZE)) {
-        thumbnail = std::async(std::launch::async, [&image]() -> std::vector<uint8_t> {
+        thumbnail = std::async(std::launch::async, [&image, pending]() -> std::vector<uint8_t> {
             try {
+                if (pending && !pending->WaitFor(image.height)) return {};
                 return MakeThumbnail(image);
             } catch (const std::exception&) {
                 return {};
             }
         });
     }
-    const ERR_CODE code = Encode(image, o, working, profile);
+    const ERR_CODE code = Encode(image, o, working, profile, pending);
     if (thumbnail.valid()) prepared.thumbnail = thumbnail.get();
     if (code != ERR_NONE) return code;
     if (with_metadata || !prepared.thumbnail.empty()) {

@@ -44,6 +44,15 @@ struct SAVE_OPTIONS {
 // The library's thumbnail size.
 constexpr int THUMBNAIL_SIZE = 256;
 
+// An image whose rows a producer is still writing, top to bottom: the writer
+// encodes the rows already there while the producer makes the next ones.
+class PendingRows {
+public:
+    virtual ~PendingRows() = default;
+    // Returns once the first `rows` rows are written; false when they never will be.
+    virtual bool WaitFor(int rows) = 0;
+};
+
 // Writes `image` to `path`. `metadata` is the set to filter and write (may be
 // empty); `tagSource` (may be null) is a file whose maker notes and XMP ExifTool
 // copies into the new one. Throws "no temp folder" when the library has none.
@@ -53,9 +62,10 @@ constexpr int THUMBNAIL_SIZE = 256;
 // written, or the new file cannot be put in its place; -1 for a colour profile
 // that cannot be embedded; 6 when pixels cannot be written; 8 when the metadata
 // cannot be prepared or written, ExifTool's copy from `tagSource` included. The
-// target is untouched on every failure.
+// target is untouched on every failure. With `pending`, the image's rows are read
+// only as it says they are written (6 when they never are).
 ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata, const SAVE_OPTIONS& options,
-                       const wchar_t* path, const wchar_t* tagSource);
+                       const wchar_t* path, const wchar_t* tagSource, PendingRows* pending = nullptr);
 
 // target := the parts of source that the removal flags keep: IFD0 and EXIF tags
 // by KeepTagOnSave, GPS whole unless REMOVE_LOCATION, IPTC by KeepIptcItemOnSave,

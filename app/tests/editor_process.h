@@ -20,7 +20,7 @@
 extern char** environ;
 
 using Clock = std::chrono::steady_clock;
-// Generous: only a hang fails (a sanitizer build on a busy machine takes tens of seconds to start).
+// Each wait's own limit, generous: only a hang fails (a sanitizer build on a busy machine takes tens of seconds to start).
 inline constexpr auto kLimit = std::chrono::seconds(120);
 
 class EditorProcess {
@@ -58,7 +58,8 @@ public:
     }
 
     bool Connect() {
-        while (Clock::now() - started_ < kLimit) {
+        const auto until = Clock::now() + kLimit;
+        while (Clock::now() < until) {
             if (Exited()) return false;
             const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_un address{};
@@ -106,7 +107,8 @@ public:
     // Dumps until `ready` holds (the program is still starting, or a message is coming).
     rapidjson::Document DumpWhen(const std::function<bool(const rapidjson::Document&)>& ready) {
         rapidjson::Document doc;
-        while (Clock::now() - started_ < kLimit) {
+        const auto until = Clock::now() + kLimit;
+        while (Clock::now() < until) {
             doc = Request("dump");
             if (doc.IsObject() && ready(doc)) return doc;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -131,8 +133,9 @@ public:
     }
     // The exit code, or -1 when it did not end within the limit.
     int WaitExit() {
+        const auto until = Clock::now() + kLimit;
         while (!Exited()) {
-            if (Clock::now() - started_ > kLimit) return -1;
+            if (Clock::now() > until) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return code_;

@@ -14,6 +14,7 @@
 #include "editor/history_operations.h"
 #include "imageprocess/builtin_profiles.h"
 #include "utils/dictionary.h"
+#include "utils/md5.h"
 
 namespace LVCTRL::testing_support {
 namespace {
@@ -244,6 +245,66 @@ TEST_F(DocumentSave, AFullDiskLeavesTheOriginalAndTheDocumentModified) {
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(small)) left.push_back(entry.path().filename());
     EXPECT_EQ(left.size(), 2u) << "no partial file is left beside the photo";
+}
+
+// The MD5 of a file with the creation time of every embedded colour profile blanked
+// (the 12 bytes before the profile's "acsp" signature): the built-in profiles are made
+// when the program starts.
+std::string HashWithoutProfileDates(const std::filesystem::path& path) {
+    std::string bytes = Bytes(path);
+    for (size_t at = bytes.find("acsp"); at != std::string::npos; at = bytes.find("acsp", at + 4))
+        if (at >= 12) std::fill_n(bytes.begin() + std::ptrdiff_t(at - 12), 12, '\0');
+    MD5Generator md5;
+    md5.Begin();
+    md5.Update(bytes.data(), bytes.size());
+    md5.End();
+    char text[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", md5.GetDigest()[i]);
+    return text;
+}
+
+// The bytes of a save are fixed by the photo and the adjustments: how the render, the
+// conversion and the encoder share the work must not change one of them. A textured
+// photo (so that sharpening, clarity and dehaze act everywhere) with ten adjustments,
+// saved as 8-bit JPEG and 16-bit TIFF; the hashes were taken from the plain whole-image
+// pipeline (render, then convert, then encode), on this system's libraries.
+TEST_F(DocumentSave, TenAdjustmentsGiveFixedBytesAsJpegAndTiff) {
+    QImage image(1500, 1000, QImage::Format_RGB888);
+    uint32_t seed = 11;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 28) - 8;
+            const int stripe = ((x / 7 + y / 5) % 2) * 24;
+            image.setPixelColor(x, y, QColor(std::clamp(30 + 180 * x / 1500 + grain + stripe, 0, 255),
+                                             std::clamp(50 + 150 * y / 1000 + grain, 0, 255),
+                                             std::clamp(170 - 90 * x / 1500 + grain - stripe / 2, 0, 255)));
+        }
+    const std::filesystem::path source = dir / "textured.png";
+    ASSERT_TRUE(image.save(QString::fromStdString(source.string()), "PNG"));
+    ASSERT_TRUE(doc->OpenImageFile(Wide(source)));
+    GlobalAdjustments& s = doc->settings;
+    s.flags = 0xFF;
+    s.exposure = 0.4f, s.contrast = 15, s.clarity = 20, s.dehaze = 10, s.saturation = 10, s.vibrance = 20;
+    s.levels_highlight = -30, s.levels_shadow = 25, s.sharpen = 40, s.vignetting = -20;
+    struct Case {
+        const char* name;
+        GUID container;
+        bool bits16;
+        const char* md5;
+    } cases[] = {
+        {"q90.jpg", ImageFile::GUID_ContainerFormatJpeg, false, "616b436ac7b1d86d73e78c21fcbdfbe6"},
+        {"deep.tif", ImageFile::GUID_ContainerFormatTiff, true, "5e9f961469148443ba21f46d190202ab"},
+    };
+    for (const Case& c : cases) {
+        ::SAVE_OPTIONS options;
+        options.container = c.container;
+        options.bits16 = c.bits16;
+        options.quality = 90;
+        options.width = options.height = 0;
+        ASSERT_TRUE(doc->SaveImage(Wide(dir / c.name), options)) << c.name;
+        EXPECT_EQ(HashWithoutProfileDates(dir / c.name), c.md5) << c.name;
+    }
 }
 
 TEST(DocumentSaveDepth, SixteenBitOutputIsDecidedByBitsPerChannel) {

@@ -242,6 +242,55 @@ TEST(CompositePixel, DehazeThroughTheMaps) {
     EXPECT_EQ(dark[2], 62000);
 }
 
+// A row's dehaze pairs give each pixel the bits of reading the maps at the pixel,
+// for every shape of maps: reduced and alike (one lookup for both), reduced but
+// unlike, and of the full image's width (read without interpolation).
+TEST(CompositePixel, DehazeRowsGiveThePerPixelBits) {
+    const int width = 61, height = 43;
+    auto map = [](CImageDataInfo& m, int w, int h, float scale, float shift) {
+        ASSERT_TRUE(m.Create(w, h, 1, 4));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                reinterpret_cast<float*>(m.GetPixels() + int64_t(y) * m.stride)[x] =
+                    shift + scale * float(std::sin(0.7 * x + 0.3 * y));
+    };
+    struct Case {
+        const char* name;
+        int factor_w, factor_h, offset_w, offset_h;
+    } cases[] = {{"alike", 17, 12, 17, 12}, {"unlike", 17, 12, 9, 7}, {"full width", width, height, width, height}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImageDataInfo factor, offset;
+        map(factor, c.factor_w, c.factor_h, 0.3f, 0.8f);
+        map(offset, c.offset_w, c.offset_h, 0.1f, 0.15f);
+        DEVELOP_PARAMS p;
+        p.full_width = width, p.full_height = height;
+        p.haze_factor = &factor;
+        p.haze_offset = &offset;
+        p.haze_light[0] = 0.93, p.haze_light[1] = 0.9, p.haze_light[2] = 0.85;
+        p = Normalized(p);
+        HazeRows rows;
+        ASSERT_TRUE(rows.Prepare(p, 3, width));
+        for (int t : {-700, 250, 1000})
+            for (int y = 0; y < height; y += 5) {
+                const float* row = rows.Row(y);
+                for (int x = 3; x < width; ++x) {
+                    REGION_PARAMS b;
+                    b.dehaze = t;
+                    int read[3] = {9000 + 700 * x, 30000 - 300 * y, 52000}, given[3];
+                    std::copy(read, read + 3, given);
+                    CompositePixel16(read, x, y, p, b);
+                    CompositePixel16(given, x, y, p, b, row + 2 * (x - 3));
+                    ASSERT_EQ(std::vector<int>(given, given + 3), std::vector<int>(read, read + 3))
+                        << x << "," << y << " at " << t;
+                }
+            }
+    }
+    DEVELOP_PARAMS none;
+    HazeRows rows;
+    EXPECT_FALSE(rows.Prepare(Normalized(none), 0, 10)) << "no maps, nothing to sample";
+}
+
 TEST(CompositePixel, VibranceLiftsMutedColoursMore) {
     // Grid cells as listed.
     EXPECT_EQ(GetVibranceGrid(VIBRANCE_GRID_A)[8][4].saturation, 23964);

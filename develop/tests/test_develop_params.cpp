@@ -188,4 +188,37 @@ TEST(DevelopMath, BilinearTableSampling) {
         }
 }
 
+// The row sampler gives each position the single lookup's bits: positions across
+// the mirrored edges on both sides, fractions that round differently in float, and
+// rows read top-down and bottom-up.
+TEST(SampleTableBilinear, RowsGiveTheSingleLookupsBits) {
+    const int width = 37, height = 23;
+    std::vector<float> first(size_t(width) * height), second(first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = float(std::sin(double(i) * 0.37) * 2.5 + 0.3);
+        second[i] = float(std::cos(double(i) * 0.11) * 0.7 - 0.05);
+    }
+    const float* tables[2] = {first.data(), second.data()};
+    std::vector<double> xs;
+    for (int x = 0; x < 300; ++x) xs.push_back(double(x) * width / 290.0 - 1.3);
+    for (int row_bytes : {width * 4, -width * 4}) {
+        BilinearRowSampler sampler;
+        ASSERT_TRUE(sampler.Prepare(width, height, row_bytes, tables, 2, xs.data(), int(xs.size())));
+        std::vector<float> row(2 * xs.size());
+        for (double y : {-1.7, -0.5, 0.0, 3.3, 11.0 / 3.0, 21.9, 22.5, 24.2}) {
+            sampler.Row(y, row.data());
+            for (size_t i = 0; i < xs.size(); ++i) {
+                float expected[2];
+                SampleTablesBilinear(width, height, 1, row_bytes, tables, 2, xs[i], y, expected);
+                ASSERT_EQ(row[2 * i], expected[0]) << xs[i] << " " << y << " " << row_bytes;
+                ASSERT_EQ(row[2 * i + 1], expected[1]) << xs[i] << " " << y << " " << row_bytes;
+            }
+        }
+    }
+    BilinearRowSampler refused;
+    const float* missing[2] = {first.data(), nullptr};
+    EXPECT_FALSE(refused.Prepare(width, height, width * 4, missing, 2, xs.data(), int(xs.size())));
+    EXPECT_FALSE(refused.Prepare(0, height, width * 4, tables, 2, xs.data(), int(xs.size())));
+}
+
 }  // namespace

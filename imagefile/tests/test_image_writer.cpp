@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -418,6 +419,70 @@ TEST_F(ImageWriterTest, ThumbnailOnlyForLargerImages) {
         EXPECT_EQ(thumb->Height(), c.th);
     }
     EXPECT_EQ(dir.EntryCount(), 1u);  // every temporary file is gone
+}
+
+// Rows a producer hands over as the writer asks for them (the encoder and the
+// thumbnail both ask); rows past the first `fail_after` are never written.
+class RowsOnDemand : public PendingRows {
+public:
+    RowsOnDemand(CImageDataInfo& target, const CImageDataInfo& source, int fail_after)
+        : target_(target), source_(source), fail_after_(fail_after) {}
+    bool WaitFor(int rows) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        const size_t bytes = size_t(source_.width) * source_.channels * source_.bytes_per_channel;
+        for (; written_ < std::min(rows, fail_after_); ++written_)
+            std::copy_n(source_.GetPixelPtr(0, written_), bytes, target_.GetPixelPtr(0, written_));
+        asked_ = std::max(asked_, rows);
+        return written_ >= rows;
+    }
+    int asked_ = 0;
+
+private:
+    CImageDataInfo& target_;
+    const CImageDataInfo& source_;
+    int fail_after_;
+    int written_ = 0;
+    std::mutex lock_;
+};
+
+// The writer reads rows only once they are there: a file written while its rows
+// arrive is the file of the finished image (an early read would see the blank
+// rows), the thumbnail included; rows that never come fail the save with nothing
+// left behind and an existing file untouched.
+TEST_F(ImageWriterTest, RowsStillBeingMadeAreWaitedFor) {
+    struct Case {
+        const char* name;
+        GUID container;
+        bool bits16;
+    } cases[] = {{"pending.jpg", GUID_ContainerFormatJpeg, false},
+                 {"pending.tif", GUID_ContainerFormatTiff, true},
+                 {"pending.png", GUID_ContainerFormatPng, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImageDataInfo image, blank;
+        MakePattern(image, 300, 200, 3, c.bits16 ? 2 : 1);
+        ASSERT_TRUE(blank.Create(300, 200, 3, c.bits16 ? 2 : 1));
+        SAVE_OPTIONS o;
+        o.container = c.container;
+        o.bits16 = c.bits16;
+        ASSERT_EQ(SaveImageFile(image, METADATA_SET(), o, dir.WidePath(std::string("whole-") + c.name).c_str(),
+                                nullptr),
+                  0);
+        RowsOnDemand arriving(blank, image, image.height);
+        ASSERT_EQ(SaveImageFile(blank, METADATA_SET(), o, dir.WidePath(c.name).c_str(), nullptr, &arriving), 0);
+        EXPECT_EQ(arriving.asked_, image.height);
+        EXPECT_EQ(dir.ReadFile(c.name), dir.ReadFile(std::string("whole-") + c.name));
+
+        const std::string kept = dir.ReadFile(c.name);
+        const size_t entries = dir.EntryCount();
+        CImageDataInfo second;
+        ASSERT_TRUE(second.Create(300, 200, 3, c.bits16 ? 2 : 1));
+        RowsOnDemand broken(second, image, 70);
+        EXPECT_EQ(SaveImageFile(second, METADATA_SET(), o, dir.WidePath(c.name).c_str(), nullptr, &broken),
+                  ERR_WRITE_IMAGE_DATA);
+        EXPECT_EQ(dir.ReadFile(c.name), kept);
+        EXPECT_EQ(dir.EntryCount(), entries) << "no working file is left";
+    }
 }
 
 TEST_F(ImageWriterTest, RefusalsCreateNoFile) {

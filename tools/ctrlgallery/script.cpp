@@ -260,11 +260,14 @@ private:
             platform::window::PumpMessages();
             xdotool.waitForFinished(5);
         }
-        if (xdotool.state() != QProcess::NotRunning || xdotool.exitCode() != 0) {
+        if (xdotool.state() != QProcess::NotRunning) {
             xdotool.kill();
             xdotool.waitForFinished(1000);
-            return Fail("xdotool failed");
+            return Fail("xdotool did not finish within 20 s");
         }
+        if (xdotool.exitCode() != 0)
+            return Fail("xdotool failed (exit " + std::to_string(xdotool.exitCode()) + "): " +
+                        xdotool.readAllStandardError().trimmed().toStdString());
         SettleUi(200);  // the last events reach the program
         return true;
     }
