@@ -278,14 +278,16 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         if (doc.edit_step == 1) wnd.right_panel.regional.navigator.Bind(wnd.MainImageWnd());
     }
     if (what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_MASKS)) wnd.right_panel.regional.RefreshPanels();
-    // A mask step, undo or redo: the brush paints the current mask as it now is.
+    // A mask step, undo or redo: the brush paints the current mask as it now is. A stroke
+    // it just recorded is on screen: its full-quality frame comes after the stroke's row.
+    bool stroke_shown = false;
     if (mask_brush && (what & (DOC_CHANGE_MASKS | DOC_CHANGE_HISTORY | DOC_CHANGE_IMAGES)))
-        mask_brush->SyncToCurrentMask(false);
+        stroke_shown = mask_brush->SyncToCurrentMask(false);
     if (what & DOC_CHANGE_SETTINGS) wnd.right_panel.global.RefreshPanels();
     // A new step renders once with its own rules (the regional step's mask overlay); a mask
     // step renders its regions.
     if ((what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_LAYOUT | DOC_CHANGE_MASKS)) && !(what & DOC_CHANGE_IMAGES) &&
-        doc.IsOpen())
+        doc.IsOpen() && !(stroke_shown && !(what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_LAYOUT))))
         RenderMainView();
     // A page shown for the first time fills its history and histogram.
     if (what & (DOC_CHANGE_HISTORY | DOC_CHANGE_LAYOUT)) {

@@ -13,6 +13,10 @@ namespace {
 
 using IMGWND_TOOL::CBrushTool;
 
+// How long the view stays still before the full-quality frame of a recorded stroke, as
+// after a zoom or a scroll.
+constexpr UINT kStillMs = 250;
+
 CBrushTool::BRUSHINFO ToBrush(const BrushSettings& s, int32_t erase, int32_t opacity) {
     CBrushTool::BRUSHINFO b;
     b.size = s.size;
@@ -57,14 +61,15 @@ void CMaskBrushTool::StoreOptions(ToolOptions& options) const {
     options.maskEraser = FromBrush(eraser, options.maskEraser.opacity);
 }
 
-void CMaskBrushTool::SyncToCurrentMask(bool rerender) {
-    if (!imageWnd || !state_) return;
+bool CMaskBrushTool::SyncToCurrentMask(bool rerender) {
+    if (!imageWnd || !state_) return false;
     const EDIT_STATE* state = state_();
     const MASK_ITEM* mask = state ? state->FindMask(state->current_mask) : nullptr;
-    if (!mask) return;
+    if (!mask) return false;
     CANVASDATA* canvas = GetCanvasData();
-    if (!canvas || (canvas->canvas.IsValid() && canvas->edit_region == mask->region.get())) return;
+    if (!canvas || (canvas->canvas.IsValid() && canvas->edit_region == mask->region.get())) return false;
     bound_ = mask->region;
+    bool shown = false;
     if (IsCanvasCopy(mask->region)) {
         // The stroke just recorded: the canvas already holds this region. The display
         // canvas takes the copy the main view renders with, so the next stroke's frames
@@ -74,10 +79,20 @@ void CMaskBrushTool::SyncToCurrentMask(bool rerender) {
             imageWnd->reduced ? bridge_.ScaledRegion(mask->number, mask->region, scale) : nullptr;
         AdoptEditRegion(bound_.get(), scaled.get());
         if (rerender) IMGWND_TOOL::RenderOneFrame(imageWnd);
+        else if (imageWnd->m_hWnd) imageWnd->SetTimer(IDT_IMGWND_RERENDER, kStillMs);
+        shown = true;
     } else {
         SetEditRegion(bound_.get(), rerender ? 1 : 0);
     }
     canvas->painted = 0;
+    return shown;
+}
+
+void CMaskBrushTool::OnStrokeBegin(POINT image_point) {
+    CPairBrushTool::OnStrokeBegin(image_point);
+    // A full-quality frame due now would draw the view without the canvas over what the
+    // stroke paints; the stroke's end renders or asks for one again.
+    if (imageWnd && imageWnd->m_hWnd) imageWnd->KillTimer(IDT_IMGWND_RERENDER);
 }
 
 void CMaskBrushTool::OnStrokeEnd() {

@@ -30,13 +30,16 @@ public:
 
     // While the brush is on a window: when its canvas holds another region than the
     // current mask's, the canvas becomes that mask's region (re-rendered on request).
-    // Nothing without a current mask.
-    void SyncToCurrentMask(bool rerender);
+    // Nothing without a current mask. True when the region is the stroke just recorded
+    // from the canvas: the window shows it already, and without `rerender` its
+    // full-quality frame follows once the view has been still.
+    bool SyncToCurrentMask(bool rerender);
 
     // Attached to a window of the display area, the brush renders the photo as the area
     // does, and its canvas starts from the current mask's region.
     void Attach(CImageWnd* wnd) override;
     void Detach() override;
+    void OnStrokeBegin(POINT image_point) override;
     void OnStrokeEnd() override;
 
 private:

@@ -328,7 +328,9 @@ private:
     bool AnyAutoScrollTool() const;
     const TAGINFO* ClickableTagAt(CPoint point) const;
     // drawing (image_wnd_draw.cpp)
-    void DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColorTable* colors);
+    // Draws the photo; with `update` (client pixels) only the part of it inside, where the
+    // photo is drawn pixel for pixel.
+    void DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColorTable* colors, const RECT* update = nullptr);
     void DrawTags(platform::paint::D2DRenderTarget* dc, ThemeFontSet* font_set, const ThemeColorTable* colors);
     void LayoutTags();
     void AutoScroll(CPoint point);

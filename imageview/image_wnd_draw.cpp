@@ -154,7 +154,7 @@ void CImageWnd::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, c
     CD2DBaseWnd::OnRender(dc, cx, cy, update, font_set, colors);
     if (display_image) {
         life_lock shown(&display_lock);
-        DrawImage(dc, colors);
+        DrawImage(dc, colors, update);
         platform::paint::D2DDrawingStateBlock state;
         dc->SaveDrawingState(&state);
         DispatchEvery(IWT_DRAW, [&](IImageWndTool* t) { t->Draw(dc, cx, cy, update, font_set, colors); });
@@ -171,7 +171,7 @@ void CImageWnd::DrawImageTransformed(platform::paint::D2DRenderTarget* dc, const
     dc->SetTransform(saved);
 }
 
-void CImageWnd::DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColorTable* colors) {
+void CImageWnd::DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColorTable* colors, const RECT* update) {
     if (!renderer_.GetOutput() || !threshold_) return;
     // A view whose last frame was not rendered shows the thumbnail, as a reduction
     // not yet made does: never the older pixels as if they were the view's.
@@ -221,6 +221,17 @@ void CImageWnd::DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColor
     }
     sw = std::min(sw, bitmap->width - sx), sh = std::min(sh, bitmap->height - sy);
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || sx < 0 || sy < 0) return;
+    // The checkerboard stays fixed to the whole image's position.
+    const int phase_x = dx - ImgView::RoundEven(view_x * scale), phase_y = dy - ImgView::RoundEven(view_y * scale);
+    if (update && dw == sw && dh == sh) {
+        // Drawn pixel for pixel: a partial paint uploads and converts only its part.
+        const int left = std::max<int>(dx, update->left), top = std::max<int>(dy, update->top);
+        const int right = std::min<int>(dx + dw, update->right), bottom = std::min<int>(dy + dh, update->bottom);
+        if (right <= left || bottom <= top) return;
+        sx += left - dx, sy += top - dy;
+        dx = left, dy = top;
+        sw = dw = right - left, sh = dh = bottom - top;
+    }
 
     // Upload the source rectangle (the bitmap is kept while its size and depth fit).
     const BitmapFormat format = bitmap->bytes_per_channel == 1 ? BitmapFormat::PBGRA8 : BitmapFormat::PRGBA16;
@@ -257,7 +268,6 @@ void CImageWnd::DrawImage(platform::paint::D2DRenderTarget* dc, const ThemeColor
     platform::display::Surface surface{frame.data(), sw, sh, sw * 4};
     platform::display::DrawImage(*renderer_.GetOutput(), surface, 0, 0, platform::display::DrawMode::Replace);
     const int cell = std::max(1, ScaleDpi(checker_cell, GetDpiForWindow()));
-    const int phase_x = dx - ImgView::RoundEven(view_x * scale), phase_y = dy - ImgView::RoundEven(view_y * scale);
     const D2D1_COLOR_F& light = colors->data[1];
     const uint8_t light_v[3] = {uint8_t(std::lrint(light.b * 255)), uint8_t(std::lrint(light.g * 255)),
                                 uint8_t(std::lrint(light.r * 255))};

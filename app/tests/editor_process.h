@@ -80,14 +80,23 @@ public:
         if (fd_ < 0 && !Connect()) return {};
         const std::string out = line + "\n";
         if (send(fd_, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return {};
-        std::string answer;
-        char c = 0;
-        ssize_t n = 0;
-        while ((n = recv(fd_, &c, 1, 0)) == 1 && c != '\n') answer += c;
-        if (n != 1) {  // the program closed the connection: the next request connects again
-            close(fd_);
-            fd_ = -1;
+        // Read in blocks: a dump is over 100 KB, and a call per byte made the round trip
+        // longer than most of what the benchmarks time.
+        size_t end;
+        while ((end = received_.find('\n')) == std::string::npos) {
+            char block[65536];
+            const ssize_t n = recv(fd_, block, sizeof block, 0);
+            if (n <= 0) {  // the program closed the connection: the next request connects again
+                close(fd_);
+                fd_ = -1;
+                std::string answer = std::move(received_);
+                received_.clear();
+                return answer;
+            }
+            received_.append(block, size_t(n));
         }
+        std::string answer = received_.substr(0, end);
+        received_.erase(0, end + 1);
         return answer;
     }
     rapidjson::Document Request(const std::string& line) {
@@ -138,6 +147,7 @@ private:
     std::string socket_;
     pid_t pid_ = -1;
     int fd_ = -1;
+    std::string received_;  // read past the last answer's line end
     bool exited_ = false;
     int code_ = -1;
     Clock::time_point started_;

@@ -1,11 +1,13 @@
 // The regional step's mask brush on a real document shown in the display area: strokes
 // fed through the brush's tracker as a pointer would, each ending as the current mask's
 // region in one history row; undo and redo, a new mask and switching masks keeping the
-// canvas in step; the live frame developed with the canvas; the settings record.
+// canvas in step; the live frame developed with the canvas; the frame of the whole view
+// after the row, once the view is still; the settings record.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "app/mask_brush.h"
@@ -305,6 +307,40 @@ TEST_F(MaskBrushOnDocument, ZoomedOutTheNextStrokeStartsFromTheViewsCopyOfTheReg
                 ASSERT_EQ(MaskAt(display, dx, dy), MaskAt(*scaled, dx, dy)) << dx << "," << dy;
     }
     EXPECT_NE(MaskAt(*Current()->region, 180, 100), 0) << "the first stroke is kept";
+}
+
+// A recorded stroke is on screen already: its row comes without a render of the view, and
+// the frame of the whole view follows once the view has been still; a stroke begun before
+// then puts that frame off, which would draw the view without the canvas under the stroke.
+TEST_F(MaskBrushOnDocument, TheFullFrameFollowsTheStrokesRowOnceTheViewIsStill) {
+    SetExposure(1.0f);
+    wtest::ManualTimerClock clock;
+    QWidget* w = Wnd().GetWidget();
+    const int64_t rows = doc->history.GetCount();
+    const int frames = Wnd().frames_rendered;
+    Stroke(Line(60, 180, 150));
+    EXPECT_EQ(doc->history.GetCount(), rows + 1);
+    EXPECT_EQ(Wnd().frames_rendered, frames) << "a render before the row";
+
+    wtest::Press(w, Client(100, 60));
+    clock.Advance(1000);
+    wtest::Pump();
+    EXPECT_EQ(Wnd().frames_rendered, frames) << "a frame during the next stroke";
+    wtest::Release(w, Client(100, 60));
+    wtest::Pump();
+    EXPECT_EQ(doc->history.GetCount(), rows + 2);
+    EXPECT_EQ(Wnd().frames_rendered, frames);
+
+    clock.Advance(1000);
+    wtest::Pump();
+    EXPECT_EQ(Wnd().frames_rendered, frames + 1) << "the full frame once the view is still";
+    const auto shown = Frame();
+    IMGWND_TOOL::RenderOneFrame(&Wnd());
+    const auto full = Frame();
+    ASSERT_EQ(shown->height, full->height);
+    const size_t row_bytes = size_t(full->width) * full->channels * full->bytes_per_channel;
+    for (int y = 0; y < full->height; ++y)
+        ASSERT_EQ(std::memcmp(shown->GetPixelPtr(0, y), full->GetPixelPtr(0, y), row_bytes), 0) << "row " << y;
 }
 
 // Erasing all of a mask is a change like any other: one row, and the mask holds nothing.

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QWidget>
+
 #include <cstring>
 #include <functional>
 #include <map>
@@ -35,6 +40,25 @@ inline std::unique_ptr<CImageDataInfo> MakeImage(int w, int h, int channels, int
     }
     return image;
 }
+
+// The part of a widget painted while the recorder lives.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+    ~PaintRecorder() override { widget_->removeEventFilter(this); }
+    PaintRecorder(const PaintRecorder&) = delete;
+    PaintRecorder& operator=(const PaintRecorder&) = delete;
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
 
 // The host's log: notifications as "CLICK x,y", "RCLICK x,y", "SCALE", "RENDER",
 // "FAILED what", and what recording tools and owners write.

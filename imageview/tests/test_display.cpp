@@ -1,7 +1,8 @@
 // What reaches the screen, read back from a virtual X server (no monitor profile:
 // sRGB): an 8-bit sRGB chart at 1:1 pixel for pixel, a 16-bit ramp within one level
 // and without bands, and the clipping overlay on exactly the patches beyond 1/255 and
-// 254/255. Run by run_xvfb.sh under xvfb-run.
+// 254/255; a part of the window painted again shows what a whole paint shows. Run by
+// run_xvfb.sh under xvfb-run.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -15,6 +16,7 @@
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "imageview/tests/imgwnd_host.h"
+#include "ui/framework/framework_messages.h"
 
 namespace {
 
@@ -154,6 +156,74 @@ TEST_F(Display, ClippingMarksExactlyThePatchesBeyondTheThresholds) {
         const bool high = p[0] > 254 || p[1] > 254 || p[2] > 254;
         const QRgb want = low ? qRgb(0, 0, 255) : high ? qRgb(255, 0, 0) : qRgb(p[2], p[1], p[0]);
         EXPECT_EQ(s & 0xFFFFFF, want & 0xFFFFFF) << "patch " << i;
+    }
+}
+
+// A repaint that names a rectangle (as a brush stroke's frame posts it) draws only that
+// part of the picture, and what it draws is what a paint of the whole window draws there:
+// at 1:1, 16-bit through the dither, zoomed out from the reduced copy, and a mask over the
+// checkerboard. The shown pixels change inside the rectangle, so a paint that drew the
+// wrong part, or none, would differ.
+TEST_F(Display, ARepaintOfARectangleShowsWhatAWholePaintShows) {
+    const struct {
+        const char* name;
+        int width, height, bpc;
+        bool mask;
+        int zoom;
+    } cases[] = {{"8-bit 1:1", 400, 300, 1, false, ZOOM_ONE_TO_ONE},
+                 {"16-bit 1:1", 400, 300, 2, false, ZOOM_ONE_TO_ONE},
+                 {"zoomed out", 1700, 1300, 1, false, ZOOM_FIT},
+                 {"mask", 400, 300, 1, true, ZOOM_ONE_TO_ONE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 noise(3);
+        const int top = c.bpc == 1 ? 0xFF : 0xFFFF;
+        auto* image = Keep(MakeImage(c.width, c.height, 3, c.bpc, [&](int x, int y, int ch) {
+            return int((x * 5 + y * 3 + ch * 70 + int(noise() % 9)) * (c.bpc == 1 ? 1 : 257) & top);
+        }));
+        auto* mask = c.mask ? Keep(MakeImage(c.width, c.height, 1, 1, [](int x, int y, int) { return (x + y) % 256; }))
+                            : nullptr;
+        CImageWnd window;
+        ASSERT_TRUE(window.CreateWndEx(WS_POPUP | WS_VISIBLE, 0, {100, 100, 540, 440}, L"ImgWnd", nullptr, 0));
+        ASSERT_EQ(window.SetImage(image, nullptr, nullptr, mask), 1);
+        window.SetZoom(c.zoom, nullptr, nullptr);
+        Settle();
+        ASSERT_TRUE(!window.reduced || window.IsReducedReady());
+        QWidget* widget = window.GetWidget();
+        const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+        const auto shot = [&] {
+            return widget->screen()->grabWindow(0, at.x(), at.y(), 440, 340).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage before = shot();
+        // The client rectangle, and the pixels under it of the picture that is shown.
+        const RECT changed{window.origin_x + 37, window.origin_y + 21, window.origin_x + 151, window.origin_y + 96};
+        {
+            life_lock shown(&window.display_lock);
+            CImageDataInfo& picture = window.reduced ? window.reduced_display : *image;
+            const int x0 = window.reduced ? window.reduced_origin_x : 0, y0 = window.reduced ? window.reduced_origin_y : 0;
+            for (int y = changed.top; y < changed.bottom; ++y) {
+                uint8_t* p = picture.GetPixelPtr(x0 + changed.left - window.origin_x, y0 + y - window.origin_y);
+                for (size_t i = 0; i < size_t(changed.right - changed.left) * 3 * c.bpc; ++i) p[i] = uint8_t(255 - p[i]);
+            }
+        }
+        window.PostMessage(WM_LV_DEFERRED_REPAINT, WPARAM(MAKELPARAM(WORD(changed.left), WORD(changed.top))),
+                           MAKELPARAM(WORD(changed.right), WORD(changed.bottom)));
+        Settle();
+        const QImage partial = shot();
+        window.Invalidate(FALSE);
+        Settle();
+        const QImage whole = shot();
+        int differ = 0, changed_inside = 0;
+        for (int y = 0; y < 340; ++y)
+            for (int x = 0; x < 440; ++x) {
+                differ += partial.pixel(x, y) != whole.pixel(x, y);
+                const bool inside = x >= changed.left && x < changed.right && y >= changed.top && y < changed.bottom;
+                if (inside) changed_inside += partial.pixel(x, y) != before.pixel(x, y);
+                else differ += partial.pixel(x, y) != before.pixel(x, y);
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(changed_inside, (changed.right - changed.left) * (changed.bottom - changed.top) / 2);
+        window.DestroyWindow();
     }
 }
 

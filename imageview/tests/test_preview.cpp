@@ -4,7 +4,6 @@
 // refused reduction that falls back to the thumbnail, a render function that throws,
 // and a frame it could not render.
 #include <QImage>
-#include <QPaintEvent>
 #include <QPixmap>
 #include <algorithm>
 #include <chrono>
@@ -84,14 +83,7 @@ protected:
 TEST_F(Preview, APostedRepaintPaintsTheRectangleItNames) {
     ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
     WaitReduced();
-    struct Painted : QObject {
-        QRegion region;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
-            return false;
-        }
-    } painted;
-    Widget()->installEventFilter(&painted);
+    PaintRecorder painted(Widget());
     const struct {
         RECT named;
         QRect expected;
@@ -104,7 +96,6 @@ TEST_F(Preview, APostedRepaintPaintsTheRectangleItNames) {
         wtest::Pump();
         EXPECT_EQ(painted.region.boundingRect(), c.expected) << c.named.left << "," << c.named.top;
     }
-    Widget()->removeEventFilter(&painted);
 }
 
 TEST_F(Preview, ABurstOfUpdatesIsServedByFewFrames) {

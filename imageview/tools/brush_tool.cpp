@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "imageprocess/copy_blend.h"
@@ -48,6 +49,24 @@ void Widen(RECT& r, int left, int top, int right, int bottom) {
         return;
     }
     r = {std::min(r.left, left), std::min(r.top, top), std::max(r.right, right), std::max(r.bottom, bottom)};
+}
+
+// Whether `count` 16-bit samples from `p` are all 0: read a word of four at a time, the
+// release of a stroke reads the whole canvas.
+bool SamplesZero(const uint8_t* p, int count) {
+    uint64_t any = 0;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t word;
+        std::memcpy(&word, p + 2 * size_t(i), 8);
+        any |= word;
+    }
+    for (; i < count; ++i) {
+        uint16_t sample;
+        std::memcpy(&sample, p + 2 * size_t(i), 2);
+        any |= sample;
+    }
+    return any == 0;
 }
 
 // Clamps a settings record read from outside.
@@ -123,8 +142,7 @@ std::shared_ptr<CSelectedRegion> CBrushTool::CopyCanvasContent() {
     // The canvas is public: when something else wrote outside the rectangle, all of it is
     // read. Reading for zeros costs far less than copying.
     const auto zero = [&](int y, int x0, int x1) {
-        const auto* row = reinterpret_cast<const uint16_t*>(canvas.mask.GetPixelPtr(0, y));
-        return std::all_of(row + x0, row + x1, [](uint16_t v) { return v == 0; });
+        return SamplesZero(canvas.mask.GetPixelPtr(0, y) + 2 * size_t(x0), x1 - x0);
     };
     for (int y = 0; y < canvas.mask.height; ++y) {
         const bool inside = y >= top && y < bottom;
@@ -132,21 +150,26 @@ std::shared_ptr<CSelectedRegion> CBrushTool::CopyCanvasContent() {
         left = top = 0, right = canvas.mask.width, bottom = canvas.mask.height;
         break;
     }
-    left += canvas.x, right += canvas.x, top += canvas.y, bottom += canvas.y;
-    auto region = std::make_shared<CSelectedRegion>();
-    // Outside the content rectangle the canvas holds zeros, so trimming the part gives
-    // what trimming the whole canvas gives; an empty result sits at the canvas's origin.
-    bool empty = right <= left || bottom <= top;
-    if (!empty) {
-        if (!region->Create(left, top, right - left, bottom - top) ||
-            !ImageProcess::CopyImageRect(canvas.mask, region->mask, 0, 0, left - canvas.x, top - canvas.y,
-                                         right - left, bottom - top) ||
-            !region->TrimToContent())
-            return nullptr;
-        empty = region->mask.width == 1 && region->mask.height == 1 &&
-                reinterpret_cast<const uint16_t*>(region->mask.GetPixelPtr(0, 0))[0] == 0;
+    // Outside the content rectangle the canvas holds zeros, so the bounds of what is not
+    // zero inside it are those of the whole canvas; the part is copied once, trimmed.
+    RECT box{right, bottom, left, top};
+    for (int y = top; y < bottom; ++y) {
+        if (zero(y, left, right)) continue;
+        const auto* row = reinterpret_cast<const uint16_t*>(canvas.mask.GetPixelPtr(0, y));
+        int first = left, last = right - 1;
+        while (row[first] == 0) ++first;
+        while (row[last] == 0) --last;
+        box = {std::min<int>(box.left, first), std::min<int>(box.top, y), std::max<int>(box.right, last + 1), y + 1};
     }
-    if (empty && !region->Create(canvas.x, canvas.y, 1, 1)) return nullptr;
+    auto region = std::make_shared<CSelectedRegion>();
+    if (box.right <= box.left) {
+        // Nothing painted: a zero pixel at the canvas's origin.
+        if (!region->Create(canvas.x, canvas.y, 1, 1)) return nullptr;
+    } else if (!region->Create(canvas.x + box.left, canvas.y + box.top, box.right - box.left, box.bottom - box.top) ||
+               !ImageProcess::CopyImageRect(canvas.mask, region->mask, 0, 0, box.left, box.top, box.right - box.left,
+                                            box.bottom - box.top)) {
+        return nullptr;
+    }
     content_copy_ = region;
     copy_serial_ = canvas_serial_;
     return region;
@@ -424,9 +447,35 @@ void CBrushTool::PaintStrokePoints(const std::vector<POINT>& screen_points) {
             }
         }
     }
-    // Posted, never sent: the UI thread may be waiting for this stroke.
-    ::PostMessage(view_.window, WM_LV_DEFERRED_REPAINT, 0, 0);
+    // Posted, never sent: the UI thread may be waiting for this stroke. Only the part the
+    // frame changed is painted again; a linked window, laid out on its own, is painted whole.
+    const RECT c = ClientRectOf(r);
+    if (c.right > c.left && c.bottom > c.top)
+        ::PostMessage(view_.window, WM_LV_DEFERRED_REPAINT, WPARAM(MAKELPARAM(WORD(c.left), WORD(c.top))),
+                      MAKELPARAM(WORD(c.right), WORD(c.bottom)));
     if (view_.linked) ::PostMessage(view_.linked, WM_LV_DEFERRED_REPAINT, 0, 0);
+}
+
+RECT CBrushTool::ClientRectOf(const RECT& r) const {
+    double left, top, right, bottom;
+    // A pixel more on each side for the rounding of the drawn image's position; magnified,
+    // a source pixel more for the smoothing between pixels.
+    int pad = 1;
+    if (view_.reduced) {
+        // The reduced display is drawn pixel for pixel.
+        left = view_.origin_x + r.left - view_.reduced_origin_x, right = view_.origin_x + r.right - view_.reduced_origin_x;
+        top = view_.origin_y + r.top - view_.reduced_origin_y, bottom = view_.origin_y + r.bottom - view_.reduced_origin_y;
+    } else {
+        left = view_.origin_x + (r.left - view_.view_x) * view_.scale;
+        right = view_.origin_x + (r.right - view_.view_x) * view_.scale;
+        top = view_.origin_y + (r.top - view_.view_y) * view_.scale;
+        bottom = view_.origin_y + (r.bottom - view_.view_y) * view_.scale;
+        pad += int(std::ceil(std::max(view_.scale, 1.0)));
+    }
+    const RECT c{std::max(0, int(std::floor(left)) - pad), std::max(0, int(std::floor(top)) - pad),
+                 std::min(int(view_.client_size.cx), int(std::ceil(right)) + pad),
+                 std::min(int(view_.client_size.cy), int(std::ceil(bottom)) + pad)};
+    return c.right > c.left && c.bottom > c.top ? c : RECT{};
 }
 
 bool CBrushTool::RenderPhoto(CImageDataInfo* target, CImageDataInfo* source, double scale, int x, int y) {
@@ -461,6 +510,8 @@ void CBrushTool::BeginStroke(CPoint client) {
     view_.reduced = w->reduced;
     view_.origin_x = w->origin_x, view_.origin_y = w->origin_y;
     view_.view_x = w->view_x, view_.view_y = w->view_y;
+    view_.reduced_origin_x = w->reduced_origin_x, view_.reduced_origin_y = w->reduced_origin_y;
+    view_.client_size = {w->client_size[0], w->client_size[1]};
     POINT origin{0, 0};
     w->ClientToScreen(&origin);
     view_.client_origin = origin;

@@ -180,6 +180,7 @@ private:
         double view_x = 0, view_y = 0;
         int reduced_origin_x = 0, reduced_origin_y = 0;
         POINT client_origin{};  // screen position of the client's top-left
+        SIZE client_size{};
         RECT visible{};         // visible part of the image (of the reduced display while reduced)
         HWND window = nullptr, linked = nullptr;  // repaints are posted to them
         POINT image_point{};    // the press point
@@ -191,6 +192,9 @@ private:
     void TakeTrackedPoints(std::vector<POINT>& out);
     void PaintGroup(const std::vector<POINT>& group);
     void PaintStrokePoints(const std::vector<POINT>& screen_points);
+    // The client rectangle that shows `r` (pixels of the image the stroke renders into),
+    // clipped to the client; empty when none of it shows.
+    RECT ClientRectOf(const RECT& r) const;
     // Ends the tracker's recording and waits for the stroke thread to finish the
     // stroke, abandoning what is left past a limit; false when it was abandoned.
     bool FinishStrokeThread();

@@ -127,6 +127,18 @@ void CCloneTool::UpdateSourceCursorFromClient(CPoint client) {
     UpdateSourceCursor(std::nearbyint(ix), std::nearbyint(iy));
 }
 
+void CCloneTool::MoveSourceCursor(CPoint client) {
+    const POINT before = source_cursor;
+    UpdateSourceCursorFromClient(client);
+    if (!imageWnd || !imageWnd->m_hWnd || (before.x == source_cursor.x && before.y == source_cursor.y)) return;
+    // The arms' reach and the wide pass's half width (Draw), and a pixel for smoothing.
+    const int reach = int(std::ceil(DpiFactor(imageWnd) * 11.5)) + 1;
+    for (const POINT at : {before, source_cursor}) {
+        const RECT mark{at.x - reach, at.y - reach, at.x + reach + 1, at.y + reach + 1};
+        imageWnd->InvalidateRect(&mark, FALSE);
+    }
+}
+
 void CCloneTool::Draw(platform::paint::D2DRenderTarget* dc, int, int, const RECT*, ThemeFontSet*,
                       const ThemeColorTable* colors) {
     if (!imageWnd->mouse_inside || picking || source.x < 0) return;
@@ -188,11 +200,10 @@ int CCloneTool::OnLButtonDown(UINT, CPoint point) {
 
 void CCloneTool::OnMouseMove(UINT, CPoint point) {
     if (source.x < 0) return;
-    UpdateSourceCursorFromClient(point);
-    imageWnd->Repaint(0, 0);
+    MoveSourceCursor(point);
 }
 
-void CCloneTool::OnDrag(UINT, CPoint point) { UpdateSourceCursorFromClient(point); }
+void CCloneTool::OnDrag(UINT, CPoint point) { MoveSourceCursor(point); }
 
 void CCloneTool::OnStrokeBegin(POINT image_point) {
     if (!HasAnchor() || !aligned) anchor = image_point;

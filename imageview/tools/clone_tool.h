@@ -67,6 +67,9 @@ private:
     // The source cursor for an image point (rounded from a client point first).
     void UpdateSourceCursor(double image_x, double image_y);
     void UpdateSourceCursorFromClient(CPoint client);
+    // The source cursor follows the pointer; the mark is painted again at its old and new
+    // places only, so that a stroke's frames stay the only other paints.
+    void MoveSourceCursor(CPoint client);
     // Empties the canvas after a stroke where it was painted; false when it must be
     // made anew (another size, or an edit region).
     bool ClearPaintedCanvas(CANVASDATA& d);

@@ -1,7 +1,8 @@
 // The brush tool on a photo in an image window: strokes fed through the mouse
 // tracker as a pointer would, painted by the stroke thread into the canvas and,
 // through the paint callback, into the shown pixels; the settings the wheel and the
-// modifier keys change; thumb buttons; and switching the tool off mid-stroke.
+// modifier keys change; thumb buttons; switching the tool off mid-stroke; and frames that
+// paint again only the part of the window they changed.
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -386,6 +387,36 @@ TEST_F(Brush, EscapeDuringAStrokeLeavesItRunning) {
 }
 
 // Zoomed out the stroke paints the full-size canvas and the display canvas alike.
+// A stroke's frames paint again only the part of the window the stroke changed: at 1:1
+// and zoomed out, where the frames go to the reduced copy.
+TEST_F(Brush, AStrokePaintsOnlyThePartOfTheWindowItChanged) {
+    for (const bool zoomed_out : {false, true}) {
+        SCOPED_TRACE(zoomed_out ? "zoomed out" : "1:1");
+        if (zoomed_out) {
+            wnd.SetImage(Image(1600, 1200, 3, 1, [](int, int, int) { return 60; }),
+                         Image(1600, 1200, 3, 1, [](int, int, int) { return 60; }), nullptr, nullptr);
+            wnd.SetZoom(LVCTRL::ImgView::ZOOM_FIT, nullptr, nullptr);
+            while (!wnd.IsReducedReady()) wtest::Pump();
+            tool.SetEditRegion(nullptr, 0);
+            WaitForStamps(tool);
+        }
+        wtest::Pump();
+        std::vector<QPoint> path;
+        for (int x = 60; x <= 160; x += 4) path.push_back({x, 150});
+        PaintRecorder painted(Widget());
+        Stroke(path);
+        wtest::Pump();
+        ASSERT_FALSE(painted.region.isEmpty()) << "no frame painted; canvas under the path "
+                                               << CanvasAt(tool, zoomed_out ? 440 : 110, zoomed_out ? 600 : 150);
+        const int reach = int(std::ceil(tool.screen_outer_radius)) + 3;
+        const QRect changed = QRect(QPoint(60, 150), QPoint(160, 150)).adjusted(-reach, -reach, reach, reach);
+        EXPECT_TRUE(changed.contains(painted.region.boundingRect()))
+            << painted.region.boundingRect().x() << "," << painted.region.boundingRect().y() << " "
+            << painted.region.boundingRect().width() << "x" << painted.region.boundingRect().height();
+        EXPECT_LT(changed.width() * changed.height(), Widget()->width() * Widget()->height() / 4);
+    }
+}
+
 TEST_F(Brush, ZoomedOutTheDisplayCanvasFollows) {
     wnd.SetImage(Image(1600, 1200, 3, 1, [](int, int, int) { return 60; }),
                  Image(1600, 1200, 3, 1, [](int, int, int) { return 60; }), nullptr, nullptr);

@@ -1,7 +1,8 @@
 // The clone tool and its panel on a photo in an image window: picking the source,
 // strokes whose preview and whose applied result copy (clone) or blend (heal) the
 // content at the source's offset through the painted mask, aligned and non-aligned
-// anchors, the messages for a missing or off-photo source, and the panel's rows.
+// anchors, the source mark painted again as it moves, the messages for a missing or
+// off-photo source, and the panel's rows.
 #include <chrono>
 #include <algorithm>
 #include <cmath>
@@ -194,6 +195,34 @@ TEST_F(Clone, AlignedKeepsTheOffsetAndNonAlignedRestartsAtTheSource) {
     // Picking anew forgets the anchor.
     PickSource({60, 60});
     EXPECT_FALSE(tool.HasAnchor());
+}
+
+// A stroke's frames paint only what they change, and the source mark that follows the
+// pointer has only its old and new places painted again as it moves.
+TEST_F(Clone, TheSourceMarkIsPaintedAgainWhereItMovesDuringAStroke) {
+    PickSource({80, 90});
+    wtest::Press(Widget(), {250, 150});
+    wtest::Move(Widget(), {251, 150}, Qt::LeftButton);
+    wtest::Pump();
+    ASSERT_EQ(tool.source_cursor.x, 81);
+    QRegion painted;
+    {
+        PaintRecorder recorder(Widget());
+        wtest::Move(Widget(), {300, 160}, Qt::LeftButton);
+        wtest::Pump();
+        painted = recorder.region;
+    }
+    wtest::Release(Widget(), {300, 160});
+    EXPECT_EQ(tool.source_cursor.x, 130);
+    EXPECT_EQ(tool.source_cursor.y, 100);
+    // What may be painted besides: the stroke's own frames along the pointer's path.
+    const int reach = int(std::ceil(tool.screen_outer_radius)) + 3;
+    QRegion allowed = QRect(QPoint(250, 150), QPoint(300, 160)).adjusted(-reach, -reach, reach, reach);
+    for (const QRect mark : {QRect(81 - 10, 90 - 10, 21, 21), QRect(130 - 10, 100 - 10, 21, 21)}) {
+        EXPECT_TRUE(painted.contains(mark)) << mark.x() << "," << mark.y();
+        allowed += mark.adjusted(-4, -4, 4, 4);
+    }
+    EXPECT_TRUE((painted - allowed).isEmpty()) << "painted beyond the marks and the stroke";
 }
 
 TEST_F(Clone, MissingOrOffPhotoSourcesAreRefusedWithAMessage) {
