@@ -94,8 +94,10 @@ int CImageWnd::SetImage(CImageDataInfo* display, CImageDataInfo* source, CImageD
     const int step = step_index;
     SetZoom(zoom_mode, &step, nullptr);
     BuildThumbnails(true);
+    // Developed even when the first frame comes from the reduced copy: the thumbnail
+    // stands in for any frame that cannot be rendered later.
+    RenderThumbnail();
     const bool reduced_ready = reduced && IsReducedReady();
-    if (reduced && !reduced_ready) RenderThumbnail();
     if (display_image) {
         DispatchEvery(IWT_IMAGE_SET, [](IImageWndTool* t) { t->OnImageSet(); });
         if (first_frame_pending_ && reduced_ready) {

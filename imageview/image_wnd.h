@@ -290,6 +290,7 @@ private:
     // threads (image_wnd_preview.cpp)
     void StartRescaleThread();
     void StopRescaleThread();
+    void SignalRescaleIdle();
     // From the reduced copies when `from_reduced` and they are ready and large enough.
     void BuildThumbnails(bool from_reduced = false);
     void FreeReducedCopies();
@@ -350,6 +351,9 @@ private:
     // A new image whose first full-quality frame is not yet rendered: it renders as
     // soon as it can, not after the still-view delay.
     bool first_frame_pending_ = false;
+    // Makes posting a rescale message and resetting rescale_done one step against
+    // the rescale thread's "nothing queued, so done" (see SignalRescaleIdle).
+    std::mutex rescale_post_lock_;
     // Guards the tool list against the render thread's walk.
     std::mutex tools_lock_;
     std::vector<IImageWndTool*> post_tools_;

@@ -109,7 +109,7 @@ private:
                 if (!platform::PeekThreadMessage(m, IWT_RESCALE, IWT_FLUSH, true)) break;
                 m = NewestRescaleMessage(m);
             }
-            if (m.message == IWT_FLUSH) wnd_->rescale_done.Set();
+            if (m.message == IWT_FLUSH) wnd_->SignalRescaleIdle();
         }
     }
 
@@ -131,14 +131,14 @@ private:
         if (made == 0) {
             // Drawing goes on from the thumbnail; the thread is idle again.
             hold.Unlock();
-            w.rescale_done.Set();
             ++w.rescales_refused;
+            w.SignalRescaleIdle();
             return true;
         }
         ++w.rescales_finished;
         // Done means readable: a reader woken by the event must find the copies unlocked.
         hold.Unlock();
-        w.rescale_done.Set();
+        w.SignalRescaleIdle();
         ::PostMessage(w.m_hWnd, WM_LV_IMGWND_RESCALED, WPARAM(r.render_wanted), 0);
         return true;
     }
@@ -205,6 +205,14 @@ void CImageWnd::StartRescaleThread() {
     rescale_done.Set();
 }
 
+// On the rescale thread. Idle only with nothing queued: a request posted while a
+// reduction ended would otherwise find the event set, and a flush or a clear would
+// not wait for it.
+void CImageWnd::SignalRescaleIdle() {
+    std::lock_guard<std::mutex> hold(rescale_post_lock_);
+    if (!RescalePending()) rescale_done.Set();
+}
+
 void CImageWnd::StopRescaleThread() {
     if (!rescale_thread_) return;
     rescale_thread_->Quit();
@@ -243,9 +251,10 @@ void CImageWnd::RequestRescale() {
         }
     }
     RenderThumbnail();
-    rescale_done.Reset();
     const int render_wanted = source_image && !show_unedited ? (first_frame_pending_ ? 2 : 1) : 0;
     auto* request = new RescaleRequest{scaled_width, scaled_height, scale, render_wanted};
+    std::lock_guard<std::mutex> hold(rescale_post_lock_);
+    rescale_done.Reset();
     if (!platform::PostThreadMessage(rescale_thread_->Id(), IWT_RESCALE, 0, reinterpret_cast<LPARAM>(request))) {
         delete request;
         rescale_done.Set();

@@ -39,17 +39,22 @@ public:
         open_ = true;
         changed_.notify_all();
     }
-    // The render function: counts frames and what each saw.
-    void operator()(CImageWnd*, CImageDataInfo* dst, CImageDataInfo*, double, int, int, CImageDataInfo*) {
+    // The render function: counts frames (the thumbnail's development apart) and what
+    // each saw.
+    void operator()(CImageWnd* wnd, CImageDataInfo* dst, CImageDataInfo*, double, int, int, CImageDataInfo*) {
         std::unique_lock<std::mutex> hold(lock_);
         changed_.wait(hold, [&] { return open_ || ticks_ > 0; });
         if (!open_) --ticks_;
+        if (dst == &wnd->display_thumbnail) {
+            ++thumbnails;
+            return;
+        }
         ++frames;
         state_seen = state.load();
         pixels_max = std::max<int64_t>(pixels_max, int64_t(dst->width) * dst->height);
     }
     std::atomic<int> state{0};
-    int frames = 0, state_seen = -1;
+    int frames = 0, thumbnails = 0, state_seen = -1;
     int64_t pixels_max = 0;
 
 private:
@@ -186,11 +191,12 @@ TEST_F(Preview, ANewImagesFirstFrameComesWithoutTheDelay) {
         wnd.ClearImage(1);
         const int step = 4;
         wnd.SetZoom(c.mode, &step, nullptr);
-        render.frames = 0;
+        render.frames = render.thumbnails = 0;
         render.pixels_max = 0;
         ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1) << c.name;
         ASSERT_TRUE(wnd.reduced) << c.name;
         EXPECT_EQ(render.frames, 1) << c.name;
+        EXPECT_GE(render.thumbnails, 1) << c.name << ": the thumbnail that stands in for a missing frame is developed";
         EXPECT_TRUE(wnd.IsReducedReady()) << c.name;
         // The frame of the visible part of the reduced copy.
         EXPECT_GT(render.pixels_max, 0) << c.name;
