@@ -174,6 +174,10 @@ bool CEditorDocument::OpenImageFile(const std::wstring& given) {
 }
 
 void CEditorDocument::CloseImage() {
+    // The windows and their reduction threads read these until they hear that the
+    // photo is gone: they are freed only after that.
+    const std::shared_ptr<CImageDataInfo> shown[] = {develop_source, history.current_state.working_image,
+                                                     history.current_state.before_image};
     ui_.SwitchOffTools();
     bridge.ClearScaledMaskCache();
     settings.Reset();

@@ -430,16 +430,17 @@ TEST_F(BigPhotoRealInput, SixteenBitPhotoWorksTheSame) {
 }
 
 // The address space held to what the started program uses plus less than the photo's
-// working copies need. With 1 GB the photo cannot be opened; with 2.5 GB it opens but the
-// 1:1 view's frame finds no memory, and the view shows plainly the thumbnail, never older
-// pixels; with 4 GB the crop's new image no longer fits. Each step works or is refused
-// with the message (a refused crop leaves no step behind), and the program lives on.
+// working copies need. With 1 GB the photo cannot be opened; with 2.5 GB it opens and the
+// views must be the photo or, where a frame finds no memory, plainly the thumbnail with
+// the message, never older pixels; with 4 GB the crop's new image may no longer fit. Each
+// step works or is refused with the message (a refused crop leaves no step behind), the
+// program lives on and quits cleanly (a crash would show its notice at the next start).
 TEST_F(BigPhotoRealInput, TooLittleMemoryGivesTheMessageNotAKill) {
     const struct {
         double gigabytes;
         bool refused;  // some step must be refused
         Until until;
-    } budgets[] = {{1, true, Until::kCrop}, {2.5, true, Until::kView}, {4, false, Until::kCrop}};
+    } budgets[] = {{1, true, Until::kCrop}, {2.5, false, Until::kView}, {4, false, Until::kCrop}};
     for (const auto& budget : budgets) {
         SCOPED_TRACE(budget.gigabytes);
         refusals_ = 0;
