@@ -372,10 +372,11 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
         std::string source;
         if (WideToUtf8(tagSource, source) < 0) return ERR_WRITE_METADATA;
         // Absolute paths: a name starting with '-' must not read as an option.
-        const std::vector<std::string> args =
-            TagCopyArguments(metadata, o.removalFlags, platform::AbsolutePath(source), working);
-        // Without its XMP and maker notes the new file would be less than the caller asked for.
-        if (!args.empty() && !RunExifToolWrite(args)) return ERR_WRITE_METADATA;
+        source = platform::AbsolutePath(source);
+        const std::vector<std::string> args = TagCopyArguments(metadata, o.removalFlags, source, working);
+        // Without its XMP and maker notes the new file would be less than the caller asked
+        // for; a source that is no regular file is not handed to ExifTool at all.
+        if (!args.empty() && (!IsToolFile(source, R_OK) || !RunExifToolWrite(args))) return ERR_WRITE_METADATA;
     }
     return output.Commit() ? ERR_NONE : ERR_FILE_ACCESS;
 }
