@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/automation_commands.h"
-#include "app/automation_server.h"
-#include "app/editor_app.h"
+#include "app/automation/automation_commands.h"
+#include "app/automation/automation_server.h"
+#include "app/shell/editor_app.h"
 #include "platform/window/ui_loop.h"
 
 int main(int argc, char** argv) {

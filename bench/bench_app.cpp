@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "app/settings_xml.h"
+#include "app/settings/settings_xml.h"
 #include "platform/ipc/single_instance.h"
 #include "platform/window/monitors.h"
 

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/document.h"
-#include "app/progress_state.h"
-#include "app/work_thread.h"
+#include "app/document/document.h"
+#include "app/jobs/progress_state.h"
+#include "app/jobs/work_thread.h"
 #include "bench/bench_support.h"
 #include "editor/history_operations.h"
 #include "imagefile/library_settings.h"

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/progress_state.h"
-#include "app/work_thread.h"
-#include "app/worker_engine.h"
+#include "app/jobs/progress_state.h"
+#include "app/jobs/work_thread.h"
+#include "app/jobs/worker_engine.h"
 #include "bench/bench_support.h"
 #include "imagefile/library_settings.h"
 #include "imageprocess/startup.h"

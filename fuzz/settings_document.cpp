@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/settings_xml.h"
+#include "app/settings/settings_xml.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/window/monitors.h"
 #include "utils/xml_file.h"

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <cstdio>
 
-#include "app/progress_state.h"
+#include "app/jobs/progress_state.h"
 #include "app/tests/worker_folder.h"
 #include "imageprocess/startup.h"
 #include "utils/md5.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/document.h"
-#include "app/work_thread.h"
+#include "app/document/document.h"
+#include "app/jobs/work_thread.h"
 
 namespace LVCTRL::testing_support {
 

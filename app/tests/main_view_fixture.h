@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "app/editor_main_wnd.h"
-#include "app/render_bridge.h"
+#include "app/shell/editor_main_wnd.h"
+#include "app/render/render_bridge.h"
 
 struct MainViewOnBridge {
     GlobalAdjustments settings;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/progress_wnd.h"
+#include "app/jobs/progress_wnd.h"
 #include "platform/window/monitors.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/framework/dpi_context.h"
 
 bool SaveProgressPopupScreenshot(const char* folder) {

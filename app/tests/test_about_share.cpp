@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/about_dialog.h"
-#include "app/share_dialog.h"
-#include "app/web_pages.h"
+#include "app/dialogs/about_dialog.h"
+#include "app/dialogs/share_dialog.h"
+#include "app/dialogs/web_pages.h"
 #include "platform/window/native_path.h"
 #include "platform/window/resource_folder.h"
 #include "platform/window/ui_loop.h"

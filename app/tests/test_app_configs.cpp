@@ -1,4 +1,4 @@
-#include "app/app_configs.h"
+#include "app/settings/app_configs.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "app/tool_options_xml.h"
+#include "app/settings/tool_options_xml.h"
 #include "app/tests/real_input_fixture.h"
 #include "utils/xml_file.h"
 

@@ -1,4 +1,4 @@
-#include "app/app_startup.h"
+#include "app/shell/app_startup.h"
 
 #include <gtest/gtest.h>
 

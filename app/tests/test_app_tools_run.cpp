@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "app/tests/editor_await.h"
-#include "app/tool_options_xml.h"
+#include "app/settings/tool_options_xml.h"
 #include "imageprocess/rotate.h"
 #include "utils/tests/temp_folder.h"
 #include "utils/xml_file.h"

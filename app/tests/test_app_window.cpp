@@ -7,13 +7,13 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/accelerators.h"
-#include "app/command_ids.h"
-#include "app/edge_panels.h"
-#include "app/editor_main_wnd.h"
-#include "app/lumivue_app.h"
-#include "app/main_menus.h"
-#include "app/placeholder_wnd.h"
+#include "app/window/accelerators.h"
+#include "app/window/command_ids.h"
+#include "app/window/edge_panels.h"
+#include "app/shell/editor_main_wnd.h"
+#include "app/shell/lumivue_app.h"
+#include "app/window/main_menus.h"
+#include "app/window/placeholder_wnd.h"
 #include "app/tests/main_view_fixture.h"
 #include "editor/tests/fake_editor_host.h"
 #include "platform/window/controls.h"

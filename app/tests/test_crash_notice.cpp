@@ -1,7 +1,7 @@
 // After a crash (kill -SEGV of a process with the crash report installed) the next start
 // shows the notice once: Yes opens the contact page; a second start, or a second crash in
 // the same run, shows nothing more.
-#include "app/crash_notice.h"
+#include "app/dialogs/crash_notice.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/web_pages.h"
+#include "app/dialogs/web_pages.h"
 #include "ui/controls/tests/modal_script.h"
 #include "utils/crash_filter.h"
 

@@ -11,8 +11,8 @@
 #include <iterator>
 
 #include "app/tests/document_fixture.h"
-#include "app/image_jobs.h"
-#include "app/worker_engine.h"
+#include "app/document/image_jobs.h"
+#include "app/jobs/worker_engine.h"
 #include "editor/history_operations.h"
 #include "ui/framework/file_helpers.h"
 #include "utils/dictionary.h"

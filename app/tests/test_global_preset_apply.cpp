@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QImage>
 
-#include "app/global_preset_apply.h"
+#include "app/document/global_preset_apply.h"
 #include "app/tests/document_fixture.h"
 #include "editor/history_operations.h"
 

@@ -2,7 +2,7 @@
 // their pages written anew each time; next and previous (buttons, and act:// links of our
 // own page) wrapping round; the first start's first tip; the links and the follow button;
 // the start-up switch; opening from a parent (created once, shown again centred).
-#include "app/help_dialog.h"
+#include "app/dialogs/help_dialog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/web_pages.h"
+#include "app/dialogs/web_pages.h"
 #include "platform/window/native_path.h"
 #include "platform/window/resource_folder.h"
 #include "platform/window/ui_loop.h"

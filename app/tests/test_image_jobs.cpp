@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/image_jobs.h"
+#include "app/document/image_jobs.h"
 
 namespace LVCTRL {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/instance_channel.h"
+#include "app/shell/instance_channel.h"
 
 #include <gtest/gtest.h>
 

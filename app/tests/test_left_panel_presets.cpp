@@ -12,9 +12,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/left_panel_global.h"
-#include "app/preset_commands.h"
-#include "app/settings_record.h"
+#include "app/window/left_panel_global.h"
+#include "app/shell/preset_commands.h"
+#include "app/settings/settings_record.h"
 #include "editor/presets/global_preset_dialog.h"
 #include "editor/presets/preset_title_panel.h"
 #include "editor/presets/tests/preset_test_files.h"

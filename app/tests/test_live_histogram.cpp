@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/live_histogram.h"
+#include "app/render/live_histogram.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <thread>
 
-#include "app/mask_brush.h"
-#include "app/settings_record.h"
+#include "app/toolset/mask_brush.h"
+#include "app/settings/settings_record.h"
 #include "app/tests/document_fixture.h"
-#include "app/tool_options_xml.h"
+#include "app/settings/tool_options_xml.h"
 #include "editor/history_operations.h"
 #include "editor/panels/mask_brush_panel.h"
 #include "editor/tests/fake_editor_host.h"

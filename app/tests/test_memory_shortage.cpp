@@ -8,7 +8,7 @@
 #include <new>
 #include <thread>
 
-#include "app/memory_shortage.h"
+#include "app/document/memory_shortage.h"
 #include "app/tests/document_fixture.h"
 #include "platform/thread/message_queue.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/tests/worker_fakes.h"
-#include "app/worker_wait.h"
+#include "app/jobs/worker_wait.h"
 #include "platform/window/timer_clock.h"
 #include "platform/window/ui_loop.h"
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "app/regional_tool_set.h"
-#include "app/settings_record.h"
+#include "app/toolset/regional_tool_set.h"
+#include "app/settings/settings_record.h"
 #include "app/tests/tool_set_fixture.h"
 #include "develop/select_by_color.h"
 #include "editor/history_operations.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/render_bridge.h"
+#include "app/render/render_bridge.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/settings_xml.h"
+#include "app/settings/settings_xml.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

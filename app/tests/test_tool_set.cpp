@@ -10,9 +10,9 @@
 #include <functional>
 #include <thread>
 
-#include "app/image_jobs.h"
+#include "app/document/image_jobs.h"
 #include "app/tests/tool_set_fixture.h"
-#include "app/tool_set_tools.h"
+#include "app/toolset/tool_set_tools.h"
 #include "imageprocess/rotate.h"
 #include "imageview/tools/tools_panel.h"
 

@@ -1,14 +1,14 @@
 // The new-version check against a local server: the answer read as the packed version,
 // newer or not, garbage, a huge answer and a server that never answers (exit is not held
 // up); the request's address escaped.
-#include "app/version_check.h"
+#include "app/dialogs/version_check.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "app/web_pages.h"
+#include "app/dialogs/web_pages.h"
 #include "tests/support/local_http_server.h"
 #include "ui/framework/system_texts.h"
 

@@ -1,7 +1,7 @@
 // The maker's page addresses: https, every value escaped (a value cannot add a parameter,
 // end the query or start a fragment), the language before any further parameter; and
 // the page opened through xdg-open with the address as one argument.
-#include "app/web_pages.h"
+#include "app/dialogs/web_pages.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

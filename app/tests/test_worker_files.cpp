@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/progress_state.h"
+#include "app/jobs/progress_state.h"
 #include "app/tests/worker_folder.h"
 #include "imageprocess/startup.h"
 #include "ui/framework/file_helpers.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/progress_state.h"
-#include "app/work_thread.h"
+#include "app/jobs/progress_state.h"
+#include "app/jobs/work_thread.h"
 
 // The load stages in the order the worker reaches them.
 enum class LoadStage { None, Decode, DecodeEmpty, Throw, OutOfMemory, ConvertRaw, DevelopFromRaw, DevelopFromImage, Derive, Copy };

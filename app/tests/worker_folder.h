@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/work_thread.h"
+#include "app/jobs/work_thread.h"
 #include "imagefile/library_settings.h"
 #include "utils/text_functions.h"
 

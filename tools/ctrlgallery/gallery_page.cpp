@@ -1,7 +1,7 @@
 #include "tools/ctrlgallery/gallery.h"
 
 #include "platform/window/dialog.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/framework/text_layout_cache.h"
 
 CWnd* CGalleryPage::FindByName(const std::string& name) const {

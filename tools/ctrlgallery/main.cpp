@@ -19,7 +19,7 @@
 #include "tools/ctrlgallery/dump.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/ctrlgallery/script.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/framework/app_services.h"
 #include "ui/framework/language_files.h"
 #include "ui/framework/layout_helpers.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/ctrlgallery/gallery.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/html_wnd.h"
 #include "ui/controls/label.h"

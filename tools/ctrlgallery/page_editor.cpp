@@ -13,7 +13,7 @@
 #include "editor/tests/fake_editor_host.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/develop_scenes.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/controls/panel_host.h"
 #include "utils/color_math.h"
 #include "utils/dictionary.h"

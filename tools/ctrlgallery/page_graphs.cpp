@@ -9,7 +9,7 @@
 #include "imageprocess/histogram.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/develop_scenes.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/controls/color_button.h"
 #include "ui/controls/color_dlg.h"
 #include "ui/controls/curve_wnd.h"

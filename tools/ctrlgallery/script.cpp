@@ -11,7 +11,7 @@
 #include "platform/window/tests/window_test_util.h"
 #include "tools/ctrlgallery/dump.h"
 #include "tools/ctrlgallery/gallery.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/controls/slider.h"
 #include "utils/number_text.h"
 

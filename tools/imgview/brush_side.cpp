@@ -17,7 +17,7 @@
 #include "platform/window/cursors.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/imgview/tool_side.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/framework/layout_helpers.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "imageview/tools/tools_panel.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 
 namespace {
 constexpr UINT kUndoId = 3001, kRedoId = 3002;

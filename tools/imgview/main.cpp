@@ -37,7 +37,7 @@
 #include "tools/imgview/brush_side.h"
 #include "tools/imgview/mask_side.h"
 #include "tools/imgview/tool_side.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/framework/app_services.h"
 #include "ui/framework/language_files.h"
 #include "ui/framework/layout_helpers.h"

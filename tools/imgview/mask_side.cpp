@@ -12,7 +12,7 @@
 #include "platform/paint/d2d_target.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/imgview/tool_side.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/framework/layout_helpers.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "imageview/tools/tools_panel.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "tools/imgview/liquify_side.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
 

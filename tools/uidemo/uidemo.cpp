@@ -26,7 +26,7 @@
 #include "platform/window/menu.h"
 #include "platform/window/monitors.h"
 #include "platform/window/ui_loop.h"
-#include "tools/screen_capture.h"
+#include "platform/window/screen_capture.h"
 #include "ui/framework/app_services.h"
 #include "ui/framework/base_wnd.h"
 #include "ui/framework/d2d_window.h"

@@ -1,0 +1,174 @@
+#include "app/shell/editor_main_wnd.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+#include "app/shell/lumivue_app.h"
+#include "ui/controls/color_dlg.h"
+#include "ui/controls/graph_messages.h"
+#include "ui/framework/framework_messages.h"
+
+namespace LVCTRL {
+
+namespace {
+constexpr WORD kFirstAppCommand = 100;
+constexpr WORD kCodeMenu = 0, kCodeAccelerator = 1;
+}  // namespace
+
+class CEditorMainWnd::PaintCounter : public QObject {
+public:
+    uint64_t count = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+CEditorMainWnd::CEditorMainWnd() {
+    min_track[0] = 800;
+    min_track[1] = 600;
+    accepts_files = 1;
+}
+
+CEditorMainWnd::~CEditorMainWnd() = default;
+
+BOOL CEditorMainWnd::CreateMainWnd(const RECT& rect) {
+    return CPanelHost::Create(WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, nullptr, 0);
+}
+
+BOOL CEditorMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    // The panel host makes the four bars, then asks for the centre and the edge panels.
+    if (!CPanelHost::CreateChildren(fs, colors)) return FALSE;
+    RecalcLayout();
+    menus.bar.CreateMenu();
+    BuildMenu();
+    SetMenu(&menus.bar);
+    DrawMenuBar();
+    if (CLumivueApp* app = GetLumivueApp(); app && !app->StartupPaths().empty())
+        PostMessage(WM_LV_OPEN_STARTUP_FILES, 0, 0);
+    return TRUE;
+}
+
+BOOL CEditorMainWnd::CreateCenterWnds() {
+    if (!display_area.Create({0, 0, 10, 10}, this, kCentreId)) return FALSE;
+    CountMainViewPaints();
+    if (!placeholder.Create(this, kPlaceholderId)) return FALSE;
+    placeholder.SetFocus();
+    // The placeholder comes first: the window opens empty.
+    return AddCenterWnd(&placeholder, L"placeholder") && AddCenterWnd(&display_area, L"imgwnds");
+}
+
+void CEditorMainWnd::CountMainViewPaints() {
+    if (QWidget* widget = display_area.main_wnd.GetWidget()) {
+        paints_ = std::make_unique<PaintCounter>();
+        widget->installEventFilter(paints_.get());
+    }
+}
+
+uint64_t CEditorMainWnd::MainViewPaints() const { return paints_ ? paints_->count : 0; }
+
+void CEditorMainWnd::BuildMenu() {
+    CLumivueApp* app = GetLumivueApp();
+    BuildBaseMenu(menus, app ? app->display_name : std::wstring(kAppDisplayName));
+}
+
+void CEditorMainWnd::SetEmptyMode(bool empty) {
+    empty_mode = empty ? 1 : 0;
+    // The placeholder shows no clipping; a photo shows the flags the user last chose.
+    ShowClipping(empty ? 0 : clipping_flags);
+    // The placeholder stands in for the image windows while no photo is open.
+    if (!empty && ShowCenterWnd(L"imgwnds")) return;
+    ShowCenterWnd(L"placeholder");
+    placeholder.ShowWindow(empty ? SW_SHOW : SW_HIDE);
+}
+
+void CEditorMainWnd::SetClippingFlags(int flags) {
+    if (!m_hWnd || flags == clipping_flags) return;
+    clipping_flags = flags;
+    ShowClipping(flags);
+}
+
+void CEditorMainWnd::ShowClipping(int flags) {
+    display_area.main_wnd.SetClippingDisplay(flags);
+    display_area.before_wnd.SetClippingDisplay(flags);
+}
+
+MenuState CEditorMainWnd::CurrentMenuState() {
+    MenuState state;
+    state.clipping_flags = clipping_flags;
+    return state;
+}
+
+void CEditorMainWnd::OnInitMenuPopup(CMenu* popup, UINT index, BOOL system_menu) {
+    CPanelHost::OnInitMenuPopup(popup, index, system_menu);
+    if (!popup) return;
+    if (popup->GetSafeHmenu() == menus.recent.GetSafeHmenu()) {
+        if (CLumivueApp* app = GetLumivueApp())
+            FillRecentPopup(menus.recent, PruneRecentFiles(app->recent_files, app->recent_checker,
+                                                           std::chrono::milliseconds(300)));
+        return;
+    }
+    InitMenuPopup(menus, popup, CurrentMenuState());
+}
+
+BOOL CEditorMainWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const WORD id = LOWORD(wParam), code = HIWORD(wParam);
+    CLumivueApp* app = GetLumivueApp();
+    if (app && IsWindowEnabled() && !ColorSelection::ColorDlgOpenFlag && (code == kCodeMenu || code == kCodeAccelerator) &&
+        lParam == 0 && id >= kFirstAppCommand) {
+        app->OnAppCommand(id);
+        return TRUE;
+    }
+    return CPanelHost::OnCommand(wParam, lParam);
+}
+
+BOOL CEditorMainWnd::PreTranslateMessage(MSG* msg) {
+    // Alt alone ends a drag or capture in progress before the menu takes the key.
+    if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_MENU) SendMessage(WM_CANCELMODE, 0, 0);
+    return CPanelHost::PreTranslateMessage(msg);
+}
+
+void CEditorMainWnd::OnSetFocus(CWnd* old_focus) {
+    CPanelHost::OnSetFocus(old_focus);
+    if (current_center && current_center->m_hWnd) current_center->SetFocus();
+}
+
+void CEditorMainWnd::OnWindowPosChanged(WINDOWPOS* pos) {
+    CPanelHost::OnWindowPosChanged(pos);
+    if (CLumivueApp* app = GetLumivueApp(); app && app->main_wnd == this) app->RecordMainWindowPlace();
+}
+
+void CEditorMainWnd::OnDropFiles(std::vector<std::wstring>* paths) {
+    if (paths && !paths->empty()) OpenImage(paths->front());
+}
+
+void CEditorMainWnd::EnableDockPanels(bool enable) {
+    for (CDockableBar* bar : {&top_bar, &bottom_bar, &left_bar, &right_bar})
+        if (bar->panel && bar->panel->m_hWnd) bar->panel->EnableWindow(enable);
+}
+
+LRESULT CEditorMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_LV_COLORDLG_OPENED: EnableDockPanels(false); return 0;
+        case WM_LV_COLORDLG_OK:
+        case WM_LV_COLORDLG_CANCEL: EnableDockPanels(true); return 0;
+        case WM_LV_TOOL_NOTICE:
+            if (wParam == kNoticeHotAreaClicked && lParam == 0) OpenImage(std::wstring());
+            return 0;
+        case WM_LV_OPEN_STARTUP_FILES:
+            if (CLumivueApp* app = GetLumivueApp(); app && !app->StartupPaths().empty())
+                OpenImage(app->StartupPaths().front());
+            return 0;
+        case WM_LV_SHOW_SHADOW_CLIPPING:
+            SetClippingFlags(wParam ? (clipping_flags | 1) : (clipping_flags & ~1));
+            return 0;
+        case WM_LV_SHOW_HIGHLIGHT_CLIPPING:
+            SetClippingFlags(wParam ? (clipping_flags | 2) : (clipping_flags & ~2));
+            return 0;
+        default: break;
+    }
+    return CPanelHost::WindowProc(message, wParam, lParam);
+}
+
+}  // namespace LVCTRL

@@ -1,0 +1,98 @@
+#include "app/shell/main_wnd.h"
+
+#include "app/shell/editor_app.h"
+#include "platform/window/ui_loop.h"
+#include "ui/controls/color_dlg.h"
+
+namespace LVCTRL {
+
+CMainWnd::CMainWnd(CZNLumivueApp& app)
+    : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get()),
+      right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr), app_(app) {
+    min_track[0] = 900;
+    min_track[1] = 768;
+    left_panel.global.LoadPresetSettings(app.settings.editor);
+}
+
+BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    if (!CEditorMainWnd::CreateChildren(fs, colors)) return FALSE;
+    SetEmptyMode(true);
+    return TRUE;
+}
+
+BOOL CMainWnd::CreateCenterWnds() {
+    if (!CEditorMainWnd::CreateCenterWnds()) return FALSE;
+    RenderThrough(app_.document->bridge);
+    return TRUE;
+}
+
+void CMainWnd::PlacePanel(CDockableBar& bar, CDockablePanel& panel, int edge, int resizable, bool docked) {
+    if (!panel.m_hWnd && !panel.Create(this, edge, resizable)) return;
+    if (panel.GetParent() != this) panel.SetParent(this);
+    if (CWnd* previous = bar.SetPanel(&panel); previous && previous != &panel) previous->ShowWindow(SW_HIDE);
+    if (docked) bar.ShowPanel();
+}
+
+BOOL CMainWnd::CreateEdgePanels() {
+    const bool* docked = app_.settings.editor.panelDocked;
+    layout_suspended = 1;
+    PlacePanel(top_bar, top_panel, DOCK_TOP, 0, docked[0]);
+    PlacePanel(bottom_bar, bottom_panel, DOCK_BOTTOM, 1, docked[1]);
+    PlacePanel(left_bar, left_panel, DOCK_LEFT, 0, false);
+    PlacePanel(right_bar, right_panel, DOCK_RIGHT, 1, false);
+    if (left_panel.m_hWnd) left_panel.ShowChild(0);
+    if (right_panel.m_hWnd) right_panel.ShowChild(0);
+    if (right_panel.global.navigator) right_panel.global.navigator->Bind(MainImageWnd());
+    right_panel.regional.navigator.Bind(MainImageWnd());
+    if (docked[2]) left_bar.ShowPanel();
+    if (docked[3]) right_bar.ShowPanel();
+    layout_suspended = 0;
+    RecalcLayout();
+    return TRUE;
+}
+
+void CMainWnd::BuildMenu() {
+    CEditorMainWnd::BuildMenu();
+    AddEditorMenuItems(menus);
+}
+
+void CMainWnd::OpenImage(const std::wstring& path) { app_.OpenImageFile(path); }
+
+void CMainWnd::SetEmptyMode(bool empty) {
+    CEditorMainWnd::SetEmptyMode(empty);
+    for (CDockablePanel* panel : {static_cast<CDockablePanel*>(&left_panel), static_cast<CDockablePanel*>(&right_panel)})
+        if (panel->m_hWnd) panel->EnableWindow(!empty);
+}
+
+MenuState CMainWnd::CurrentMenuState() {
+    MenuState state = CEditorMainWnd::CurrentMenuState();
+    state.step = app_.EditStep();
+    state.image_open = app_.EditStep() >= 0;
+    auto liquify = app_.tool_states.find(ID_LV_TOOL_LIQUIFY);
+    state.liquify_on = liquify != app_.tool_states.end() && liquify->second != 0;
+    if (state.liquify_on && app_.tool_set) state.liquify_states = int(app_.tool_set->LiquifyStates());
+    return state;
+}
+
+void CMainWnd::StoreDockStates() {
+    CDockableBar* bars[4] = {&top_bar, &bottom_bar, &left_bar, &right_bar};
+    for (int i = 0; i < 4; ++i) app_.settings.editor.panelDocked[i] = bars[i]->state == DOCK_BAR_PINNED;
+}
+
+void CMainWnd::OnClose() {
+    if (ColorSelection::ColorDlgOpenFlag) return;
+    BringWindowToTop();
+    StoreDockStates();
+    left_panel.global.StorePresetSettings(app_.settings.editor);
+    app_.SwitchOffOtherTools(0);
+    if (!app_.ConfirmCloseDocument()) return;
+    app_.CloseImage();
+    CEditorMainWnd::OnClose();
+}
+
+void CMainWnd::OnDestroy() {
+    CEditorMainWnd::OnDestroy();
+    ::PostQuitMessage(0);
+}
+
+}  // namespace LVCTRL

@@ -1,0 +1,89 @@
+// The four dock panels of the main window, each behind its bar: the top panel (file,
+// history and step buttons), the bottom panel (the folder browser), the left panel
+// (histogram, presets and history, one page per edit step) and the right panel (the
+// adjustments of the current step). The bottom and right panels can be resized between
+// their limits and keep their size in the settings.
+//
+// The global and regional steps' pages hold the editing panels; the watermark pages are
+// there and empty until their panels are built, so the step switch and the panel layout
+// work.
+#pragma once
+
+#include "app/window/left_panel_global.h"
+#include "editor/panels/right_panel_global.h"
+#include "editor/panels/right_panel_regional.h"
+#include "ui/controls/dockable_panel.h"
+
+namespace LVCTRL {
+
+struct EditorSettings;
+
+// The converse of ThemeFontSet::ScaleX: device pixels back to 96-DPI pixels, rounded
+// half away from zero.
+int UnscaleToDpi96(int value, UINT dpi);
+
+class CBottomPanel : public CDockablePanel {
+public:
+    explicit CBottomPanel(EditorSettings& settings);
+    // The height from the settings at the panel's DPI.
+    int GetDefaultSize(ThemeFontSet* font_set) override;
+    // Records the height, clamped to its limits, in 96-DPI pixels.
+    void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
+
+private:
+    EditorSettings& settings_;
+};
+
+// A page of the left panel: histogram on top, presets and history in the middle.
+class CLeftPanelPage : public CDockablePanelChild_3Part {
+public:
+    CLeftPanelPage() : CDockablePanelChild_3Part(1, 0) {}
+};
+
+class CLeftPanel : public CDockablePanel {
+public:
+    static constexpr int kWidth96 = 297;
+    CLeftPanel_Global global;
+    CLeftPanel_Regional regional;
+    CLeftPanelPage watermark;
+
+    CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets);
+    int GetDefaultSize(ThemeFontSet* font_set) override;
+    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+};
+
+class CToolsPanel;
+
+// The global step's page: the editing panels with the application's tool strip (the
+// tools' option panels open in it) in place of the plain button row.
+class CRightPanelGlobalPage : public CRightPanel_Global {
+public:
+    CRightPanelGlobalPage(IEditorHost* host, CToolsPanel* strip) : CRightPanel_Global(host), strip_(strip) {}
+    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+
+private:
+    CToolsPanel* strip_;
+};
+
+class CRightPanelPage : public CDockablePanelChild_3Part {
+public:
+    CRightPanelPage() : CDockablePanelChild_3Part(0, 0) {}
+};
+
+class CRightPanel : public CDockablePanel {
+public:
+    CRightPanelGlobalPage global;
+    CRightPanel_Regional regional;
+    CRightPanelPage watermark;
+
+    // The strip may be null (the plain button row stays).
+    CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip);
+    int GetDefaultSize(ThemeFontSet* font_set) override;
+    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+    void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
+
+private:
+    EditorSettings& settings_;
+};
+
+}  // namespace LVCTRL
