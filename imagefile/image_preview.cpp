@@ -108,6 +108,8 @@ ERR_CODE IMAGE_FILE_DATA::LoadWicPreview(IMAGE_FILE_DATA& record, CImageDataInfo
     // A thumbnail needs only the orientation (applied above) and the profile: no
     // metadata texts, which would cost an ExifTool run per file.
     ReadFrameProfile(d.frame.get(), container, record.colorProfile);
+    // Metadata the reader cannot parse told neither orientation nor profile.
+    if (HoldsRecordTags(container) && !d.frame->Metadata()) record.metadataIncomplete = true;
     if (image.channels == 3 && image.bytes_per_channel == 1 && image.storage == preview.storage) {
         preview.Swap(image);
         return ERR_NONE;

@@ -184,6 +184,11 @@ bool ReadMetadataFromTiffFrame(const Frame* frame, METADATA_SET& set) {
     return true;
 }
 
+bool HoldsRecordTags(const GUID& container) {
+    return container == GUID_ContainerFormatJpeg || container == GUID_ContainerFormatTiff ||
+           container == GUID_ContainerFormatHeif;
+}
+
 void ReadFrameProfile(const Frame* frame, const GUID& container, ImageProcess::ColorProfile::Profile& profile) {
     using ImageProcess::ColorProfile::GetBuiltinProfile;
     profile.Close();
@@ -197,10 +202,8 @@ void ReadFrameProfile(const Frame* frame, const GUID& container, ImageProcess::C
                 profile.OpenFromMemory(icc.data(), size);
         }
     }
-    const bool tagged = container == GUID_ContainerFormatJpeg || container == GUID_ContainerFormatTiff ||
-                        container == GUID_ContainerFormatHeif;
     const img::FrameMetadata* m = frame->Metadata();
-    if (!profile.IsValid() && tagged && m && m->exif_block && m->exif) {
+    if (!profile.IsValid() && HoldsRecordTags(container) && m && m->exif_block && m->exif) {
         if (const PROPVARIANT* v = m->exif->Find(TAG_COLOR_SPACE); v && v->vt != VT_UNKNOWN) {
             const unsigned space = UnsignedOf(*v);
             const PROPVARIANT* index = m->interop ? m->interop->Find(1) : nullptr;
@@ -220,7 +223,7 @@ bool IMAGE_FILE_DATA::ReadFrameInfo(IMAGE_FILE_DATA& record, const Frame* frame,
 
     const GUID& c = record.containerFormat;
     const bool tiff = c == GUID_ContainerFormatTiff;
-    if (c == GUID_ContainerFormatJpeg || tiff || c == GUID_ContainerFormatHeif) {
+    if (HoldsRecordTags(c)) {
         const bool read = c == GUID_ContainerFormatJpeg ? ReadMetadataFromJpegFrame(frame, record.metadata)
                                                         : ReadMetadataFromTiffFrame(frame, record.metadata);
         // A metadata block the reader cannot parse is not a damaged photo: the record

@@ -37,6 +37,9 @@ void ReadInteropIndex(const platform::imaging::FrameMetadata& metadata, METADATA
 // The trace name of a metadata format ("IFD", "EXIF", "GPS" ...).
 const char* GetMetadataFormatName(platform::imaging::MetadataFormat format, std::string& name);
 
+// The containers whose metadata the record reads (JPEG, TIFF, HEIF).
+bool HoldsRecordTags(const GUID& container);
+
 // The profile that describes the frame's pixels: its embedded ICC profile, else, for
 // the containers whose metadata the record reads (JPEG, TIFF, HEIF), the built-in one
 // that EXIF ColorSpace names, else sRGB. Read from the frame's own metadata, without
