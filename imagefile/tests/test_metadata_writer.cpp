@@ -182,11 +182,7 @@ TEST_F(MetadataWriter, AShiftMovesACaptureTimeThatOnlyIptcHolds) {
         const std::string path = MakeImage(name);
         ASSERT_TRUE(RunTool({"-overwrite_original", "-IPTC:DateCreated=2004:02:26", "-IPTC:TimeCreated=10:00:00+01:00",
                              path.c_str()}));
-        IMAGE_FILE_DATA record;
-        ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(record, Wide(path).c_str()), 0);
-        Edits shift;
-        shift.ShiftTime(90);
-        ASSERT_EQ(IMAGE_FILE_DATA::WriteMetadataModifications(record, shift.items, 0, true, nullptr, nullptr), 0);
+        ASSERT_EQ(ShiftAsRead(path, 90), 0);
         const rapidjson::Document doc = ReadBack(path);
         EXPECT_EQ(Tag(doc, "IPTC:DateCreated"), "2004:02:26");
         EXPECT_EQ(Tag(doc, "IPTC:TimeCreated"), "11:30:00+01:00");
@@ -217,11 +213,7 @@ TEST_F(MetadataWriter, AShiftMovesAnEqualCreationDate) {
                              xmpCreate.c_str(), "-EXIF:ModifyDate=2023:03:27 09:00:00", "-EXIF:Make=Camera",
                              "-EXIF:Artist=Ann", "-XMP-dc:Title=Title", path.c_str()}));
         const rapidjson::Document before = ReadBack(path);
-        IMAGE_FILE_DATA record;
-        ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(record, Wide(path).c_str()), 0);
-        Edits shift;
-        shift.ShiftTime(90);
-        ASSERT_EQ(IMAGE_FILE_DATA::WriteMetadataModifications(record, shift.items, 0, true, nullptr, nullptr), 0);
+        ASSERT_EQ(ShiftAsRead(path, 90), 0);
         const rapidjson::Document after = ReadBack(path);
         EXPECT_EQ(Tag(after, "ExifIFD:DateTimeOriginal"), "2023:03:26 02:45:00");
         EXPECT_EQ(Tag(after, "ExifIFD:CreateDate"), c.exifAfter);
