@@ -150,7 +150,9 @@ struct FRAME_PARAMS {
     uint32_t bkg_color = 0xFFFFFFFF;
     int photo_outline_enable = 0;
     uint32_t photo_outline_color = 0xFFFFFFFF;
-    double photo_outline_width = 0.2;
+    // The render form of the stored default (20 per mille); 0.2 would lie outside the
+    // range the frame pass accepts, so a reset frame could not be drawn.
+    double photo_outline_width = 0.02;
     int shadow_enable = 0;
     SHADOW_PARAMS shadow;
 };
