@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "watermark/render/drawing.h"
@@ -159,4 +160,40 @@ TEST(RenderModel, ImageFrameWithAMissingPictureStillRenders) {
     EXPECT_EQ(out.width, 48);
     EXPECT_EQ(out.height, 48);
     EXPECT_LT(At(out, 24, 24)[2], 30);
+}
+
+TEST(RenderModel, RendersOnSeveralThreadsAtOnce) {
+    // Batch processing renders on its own thread, each render with its own cache.
+    CImageDataInfo photo;
+    wmtest::Pattern(photo, 240, 160);
+    WF_SETTINGS m = Framed(40, 0xFF808080);
+    m.frame.shadow_enable = 1;
+    m.frame.photo_shape = 2;
+    WATERMARK_SETTINGS text;
+    text.text = L"Threads {(FILE)}";
+    text.tile_enable = 1;
+    text.rotate_angle = 20;
+    text.shadow_enable = 1;
+    m.layers.items.push_back(text);
+    WATERMARK_SETTINGS missing;
+    missing.type = 0;
+    missing.file = L"/missing.png";
+    m.layers.items.push_back(missing);
+    FILE_INFO info;
+    info.values[0] = L"IMG";
+    auto render = [&](CImageDataInfo& out) {
+        CWFImageCache cache;
+        return WFRenderModel(m, out, photo, cache, RENDER_BEST, wmtest::Srgb(), &info, nullptr, nullptr, nullptr);
+    };
+    CImageDataInfo reference;
+    ASSERT_TRUE(render(reference));
+    CImageDataInfo outs[4];
+    bool ok[4] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { ok[i] = render(outs[i]); });
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(ok[i]);
+        EXPECT_TRUE(wmtest::SamePixels(outs[i], reference)) << i;
+    }
 }
