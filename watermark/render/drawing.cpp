@@ -81,17 +81,10 @@ WF_RECT WFBuildShapePath(const WATERMARK_LAYER& layer, double s, int tw, int th,
     }
     const double E = s * gw;
     g.outline_width = float(E);
+    // y grows downwards on the target: the triangle's apex ends at the top.
     std::vector<PointF> pts;
-    float l = 0, tp = 0, rr = 0, b = 0;
-    for (size_t k = 0; k < v.size(); ++k) {
-        const PointF p{float(s * v[k].x), float(-(s * v[k].y))};
-        pts.push_back(p);
-        l = k ? std::min(l, p.X) : p.X;
-        rr = k ? std::max(rr, p.X) : p.X;
-        tp = k ? std::min(tp, p.Y) : p.Y;
-        b = k ? std::max(b, p.Y) : p.Y;
-    }
-    const float w = rr - l, h = b - tp;
+    for (const CVector& p : v) pts.push_back(PointF{float(s * p.x), float(-(s * p.y))});
+    const float l = float(s * minx), tp = float(-(s * maxy)), w = float(s * W), h = float(s * H);
     if (!g.path) g.path = std::make_unique<GraphicsPath>(FillModeWinding);
     g.path->Reset();
     if (layer.kind == 0) WFAddRoundedRectPath(*g.path, RectF{l, tp, w, h}, float(std::min(w, h) * layer.roundness));

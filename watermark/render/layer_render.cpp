@@ -45,14 +45,14 @@ void Prepare(Graphics& g, int quality) {
 }
 
 // The picture of an image layer, drawn into a tile of the layer's size (padded for a
-// free angle) with its fill colour applied.
-bool PictureTile(CImageDataInfo& tile, const CImageDataInfo& pic, const WATERMARK_LAYER& layer, int w, int h,
-                 bool padded, int quality, const ImageProcess::ColorProfile::Profile* profile) {
+// free angle), with the fill colour (already in the profile) applied when one is given.
+bool PictureTile(CImageDataInfo& tile, const CImageDataInfo& pic, const uint32_t* fill, int w, int h, bool padded,
+                 int quality) {
     const int channels = pic.channels == 4 || padded ? 4 : 3;
     const int pad = padded ? kPad : 0;
     if (!CreateZeroed(tile, w + 2 * pad, h + 2 * pad, channels)) return false;
     if (!WFDrawImageScaled(tile, pic, quality, RectF{float(pad), float(pad), float(w), float(h)})) return false;
-    return !layer.fill_enable || WFFillRect8(tile, WFColorToProfile(layer.fill_color, profile));
+    return !fill || WFFillRect8(tile, *fill);
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ bool WFRenderWatermarkSingle(CImageDataInfo& target, const CImageDataInfo& copy,
     if (layer.type == 0) {
         pic = &cache.Find(layer.file, profile).Pixels();
         if (!C.Create(w1, h1, pic->channels == 4 || free ? 4 : 3, 1)) return false;
-        if (free && !PictureTile(P, *pic, WATERMARK_LAYER(), g.rect.w, g.rect.h, true, q, profile)) return false;
+        if (free && !PictureTile(P, *pic, nullptr, g.rect.w, g.rect.h, true, q)) return false;
     } else if (!C.Create(w1, h1, 3, 1) || !M.Create(w1, h1, 3, 1)) {
         return false;
     }
@@ -179,7 +179,9 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
     int pad = 0;
     if (layer.type == 0) {
         pad = free ? kPad : 0;
-        if (!PictureTile(T, cache.Find(layer.file, profile).Pixels(), layer, w, h, free, quality, profile))
+        const uint32_t fill = WFColorToProfile(layer.fill_color, profile);
+        if (!PictureTile(T, cache.Find(layer.file, profile).Pixels(), layer.fill_enable ? &fill : nullptr, w, h, free,
+                         quality))
             return false;
     } else {
         if (!T.Create(w, h, 4, 1) || !cover.Create(w, h, 3, 1)) return false;

@@ -129,15 +129,18 @@ TEST_F(LayerRenderTest, TypesAnglesAlphaTilingAndModes) {
                         const int step = g.rect.w + int(std::ceil(g.rect.w * 0.5));
                         const int tx = cx + int(std::lrint(std::cos(t) * step));
                         const int ty = cy + int(std::lrint(std::sin(t) * step));
-                        if (mode != 7 && tx >= 0 && tx < kSide && ty >= 0 && ty < kSide)
+                        if (mode != 7 && tx >= 0 && tx < kSide && ty >= 0 && ty < kSide) {
                             EXPECT_EQ(Changed(target, tx, ty), tiled) << what;
+                        }
                         // The layer rectangle's corner pixel at angle 0: ink unless the picture
                         // is transparent there (texts and shapes fill their cell only partly).
-                        if (type == 0 && angle == 0 && mode != 7)
+                        if (type == 0 && angle == 0 && mode != 7) {
                             EXPECT_EQ(Changed(target, g.rect.x + 1, g.rect.y + 1), !alpha) << what;
+                        }
                         // A free angle leaves the bounds' corner outside the turned picture alone.
-                        if (type == 0 && angle == 45 && !tiled)
+                        if (type == 0 && angle == 45 && !tiled) {
                             EXPECT_FALSE(Changed(target, g.bounds.x + 2, g.bounds.y + 2)) << what;
+                        }
                     }
 }
 
@@ -165,7 +168,9 @@ TEST_F(LayerRenderTest, FlatRectangleOpacityAndBlendModesExactly) {
                         EXPECT_EQ(v[c], w >= 255 ? s : (d * (255 - w) + w * s + 127) / 255) << opacity;
                     }
                 }
-                if (bytes == 1) EXPECT_FALSE(Changed(target, 10, 10));
+                if (bytes == 1) {
+                    EXPECT_FALSE(Changed(target, 10, 10));
+                }
             }
         }
 }
@@ -226,7 +231,9 @@ TEST_F(LayerRenderTest, TilesFollowTheGrid) {
         if (x < 0 || y < 0 || x >= kSide || y >= kSide) continue;
         EXPECT_EQ(At(target, x, y)[0], kInk[0]) << t.x << "," << t.y;
         // The gap of one tile width beside it stays clear.
-        if (x + t.w < kSide) EXPECT_FALSE(Changed(target, x + t.w, y)) << t.x << "," << t.y;
+        if (x + t.w < kSide) {
+            EXPECT_FALSE(Changed(target, x + t.w, y)) << t.x << "," << t.y;
+        }
     }
 }
 

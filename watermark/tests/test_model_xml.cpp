@@ -199,14 +199,14 @@ TEST(ModelXml, RoundTripKeepsEveryWrittenField) {
         for (int type = 0; type < 3; ++type) {
             const WATERMARK_SETTINGS &a = m.layers.items[type], &b = back.layers.items[type];
             EXPECT_EQ(b.type, type);
-            if (type == 0) EXPECT_TRUE(a.file == b.file && a.fill_color == b.fill_color && b.fill_enable);
-            if (type == 1)
-                EXPECT_TRUE(a.text == b.text && a.text_color == b.text_color && a.font_name == b.font_name &&
-                            a.style == b.style && a.vertical == b.vertical && a.line_spacing == b.line_spacing &&
-                            a.align == b.align && a.text_outline_width == b.text_outline_width);
-            if (type == 2)
-                EXPECT_TRUE(a.shape_color == b.shape_color && a.kind == b.kind && a.polygon_sides == b.polygon_sides &&
-                            a.stretch == b.stretch);
+            const bool part =
+                type == 0 ? a.file == b.file && a.fill_color == b.fill_color && b.fill_enable
+                : type == 1 ? a.text == b.text && a.text_color == b.text_color && a.font_name == b.font_name &&
+                                  a.style == b.style && a.vertical == b.vertical && a.line_spacing == b.line_spacing &&
+                                  a.align == b.align && a.text_outline_width == b.text_outline_width
+                            : a.shape_color == b.shape_color && a.kind == b.kind &&
+                                  a.polygon_sides == b.polygon_sides && a.stretch == b.stretch;
+            EXPECT_TRUE(part) << type;
             EXPECT_TRUE(a.scale_mode == b.scale_mode && a.scale == b.scale && a.anchor_mode == b.anchor_mode &&
                         a.anchor_point == b.anchor_point && a.anchor_point_wm == b.anchor_point_wm &&
                         a.anchor_point_fixed == b.anchor_point_fixed && !b.anchor_point_wm_fixed &&

@@ -107,8 +107,8 @@ TEST(TextLayout, InkStaysInsideTheRectangleAndItsMargins) {
         EXPECT_GE(ink.top, r.y - g.my - 1) << c.name;
         EXPECT_LE(ink.bottom, r.y + r.h + g.my + 1) << c.name;
         // The longest line fills the block's length (within a pixel at each end).
-        if (!c.vertical) EXPECT_NEAR(ink.right - ink.left, r.w, 3) << c.name;
-        else EXPECT_NEAR(ink.bottom - ink.top, r.h, 3) << c.name;
+        const int along = c.vertical ? ink.bottom - ink.top : ink.right - ink.left;
+        EXPECT_NEAR(along, c.vertical ? r.h : r.w, 3) << c.name;
     }
 }
 
