@@ -15,6 +15,22 @@ namespace {
 
 bool In(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
+// A new output holds no defined pixels: it starts as the frame's colour, fully opaque,
+// so that an alpha channel and the parts a translucent photo lets through are defined.
+void Prime(CImageDataInfo& output, uint32_t color) {
+    const int n = output.channels;
+    const bool deep = output.bytes_per_channel == 2;
+    const unsigned v[4] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 255};
+    for (int y = 0; y < output.height; ++y) {
+        unsigned char* p = output.GetPixelPtr(0, y);
+        for (int x = 0; x < output.width; ++x)
+            for (int c = 0; c < n; ++c, p += deep ? 2 : 1) {
+                if (deep) *reinterpret_cast<uint16_t*>(p) = uint16_t(v[c] * 257);
+                else *p = (unsigned char)v[c];
+            }
+    }
+}
+
 // The shadow of the photo's shape, widened by the photo outline.
 bool Shadow(CImageDataInfo& output, const GraphicsPath& shape, const FRAME_LAYOUT& l, const FRAME_PARAMS& p,
             const ImageProcess::ColorProfile::Profile* profile, int quality) {
@@ -75,6 +91,7 @@ bool WFRenderFrame(FRAME_LAYOUT* layout_out, CImageDataInfo& output, const CImag
     WFComputeFrameLayout(l, photo.width, photo.height, p, cache, profile, limit);
     if (layout_out) *layout_out = l;
     if (!output.Create(l.width, l.height, photo.channels, photo.bytes_per_channel)) return false;
+    Prime(output, WFColorToProfile(p.type == 0 ? p.color : p.bkg_color, profile));
     auto report = [&](int step) {
         if (progress) progress(step, 5);
     };

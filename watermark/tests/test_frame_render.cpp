@@ -197,3 +197,15 @@ TEST(RenderModel, RendersOnSeveralThreadsAtOnce) {
         EXPECT_TRUE(wmtest::SamePixels(outs[i], reference)) << i;
     }
 }
+
+TEST(FrameRender, TranslucentPhotosGiveADefinedOpaqueOutput) {
+    // A photo with alpha: the output's alpha is full and its translucent parts show the
+    // frame colour, whatever memory the output was made in.
+    for (int bytes : {1, 2}) {
+        CImageDataInfo photo, out;
+        wmtest::Flat(photo, 30, 20, 4, bytes, {0, 0, 255, 0});
+        ASSERT_TRUE(RenderModel(Framed(0, 0xFF00FF00), out, photo));
+        const int full = bytes == 2 ? 65535 : 255;
+        EXPECT_EQ(At(out, 5, 5), (std::array<int, 4>{0, full, 0, full})) << bytes;
+    }
+}
