@@ -21,6 +21,26 @@ constexpr float kNoInk = 1.0f / 8388608.0f;  // 2^-23
 
 Color Opaque(uint32_t argb) { return Color(argb | 0xFF000000u); }
 
+// A w x h coverage mask: the path, moved by (dx, dy) and grown by `growth`, white on black.
+bool ShapeMask(CImageDataInfo& mask, int w, int h, const GraphicsPath& path, int quality, float dx, float dy,
+               int growth) {
+    if (!mask.Create(w, h, 3, 1)) return false;
+    auto bitmap = WFBitmapOver(mask);
+    if (!bitmap) return false;
+    Graphics g(bitmap.get());
+    WFSetRenderQuality(g, quality);
+    g.Clear(Color(255, 0, 0, 0));
+    g.SetPixelOffsetMode(PixelOffsetModeHalf);
+    g.TranslateTransform(dx, dy);
+    SolidBrush white(Color(255, 255, 255, 255));
+    g.FillPath(&white, &path);
+    if (growth > 0) {
+        Pen pen(Color(255, 255, 255, 255), float(2 * growth));
+        g.DrawPath(&pen, &path);
+    }
+    return true;
+}
+
 }  // namespace
 
 void WFInitWatermarkGeometry(WATERMARK_GEOMETRY& g) { g = WATERMARK_GEOMETRY(); }
@@ -296,41 +316,16 @@ bool WFRenderShadowMask(int position[2], CImageDataInfo& mask, const GraphicsPat
     if (growth > 0) bx -= growth, by -= growth, bw += 2 * growth, bh += 2 * growth;
     position[0] = bx + dx - m;
     position[1] = by + dy - m;
-    if (!mask.Create(bw + 2 * m, bh + 2 * m, 3, 1)) return false;
-    auto bitmap = WFBitmapOver(mask);
-    if (!bitmap) return false;
-    {
-        Graphics g(bitmap.get());
-        WFSetRenderQuality(g, quality);
-        g.Clear(Color(255, 0, 0, 0));
-        g.SetPixelOffsetMode(PixelOffsetModeHalf);
-        g.TranslateTransform(float(m - bx), float(m - by));
-        SolidBrush white(Color(255, 255, 255, 255));
-        g.FillPath(&white, &path);
-        if (growth > 0) {
-            Pen pen(Color(255, 255, 255, 255), float(2 * growth));
-            g.DrawPath(&pen, &path);
-        }
-    }
-    return m <= 0 || WFBlurShadowMask(mask, r, quality);
+    return ShapeMask(mask, bw + 2 * m, bh + 2 * m, path, quality, float(m - bx), float(m - by), growth) &&
+           (m <= 0 || WFBlurShadowMask(mask, r, quality));
 }
 
 bool WFRenderPhotoAndMask(CImageDataInfo& scaled, CImageDataInfo& mask, const CImageDataInfo& photo, const WF_RECT& rect,
                           const GraphicsPath& path, int quality) {
     const int mode = quality <= 0 ? ImageProcess::RESIZE_NEAREST
                                   : quality == 1 ? ImageProcess::RESIZE_AUTO : ImageProcess::RESIZE_LANCZOS3;
-    if (!ImageProcess::ResizeImage(photo, scaled, rect.w, rect.h, mode, nullptr)) return false;
-    if (!mask.Create(rect.w, rect.h, 3, 1)) return false;
-    auto bitmap = WFBitmapOver(mask);
-    if (!bitmap) return false;
-    Graphics g(bitmap.get());
-    WFSetRenderQuality(g, quality);
-    g.Clear(Color(255, 0, 0, 0));
-    g.SetPixelOffsetMode(PixelOffsetModeHalf);
-    g.TranslateTransform(float(-rect.x), float(-rect.y));
-    SolidBrush white(Color(255, 255, 255, 255));
-    g.FillPath(&white, &path);
-    return true;
+    return ImageProcess::ResizeImage(photo, scaled, rect.w, rect.h, mode, nullptr) &&
+           ShapeMask(mask, rect.w, rect.h, path, quality, float(-rect.x), float(-rect.y), 0);
 }
 
 }  // namespace WatermarkFrame
