@@ -7,8 +7,10 @@
 // one frame. Neither thread touches the window: they post to it.
 // UI-thread waits: for the rescale thread to go idle (at most one reduction step,
 // since a flush abandons the reduction; BeginLivePreview waits at most
-// kPreviewWaitMs and then previews on the thumbnail), for the render thread to
-// end (at most the frame in flight), both handling the window's repaints meanwhile.
+// kPreviewWaitMs and then previews on the thumbnail, and as long again for the
+// image lock; a preview of the full-size image takes no lock), for the render
+// thread to end (at most the frame in flight), both handling the window's repaints
+// meanwhile.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
