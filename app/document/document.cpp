@@ -384,7 +384,11 @@ bool CEditorDocument::ApplyImageOperation(IMAGE_OPERATION_REQUEST& request) {
     request.resolution_unit = 8;
     ui_.RunOnWorker(WM_LV_WORKER_APPLY_OPERATION, 0, &request, ImageOperationSteps(operation, state.masks.size()),
                     kRequestWaitMs);
-    if (!IsImage(request.new_before) && !IsImage(request.new_edited)) return false;
+    if (!IsImage(request.new_before) && !IsImage(request.new_edited)) {
+        if (request.short_of_memory)
+            ui_.MessageBox(GetFileErrorText(ImageFile::ERR_NOT_ENOUGH_MEMORY, false), MB_OK | MB_ICONERROR, nullptr);
+        return false;
+    }
     history.AddImageRecord(operation, request.new_before, request.new_edited, request.new_preview, request.histogram1,
                            request.histogram2, request.regions);
     if (CHistoryRecord* record = history.GetRecord(history.GetCurrentIndex())) {
