@@ -115,11 +115,52 @@ TEST_F(HistorySwap, DamagedSwapFilesAreErrorsNotPixels) {
         const std::wstring path = history_->GetSwapFiles().GetHistoryRecordPath(first);
         ASSERT_FALSE(path.empty());
         c.damage(fs::path(path));
+        const uint64_t shown = HashPixels(*history_->current_state.working_image);
         EXPECT_FALSE(history_->SelectRecord(0));
-        EXPECT_EQ(history_->GetCurrentIndex(), 0);
+        EXPECT_TRUE(history_->LastStepLost());
+        // The record shown stays current, with its pixels and the records after it.
+        EXPECT_EQ(history_->GetCurrentIndex(), 3);
+        EXPECT_EQ(history_->GetCount(), 4);
+        EXPECT_EQ(HashPixels(*history_->current_state.working_image), shown);
         EXPECT_FALSE(first->IsValid(true));
         EXPECT_TRUE(first->IsValid(false));  // the geometry is kept
     }
+}
+
+// Swap files removed behind the history's back (a cache cleaner): every undo that needs
+// one is refused and leaves the shown record current with its pixels, so later steps
+// neither work on an empty image nor throw the redo tail away.
+TEST_F(HistorySwap, UndoToARecordWhoseSwapFileIsGoneStaysOnTheRecordShown) {
+    Open(300, 200);
+    history_->SetMemoryLimits(3 * ImageSize(), 1);
+    Rotate(6);
+    ASSERT_GT(SwapFiles(), 0);
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
+    int refused = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int64_t before = history_->GetCurrentIndex();
+        const uint64_t shown = HashPixels(*history_->current_state.working_image);
+        if (history_->Undo()) {
+            EXPECT_FALSE(history_->LastStepLost());
+            EXPECT_EQ(history_->GetCurrentIndex(), before - 1);
+        } else {
+            ++refused;
+            EXPECT_TRUE(history_->LastStepLost());
+            EXPECT_EQ(history_->GetCurrentIndex(), before);
+            EXPECT_EQ(HashPixels(*history_->current_state.working_image), shown);
+        }
+        EXPECT_TRUE(history_->current_state.working_image->IsValid(true)) << i;
+        EXPECT_TRUE(history_->current_state.before_image->IsValid(true)) << i;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(history_->GetCount(), 7);
+    // Moving on from the record shown keeps what came after it.
+    const int64_t current = history_->GetCurrentIndex();
+    if (current + 1 < history_->GetCount()) {
+        EXPECT_TRUE(history_->Redo());
+        EXPECT_EQ(history_->GetCurrentIndex(), current + 1);
+    }
+    EXPECT_EQ(history_->GetCount(), 7);
 }
 
 TEST_F(HistorySwap, AFailedWriteKeepsThePixels) {
