@@ -127,39 +127,34 @@ TEST_F(HistorySwap, DamagedSwapFilesAreErrorsNotPixels) {
     }
 }
 
-// Swap files removed behind the history's back (a cache cleaner): every undo that needs
-// one is refused and leaves the shown record current with its pixels, so later steps
-// neither work on an empty image nor throw the redo tail away.
+// Swap files removed behind the history's back (a cache cleaner), then four undos: the
+// first reaches a record still in memory, the others need a removed file and are refused,
+// leaving the shown record current with its pixels, so later steps neither work on an
+// empty image nor throw the redo tail away.
 TEST_F(HistorySwap, UndoToARecordWhoseSwapFileIsGoneStaysOnTheRecordShown) {
     Open(300, 200);
     history_->SetMemoryLimits(3 * ImageSize(), 1);
     Rotate(6);
-    ASSERT_GT(SwapFiles(), 0);
+    ASSERT_FALSE(history_->GetSwapFiles().IsSwappedOut(history_->GetRecord(5)->state.before_image.get()));
+    ASSERT_TRUE(history_->GetSwapFiles().IsSwappedOut(history_->GetRecord(4)->state.before_image.get()));
     for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
-    int refused = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int64_t before = history_->GetCurrentIndex();
-        const uint64_t shown = HashPixels(*history_->current_state.working_image);
-        if (history_->Undo()) {
-            EXPECT_FALSE(history_->LastStepLost());
-            EXPECT_EQ(history_->GetCurrentIndex(), before - 1);
-        } else {
-            ++refused;
-            EXPECT_TRUE(history_->LastStepLost());
-            EXPECT_EQ(history_->GetCurrentIndex(), before);
-            EXPECT_EQ(HashPixels(*history_->current_state.working_image), shown);
-        }
-        EXPECT_TRUE(history_->current_state.working_image->IsValid(true)) << i;
+    ASSERT_TRUE(history_->Undo());
+    EXPECT_FALSE(history_->LastStepLost());
+    ASSERT_EQ(history_->GetCurrentIndex(), 5);
+    const uint64_t shown = HashPixels(*history_->current_state.working_image);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(history_->Undo()) << i;
+        EXPECT_TRUE(history_->LastStepLost()) << i;
+        EXPECT_EQ(history_->GetCurrentIndex(), 5) << i;
+        EXPECT_EQ(HashPixels(*history_->current_state.working_image), shown) << i;
         EXPECT_TRUE(history_->current_state.before_image->IsValid(true)) << i;
     }
-    EXPECT_GT(refused, 0);
     EXPECT_EQ(history_->GetCount(), 7);
     // Moving on from the record shown keeps what came after it.
-    const int64_t current = history_->GetCurrentIndex();
-    if (current + 1 < history_->GetCount()) {
-        EXPECT_TRUE(history_->Redo());
-        EXPECT_EQ(history_->GetCurrentIndex(), current + 1);
-    }
+    ASSERT_TRUE(history_->Redo());
+    EXPECT_FALSE(history_->LastStepLost());
+    EXPECT_EQ(history_->GetCurrentIndex(), 6);
+    EXPECT_TRUE(history_->current_state.working_image->IsValid(true));
     EXPECT_EQ(history_->GetCount(), 7);
 }
 
