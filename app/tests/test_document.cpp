@@ -337,32 +337,28 @@ TEST_F(DocumentMemory, AnUndoWhoseSwapFileIsGoneIsReportedAndStaysOnTheShownStep
     for (const auto& entry : std::filesystem::directory_iterator(dir / "cache")) std::filesystem::remove(entry.path());
     const std::wstring lost = Text(L"IDS_MSG_HISTORY_STEP_LOST");
     ui.messages.clear();
-    for (int i = 0; i < 4; ++i) {
-        const int64_t before = doc->history.GetCurrentIndex();
-        const size_t told = ui.messages.size();
+    // Records 5 and 4 still hold their images in memory; record 3 needs a removed file.
+    const struct {
+        int64_t index;
+        size_t messages;
+    } undos[] = {{5, 0}, {4, 0}, {4, 1}, {4, 2}};
+    for (const auto& u : undos) {
         doc->StepHistory(-1);
-        if (doc->history.GetCurrentIndex() == before) {
-            ASSERT_EQ(ui.messages.size(), told + 1) << i;
-            EXPECT_EQ(ui.messages.back(), lost);
-        } else {
-            EXPECT_EQ(doc->history.GetCurrentIndex(), before - 1);
-            EXPECT_EQ(ui.messages.size(), told) << i;
-        }
+        EXPECT_EQ(doc->history.GetCurrentIndex(), u.index);
+        ASSERT_EQ(ui.messages.size(), u.messages);
+        if (u.messages) EXPECT_EQ(ui.messages.back(), lost);
         const CImageDataInfo& shown = *doc->history.current_state.working_image;
-        ASSERT_TRUE(shown.IsValid(true)) << i;
-        EXPECT_EQ(doc->develop_source->width, shown.width) << i;
-        EXPECT_EQ(doc->develop_source->height, shown.height) << i;
+        ASSERT_TRUE(shown.IsValid(true));
+        EXPECT_EQ(doc->develop_source->width, shown.width);
+        EXPECT_EQ(doc->develop_source->height, shown.height);
     }
-    ASSERT_FALSE(ui.messages.empty()) << "no undo needed a removed file";
     EXPECT_EQ(doc->history.GetCount(), 7);
     // The photo renders at the step shown, and the records after it are still there.
     CImageDataInfo output;
     EXPECT_TRUE(doc->RenderOutputImage(output, nullptr));
-    const int64_t current = doc->history.GetCurrentIndex();
-    if (current + 1 < doc->history.GetCount()) {
-        doc->StepHistory(-2);
-        EXPECT_EQ(doc->history.GetCurrentIndex(), current + 1);
-    }
+    doc->StepHistory(-2);
+    EXPECT_EQ(doc->history.GetCurrentIndex(), 5);
+    EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(doc->history.GetCount(), 7);
 }
 
