@@ -346,7 +346,9 @@ TEST_F(DocumentMemory, AnUndoWhoseSwapFileIsGoneIsReportedAndStaysOnTheShownStep
         doc->StepHistory(-1);
         EXPECT_EQ(doc->history.GetCurrentIndex(), u.index);
         ASSERT_EQ(ui.messages.size(), u.messages);
-        if (u.messages) EXPECT_EQ(ui.messages.back(), lost);
+        if (u.messages) {
+            EXPECT_EQ(ui.messages.back(), lost);
+        }
         const CImageDataInfo& shown = *doc->history.current_state.working_image;
         ASSERT_TRUE(shown.IsValid(true));
         EXPECT_EQ(doc->develop_source->width, shown.width);
