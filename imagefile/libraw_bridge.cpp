@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "develop/round_even.h"
 #include "imagefile/camera_config.h"
 #include "imagefile/libraw_ex.h"
 #include "imagefile/library_settings.h"
@@ -215,10 +216,10 @@ void LibRawEx::undoPreMul() {
     auto row = [&](int y) {
         ushort(*p)[4] = pixels + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < colors; ++c) {
-                const float v = std::nearbyint(float(p[x][c]) * factor[c]);
-                p[x][c] = v > 65535.0f ? 65535 : ushort(v);
-            }
+            // Clamped before rounding (to nearest, ties to even, as nearbyint): the
+            // limit is whole, so the result is the same, in one instruction.
+            for (int c = 0; c < colors; ++c)
+                p[x][c] = ushort(ImageProcess::RoundToInt(std::min(float(p[x][c]) * factor[c], 65535.0f)));
         }
     };
     if (height > 1) {
