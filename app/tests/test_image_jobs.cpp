@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "app/document/image_jobs.h"
@@ -156,6 +157,36 @@ TEST_F(ImageJobs, OutputRenderPutsEveryTileInItsPlace) {
                 ASSERT_EQ(in[i], kept[i]) << "the source was written at row " << y;
             }
         }
+    }
+}
+
+// The dehaze analysis of the whole source is made once for all the tiles of an output
+// render, and a second render of the same look takes it from the cache.
+TEST_F(ImageJobs, OutputRenderAnalysesTheHazeOnce) {
+    settings.flags = 0xFF;
+    settings.dehaze = 30;
+    // The develop's stand-in: the source pixels at the tile's place.
+    bridge.SetTileRenderer([](const CImageDataInfo& source, CImageDataInfo& target, int x, int y, DEVELOP_PARAMS*,
+                              REGION_PARAMS*, int, ImageProcess::StepNotifier, ImageProcess::ProgressCallback) {
+        for (int ty = 0; ty < target.height; ++ty)
+            std::copy_n(source.GetPixelPtr(x, y + ty), size_t(target.width) * 6, target.GetPixelPtr(0, ty));
+        return true;
+    });
+    const auto source = Photo(40, 30);
+    fast_array<IntRect, 1> tiles;
+    ASSERT_TRUE(tiles.Resize(4));
+    const IntRect quarters[] = {{0, 0, 16, 16}, {16, 0, 40, 16}, {0, 16, 16, 30}, {16, 16, 40, 30}};
+    std::copy(std::begin(quarters), std::end(quarters), tiles.data);
+    for (int render = 1; render <= 2; ++render) {
+        CImageDataInfo output;
+        RENDER_OUTPUT_REQUEST request;
+        request.output = &output;
+        request.source = source.get();
+        request.tiles = &tiles;
+        request.target_width = 40, request.target_height = 30;
+        jobs.RenderOutput(request);
+        ASSERT_EQ(request.result, 1) << "render " << render;
+        EXPECT_EQ(bridge.DehazeAnalysisCount(), 1) << "render " << render;
     }
 }
 
