@@ -340,6 +340,10 @@ void CImageJobs::RenderOutput(RENDER_OUTPUT_REQUEST& r) {
     // window paints it.
     CImageDataInfo full(source.width, source.height, source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
     if (!full.IsValid(true)) return;
+    // The dehaze maps come from the whole source, as without options, but through the
+    // bridge's cache: every tile, and every save of the same look, shares one analysis.
+    DEVELOP_RENDER_OPTIONS options;
+    options.full_image = &source;
     for (size_t i = 0; i < r.tiles->count; ++i) {
         const IntRect& tile = r.tiles->data[i];
         const int w = tile.right - tile.left, h = tile.bottom - tile.top;
@@ -348,7 +352,7 @@ void CImageJobs::RenderOutput(RENDER_OUTPUT_REQUEST& r) {
         const bool whole = w == source.width && h == source.height;
         CImageDataInfo part;
         if (!whole && !part.Create(w, h, source.channels, source.bytes_per_channel)) return;
-        if (!bridge_.ComputeDevelopImage(whole ? full : part, source, nullptr, nullptr, DEVELOP_KIND_ALL, nullptr,
+        if (!bridge_.ComputeDevelopImage(whole ? full : part, source, nullptr, nullptr, DEVELOP_KIND_ALL, &options,
                                          1.0, tile.left, tile.top, OnImageProcessStep, OnImageProcessProgress))
             return;
         if (whole) continue;

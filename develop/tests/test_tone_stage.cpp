@@ -391,4 +391,55 @@ TEST(ToneStage, ExposureVignettingDarkensTheEdges) {
     }
 }
 
+// A row that holds both columns of a pair mirrored about the centre gives the
+// second the first's vignetting; every pixel must still have the bits of its own
+// computation, here the tone stage run one column at a time. Odd and even widths
+// (a centre on a column or between two), a tile off the image's origin, both
+// shapes, and the highlight protection (which reads each pixel).
+TEST(ToneStage, ExposureVignettingOfMirroredColumnsKeepsItsBits) {
+    struct Case {
+        const char* name;
+        int width, roundness, highlight, origin_x;
+    } cases[] = {{"odd width, ellipse", 101, 0, 0, 0},        {"even width, ellipse", 100, 30, 0, 0},
+                 {"rounded rectangle", 101, -60, 0, 0},       {"highlight protection", 101, 0, 70, 0},
+                 {"tile off the origin", 64, 0, 0, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int height = 9;
+        CImageDataInfo source(c.width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    Pixel16(source, x, y)[ch] = uint16_t(9000 + 300 * ((x * 7 + y * 3 + ch) % 50));
+        CImageDataInfo lum;
+        ASSERT_TRUE(ComputeMultiScaleLuminance(lum, source, nullptr, nullptr));
+        DEVELOP_PARAMS params;
+        params.full_width = c.width + 2 * c.origin_x;
+        params.full_height = height + 40;
+        params.vignette_amount = -0.7f;
+        params.vignette_roundness = c.roundness;
+        params.vignette_highlight = c.highlight;
+        params.vignette_radius = 10;
+        NormalizeDevelopParams16(&params);
+        params.origin_x = c.origin_x;
+        params.origin_y = 20;
+        TONE_STAGE_CONTEXT context{&params, nullptr, 0, &lum};
+        CImageDataInfo whole(c.width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+        CImageDataInfo columns(c.width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+        const IntRect all{0, 0, c.width, height};
+        ASSERT_TRUE(ToneRows16(1, &all, c.width, height, 3, 6, whole.stride, whole.GetPixels(), c.width, height, 3, 6,
+                               source.stride, source.GetPixels(), 0, 0, &context, nullptr, 0, 0, nullptr));
+        for (int x = 0; x < c.width; ++x) {
+            const IntRect column{x, 0, x + 1, height};
+            ASSERT_TRUE(ToneRows16(1, &column, c.width, height, 3, 6, columns.stride, columns.GetPixels(), c.width,
+                                   height, 3, 6, source.stride, source.GetPixels(), 0, 0, &context, nullptr, 0, 0,
+                                   nullptr));
+        }
+        for (int y = 0; y < height; ++y)
+            ASSERT_EQ(std::memcmp(whole.GetPixelPtr(0, y), columns.GetPixelPtr(0, y), size_t(c.width) * 6), 0)
+                << "row " << y;
+        EXPECT_LT(Pixel16(whole, 0, 0)[1], Pixel16(whole, c.width / 2, height / 2)[1]) << "the edge darkens";
+    }
+}
+
 }  // namespace
