@@ -7,6 +7,7 @@
 #include "platform/paint/qt_text.h"
 #include "platform/window/cursors.h"
 #include "ui/controls/control_support.h"
+#include "ui/controls/number_fields.h"
 #include "utils/number_text.h"
 #include "utils/text_format.h"
 
@@ -14,9 +15,11 @@ namespace LVCTRL {
 
 namespace {
 
-// A typed text as a number: digits, at most one '.', a sign only in front. A text of
-// only a sign and a point (or one of them) is 0. False for anything else.
-bool ReadTypedNumber(const std::wstring& typed, double& number) {
+// A typed text as a number: digits, at most one decimal point ('.' or ','), a sign only
+// in front. A text of only a sign and a point (or one of them) is 0. False for anything
+// else.
+bool ReadTypedNumber(const std::wstring& text, double& number) {
+    const std::wstring typed = WithDecimalPoint(text);
     if (typed.empty()) return false;
     std::string ascii;
     int points = 0;
