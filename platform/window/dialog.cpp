@@ -18,10 +18,12 @@ std::vector<HWND>& RunningModals() {
     return modals;
 }
 
-// Gives the keyboard focus back to the window that had it before a modal dialog (to the
-// owner when that one is gone): disabling the owner took it away, and the owner's
-// activation would otherwise hand it to the first control that takes the Tab key.
+// Activates the owner again and gives the keyboard focus back to the window that had it
+// before a modal dialog (to the owner when that one is gone), as the system does when a
+// dialog ends: disabling the owner took the focus away, and the owner's activation would
+// otherwise hand it to the first control that takes the Tab key.
 void GiveFocusBack(HWND focus, HWND owner) {
+    if (CWnd* top = CWnd::FromHandle(owner); top && top->IsWindowVisible()) top->SetActiveWindow();
     CWnd* back = CWnd::FromHandle(focus);
     if (!back || !back->IsWindowVisible() || !back->IsWindowEnabled()) back = CWnd::FromHandle(owner);
     if (!back || !back->IsWindowVisible() || !back->IsWindowEnabled()) return;
