@@ -97,6 +97,12 @@ void CEditorMainWnd::ShowClipping(int flags) {
 MenuState CEditorMainWnd::CurrentMenuState() {
     MenuState state;
     state.clipping_flags = clipping_flags;
+    state.display_area_current = current_center == &display_area;
+    const CIDAPanel& bar = display_area.bar;
+    const bool bar_enabled = bar.m_hWnd && display_area.IsWindowVisible() && bar.IsWindowEnabled();
+    state.view_layout_enabled = bar_enabled && bar.layout_buttons[0].IsWindowEnabled();
+    state.view_zoom_enabled = bar_enabled && bar.fit_radio.IsWindowEnabled();
+    state.view_mode = display_area.view_mode;
     return state;
 }
 
