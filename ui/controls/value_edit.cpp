@@ -1,5 +1,6 @@
 #include "ui/controls/value_edit.h"
 
+#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -180,6 +181,10 @@ BOOL CValueEdit::CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* c
     if (!inner_edit.Create(style, {1, 1, client.right - 1, client.bottom - 1}, this, kInnerEditId)) return FALSE;
     inner_edit.SetFont(&font_set->gdi_fonts[4]);
     inner_edit.SetLimitText(9);
+    // The field takes the focus in its own button-down handling, which selects the whole
+    // value: the toolkit giving it the focus on the press first made every first click
+    // a second one that placed the caret.
+    if (QWidget* widget = inner_edit.GetWidget()) widget->setFocusPolicy(Qt::TabFocus);
     FormatValueText();
     return TRUE;
 }
