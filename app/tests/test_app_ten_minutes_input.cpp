@@ -231,6 +231,14 @@ TEST_F(PhotographersTenMinutes, EveryKeyOfTheShortcutTableDoesItsCommand) {
         };
     };
     const auto block_row = [&](const char* keys, int panel) { return Row{keys, block(panel), false, false, closed_but_next(panel)}; };
+    // The keypad's keys after the digits: each block opens or scrolls into view.
+    const auto block_in_view = [&](int panel) -> Value {
+        return [panel, block](const rapidjson::Document& d) {
+            const Json* page = GlobalPage(d["window"]);
+            const Json* bar = page ? FindWindow(*page, [](const Json& w) { return ClassEndsWith(w, "CNoArrowScrollBar"); }) : nullptr;
+            return block(panel)(d) + "@" + (bar ? std::to_string((*bar)["state"]["position"].GetInt()) : std::string());
+        };
+    };
     // In table order within each step; the steps' own keys switch between them.
     const Row rows_of_table[] = {
         {"Tab", shown("CLeftPanel"), true},
@@ -256,8 +264,8 @@ TEST_F(PhotographersTenMinutes, EveryKeyOfTheShortcutTableDoesItsCommand) {
         {"ctrl+w", rows},
         block_row("1", 0), block_row("2", 1), block_row("3", 2), block_row("4", 3),
         block_row("5", 4), block_row("6", 5), block_row("7", 6), block_row("8", 7),
-        block_row("KP_1", 0), block_row("KP_2", 1), block_row("KP_3", 2), block_row("KP_4", 3),
-        block_row("KP_5", 4), block_row("KP_6", 5), block_row("KP_7", 6), block_row("KP_8", 7),
+        {"KP_1", block_in_view(0)}, {"KP_2", block_in_view(1)}, {"KP_3", block_in_view(2)}, {"KP_4", block_in_view(3)},
+        {"KP_5", block_in_view(4)}, {"KP_6", block_in_view(5)}, {"KP_7", block_in_view(6)}, {"KP_8", block_in_view(7)},
         {"F3", step},
         {"g", tool(222), true},
         {"b", tool(223), true},
