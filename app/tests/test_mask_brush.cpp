@@ -5,6 +5,7 @@
 // after the row, once the view is still; the settings record.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include "app/settings/tool_options_xml.h"
 #include "editor/history_operations.h"
 #include "editor/panels/mask_brush_panel.h"
+#include "editor/panels/right_panel_regional.h"
 #include "editor/tests/fake_editor_host.h"
+#include "editor/tests/panel_fixture.h"
 #include "imageview/display_area.h"
 #include "imageview/tools/tool_support.h"
 #include "platform/window/tests/window_test_util.h"
@@ -40,6 +43,7 @@ public:
         doc->UpdateRegionMask(operation, std::move(region), text);
     }
     IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return brush; }
+    RegionalAdjustments& WorkingRegional() override { return doc ? doc->working_mask : regional; }
 };
 
 // The green sample of a pixel, 8 or 16 bits.
@@ -361,6 +365,41 @@ TEST_F(MaskBrushOnDocument, ErasingTheWholeMaskRecordsAnEmptyMask) {
 
 // The two sets from the settings record (each value as settings.xml clamps it), the
 // paint set current, and back.
+// A regional slider dragged while the photo renders on another thread, as an image
+// window's render thread does: the panel writes the working mask's values on the UI
+// thread while the render reads them (CI runs this under the thread sanitizer), and the
+// frame after the drag shows the value it ended on.
+TEST_F(MaskBrushOnDocument, ARegionalSliderDraggedWhileARenderRuns) {
+    Stroke(Line(60, 180, 150));  // the current mask's region
+    CRightPanel_Regional regional(&host);
+    ASSERT_TRUE(regional.Create(&top, 2));
+    LVCTRL::CSlider& exposure = regional.mask_panel.mask.rows[CMaskSubPanel::kExposureRow].slider;
+    const CImageDataInfo& photo = *doc->develop_source;
+    const auto pixel = [&](CImageDataInfo& target) {
+        doc->bridge.RenderEditorImage(&target, doc->develop_source.get(), 1.0, 0, 0, nullptr);
+        return Green(target, 100, 150);
+    };
+    std::atomic<bool> dragging{true};
+    std::atomic<int> renders{0};
+    std::thread render([&] {
+        CImageDataInfo target(photo.width, photo.height, photo.channels, photo.bytes_per_channel, IMAGE_STORAGE_BUFFER);
+        while (dragging || renders == 0) {
+            pixel(target);
+            ++renders;
+        }
+    });
+    for (int gesture = 0; gesture < 10; ++gesture) Drag(exposure, {20, -40, 60, gesture * 10});
+    dragging = false;
+    render.join();
+    EXPECT_GT(renders.load(), 0);
+    EXPECT_FLOAT_EQ(doc->working_mask.exposure, 0.9f);
+    CImageDataInfo target(photo.width, photo.height, photo.channels, photo.bytes_per_channel, IMAGE_STORAGE_BUFFER);
+    const int brightened = pixel(target);
+    SetExposure(0.0f);
+    EXPECT_GT(brightened, pixel(target));
+    regional.DestroyWindow();
+}
+
 TEST(MaskBrushSettings, TheTwoSetsComeFromTheRecordAndGoBack) {
     GlobalAdjustments global;
     RegionalAdjustments regional;
