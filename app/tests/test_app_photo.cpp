@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -214,20 +215,25 @@ TEST_F(EditorPhoto, NewRenameHideAndUndoInTheRegionalStep) {
     EXPECT_EQ(HistoryRows(editor.Request("dump")), 4);
 }
 
-// The window's close asked for while a save runs (the window disabled under the progress
-// popup) waits for the save, then runs once: the photo is saved by then, so nothing is
-// asked, the copy is complete and the program ends.
+// A 48-MP photo as written, or 0 x 0 when it cannot be read whole.
+QSize ReadWholeSize(const std::string& path) {
+    QImageReader::setAllocationLimit(1024);
+    return QImage(QString::fromStdString(path)).size();
+}
+
+// A close asked for while a save runs (as the desktop's logout asks, twice; the window is
+// disabled under the progress popup) waits for the save, then runs once: the photo is
+// saved by then, so nothing is asked, the copy is complete and the program ends.
 TEST_F(EditorPhoto, ACloseDuringASaveWaitsForItAndAsksNothing) {
     const std::string copy = home_.Path("quay-copy.jpg");
     EditorProcess editor(home_.Path(), {});
     StartSavingA48MegapixelPhoto(editor, copy);
-    editor.Request("command 107");  // File > Quit
-    editor.Request("command 107");
+    editor.Request("close");
+    editor.Request("close");
     std::string asked;
     EXPECT_EQ(AwaitExitUnasked(editor, asked, 120), 0);
     EXPECT_EQ(asked, "") << "asked inside the save's wait";
-    const QImage saved(QString::fromStdString(copy));
-    EXPECT_EQ(saved.width(), 8000) << "the save was not completed";
+    EXPECT_EQ(ReadWholeSize(copy), QSize(8000, 6000)) << "the save was not completed";
 }
 
 // SIGTERM while a save runs: nobody is asked, the settings are written, and the program
@@ -248,7 +254,7 @@ TEST_F(EditorPhoto, SigtermDuringASaveEndsWithoutAQuestion) {
     EXPECT_EQ(asked, "");
     EXPECT_LT(seconds, 10.0) << "the end waited for more than the job";
     EXPECT_TRUE(fs::exists(home_.Path("settings.xml")));
-    if (fs::exists(copy)) EXPECT_EQ(QImage(QString::fromStdString(copy)).width(), 8000);
+    if (fs::exists(copy)) EXPECT_EQ(ReadWholeSize(copy), QSize(8000, 6000));
 }
 
 }  // namespace

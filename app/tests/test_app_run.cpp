@@ -248,9 +248,13 @@ TEST_F(EditorRun, SessionEndSignalsAskNothingAboutUnsavedChanges) {
             ASSERT_TRUE(editor.DumpWithDialog().IsObject());
         }
         kill(editor.Pid(), c.signal_number);
-        std::string asked;
-        EXPECT_EQ(AwaitExitUnasked(editor, asked), 0);
-        EXPECT_EQ(asked, "");
+        if (c.question_showing) {
+            EXPECT_EQ(editor.WaitExit(), 0) << "the question was left waiting for an answer";
+        } else {
+            std::string asked;
+            EXPECT_EQ(AwaitExitUnasked(editor, asked), 0);
+            EXPECT_EQ(asked, "");
+        }
         EXPECT_FALSE(home_.ReadFile("settings.xml").empty());
     }
 }
