@@ -131,6 +131,10 @@ bool CLumivueApp::InitInstance() {
     SetAppName(display_name);
     SetupFolders();
     platform::window::SetResourceFolder(folders.installFolder + L"/skin");
+    // Which instance this is, first: a later start must not take what the running one holds.
+    instance_ = std::make_unique<platform::ipc::SingleInstance>(Utf8(folders.runtimeFolder), kInstanceName);
+    const platform::ipc::SingleInstance::Role role = instance_->Acquire();
+    if (role != platform::ipc::SingleInstance::Role::SECOND && first_instance_started) first_instance_started();
 
     try {
         LoadLanguageFiles(folders.dictionaryFolder.c_str());
@@ -152,15 +156,12 @@ bool CLumivueApp::InitInstance() {
     }
 
     // A later start hands its arguments over and ends before it starts any library.
-    instance_ = std::make_unique<platform::ipc::SingleInstance>(Utf8(folders.runtimeFolder), kInstanceName);
-    const platform::ipc::SingleInstance::Role role = instance_->Acquire();
     if (role == platform::ipc::SingleInstance::Role::SECOND) {
         if (!HandOverToRunningInstance(raw_args_))
             ShowMessageBox(localization::dictionary::LookupText(L"IDS_MSG_APP_AREADY_RUNNING"), MB_ICONINFORMATION,
                            nullptr);
         return false;
     }
-    if (first_instance_started) first_instance_started();
 
     InstallCrashReport(folders.crashDumpPath, web_pages.get());
     configs = CreateConfigs(folders.configsPath);

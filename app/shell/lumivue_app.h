@@ -108,7 +108,8 @@ public:
     // from the loop (or, when a dialog or a job took the window meanwhile, once it is
     // usable again).
     platform::ipc::Answer AcceptHandOver(const std::vector<std::string>& args);
-    // Runs once start-up knows this process is the first instance (before the window).
+    // Runs once start-up knows this process is not a later start (before anything is
+    // shown or the window is made).
     std::function<void()> first_instance_started;
     // The first path of the start-up list, or none.
     const std::vector<std::wstring>& StartupPaths() const { return startup_paths; }

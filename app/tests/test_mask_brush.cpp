@@ -371,6 +371,7 @@ TEST_F(MaskBrushOnDocument, ErasingTheWholeMaskRecordsAnEmptyMask) {
 // frame after the drag shows the value it ended on.
 TEST_F(MaskBrushOnDocument, ARegionalSliderDraggedWhileARenderRuns) {
     Stroke(Line(60, 180, 150));  // the current mask's region
+    doc->bridge.SetMaskOverlay(0);  // the effect shows, not the overlay
     CRightPanel_Regional regional(&host);
     ASSERT_TRUE(regional.Create(&top, 2));
     LVCTRL::CSlider& exposure = regional.mask_panel.mask.rows[CMaskSubPanel::kExposureRow].slider;
