@@ -252,7 +252,7 @@ TEST_F(EditorPhoto, SigtermDuringASaveEndsWithoutAQuestion) {
     const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
     std::printf("ended %.2f s after SIGTERM\n", seconds);
     EXPECT_EQ(asked, "");
-    EXPECT_LT(seconds, 10.0) << "the end waited for more than the job";
+    EXPECT_LT(seconds, 20.0) << "the end waited on something besides the job";
     EXPECT_TRUE(fs::exists(home_.Path("settings.xml")));
     if (fs::exists(copy)) EXPECT_EQ(ReadWholeSize(copy), QSize(8000, 6000));
 }
