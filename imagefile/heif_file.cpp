@@ -103,10 +103,12 @@ ERR_CODE IMAGE_FILE_DATA::LoadHeifPreview(IMAGE_FILE_DATA& record, CImageDataInf
             heif_image_handle_get_thumbnail(primary.get(), ids[size_t(i)], thumbnail.receive());
         }
     }
+    // A thumbnail that cannot be used (one that decodes short of the size it states)
+    // leaves the preview to the primary image.
     CImageDataInfo image;
-    if (const int code = HeifDecodeImageHandle(thumbnail ? thumbnail.get() : primary.get(), image)) {
-        return ERR_CODE(code);
-    }
+    int decoded = thumbnail ? HeifDecodeImageHandle(thumbnail.get(), image) : ERR_UNKNOWN;
+    if (decoded != ERR_NONE) decoded = HeifDecodeImageHandle(primary.get(), image);
+    if (decoded != ERR_NONE) return ERR_CODE(decoded);
     if (image.width > maxSize[0] || image.height > maxSize[1]) {
         const double scale = std::min(double(maxSize[0]) / image.width, double(maxSize[1]) / image.height);
         const int w = std::max(1, int(std::nearbyint(image.width * scale)));
@@ -125,13 +127,24 @@ ERR_CODE IMAGE_FILE_DATA::LoadHeifPreview(IMAGE_FILE_DATA& record, CImageDataInf
         }
         image.Swap(narrow);
     }
-    const ERR_CODE code = ReadHeifMetadata(record, path, primary.get());
-    if (code == ERR_NONE) {
-        record.width = image.width;
-        record.height = image.height;
-        HandOverImage(preview, image);
-    }
-    return code;
+    // A thumbnail needs only its colour profile (libheif turned the picture upright):
+    // the file's metadata, read through the codecs or ExifTool, is left to ReadHeifInfo.
+    ImageProcess::ColorProfile::Profile profile;
+    uint32_t hdr = 0;
+    if (const int code = BuildHeifColorProfile(primary.get(), profile, hdr)) return ERR_CODE(code);
+    if (!GetFileLastWriteTime(record.lastWriteTime, path)) return ERR_FILE_ACCESS;
+    record.path = path;
+    record.containerFormat = GUID_ContainerFormatHeif;
+    record.pixelFormat = heif_image_handle_get_luma_bits_per_pixel(primary.get()) > 8
+                             ? platform::imaging::GUID_WICPixelFormat48bppRGB
+                             : platform::imaging::GUID_WICPixelFormat24bppBGR;
+    record.colorProfile.CopyFrom(IsNamed(profile) ? profile : ImageProcess::ColorProfile::GetBuiltinProfile(
+                                                                  ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB));
+    record.hdr = hdr;
+    record.width = image.width;
+    record.height = image.height;
+    HandOverImage(preview, image);
+    return ERR_NONE;
 }
 
 ERR_CODE IMAGE_FILE_DATA::ReadHeifInfo(IMAGE_FILE_DATA& record, const wchar_t* path) {

@@ -69,12 +69,6 @@ std::string Utf8(const wchar_t* text) {
     return out;
 }
 
-bool IsFile(const std::string& path, int access_mode) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           access(path.c_str(), access_mode) == 0;
-}
-
 bool FileExists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -153,6 +147,61 @@ std::vector<std::string> CaptureTimeArguments(const METADATA_CAPTIME& time, cons
     return args;
 }
 
+// The same wall-clock time, and the same zone where both have one.
+bool SameClock(const METADATA_CAPTIME& a, const METADATA_CAPTIME& b) {
+    const SYSTEMTIME& x = a.local;
+    const SYSTEMTIME& y = b.local;
+    return x.wYear == y.wYear && x.wMonth == y.wMonth && x.wDay == y.wDay && x.wHour == y.wHour &&
+           x.wMinute == y.wMinute && x.wSecond == y.wSecond && x.wMilliseconds == y.wMilliseconds &&
+           (!a.hasZone || !b.hasZone || a.zone == b.zone);
+}
+
+// The creation dates (EXIF CreateDate, XMP xmp:CreateDate) that hold the capture time
+// `before`: the camera wrote the moment of capture into both, and a correction of the
+// one is a correction of the other. Their arguments with the corrected time `after`;
+// none when ExifTool cannot read them.
+std::vector<std::string> CreateDateArguments(const std::string& target, const METADATA_CAPTIME& before,
+                                             const METADATA_CAPTIME& after, const CapTimeModify& change) {
+    const std::vector<std::string> query = {"-j", "-G1", "-EXIF:CreateDate", "-EXIF:SubSecTimeDigitized",
+                                            "-EXIF:OffsetTimeDigitized", "-XMP-xmp:CreateDate", target};
+    std::string json;
+    rapidjson::Document doc;
+    if (!Run(query, &json) || doc.Parse(json.c_str()).HasParseError() || !doc.IsObject()) return {};
+    const auto text = [&doc](const char* name) -> std::string {
+        const auto it = doc.FindMember(name);
+        if (it == doc.MemberEnd()) return {};
+        if (it->value.IsString()) return it->value.GetString();
+        // ExifTool gives a sub-second text of digits alone as a number.
+        if (it->value.IsInt64()) return std::to_string(it->value.GetInt64());
+        return {};
+    };
+    const SYSTEMTIME& t = after.local;
+    char clock[48];
+    std::snprintf(clock, sizeof(clock), "%.4d:%.2d:%.2d %.2d:%.2d:%.2d", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond);
+    std::vector<std::string> args;
+    METADATA_CAPTIME exif{};
+    const std::string exifDate = text("ExifIFD:CreateDate");
+    if (ParseCaptureTimeParts(exif, exifDate.c_str(), text("ExifIFD:SubSecTimeDigitized").c_str(),
+                              text("ExifIFD:OffsetTimeDigitized").c_str()) &&
+        SameClock(exif, before)) {
+        args.push_back(std::string("-EXIF:CreateDate=") + clock);
+        if (after.hasZone && exif.hasZone) {
+            std::string zone;
+            FormatTimeZone(zone, after.zone);
+            args.push_back("-EXIF:OffsetTimeDigitized=" + zone);
+        }
+        if ((change.flags & CAPTIME_CHANGE_TIME) && change.setTime) args.push_back("-EXIF:SubSecTimeDigitized=");
+    }
+    METADATA_CAPTIME xmp{};
+    if (ParseCaptureTime(xmp, text("XMP-xmp:CreateDate").c_str()) && SameClock(xmp, before)) {
+        std::string value;
+        FormatCaptureTime(value, after);
+        args.push_back("-XMP-xmp:CreateDate=" + value);
+    }
+    return args;
+}
+
 bool IsWritten(const MetadataModifyItems& items, int index, unsigned exclusions) {
     if ((exclusions & kExcludeLocation) && index >= MODIFY_COUNTRY && index <= MODIFY_LOCATION) return false;
     if ((exclusions & kExcludeCopyright) && (index == MODIFY_CREATORS || index == MODIFY_COPYRIGHT)) return false;
@@ -222,6 +271,12 @@ bool CheckWrittenTags(const std::vector<WrittenItem>& written, const std::string
 
 }  // namespace
 
+bool IsToolFile(const std::string& path, int access_mode) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           access(path.c_str(), access_mode) == 0;
+}
+
 const char* GetWriteNoteTextKey(METADATA_WRITE_NOTE note) {
     switch (note) {
         case WRITE_NOTE_NOT_WRITTEN:
@@ -248,7 +303,7 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
     METADATA_WRITE_REPORT notes;
     if (report) report->notes.clear();
     const std::string file = Utf8(record.path.c_str());
-    if (!IsFile(file, R_OK | W_OK)) return ERR_FILE_ACCESS;
+    if (!IsToolFile(file, R_OK | W_OK)) return ERR_FILE_ACCESS;
     bool any_active = false;
     for (const MetadataModifyItem* item : items) any_active = any_active || (item && item->IsActive());
     if (!any_active) return ERR_NONE;
@@ -268,16 +323,19 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
     const std::string& target = replacement.WorkingPath();  // absolute
 
     std::vector<WrittenItem> written;
-    std::vector<std::string> second = {"-overwrite_original", "-sep", ", "};
+    const std::vector<std::string> kSecondOptions = {"-overwrite_original", "-sep", ", "};
+    std::vector<std::string> second = kSecondOptions;
     if (items[MODIFY_CAPTIME] && items[MODIFY_CAPTIME]->IsActive()) {
         const CapTimeModify& change = static_cast<const MetadataModifyCapTime*>(items[MODIFY_CAPTIME])->change;
-        METADATA_CAPTIME time{};
-        if (!GetCaptureTime(time, record)) return ERR_READ_METADATA;
+        METADATA_CAPTIME before{};
+        if (!GetCaptureTime(before, record)) return ERR_READ_METADATA;
+        METADATA_CAPTIME time = before;
         if (!ApplyCapTimeModify(time, change)) return ERR_COMPONENT_NOT_CREATED;
         WrittenItem item{MODIFY_CAPTIME, {"EXIF:DateTimeOriginal", "XMP-photoshop:DateCreated", "IPTC:DateCreated"}};
         item.iptcZoneAdded = !time.hasZone;
         written.push_back(item);
         for (std::string& arg : CaptureTimeArguments(time, change)) second.push_back(std::move(arg));
+        for (std::string& arg : CreateDateArguments(target, before, time, change)) second.push_back(std::move(arg));
     }
     progressed();
 
@@ -297,13 +355,16 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
         }
         if (!item.tags.empty()) written.push_back(item);
     }
+    // A call without a tag would only read the file, and ExifTool would report none
+    // written: the first has nothing to rebuild or remove, the second nothing to write
+    // when the exclusions took every edit.
+    const bool write_second = second.size() > kSecondOptions.size();
     second.push_back(target);
-
-    // Without anything to rebuild or remove, the first call would only read the file.
     const std::vector<std::string> prepare = PrepareArguments(HasActiveTextEdit(items), iptc_text, exclusions, target);
     if (!prepare.empty() && !RunExifToolWrite(prepare)) return ERR_WRITE_METADATA;
     progressed();
-    if (!RunExifToolWrite(second) || !CheckWrittenTags(written, target, notes)) return ERR_WRITE_METADATA;
+    if (write_second && !RunExifToolWrite(second)) return ERR_WRITE_METADATA;
+    if (!CheckWrittenTags(written, target, notes)) return ERR_WRITE_METADATA;
     progressed();
 
     if (!replacement.Commit()) return ERR_FILE_ACCESS;
@@ -334,7 +395,7 @@ bool CopyTagsWithExifTool(const wchar_t* source, const wchar_t* target, const ch
     // Paths go to ExifTool absolute: a relative one would be resolved in the tool's own
     // current folder, and one starting with '-' or naming "@" would be taken for an option.
     const std::string from = platform::AbsolutePath(Utf8(source)), to = platform::AbsolutePath(Utf8(target));
-    if (!IsFile(from, R_OK) || !IsFile(to, R_OK | W_OK)) return false;
+    if (!IsToolFile(from, R_OK) || !IsToolFile(to, R_OK | W_OK)) return false;
 
     std::vector<std::string> args = {"-overwrite_original", "-tagsFromFile", from};
     if (tagArgs) {
@@ -366,7 +427,7 @@ bool CopyTagsWithExifTool(const wchar_t* source, const wchar_t* target, const ch
 bool QueryTagsJson(const wchar_t* path, const char* const* tags, int count, std::string& json) {
     if (!path || !*path || !tags) return false;
     const std::string file = platform::AbsolutePath(Utf8(path));
-    if (!FileExists(file)) return false;
+    if (!IsToolFile(file, R_OK)) return false;
     std::vector<std::string> args = {"-S", "-j", "-sep", ", "};
     for (int i = 0; i < count; ++i)
         if (tags[i] && *tags[i]) args.push_back(std::string("-") + tags[i]);
