@@ -466,6 +466,11 @@ std::string HandleAutomationRequest(CZNLumivueApp& app, const std::string& reque
         app.main_wnd->PostMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
         return R"({"ok":true})";
     }
+    if (verb == "close") {
+        if (!app.main_wnd || !app.main_wnd->m_hWnd) return Error("no main window");
+        app.main_wnd->PostMessage(WM_CLOSE, 0, 0);
+        return R"({"ok":true})";
+    }
     if (verb == "screenshot") {
         std::string path;
         std::getline(in >> std::ws, path);

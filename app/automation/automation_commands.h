@@ -4,6 +4,8 @@
 //                 text), the window with the keyboard focus and the editor's state
 //                 (with the mask list)
 //   command ID    posts the command to the main window as a menu would
+//   close         posts WM_CLOSE to the main window as the desktop's logout does (also
+//                 while the window is disabled)
 //   dialog ID     ends the modal dialog in front as its button ID would
 //   mask OP [TEXT]  a mask step (history operation OP, TEXT a new name) as the mask
 //                 panel asks for it

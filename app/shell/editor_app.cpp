@@ -29,7 +29,11 @@ CZNLumivueApp::CZNLumivueApp() : CLumivueApp(L"KORVANE", kAppDisplayName, L"Pro"
     CImageJobs* jobs = &document->jobs;
     worker.SetImageJobHandler(
         [jobs](UINT message, WPARAM wParam, LPARAM lParam, win32_lock& lock) { jobs->Run(message, wParam, lParam, lock); });
+    worker_wait.SetJobEndHandler([this] { ServeDeferred(); });
+    worker_wait.SetAbandonHandler([this] { EndProcessNow(); });
 }
+
+bool CZNLumivueApp::MainWindowUsable() const { return CLumivueApp::MainWindowUsable() && !worker_wait.Busy(); }
 
 CZNLumivueApp::~CZNLumivueApp() = default;
 
@@ -105,10 +109,6 @@ void CZNLumivueApp::ShowAbout() {
 void CZNLumivueApp::DestroyMainWindow() {
     CMemoryShortage::Install(nullptr);
     help_dialog_.reset();
-    if (main_window && main_window->m_hWnd) {
-        main_window->StoreDockStates();
-        main_window->left_panel.global.StorePresetSettings(settings.editor);
-    }
     main_wnd = nullptr;
     // The windows' render threads may report a shortage until they end with the windows.
     main_window.reset();

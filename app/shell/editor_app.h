@@ -79,6 +79,8 @@ public:
     void BuildAcceleratorTable() override;
     void OnThreadMessage(const MSG& msg) override;
     void CollectSettings() override;
+    // Also not while a job runs on the worker.
+    bool MainWindowUsable() const override;
 
     // Opens the photo at the path (an empty path asks with the open dialog).
     void OpenImageFile(const std::wstring& path);

@@ -156,6 +156,11 @@ void CEditorMainWnd::OnWindowPosChanged(WINDOWPOS* pos) {
     if (CLumivueApp* app = GetLumivueApp(); app && app->main_wnd == this) app->RecordMainWindowPlace();
 }
 
+void CEditorMainWnd::OnEnable(BOOL enable) {
+    CPanelHost::OnEnable(enable);
+    if (CLumivueApp* app = GetLumivueApp(); enable && app && app->main_wnd == this) app->ServeDeferred();
+}
+
 void CEditorMainWnd::OnDropFiles(std::vector<std::wstring>* paths) {
     if (paths && !paths->empty()) OpenImage(paths->front());
 }

@@ -93,6 +93,9 @@ protected:
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL system_menu) override;
     void OnSetFocus(CWnd* old_focus) override;
     void OnWindowPosChanged(WINDOWPOS* pos) override;
+    // Enabled again (a dialog or a job let go of it): a close or a hand-over put off
+    // meanwhile may go now.
+    void OnEnable(BOOL enable) override;
     using CBaseWnd::OnDropFiles;
     void OnDropFiles(std::vector<std::wstring>* paths) override;
     // The four dock panels (those that exist) enabled or not.

@@ -87,6 +87,8 @@ void CMainWnd::StoreDockStates() {
 
 void CMainWnd::OnClose() {
     if (ColorSelection::ColorDlgOpenFlag) return;
+    // A job or a modal dialog has the window: the close waits for it, then runs once.
+    if (app_.DeferClose()) return;
     BringWindowToTop();
     StoreDockStates();
     left_panel.global.StorePresetSettings(app_.settings.editor);

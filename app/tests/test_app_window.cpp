@@ -174,6 +174,48 @@ TEST(Accelerators, RealKeysFollowTheFocusAndThePointer) {
     wnd.DestroyWindow();
 }
 
+// A later start's file, accepted while the window was usable, waits when a dialog or a
+// job takes the window before the open comes round, and opens once the window is
+// usable again; a close asked for meanwhile waits the same way and runs once.
+TEST(HandOver, WhatArrivesWhileTheWindowIsTakenWaitsForIt) {
+    struct App : RecordingApp {
+        std::vector<std::vector<std::string>> handed;
+        bool ActivateFromSecondInstance(const std::vector<std::string>& args) override {
+            handed.push_back(args);
+            return true;
+        }
+    } app;
+    struct Wnd : CEditorMainWnd {
+        int closes = 0;
+        void OnClose() override {
+            if (GetLumivueApp()->DeferClose()) return;
+            ++closes;
+        }
+    } wnd;
+    ASSERT_TRUE(wnd.CreateMainWnd({0, 0, 900, 700}));
+    app.main_wnd = &wnd;
+    platform::window::SetThreadMessageHandler([&app](const MSG& msg) { app.OnThreadMessage(msg); });
+
+    EXPECT_EQ(app.AcceptHandOver({"/photos/a.jpg"}), platform::ipc::Answer::ACCEPTED);
+    wnd.EnableWindow(FALSE);  // a dialog opens before the posted open is handled
+    platform::window::PumpMessages();
+    EXPECT_TRUE(app.handed.empty());
+    EXPECT_EQ(app.AcceptHandOver({"/photos/b.jpg"}), platform::ipc::Answer::BUSY);
+    wnd.PostMessage(WM_CLOSE, 0, 0);
+    wnd.PostMessage(WM_CLOSE, 0, 0);
+    platform::window::PumpMessages();
+    EXPECT_EQ(wnd.closes, 0);
+
+    wnd.EnableWindow(TRUE);
+    for (int i = 0; i < 3; ++i) platform::window::PumpMessages();
+    EXPECT_EQ(app.handed, (std::vector<std::vector<std::string>>{{"/photos/a.jpg"}}));
+    EXPECT_EQ(wnd.closes, 1);
+
+    platform::window::SetThreadMessageHandler(nullptr);
+    app.main_wnd = nullptr;
+    wnd.DestroyWindow();
+}
+
 class Menus : public ::testing::Test {
 protected:
     void SetUp() override {
