@@ -17,6 +17,7 @@ constexpr const char kToolVariable[] = "LUMIVUE_EXIFTOOL";
 
 std::mutex g_driver_mutex;
 std::shared_ptr<ExifTool> g_driver;
+ExifToolSettings g_settings;  // under g_driver_mutex
 
 }  // namespace
 
@@ -95,7 +96,7 @@ void ExifTool::StartPreload() {
 bool ExifTool::Start() {
     std::lock_guard<std::mutex> hold(g_driver_mutex);
     if (g_driver) return true;
-    auto driver = std::make_shared<ExifTool>();
+    auto driver = std::make_shared<ExifTool>(g_settings);
     if (!driver->Setup()) return false;
     driver->StartPreload();
     g_driver = std::move(driver);
@@ -116,6 +117,11 @@ void ExifTool::Shutdown() {
 std::shared_ptr<ExifTool> ExifTool::Instance() {
     std::lock_guard<std::mutex> hold(g_driver_mutex);
     return g_driver;
+}
+
+void ExifTool::UseSettings(const ExifToolSettings& settings) {
+    std::lock_guard<std::mutex> hold(g_driver_mutex);
+    g_settings = settings;
 }
 
 bool ExifTool::SendArguments(int count, const char* const* arguments, std::string& answer) {

@@ -68,7 +68,10 @@ struct ExifToolSettings {
     int ready_ms = 10000;       // a starting tool must answer its first block within this
     int silence_ms = 5000;      // a request's tool may stay silent this long without working
     int caller_ms = 16000;      // a caller waits this long after the last sign of progress
-    int busy_limit_ms = 600000; // a request may keep the tool working at most this long
+    // However busy the tool keeps, an answer must be complete within this long; then the
+    // tool is restarted and the request fails (a device under a photo's name is read for
+    // ever). Ample for ExifTool's rewrite of the largest photo.
+    int answer_limit_ms = 60000;
 };
 
 class ExifTool {
@@ -88,6 +91,9 @@ public:
     static void Shutdown();
     // The process-wide driver, null when none exists.
     static std::shared_ptr<ExifTool> Instance();
+    // The settings the next process-wide driver is made with (the product's until
+    // changed); a driver already running keeps its own. For tests that shorten limits.
+    static void UseSettings(const ExifToolSettings& settings);
 
     // Finds the tool and starts the monitor thread; false when either fails.
     bool Setup();

@@ -2,6 +2,7 @@
 // reader of the tool's output, and the one-time preload.
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 #include <vector>
@@ -119,7 +120,7 @@ void ExifTool::StopTool() {
 }
 
 const char* ExifTool::AwaitAnswer(const std::string& marker, std::string& answer) {
-    const auto started = Clock::now();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(settings_.answer_limit_ms);
     uint64_t activity = tool_.ActivityCounter();
     for (;;) {
         // Checked before each wait, not after: the output signal is reset on this thread
@@ -129,7 +130,10 @@ const char* ExifTool::AwaitAnswer(const std::string& marker, std::string& answer
             StopTool();
             return kExifToolFailed;
         }
-        const int waited = output_.signal.Wait(settings_.silence_ms);
+        // Output that keeps coming without the marker counts against the limit too.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        const int waited = output_.signal.Wait(static_cast<int>(std::min<int64_t>(left, settings_.silence_ms)));
         if (waited == 0) {
             bool ended = false;
             {
@@ -149,17 +153,14 @@ const char* ExifTool::AwaitAnswer(const std::string& marker, std::string& answer
             continue;
         }
         // Silence. A tool that is still using the processor or moving bytes is busy
-        // with a large file, not hung: keep waiting, up to the overall limit.
+        // with a large file, not hung: keep waiting, up to the limit.
         const uint64_t now_activity = tool_.ActivityCounter();
-        if (waited == 1 && now_activity != 0 && now_activity != activity &&
-            !ElapsedAtLeast(started, settings_.busy_limit_ms)) {
-            activity = now_activity;
-            NoteProgress();
-            continue;
-        }
-        StopTool();
-        return kExifToolTimeout;
+        if (waited != 1 || now_activity == 0 || now_activity == activity) break;
+        activity = now_activity;
+        NoteProgress();
     }
+    StopTool();
+    return kExifToolTimeout;
 }
 
 std::string ExifTool::RunRound(std::string block, bool keep_alive, unsigned number) {

@@ -8,9 +8,14 @@
 #include <libheif/heif.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "imageprocess/color_profile.h"
 #include "imageprocess/image_buffer.h"
+
+namespace platform::imaging {
+class InputStream;
+}
 
 namespace ImageFile {
 
@@ -37,6 +42,9 @@ class HeifContext : public HeifAutoPtr<heif_context> {
 public:
     HeifContext() { ptr_ = heif_context_alloc(); }
     ~HeifContext() override { heif_context_free(ptr_); }
+
+    // The file's bytes, which libheif reads where they lie; released after the context.
+    std::shared_ptr<platform::imaging::InputStream> bytes;
 };
 
 class HeifImageHandle : public HeifAutoPtr<heif_image_handle> {
@@ -65,6 +73,8 @@ public:
 bool IsHeifFile(const wchar_t* path);
 
 // Reads the file into `context` and takes its primary image: 0, or 5 when either fails.
+// Only a regular file is read: a FIFO, a device or a folder under the name is refused
+// at once, never waited on.
 int OpenHeifFile(const wchar_t* path, HeifContext& context, HeifImageHandle& primary);
 
 // Decodes the handle as planar RGB 4:4:4 (its rotation, mirroring and crop applied) into

@@ -11,6 +11,7 @@
 #include "imagefile/heif_bridge.h"
 #include "imagefile/image_file.h"
 #include "platform/base/file_io.h"
+#include "platform/imaging/codec.h"
 #include "utils/text_functions.h"
 
 namespace ImageFile {
@@ -206,7 +207,11 @@ bool IsHeifFile(const wchar_t* path) {
 int OpenHeifFile(const wchar_t* path, HeifContext& context, HeifImageHandle& primary) {
     std::string name;
     if (path == nullptr || WideToUtf8(path, name) < 0 || !context) return ERR_READ_IMAGE_DATA;
-    if (heif_context_read_from_file(context.get(), name.c_str(), nullptr).code != heif_error_Ok) {
+    // Read through the one opening that refuses what is not a regular file; libheif's
+    // own opening of the path would wait on a FIFO for ever.
+    if (FAILED(platform::imaging::InputStream::OpenFile(name, &context.bytes)) ||
+        heif_context_read_from_memory_without_copy(context.get(), context.bytes->Data(), context.bytes->Size(),
+                                                   nullptr).code != heif_error_Ok) {
         return ERR_READ_IMAGE_DATA;
     }
     if (heif_context_get_primary_image_handle(context.get(), primary.receive()).code != heif_error_Ok ||

@@ -103,10 +103,12 @@ ERR_CODE IMAGE_FILE_DATA::LoadHeifPreview(IMAGE_FILE_DATA& record, CImageDataInf
             heif_image_handle_get_thumbnail(primary.get(), ids[size_t(i)], thumbnail.receive());
         }
     }
+    // A thumbnail that cannot be used (one that decodes short of the size it states)
+    // leaves the preview to the primary image.
     CImageDataInfo image;
-    if (const int code = HeifDecodeImageHandle(thumbnail ? thumbnail.get() : primary.get(), image)) {
-        return ERR_CODE(code);
-    }
+    int decoded = thumbnail ? HeifDecodeImageHandle(thumbnail.get(), image) : ERR_UNKNOWN;
+    if (decoded != ERR_NONE) decoded = HeifDecodeImageHandle(primary.get(), image);
+    if (decoded != ERR_NONE) return ERR_CODE(decoded);
     if (image.width > maxSize[0] || image.height > maxSize[1]) {
         const double scale = std::min(double(maxSize[0]) / image.width, double(maxSize[1]) / image.height);
         const int w = std::max(1, int(std::nearbyint(image.width * scale)));

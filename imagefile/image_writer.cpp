@@ -72,11 +72,40 @@ std::vector<uint8_t> MakeThumbnail(const CImageDataInfo& image) {
     return std::vector<uint8_t>(d.stream->Data(), d.stream->Data() + d.stream->Size());
 }
 
+bool Holds(const std::unique_ptr<METADATA_ITEMS<unsigned short>>& list, unsigned short tag) {
+    return list && list->items.count(tag);
+}
+
+// The tags of the source's that describe its coding, which the filter leaves out, set
+// where the source has them and they hold for the new file, a JPEG: it is coded as YCbCr
+// with centred chroma (libjpeg's downsampling), whatever the camera's siting, and its
+// interoperability index names its colour space (R98 sRGB, R03 Adobe RGB). An RGB TIFF
+// has neither siting nor component order, and the interoperability rules are JPEG's.
+// The source's compression ratio holds for no new coding.
+void KeepCodingTags(const METADATA_SET& source, const SAVE_OPTIONS& o,
+                    const ImageProcess::ColorProfile::Profile& profile, METADATA_SET& set) {
+    if (o.container != GUID_ContainerFormatJpeg) return;
+    if (Holds(source.ifd0, TAG_YCBCR_POSITIONING))
+        Ensure(set.ifd0).items[TAG_YCBCR_POSITIONING] = Value(VT_UI2, 1);  // centred
+    if (Holds(source.exif, TAG_COMPONENTS_CONFIGURATION)) {
+        PROPVARIANT ycbcr;
+        ycbcr.vt = VT_BLOB;
+        ycbcr.caub = {1, 2, 3, 0};
+        Ensure(set.exif).items[TAG_COMPONENTS_CONFIGURATION] = ycbcr;
+    }
+    using ImageProcess::ColorProfile::GetBuiltinProfile;
+    const int space = source.interopIndex == "R98"   ? ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB
+                      : source.interopIndex == "R03" ? ImageProcess::ColorProfile::BUILTIN_PROFILE_ADOBERGB
+                                                     : -1;
+    if (space >= 0 && profile.IsSameAs(GetBuiltinProfile(space))) set.interopIndex = source.interopIndex;
+}
+
 // The metadata the new file receives (JPEG and TIFF).
 bool PrepareMetadata(const CImageDataInfo& image, const METADATA_SET& metadata, const SAVE_OPTIONS& o,
-                     bool srgb, img::MetadataWrite& out) {
+                     const ImageProcess::ColorProfile::Profile& profile, img::MetadataWrite& out) {
     METADATA_SET set;
     CopyMetadataFiltered(o.removalFlags, metadata, set);
+    KeepCodingTags(metadata, o, profile, set);
     auto& ifd0 = Ensure(set.ifd0).items;
     if (!GetSoftwareText().empty()) {
         PROPVARIANT software;
@@ -95,6 +124,7 @@ bool PrepareMetadata(const CImageDataInfo& image, const METADATA_SET& metadata, 
     auto& exif = Ensure(set.exif).items;
     exif[TAG_PIXEL_X] = Value(VT_UI4, static_cast<uint32_t>(image.width));
     exif[TAG_PIXEL_Y] = Value(VT_UI4, static_cast<uint32_t>(image.height));
+    const bool srgb = profile.IsSameAs(ImageProcess::ColorProfile::GetBuiltinProfile(0));
     exif[TAG_COLOR_SPACE] = Value(VT_UI2, srgb ? 1 : 0xFFFF);
     return o.container == GUID_ContainerFormatJpeg ? WriteJpegMetadata(out, set, o.padding)
                                                     : WriteTiffMetadata(out, set, o.padding);
@@ -190,7 +220,7 @@ bool HasXmpOrientation(const METADATA_SET& metadata) {
 bool KeepTagOnSave(unsigned short tag, uint32_t flags) {
     switch (tag) {
         case 34377: case 34675: case 37121: case 37122: case 37396: case 37500:
-        case 37724: case 40964: case 41492: case 41728:
+        case 37724: case 40964: case 41492:
             return false;
         default:
             break;
@@ -268,6 +298,14 @@ bool WriteJpegMetadata(img::MetadataWrite& writer, const METADATA_SET& set, bool
     WriteTagList(writer.ifd0, set.ifd0.get());
     WriteTagList(writer.exif, set.exif.get());
     WriteTagList(writer.gps, set.gps.get());
+    if (!set.interopIndex.empty()) {
+        PROPVARIANT index, version;
+        index.vt = VT_LPSTR;
+        index.pszVal = set.interopIndex;
+        version.vt = VT_BLOB;
+        version.caub = {'0', '1', '0', '0'};  // the version of the rules R98 and R03 name
+        writer.interop.items = {{TAG_INTEROP_INDEX, index}, {TAG_INTEROP_VERSION, version}};
+    }
     WriteIptcList(writer.iptc, set.iptc.get());
     return true;
 }
@@ -339,7 +377,7 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
                                                 o.container == GUID_ContainerFormatTiff);
     img::MetadataWrite prepared;
     try {
-        if (with_metadata && !PrepareMetadata(image, metadata, o, profile.IsSameAs(srgb), prepared))
+        if (with_metadata && !PrepareMetadata(image, metadata, o, profile, prepared))
             return ERR_WRITE_METADATA;
     } catch (const std::exception&) {
         return ERR_WRITE_METADATA;
@@ -372,10 +410,11 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
         std::string source;
         if (WideToUtf8(tagSource, source) < 0) return ERR_WRITE_METADATA;
         // Absolute paths: a name starting with '-' must not read as an option.
-        const std::vector<std::string> args =
-            TagCopyArguments(metadata, o.removalFlags, platform::AbsolutePath(source), working);
-        // Without its XMP and maker notes the new file would be less than the caller asked for.
-        if (!args.empty() && !RunExifToolWrite(args)) return ERR_WRITE_METADATA;
+        source = platform::AbsolutePath(source);
+        const std::vector<std::string> args = TagCopyArguments(metadata, o.removalFlags, source, working);
+        // Without its XMP and maker notes the new file would be less than the caller asked
+        // for; a source that is no regular file is not handed to ExifTool at all.
+        if (!args.empty() && (!IsToolFile(source, R_OK) || !RunExifToolWrite(args))) return ERR_WRITE_METADATA;
     }
     return output.Commit() ? ERR_NONE : ERR_FILE_ACCESS;
 }

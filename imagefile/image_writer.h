@@ -70,13 +70,15 @@ ERR_CODE SaveImageFile(const CImageDataInfo& image, const METADATA_SET& metadata
 // target := the parts of source that the removal flags keep: IFD0 and EXIF tags
 // by KeepTagOnSave, GPS whole unless REMOVE_LOCATION, IPTC by KeepIptcItemOnSave,
 // the XMP tree whole (filtered when ExifTool copies it). Empty lists stay null;
-// the interoperability index is not copied.
+// the interoperability index is not copied (the save keeps it in a JPEG in the
+// colour space it names).
 void CopyMetadataFiltered(uint32_t removalFlags, const METADATA_SET& source, METADATA_SET& target);
 bool KeepTagOnSave(unsigned short tag, uint32_t removalFlags);
 bool KeepIptcItemOnSave(const std::string& name, uint32_t removalFlags);
 
-// The set's IFD0, EXIF, GPS and IPTC lists into what the metadata writer puts
-// into a new JPEG or TIFF file (XMP is ExifTool's). `padding` cannot be
+// The set's IFD0, EXIF, GPS and IPTC lists and its interoperability index (with
+// version 0100) into what the metadata writer puts into a new JPEG or TIFF file (XMP
+// is ExifTool's). `padding` cannot be
 // honoured by this writer and is ignored. True.
 bool WriteJpegMetadata(platform::imaging::MetadataWrite& writer, const METADATA_SET& set, bool padding);
 bool WriteTiffMetadata(platform::imaging::MetadataWrite& writer, const METADATA_SET& set, bool padding);

@@ -69,12 +69,6 @@ std::string Utf8(const wchar_t* text) {
     return out;
 }
 
-bool IsFile(const std::string& path, int access_mode) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           access(path.c_str(), access_mode) == 0;
-}
-
 bool FileExists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -222,6 +216,12 @@ bool CheckWrittenTags(const std::vector<WrittenItem>& written, const std::string
 
 }  // namespace
 
+bool IsToolFile(const std::string& path, int access_mode) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           access(path.c_str(), access_mode) == 0;
+}
+
 const char* GetWriteNoteTextKey(METADATA_WRITE_NOTE note) {
     switch (note) {
         case WRITE_NOTE_NOT_WRITTEN:
@@ -248,7 +248,7 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
     METADATA_WRITE_REPORT notes;
     if (report) report->notes.clear();
     const std::string file = Utf8(record.path.c_str());
-    if (!IsFile(file, R_OK | W_OK)) return ERR_FILE_ACCESS;
+    if (!IsToolFile(file, R_OK | W_OK)) return ERR_FILE_ACCESS;
     bool any_active = false;
     for (const MetadataModifyItem* item : items) any_active = any_active || (item && item->IsActive());
     if (!any_active) return ERR_NONE;
@@ -268,7 +268,8 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
     const std::string& target = replacement.WorkingPath();  // absolute
 
     std::vector<WrittenItem> written;
-    std::vector<std::string> second = {"-overwrite_original", "-sep", ", "};
+    const std::vector<std::string> kSecondOptions = {"-overwrite_original", "-sep", ", "};
+    std::vector<std::string> second = kSecondOptions;
     if (items[MODIFY_CAPTIME] && items[MODIFY_CAPTIME]->IsActive()) {
         const CapTimeModify& change = static_cast<const MetadataModifyCapTime*>(items[MODIFY_CAPTIME])->change;
         METADATA_CAPTIME time{};
@@ -297,13 +298,16 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
         }
         if (!item.tags.empty()) written.push_back(item);
     }
+    // A call without a tag would only read the file, and ExifTool would report none
+    // written: the first has nothing to rebuild or remove, the second nothing to write
+    // when the exclusions took every edit.
+    const bool write_second = second.size() > kSecondOptions.size();
     second.push_back(target);
-
-    // Without anything to rebuild or remove, the first call would only read the file.
     const std::vector<std::string> prepare = PrepareArguments(HasActiveTextEdit(items), iptc_text, exclusions, target);
     if (!prepare.empty() && !RunExifToolWrite(prepare)) return ERR_WRITE_METADATA;
     progressed();
-    if (!RunExifToolWrite(second) || !CheckWrittenTags(written, target, notes)) return ERR_WRITE_METADATA;
+    if (write_second && !RunExifToolWrite(second)) return ERR_WRITE_METADATA;
+    if (!CheckWrittenTags(written, target, notes)) return ERR_WRITE_METADATA;
     progressed();
 
     if (!replacement.Commit()) return ERR_FILE_ACCESS;
@@ -334,7 +338,7 @@ bool CopyTagsWithExifTool(const wchar_t* source, const wchar_t* target, const ch
     // Paths go to ExifTool absolute: a relative one would be resolved in the tool's own
     // current folder, and one starting with '-' or naming "@" would be taken for an option.
     const std::string from = platform::AbsolutePath(Utf8(source)), to = platform::AbsolutePath(Utf8(target));
-    if (!IsFile(from, R_OK) || !IsFile(to, R_OK | W_OK)) return false;
+    if (!IsToolFile(from, R_OK) || !IsToolFile(to, R_OK | W_OK)) return false;
 
     std::vector<std::string> args = {"-overwrite_original", "-tagsFromFile", from};
     if (tagArgs) {
@@ -366,7 +370,7 @@ bool CopyTagsWithExifTool(const wchar_t* source, const wchar_t* target, const ch
 bool QueryTagsJson(const wchar_t* path, const char* const* tags, int count, std::string& json) {
     if (!path || !*path || !tags) return false;
     const std::string file = platform::AbsolutePath(Utf8(path));
-    if (!FileExists(file)) return false;
+    if (!IsToolFile(file, R_OK)) return false;
     std::vector<std::string> args = {"-S", "-j", "-sep", ", "};
     for (int i = 0; i < count; ++i)
         if (tags[i] && *tags[i]) args.push_back(std::string("-") + tags[i]);

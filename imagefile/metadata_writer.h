@@ -40,6 +40,11 @@ const char* GetWriteNoteTextKey(METADATA_WRITE_NOTE note);
 // it over that file.
 constexpr char kExifToolTempSuffix[] = "_exiftool_tmp";
 
+// True when `path` (UTF-8) names a regular file this process may access with
+// `access_mode` (access(2) bits). ExifTool is given no other file: it would wait on a
+// FIFO, read a device for ever and run through a folder.
+bool IsToolFile(const std::string& path, int access_mode);
+
 // Runs one ExifTool write of one file (`args`, the file last). True when ExifTool reports
 // the file written, or left as it was because nothing in it had to change, and no error
 // anywhere in its answer.
@@ -53,7 +58,8 @@ bool CopyTagsWithExifTool(const wchar_t* source, const wchar_t* target, const ch
 
 // ExifTool's JSON object of the file for the named tags (without the leading "-";
 // null or empty names skipped); list values arrive as one text joined with ", ".
-// False without running anything when the file is missing or no name is left.
+// False without running anything when the file is missing or not a regular file
+// (IsToolFile), or no name is left.
 bool QueryTagsJson(const wchar_t* path, const char* const* tags, int count, std::string& json);
 
 }  // namespace ImageFile

@@ -1,7 +1,9 @@
 #include "imagefile/tag_carrier.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "imagefile/file_formats.h"
 #include "imagefile/image_writer.h"
@@ -11,6 +13,13 @@
 #include "utils/text_functions.h"
 
 namespace ImageFile {
+
+namespace {
+
+const char* const kCodingTags[] = {"-IFD0:YCbCrPositioning", "-ExifIFD:ComponentsConfiguration",
+                                   "-InteropIFD:InteropIndex", "-InteropIFD:InteropVersion"};
+
+}  // namespace
 
 ERR_CODE MakeTagCarrier(const wchar_t* source, bool bits16, int32_t compression,
                         const ImageProcess::ColorProfile::Profile& profile,
@@ -40,7 +49,14 @@ ERR_CODE MakeTagCarrier(const wchar_t* source, bool bits16, int32_t compression,
     if (SaveImageFile(pixel, METADATA_SET(), options, name.c_str(), nullptr) != ERR_NONE) {
         return ERR_COMPONENT_NOT_CREATED;
     }
-    if (!CopyTagsWithExifTool(source, name.c_str(), tagArguments, count)) return ERR_READ_METADATA;
+    // ExifTool's "-all" leaves out the tags it calls unsafe; those that describe the coding
+    // come along, for a save to keep where they hold for its file.
+    std::vector<const char*> arguments;
+    for (int i = 0; tagArguments && i < count; ++i) arguments.push_back(tagArguments[i]);
+    if (!tagArguments) arguments.push_back("-all");
+    arguments.insert(arguments.end(), std::begin(kCodingTags), std::end(kCodingTags));
+    if (!CopyTagsWithExifTool(source, name.c_str(), arguments.data(), static_cast<int>(arguments.size())))
+        return ERR_READ_METADATA;
     tiff.Release();
     tiffPath = std::move(name);
     return ERR_NONE;

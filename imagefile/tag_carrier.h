@@ -14,7 +14,8 @@ namespace ImageFile {
 // Makes a new ".tif" in the library's temporary folder (throws "no temp folder" without
 // one) holding one black pixel, 16-bit when `bits16`, written with the image writer in
 // the given TIFF compression with `profile` and no metadata, then copies the tags of
-// `source` into it with ExifTool's `tagArguments`. `tiffPath` receives the file, which
+// `source` into it with ExifTool's `tagArguments`, plus the chroma siting, component
+// order and interoperability tags that ExifTool's "-all" leaves out. `tiffPath` receives the file, which
 // the caller deletes. -1 when the TIFF cannot be made, 7 when the tags cannot be copied
 // (no file is left then).
 ERR_CODE MakeTagCarrier(const wchar_t* source, bool bits16, int32_t compression,

@@ -7,11 +7,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "app/tests/document_fixture.h"
 #include "editor/history_operations.h"
+#include "imagefile/image_writer.h"
 #include "imageprocess/builtin_profiles.h"
 #include "utils/dictionary.h"
 #include "utils/md5.h"
@@ -137,6 +139,43 @@ TEST_F(DocumentSave, SaveAsKeepsTheChoicesAfterACancelledFileDialogAndProposesPr
     EXPECT_FALSE(doc->modified);
     EXPECT_TRUE(CEditorDocument::HasSixteenBitChannels(doc->file.pixelFormat));
     EXPECT_EQ(settings.saveOptions.prefix, L"a");
+}
+
+// Saving over a TIFF keeps its compression and its depth.
+TEST_F(DocumentSave, InPlaceKeepsTheTiffCompressionAndDepth) {
+    if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+    struct Case {
+        int32_t compression;
+        bool bits16;
+        const char* tags;  // Compression and BitsPerSample as ExifTool names them
+    } cases[] = {
+        {1, false, "LZW\n8 8 8\n"},           {1, true, "LZW\n16 16 16\n"},
+        {2, false, "Adobe Deflate\n8 8 8\n"}, {2, true, "Adobe Deflate\n16 16 16\n"},
+        {0, true, "Uncompressed\n16 16 16\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = "c" + std::to_string(c.compression) + (c.bits16 ? "-16" : "-8") + ".tif";
+        SCOPED_TRACE(name);
+        CImageDataInfo pixels(64, 48, 3, c.bits16 ? 2 : 1, IMAGE_STORAGE_BUFFER);
+        ASSERT_TRUE(pixels.IsValid(true));
+        for (int y = 0; y < pixels.height; ++y) std::fill_n(pixels.GetPixelPtr(0, y), pixels.stride, uint8_t(y * 5));
+        ImageFile::SAVE_OPTIONS written;
+        written.container = ImageFile::GUID_ContainerFormatTiff;
+        written.bits16 = c.bits16;
+        written.compression = c.compression;
+        const auto path = dir / name;
+        ASSERT_EQ(ImageFile::SaveImageFile(pixels, ImageFile::METADATA_SET(), written, Wide(path).c_str(), nullptr), 0);
+        ASSERT_EQ(Tags(path, {"IFD0:Compression", "IFD0:BitsPerSample"}), c.tags);
+
+        ASSERT_TRUE(doc->OpenImageFile(Wide(path)));
+        Edit();
+        ui.answers = {IDYES};
+        const std::string before = Bytes(path);
+        doc->SaveImageCommand();
+        EXPECT_FALSE(doc->modified);
+        EXPECT_NE(Bytes(path), before);
+        EXPECT_EQ(Tags(path, {"IFD0:Compression", "IFD0:BitsPerSample"}), c.tags);
+    }
 }
 
 TEST_F(DocumentSave, SaveAsCopyLeavesTheDocumentOnItsFile) {

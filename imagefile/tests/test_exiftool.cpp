@@ -104,11 +104,12 @@ protected:
 
     // A set-up driver for MakeTool(on_request), with the given limits.
     std::unique_ptr<ExifTool> StartDriver(const std::string& on_request, int silence_ms = 5000,
-                                          int caller_ms = 16000) {
+                                          int caller_ms = 16000, int answer_limit_ms = 60000) {
         ExifToolSettings settings;
         settings.tool = MakeTool(on_request);
         settings.silence_ms = silence_ms;
         settings.caller_ms = caller_ms;
+        settings.answer_limit_ms = answer_limit_ms;
         auto driver = std::make_unique<ExifTool>(settings);
         EXPECT_TRUE(driver->Setup());
         return driver;
@@ -314,6 +315,29 @@ TEST_F(FakeTool, BusyButSilentToolIsNotKilled) {
     std::string answer;
     ASSERT_TRUE(Send(*driver, {"-large"}, answer));
     EXPECT_EQ(answer, "answer0");
+}
+
+// A tool that works for ever, silent or talking, never answering: the request fails at
+// the answer limit, and the next one gets a new tool.
+TEST_F(FakeTool, AnswerLimitEndsAToolThatNeverFinishes) {
+    const char* const forever[] = {
+        "while :; do :; done",                   // busy and silent, as on /dev/zero
+        "while :; do echo more; sleep 0.1; done", // output without the marker
+    };
+    for (const char* work : forever) {
+        SCOPED_TRACE(work);
+        auto driver = StartDriver("if [ \"$n\" = 0 ]; then " + std::string(work) + "; fi; " + kAnswer, 1000,
+                                  1500, 3000);
+        std::string answer = "kept";
+        const auto t0 = Clock::now();
+        EXPECT_FALSE(Send(*driver, {"-forever"}, answer));
+        const auto took = Clock::now() - t0;
+        EXPECT_EQ(answer, "kept");
+        EXPECT_GE(took, std::chrono::milliseconds(2900));
+        EXPECT_LT(took, std::chrono::seconds(15));
+        ASSERT_TRUE(Send(*driver, {"-next"}, answer));
+        EXPECT_EQ(answer, "answer1");
+    }
 }
 
 TEST_F(FakeTool, LateAnswerIsNeverHandedToTheNextCaller) {

@@ -83,6 +83,29 @@ TEST_F(HeifFileTest, LoadsWithProfileSizeAndMetadata) {
     EXPECT_NE(TagText(record.metadata.ifd0.get(), 274), "6");
 }
 
+// The tags that describe the coding, which ExifTool's "-all" leaves out, reach the record
+// as well, for a save to keep where they hold.
+TEST_F(HeifFileTest, CodingTagsReachTheRecord) {
+    const std::string path = Path("coded.heic");
+    std::filesystem::copy_file(Path("icc10.heic"), path, std::filesystem::copy_options::overwrite_existing);
+    const std::vector<std::string> args = {"-overwrite_original", "-IFD0:YCbCrPositioning#=1",
+                                           "-ExifIFD:ComponentsConfiguration#=1 2 3 0",
+                                           "-InteropIFD:InteropIndex=R98", "-InteropIFD:InteropVersion=0100", path};
+    std::vector<const char*> pointers;
+    for (const std::string& a : args) pointers.push_back(a.c_str());
+    std::string answer;
+    ASSERT_TRUE(ExecuteExifTool(static_cast<int>(pointers.size()), pointers.data(), &answer));
+    ASSERT_NE(answer.find("1 image files updated"), std::string::npos) << answer;
+
+    IMAGE_FILE_DATA record;
+    ASSERT_EQ(IMAGE_FILE_DATA::ReadHeifInfo(record, Wide(path).c_str()), ERR_NONE);
+    ASSERT_TRUE(record.metadata.ifd0 && record.metadata.exif);
+    EXPECT_EQ(TagText(record.metadata.ifd0.get(), 271), "Lumivue HEIF");
+    EXPECT_TRUE(record.metadata.ifd0->items.count(531));
+    EXPECT_TRUE(record.metadata.exif->items.count(37121));
+    EXPECT_EQ(record.metadata.interopIndex, "R98");
+}
+
 // The pixels and what libheif tells of them do not wait for ExifTool, which only adds
 // the tags: without it a file loads with its size and profile, and its record says the
 // metadata is incomplete (information: ProfilesAndHdr).

@@ -8,6 +8,8 @@
 #include "heif_test_util.h"
 #include "peak_memory.h"
 #include "imagefile/heif_bridge.h"
+#include "imagefile/image_file.h"
+#include "imagefile/library_settings.h"
 #include "platform/base/file_io.h"
 
 using namespace ImageFile;
@@ -143,6 +145,47 @@ TEST_F(HeifHostileTest, GridLargerThanTheImagesDeclare) {
     });
     EXPECT_EQ(code, 5);
     EXPECT_LT(growth, 64);
+}
+
+// A thumbnail whose decode comes out a row short of the size it states (as a phone's
+// 512 x 236 one that libheif decodes to 512 x 235): the preview comes from the image.
+TEST_F(HeifHostileTest, ThumbnailShortOfItsStatedSizeLeavesThePreviewToTheImage) {
+    const std::string made = dir_->File("thumbnail_made.heic");
+    ASSERT_TRUE(heif_test::MakeHeif(made, {"640", "480", "8", "--thumb", "320"}));
+    std::string bytes;
+    ASSERT_TRUE(platform::ReadWholeFile(made, bytes));
+    // The thumbnail's 'ispe' states one row more than it codes.
+    const uint32_t coded[2] = {__builtin_bswap32(320), __builtin_bswap32(240)};
+    const size_t at = bytes.find(std::string(reinterpret_cast<const char*>(coded), 8));
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(bytes.compare(at - 8, 4, "ispe"), 0);
+    const uint32_t stated = __builtin_bswap32(241);
+    std::memcpy(&bytes[at + 4], &stated, 4);
+    const std::string path = dir_->File("thumbnail_short.heic");
+    ASSERT_TRUE(WriteBytes(path, bytes));
+
+    TempDir temp;
+    SetTempFolder(Wide(temp.Path()).c_str());
+    IMAGE_FILE_DATA record;
+    CImageDataInfo preview;
+    const int32_t max[2] = {400, 400};
+    EXPECT_EQ(IMAGE_FILE_DATA::LoadHeifPreview(record, preview, Wide(path).c_str(), max), ERR_NONE);
+    SetTempFolder(nullptr);
+    // 400 x 300 from the 640 x 480 image; the thumbnail would have given 320 x 240.
+    ASSERT_EQ(preview.width, 400);
+    ASSERT_EQ(preview.height, 300);
+    EXPECT_EQ(record.width, 400);
+    // The quadrants' colours, blue first: (255, 128, 0), (0, 255, 128), (128, 0, 255), white.
+    const struct {
+        int x, y;
+        uint8_t b, g, r;
+    } quadrants[] = {{100, 75, 0, 128, 255}, {300, 75, 128, 255, 0}, {100, 225, 255, 0, 128}, {300, 225, 255, 255, 255}};
+    for (const auto& q : quadrants) {
+        const uint8_t* p = preview.GetPixelPtr(q.x, q.y);
+        EXPECT_NEAR(p[0], q.b, 2) << q.x << "," << q.y;
+        EXPECT_NEAR(p[1], q.g, 2) << q.x << "," << q.y;
+        EXPECT_NEAR(p[2], q.r, 2) << q.x << "," << q.y;
+    }
 }
 
 // Files whose name says HEIF and whose bytes are another format are refused as unreadable.

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <rapidjson/document.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -309,6 +313,137 @@ std::string TagsOf(const std::string& path, const char* tags) {
     std::string sorted;
     for (const std::string& line : lines) sorted += line + "\n";
     return sorted;
+}
+
+// The named tags of a file as ExifTool gives them with -n (numbers as text), by "GROUP:TAG"
+// (-G1); a tag the file does not hold is missing from the map.
+std::map<std::string, std::string> NumericTags(const std::string& path, const std::vector<std::string>& tags) {
+    std::vector<std::string> args = {"-j", "-a", "-G1", "-n"};
+    for (const std::string& tag : tags) args.push_back("-" + tag);
+    args.push_back(path);
+    std::vector<const char*> pointers;
+    for (const std::string& a : args) pointers.push_back(a.c_str());
+    std::string json;
+    std::map<std::string, std::string> found;
+    if (!ExecuteExifTool(static_cast<int>(pointers.size()), pointers.data(), &json)) return found;
+    rapidjson::Document doc;
+    doc.Parse(json.c_str());
+    if (!doc.IsObject()) return found;
+    for (const auto& member : doc.GetObject()) {
+        if (std::string(member.name.GetString()) == "SourceFile") continue;
+        char number[32];
+        if (member.value.IsNumber()) std::snprintf(number, sizeof(number), "%g", member.value.GetDouble());
+        found[member.name.GetString()] = member.value.IsString() ? member.value.GetString()
+                                         : member.value.IsNumber() ? number
+                                                                   : "<other>";
+    }
+    return found;
+}
+
+// A photo whose EXIF and IPTC hold the tags that describe its coding, which a plain copy
+// leaves out: chroma siting, component order, compression ratio, file source, the
+// interoperability directory and the IPTC character set.
+void WriteCodedSource(const TempFolder& dir, const CImageDataInfo& image, const char* interop) {
+    ASSERT_EQ(fixture::Save(image, dir.WidePath("source.jpg"), SAVE_OPTIONS()), 0);
+    ASSERT_TRUE(fixture::RunExifTool({"-overwrite_original", "-IFD0:YCbCrPositioning#=2",
+                                      "-ExifIFD:ComponentsConfiguration#=1 2 3 0", "-ExifIFD:CompressedBitsPerPixel=4",
+                                      "-ExifIFD:FileSource#=3", std::string("-InteropIFD:InteropIndex=") + interop,
+                                      "-InteropIFD:InteropVersion=0100", "-IPTC:CodedCharacterSet=UTF8",
+                                      "-IPTC:Keywords=lake", dir.Path("source.jpg")}));
+}
+
+constexpr char kMissing[] = "<missing>";
+
+// Each tag in the saved JPEG, TIFF and PNG: kept where it holds for the new file, with
+// the value it holds there. libjpeg codes YCbCr with centred chroma, whatever the
+// camera's siting; an RGB TIFF has neither siting nor component order, and the
+// interoperability rules are JPEG's; the source's compression ratio holds for no new
+// coding; IPTC texts are written as UTF-8; PNG files get no EXIF or IPTC.
+TEST_F(ImageWriterTest, CodingTagsAreKeptWhereTheyHoldForTheNewFile) {
+    CImageDataInfo image;
+    MakePattern(image, 8, 8, 3, 1);
+    WriteCodedSource(dir, image, "R98");
+    IMAGE_FILE_DATA source;
+    ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(source, dir.WidePath("source.jpg").c_str()), 0);
+    const struct {
+        std::string tag;
+        std::string jpeg, tiff;
+    } rows[] = {
+        {"IFD0:YCbCrPositioning", "1", kMissing},
+        {"ExifIFD:ComponentsConfiguration", "1 2 3 0", kMissing},
+        {"ExifIFD:CompressedBitsPerPixel", kMissing, kMissing},
+        {"ExifIFD:FileSource", "3", "3"},
+        {"InteropIFD:InteropIndex", "R98", kMissing},
+        {"InteropIFD:InteropVersion", "0100", kMissing},
+        {"IPTC:CodedCharacterSet", "\x1b%G", "\x1b%G"},
+    };
+    std::vector<std::string> names;
+    for (const auto& row : rows) names.push_back(row.tag);
+    const std::map<std::string, std::string> held = NumericTags(dir.Path("source.jpg"), names);
+    ASSERT_EQ(held.size(), std::size(rows));
+
+    const struct {
+        const char* name;
+        GUID container;
+    } formats[] = {{"copy.jpg", GUID_ContainerFormatJpeg}, {"copy.tif", GUID_ContainerFormatTiff},
+                   {"copy.png", GUID_ContainerFormatPng}};
+    for (const auto& format : formats) {
+        SAVE_OPTIONS o;
+        o.container = format.container;
+        ASSERT_EQ(SaveImageFile(image, source.metadata, o, dir.WidePath(format.name).c_str(),
+                                dir.WidePath("source.jpg").c_str()),
+                  0)
+            << format.name;
+        const std::map<std::string, std::string> saved = NumericTags(dir.Path(format.name), names);
+        for (const auto& row : rows) {
+            const std::string& expected = format.container == GUID_ContainerFormatJpeg   ? row.jpeg
+                                          : format.container == GUID_ContainerFormatTiff ? row.tiff
+                                                                                         : kMissing;
+            const auto it = saved.find(row.tag);
+            EXPECT_EQ(it == saved.end() ? kMissing : it->second, expected) << format.name << " " << row.tag;
+        }
+    }
+}
+
+// The interoperability index names the colour space (R98 sRGB, R03 Adobe RGB, THM a
+// thumbnail file): kept only where the new file is in that space. The file source is
+// camera data.
+TEST_F(ImageWriterTest, InteropIndexFollowsTheSavedColourSpace) {
+    CImageDataInfo image;
+    MakePattern(image, 8, 8, 3, 1);
+    using ImageProcess::ColorProfile::GetBuiltinProfile;
+    const auto& srgb = GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB);
+    const auto& adobe = GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_ADOBERGB);
+    const auto& p3 = GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_DISPLAYP3);
+    const struct {
+        const char* index;
+        const ImageProcess::ColorProfile::Profile* profile;
+        uint32_t flags;
+        std::string kept, file_source;
+    } cases[] = {
+        {"R98", &srgb, 0, "R98", "3"},       {"R98", &adobe, 0, kMissing, "3"},
+        {"R03", &adobe, 0, "R03", "3"},      {"R03", &srgb, 0, kMissing, "3"},
+        {"R03", &p3, 0, kMissing, "3"},      {"THM", &srgb, 0, kMissing, "3"},
+        {"R98", &srgb, REMOVE_CAMERA_DATA, "R98", kMissing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.index) + " " + c.profile->Name() + " " + std::to_string(c.flags));
+        WriteCodedSource(dir, image, c.index);
+        IMAGE_FILE_DATA source;
+        ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(source, dir.WidePath("source.jpg").c_str()), 0);
+        SAVE_OPTIONS o;
+        o.colorProfile = c.profile;
+        o.removalFlags = c.flags;
+        ASSERT_EQ(SaveImageFile(image, source.metadata, o, dir.WidePath("copy.jpg").c_str(), nullptr), 0);
+        const std::map<std::string, std::string> saved =
+            NumericTags(dir.Path("copy.jpg"), {"InteropIFD:InteropIndex", "ExifIFD:FileSource"});
+        const auto value = [&](const char* tag) {
+            const auto it = saved.find(tag);
+            return it == saved.end() ? std::string(kMissing) : it->second;
+        };
+        EXPECT_EQ(value("InteropIFD:InteropIndex"), c.kept);
+        EXPECT_EQ(value("ExifIFD:FileSource"), c.file_source);
+    }
 }
 
 // A save that cannot copy the XMP and maker notes it was asked to copy fails, and leaves

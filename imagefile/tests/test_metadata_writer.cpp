@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,6 +105,53 @@ TEST_F(MetadataWriter, ExclusionsRemoveCreatorsCopyrightAndLocation) {
     EXPECT_EQ(Tag(doc, "IFD0:Artist"), "Ann");  // EXIF is not rebuilt, and bit 4 keeps it unwritten
     EXPECT_EQ(Tag(doc, "IPTC:ObjectName"), "New title");
     EXPECT_EQ(Tag(doc, "XMP-dc:Title"), "New title");
+}
+
+// A save whose only edits are of the fields its exclusions remove: the exclusions still
+// remove them, and every other tag stays as it was.
+TEST_F(MetadataWriter, ExclusionsWithOnlyExcludedEditsRemoveTheirFields) {
+    const std::vector<const char*> author = {"IPTC:By-line", "XMP-dc:Creator", "IPTC:CopyrightNotice",
+                                             "XMP-dc:Rights"};
+    const std::vector<const char*> location = {"IPTC:City", "XMP-photoshop:City", "IPTC:Sub-location",
+                                               "XMP-iptcCore:Location"};
+    struct Case {
+        unsigned exclusions;
+        std::vector<int> edited;
+        std::vector<const char*> gone;
+    } cases[] = {
+        {4, {MODIFY_CREATORS, MODIFY_COPYRIGHT}, author},
+        {8, {MODIFY_CITY, MODIFY_LOCATION}, location},
+        {4 | 8, {MODIFY_COPYRIGHT, MODIFY_CITY}, {}},
+    };
+    cases[2].gone = author;
+    cases[2].gone.insert(cases[2].gone.end(), location.begin(), location.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exclusions);
+        const std::string path = MakeImage("photo.jpg");
+        Edits first;
+        first.Text(MODIFY_CREATORS, L"Ann").Text(MODIFY_COPYRIGHT, L"Ann 2021").Text(MODIFY_CITY, L"Rome")
+            .Text(MODIFY_LOCATION, L"Forum").Text(MODIFY_TITLE, L"Title").Text(MODIFY_KEYWORDS, L"sea");
+        ASSERT_EQ(Write(path, first), 0);
+        const rapidjson::Document before = ReadBack(path);
+        for (const char* tag : c.gone) ASSERT_NE(Tag(before, tag), "<missing>") << tag;
+
+        Edits excluded;
+        for (int index : c.edited) excluded.Text(index, L"New");
+        ASSERT_EQ(Write(path, excluded, c.exclusions), 0);
+        const rapidjson::Document after = ReadBack(path);
+        for (const char* tag : c.gone) EXPECT_EQ(Tag(after, tag), "<missing>") << tag;
+        // Everything else as it was; only the file's own facts may differ.
+        for (const auto& member : before.GetObject()) {
+            const std::string name = member.name.GetString();
+            if (name.rfind("System:", 0) == 0 || name.rfind("File:", 0) == 0) continue;
+            if (std::find(c.gone.begin(), c.gone.end(), name) != c.gone.end()) continue;
+            EXPECT_TRUE(after.HasMember(member.name) && after[member.name] == member.value) << name;
+        }
+        EXPECT_EQ(Tag(after, "XMP-dc:Title"), "Title");
+        EXPECT_EQ(Tag(after, "IPTC:Keywords"), "sea");
+        std::remove(path.c_str());
+    }
+    ExpectNothingOfOursLeft();
 }
 
 TEST_F(MetadataWriter, CaptureTimeAloneKeepsIptcAndXmp) {
@@ -285,6 +334,82 @@ TEST_F(MetadataWriter, CopyTagsKeepsABackupThatWasNotOurs) {
 
     EXPECT_FALSE(CopyTagsWithExifTool(nullptr, Wide(target).c_str(), nullptr, 0));
     EXPECT_FALSE(CopyTagsWithExifTool(Wide(dir_ + "/none.jpg").c_str(), Wide(target).c_str(), nullptr, 0));
+}
+
+// A link to a device under a photo's name, which ExifTool would read for ever: the
+// readers and writers refuse it up front, and a request that reaches the tool all the
+// same fails at the answer limit, after which the next request gets a new tool.
+TEST_F(MetadataWriter, DeviceUnderAPhotoNameFailsWithinTheAnswerLimit) {
+    constexpr int kLimitMs = 3000;
+    ExifTool::Shutdown();
+    ExifToolSettings settings;
+    settings.answer_limit_ms = kLimitMs;
+    ExifTool::UseSettings(settings);
+    struct Restore {
+        ~Restore() { ExifTool::UseSettings(ExifToolSettings()); }
+    } restore;
+    ASSERT_TRUE(ExifTool::Start());
+
+    const std::string device = dir_ + "/zero.jpg";
+    ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+    const std::string good = MakeImage("photo.jpg");
+    Edits title;
+    title.Text(MODIFY_TITLE, L"Kept");
+    ASSERT_EQ(Write(good, title), 0);
+    const char* tags[] = {"XMP-dc:Title"};
+
+    // The call's result and its time, in milliseconds; a call still running after a
+    // minute fails the test and is released by shutting the driver down.
+    const auto timed = [](auto call) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto result = std::async(std::launch::async, call);
+        if (result.wait_for(std::chrono::minutes(1)) == std::future_status::timeout) {
+            ADD_FAILURE() << "no answer within a minute";
+            ExifTool::Shutdown();
+        }
+        const auto value = result.get();
+        return std::make_pair(value, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - t0).count());
+    };
+    const auto good_file_answers = [&] {
+        std::string json;
+        return QueryTagsJson(Wide(good).c_str(), tags, 1, json) && json.find("\"Kept\"") != std::string::npos;
+    };
+
+    // Refused before anything reaches the tool.
+    const auto query = timed([&] {
+        std::string json;
+        return QueryTagsJson(Wide(device).c_str(), tags, 1, json);
+    });
+    EXPECT_FALSE(query.first);
+    const auto write = timed([&] { return Write(device, title); });
+    EXPECT_EQ(write.first, ERR_FILE_ACCESS);
+    const auto copy = timed([&] { return CopyTagsWithExifTool(Wide(device).c_str(), Wide(good).c_str(), nullptr, 0); });
+    EXPECT_FALSE(copy.first);
+    for (const auto& [what, ms] : {std::make_pair("query", query.second), std::make_pair("write", write.second),
+                                   std::make_pair("copy", copy.second)})
+        EXPECT_LT(ms, kLimitMs) << what;
+
+    // Handed to the tool all the same: the read ends at the limit (ExifTool refuses the
+    // write sooner), and each fails.
+    const struct {
+        std::vector<std::string> args;
+        bool read_for_ever;
+    } requests[] = {{{"-j", "-G0", device}, true}, {{"-overwrite_original", "-XMP-dc:Title=x", device}, false}};
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.args[0]);
+        const auto sent = timed([&] {
+            std::vector<const char*> args;
+            for (const std::string& a : request.args) args.push_back(a.c_str());
+            return ExecuteExifTool(static_cast<int>(args.size()), args.data(), nullptr);
+        });
+        EXPECT_FALSE(sent.first);
+        if (request.read_for_ever) {
+            EXPECT_GE(sent.second, kLimitMs - 100);
+        }
+        EXPECT_LT(sent.second, kLimitMs + 15000);
+        EXPECT_TRUE(good_file_answers());
+    }
 }
 
 TEST_F(MetadataWriter, QueryTagsJson) {

@@ -57,4 +57,41 @@ TEST(SpecialFiles, RefusedWithoutWaiting) {
     }
 }
 
+// libheif opens a path itself: the HEIF readers get the same refusal, for a FIFO, a
+// device, a folder and a link to nothing named .heic.
+TEST(SpecialFiles, HeifReadersRefuseWhatIsNoFile) {
+    fixture::LibraryTemp temp;
+    const TempFolder& dir = temp.Folder();
+    const std::string fifo = dir.Path("pipe.heic");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.Path("device.heic").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.Path("folder.heic").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(dir.Path("gone.heic").c_str(), dir.Path("dangling.heic").c_str()), 0);
+    for (const char* name : {"pipe.heic", "device.heic", "folder.heic", "dangling.heic"}) {
+        const std::wstring path = dir.WidePath(name);
+        const auto no_wait = [&](auto call) { return WithoutWaitingOn(fifo, call); };
+        EXPECT_EQ(no_wait([&] {
+                      IMAGE_FILE_DATA record;
+                      return static_cast<int>(IMAGE_FILE_DATA::ReadHeifInfo(record, path.c_str()));
+                  }),
+                  ERR_READ_IMAGE_DATA)
+            << name;
+        EXPECT_EQ(no_wait([&] {
+                      IMAGE_FILE_DATA record;
+                      CImageDataInfo image;
+                      return static_cast<int>(IMAGE_FILE_DATA::LoadHeifImage(record, image, path.c_str(), nullptr));
+                  }),
+                  ERR_READ_IMAGE_DATA)
+            << name;
+        EXPECT_EQ(no_wait([&] {
+                      IMAGE_FILE_DATA record;
+                      CImageDataInfo preview;
+                      int32_t max[2] = {64, 64};
+                      return static_cast<int>(IMAGE_FILE_DATA::LoadHeifPreview(record, preview, path.c_str(), max));
+                  }),
+                  ERR_READ_IMAGE_DATA)
+            << name;
+    }
+}
+
 }  // namespace

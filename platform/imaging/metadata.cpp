@@ -341,8 +341,6 @@ void ReadIptc(const Exiv2::IptcData& data, FrameMetadata* out) {
             utf8 = d.toString().find("\x1b%G") != std::string::npos;
     std::vector<uint8_t> bytes;
     for (const Exiv2::Iptcdatum& d : data) {
-        // The character set is the writer's to set, by the texts it writes.
-        if (d.record() == kEnvelopeRecord && d.tag() == kCharacterSet) continue;
         const std::string name = IptcDatasetName(d.record(), d.tag());
         const bool named = d.record() == kApplicationRecord && IptcTableName(d.tag());
         PROPVARIANT v;
@@ -679,10 +677,16 @@ void SetIptc(Exiv2::IptcData& data, const std::vector<std::pair<std::string, PRO
     std::stable_sort(datasets.begin(), datasets.end(), [](const Dataset& a, const Dataset& b) {
         return a.record != b.record ? a.record < b.record : a.tag < b.tag;
     });
-    bool non_ascii = false;
+    // The texts go as UTF-8, so the character set, where the file names one or a text
+    // needs one, is UTF-8 whatever it was.
+    bool mark_utf8 = false;
     for (const Dataset& dataset : datasets) {
         const uint16_t record = dataset.record, tag = dataset.tag;
         const PROPVARIANT& v = *dataset.value;
+        if (record == kEnvelopeRecord && tag == kCharacterSet) {
+            mark_utf8 = true;
+            continue;
+        }
         const Exiv2::IptcKey key(tag, record);
         if (v.vt == VT_UI2) {
             Exiv2::Value::AutoPtr value = Exiv2::Value::create(Exiv2::unsignedShort);
@@ -709,11 +713,11 @@ void SetIptc(Exiv2::IptcData& data, const std::vector<std::pair<std::string, PRO
                     continue;
                 }
             }
-            if (text) non_ascii = non_ascii || std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+            if (text) mark_utf8 = mark_utf8 || std::any_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
             data.add(key, value.get());
         }
     }
-    if (non_ascii) data["Iptc.Envelope.CharacterSet"] = std::string("\x1b%G");
+    if (mark_utf8) data["Iptc.Envelope.CharacterSet"] = std::string("\x1b%G");
 }
 
 }  // namespace
@@ -730,6 +734,7 @@ HRESULT WriteFrameMetadata(const std::string& path, const MetadataWrite& metadat
         SetDirectory(exif, "Image", metadata.ifd0, &dropped);
         SetDirectory(exif, "Photo", metadata.exif, &dropped);
         SetDirectory(exif, "GPSInfo", metadata.gps, &dropped);
+        SetDirectory(exif, "Iop", metadata.interop, &dropped);
         if (!metadata.iptc.empty()) SetIptc(image->iptcData(), metadata.iptc, &dropped);
         if (!metadata.thumbnail.empty()) {
             Exiv2::ExifThumb thumb(exif);

@@ -66,7 +66,7 @@ struct FrameMetadata {
     // IPTC datasets in file order, by IptcDatasetName: the texts of the named
     // ones as VT_LPWSTR, a number as VT_UI2, any other dataset as the bytes it
     // holds (VT_LPSTR). A dataset the file repeats (Keywords) is one VT_VECTOR
-    // entry. The character set is not listed: the texts are decoded by it.
+    // entry. The texts are decoded by the character set ("1:90"), listed as its bytes.
     std::vector<std::pair<std::string, PROPVARIANT>> iptc;
     bool iptc_block = false;
     std::unique_ptr<XmpNode> xmp;  // root of kind kXmpRoot, unnamed
@@ -92,8 +92,11 @@ struct MetadataWrite {
     MetadataDirectory ifd0;
     MetadataDirectory exif;
     MetadataDirectory gps;
+    MetadataDirectory interop;
     // By dataset name: texts as VT_LPWSTR or VT_LPSTR (UTF-8), single or
     // VT_VECTOR; a dataset outside the name table as its bytes (VT_LPSTR or VT_BLOB).
+    // The texts are written as UTF-8, which the character set then names: where a
+    // text is not ASCII, or where the list holds a character set ("1:90", any value).
     std::vector<std::pair<std::string, PROPVARIANT>> iptc;
     std::vector<uint8_t> thumbnail;                         // JPEG bytes, JPEG files only
 };

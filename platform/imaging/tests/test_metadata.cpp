@@ -111,7 +111,10 @@ TEST(Metadata, WrittenValuesReadBackByKind) {
         EXPECT_EQ(m.ifd0->Find(50001)->vt, VT_VECTOR | VT_R8);
         EXPECT_EQ(m.ifd0->Find(50001)->cadbl, (std::vector<double>{0.1, 1e300}));
         // IPTC texts come back wide, whatever form they were given in; the rest as it was.
-        EXPECT_EQ(m.iptc.size(), 6u);
+        // The texts that are not ASCII made the writer name UTF-8 as the character set.
+        EXPECT_EQ(m.iptc.size(), 7u);
+        ASSERT_TRUE(FindIptc(m, "1:90"));
+        EXPECT_EQ(FindIptc(m, "1:90")->pszVal, "\x1b%G");
         ASSERT_TRUE(FindIptc(m, "Keywords") && FindIptc(m, "City") && FindIptc(m, "Record Version"));
         EXPECT_EQ(FindIptc(m, "Keywords")->vt, VT_VECTOR | VT_LPWSTR);
         EXPECT_EQ(FindIptc(m, "Keywords")->calpwstr, (std::vector<std::wstring>{L"Berg", L"Schnee", L"Zürich"}));
