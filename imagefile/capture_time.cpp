@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "imagefile/image_file.h"
 #include "platform/base/file_time.h"
@@ -113,6 +114,15 @@ bool ParseTagParts(METADATA_CAPTIME& capTime, const METADATA_DISPLAY_MAPS& maps,
 }
 
 }  // namespace
+
+bool operator==(const METADATA_CAPTIME& a, const METADATA_CAPTIME& b) {
+    const SYSTEMTIME& x = a.local;
+    const SYSTEMTIME& y = b.local;
+    return x.wYear == y.wYear && x.wMonth == y.wMonth && x.wDayOfWeek == y.wDayOfWeek && x.wDay == y.wDay &&
+           x.wHour == y.wHour && x.wMinute == y.wMinute && x.wSecond == y.wSecond &&
+           x.wMilliseconds == y.wMilliseconds && a.hasZone == b.hasZone && (!a.hasZone || a.zone == b.zone) &&
+           a.utc == b.utc;
+}
 
 bool AddMinutesToFileTime(uint64_t fileTime, int64_t minutes, uint64_t& result) {
     int64_t ticks = 0, sum = 0;
@@ -229,6 +239,16 @@ bool GetCaptureTime(METADATA_CAPTIME& capTime, const IMAGE_FILE_DATA& record) {
     if (ParseTagParts(capTime, maps, 36868, 37522, 36882)) return true;
     if (ParseTagParts(capTime, maps, 306, 37520, 36880)) return true;
     return CaptureTimeFromFileTime(capTime, platform::FileTimeToUInt64(record.lastWriteTime));
+}
+
+int GetDefaultTimeZone(const METADATA_CAPTIME& capTime) {
+    if (capTime.hasZone) return capTime.zone;
+    const uint64_t moment = capTime.utc != 0 ? capTime.utc
+                                             : (static_cast<uint64_t>(std::time(nullptr)) +
+                                                platform::kFileTimeEpochSeconds) *
+                                                   platform::kFileTimeTicksPerSecond;
+    int zone = 0;
+    return platform::ZoneOffsetAt(moment, zone) ? zone : 0;
 }
 
 void FormatTimeZone(std::string& text, int zoneMinutes) {

@@ -19,6 +19,11 @@ struct METADATA_CAPTIME {
     uint64_t utc;      // file time of the same moment; 0 = no capture time
 };
 
+// The same capture time: the same local date and time, the same moment, and, where
+// there is one, the same zone (a zone-less time's zone field holds nothing).
+bool operator==(const METADATA_CAPTIME& a, const METADATA_CAPTIME& b);
+inline bool operator!=(const METADATA_CAPTIME& a, const METADATA_CAPTIME& b) { return !(a == b); }
+
 // Zone limits in minutes east of UTC (UTC-12:00 .. UTC+14:00).
 constexpr int kMinZoneMinutes = -720;
 constexpr int kMaxZoneMinutes = 840;
@@ -56,6 +61,11 @@ bool CaptureTimeFromFileTime(METADATA_CAPTIME& capTime, uint64_t utcFileTime);
 // From the record's display texts (EXIF original, XMP, IPTC, EXIF digitized, EXIF
 // DateTime, in this order), else from its last-write time.
 bool GetCaptureTime(METADATA_CAPTIME& capTime, const IMAGE_FILE_DATA& record);
+
+// The zone to propose for a capture time (minutes east): its own when it has one, else
+// the machine's offset in force at its moment (daylight saving included), or now when
+// there is no capture time.
+int GetDefaultTimeZone(const METADATA_CAPTIME& capTime);
 
 // "+hh:mm" / "-hh:mm", the zone clamped to -720..840.
 void FormatTimeZone(std::string& text, int zoneMinutes);

@@ -127,13 +127,24 @@ ERR_CODE IMAGE_FILE_DATA::LoadHeifPreview(IMAGE_FILE_DATA& record, CImageDataInf
         }
         image.Swap(narrow);
     }
-    const ERR_CODE code = ReadHeifMetadata(record, path, primary.get());
-    if (code == ERR_NONE) {
-        record.width = image.width;
-        record.height = image.height;
-        HandOverImage(preview, image);
-    }
-    return code;
+    // A thumbnail needs only its colour profile (libheif turned the picture upright):
+    // the file's metadata, read through the codecs or ExifTool, is left to ReadHeifInfo.
+    ImageProcess::ColorProfile::Profile profile;
+    uint32_t hdr = 0;
+    if (const int code = BuildHeifColorProfile(primary.get(), profile, hdr)) return ERR_CODE(code);
+    if (!GetFileLastWriteTime(record.lastWriteTime, path)) return ERR_FILE_ACCESS;
+    record.path = path;
+    record.containerFormat = GUID_ContainerFormatHeif;
+    record.pixelFormat = heif_image_handle_get_luma_bits_per_pixel(primary.get()) > 8
+                             ? platform::imaging::GUID_WICPixelFormat48bppRGB
+                             : platform::imaging::GUID_WICPixelFormat24bppBGR;
+    record.colorProfile.CopyFrom(IsNamed(profile) ? profile : ImageProcess::ColorProfile::GetBuiltinProfile(
+                                                                  ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB));
+    record.hdr = hdr;
+    record.width = image.width;
+    record.height = image.height;
+    HandOverImage(preview, image);
+    return ERR_NONE;
 }
 
 ERR_CODE IMAGE_FILE_DATA::ReadHeifInfo(IMAGE_FILE_DATA& record, const wchar_t* path) {

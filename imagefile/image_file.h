@@ -111,7 +111,9 @@ struct IMAGE_FILE_DATA {
     // metadataIncomplete set).
     static ERR_CODE ReadImageInfo(IMAGE_FILE_DATA& record, const wchar_t* path);
     // A 3-channel 8-bit preview no larger than maxSize (width, height), by file kind.
-    // maxSize is left as given.
+    // maxSize is left as given. The record of a preview holds format, path, time, the
+    // preview's size and the profile of its pixels; no metadata or display texts
+    // (ReadImageInfo, ReadHeifInfo), so that no preview runs ExifTool for them.
     static ERR_CODE LoadPreview(IMAGE_FILE_DATA& record, CImageDataInfo& preview, const wchar_t* path,
                                 int channelOrder, const int32_t maxSize[2]);
     // The preview of a file the codecs read: the embedded thumbnail when the picture is

@@ -2,7 +2,9 @@
 // Files the codecs read give their embedded thumbnail when the picture is larger
 // than asked, else are decoded at a reduced size where the codec can (JPEG's
 // DCT) and scaled by area averaging, so only a preview-sized bitmap is ever made
-// in full. Raw files give the preview LibRaw extracts, HEIF files libheif's.
+// in full. Raw files give the preview LibRaw extracts, HEIF files libheif's. The
+// record gets what a thumbnail needs: format, path, time, size and colour profile,
+// not the metadata (ReadImageInfo reads that).
 #include <algorithm>
 #include <cmath>
 
@@ -103,7 +105,11 @@ ERR_CODE IMAGE_FILE_DATA::LoadWicPreview(IMAGE_FILE_DATA& record, CImageDataInfo
         return static_cast<ERR_CODE>(code);
     record.width = image.width;
     record.height = image.height;
-    if (!ReadFrameInfo(record, d.frame.get(), d.frame.get())) return ERR_READ_METADATA;
+    // A thumbnail needs only the orientation (applied above) and the profile: no
+    // metadata texts, which would cost an ExifTool run per file.
+    ReadFrameProfile(d.frame.get(), container, record.colorProfile);
+    // Metadata the reader cannot parse told neither orientation nor profile.
+    if (HoldsRecordTags(container) && !d.frame->Metadata()) record.metadataIncomplete = true;
     if (image.channels == 3 && image.bytes_per_channel == 1 && image.storage == preview.storage) {
         preview.Swap(image);
         return ERR_NONE;

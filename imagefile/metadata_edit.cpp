@@ -160,7 +160,8 @@ bool ReadCapTimeModifyXml(CapTimeModify& change, const TiXmlElement* element) {
     if (const TiXmlElement* time = element->FirstChildElement("time")) {
         const long long seconds = ElementNumber(time);
         if (seconds >= kSecondsPerDay) return false;
-        if (seconds > 0) {
+        // 0 is midnight, a time a preset may well set.
+        if (seconds >= 0) {
             read.flags |= CAPTIME_CHANGE_TIME;
             read.setTime = true;
             read.dateTime.wHour = static_cast<WORD>(seconds / 3600);
@@ -205,14 +206,12 @@ bool ApplyCapTimeModify(METADATA_CAPTIME& capTime, const CapTimeModify& change) 
         result.zone = ZoneWithinLimits(change.zone);
     }
     uint64_t local = 0;
-    if (!platform::SystemTimeToFileTime(result.local, local) ||
-        !CaptureLocalToUtc(local, result.hasZone, result.zone, result.utc))
-        return false;
-    // A shift of any size is refused rather than wrapped when it leaves the range of
-    // capture times.
-    if (shiftTime && (!AddMinutesToFileTime(result.utc, change.shift, result.utc) || result.utc == 0 ||
-                      !CaptureUtcToLocal(result.utc, result.hasZone, result.zone, local)))
-        return false;
+    if (!platform::SystemTimeToFileTime(result.local, local)) return false;
+    // A shift moves the photo's own clock by exactly its minutes: that clock knew
+    // nothing of this machine's daylight-saving changes. A shift of any size is
+    // refused rather than wrapped when it leaves the range of capture times.
+    if (shiftTime && !AddMinutesToFileTime(local, change.shift, local)) return false;
+    if (!CaptureLocalToUtc(local, result.hasZone, result.zone, result.utc)) return false;
     // Rebuilt from the file time, so that the day of week matches the date.
     if (!platform::FileTimeToSystemTime(local, result.local)) return false;
     capTime = result;

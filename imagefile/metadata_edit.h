@@ -127,7 +127,8 @@ void ReadMetadataModifyItemsXml(MetadataModifyItems& items, const TiXmlNode* nod
 // unreadable element.
 bool ReadCapTimeModifyXml(CapTimeModify& change, const TiXmlElement* element);
 
-// Applies the change to a capture time in place; false, leaving it unchanged,
+// Applies the change to a capture time in place; a shift moves the local date and time
+// by exactly its minutes, the moment follows from them. False, leaving it unchanged,
 // when a date or zone conversion fails or the result leaves the range of capture
 // times (kMaxCaptureFileTime), a shift of any size included.
 bool ApplyCapTimeModify(METADATA_CAPTIME& capTime, const CapTimeModify& change);

@@ -184,24 +184,46 @@ bool ReadMetadataFromTiffFrame(const Frame* frame, METADATA_SET& set) {
     return true;
 }
 
-bool IMAGE_FILE_DATA::ReadFrameInfo(IMAGE_FILE_DATA& record, const Frame* frame,
-                                    const platform::imaging::BitmapSource* bitmap) {
-    if (record.containerFormat == GUID{} || record.pixelFormat == GUID{} || !frame) return false;
+bool HoldsRecordTags(const GUID& container) {
+    return container == GUID_ContainerFormatJpeg || container == GUID_ContainerFormatTiff ||
+           container == GUID_ContainerFormatHeif;
+}
+
+void ReadFrameProfile(const Frame* frame, const GUID& container, ImageProcess::ColorProfile::Profile& profile) {
     using ImageProcess::ColorProfile::GetBuiltinProfile;
+    profile.Close();
+    if (!frame) return;
     const auto& contexts = frame->ColorContexts();
     if (!contexts.empty() && contexts[0]->Type() == img::kColorContextProfile) {
         uint32_t size = 0;
         if (SUCCEEDED(contexts[0]->GetProfileBytes(0, nullptr, &size)) && size > 0) {
             std::vector<uint8_t> icc(size);
             if (SUCCEEDED(contexts[0]->GetProfileBytes(size, icc.data(), &size)))
-                record.colorProfile.OpenFromMemory(icc.data(), size);
+                profile.OpenFromMemory(icc.data(), size);
         }
     }
+    const img::FrameMetadata* m = frame->Metadata();
+    if (!profile.IsValid() && HoldsRecordTags(container) && m && m->exif_block && m->exif) {
+        if (const PROPVARIANT* v = m->exif->Find(TAG_COLOR_SPACE); v && v->vt != VT_UNKNOWN) {
+            const unsigned space = UnsignedOf(*v);
+            const PROPVARIANT* index = m->interop ? m->interop->Find(1) : nullptr;
+            const bool r03 = index && index->vt == VT_LPSTR && index->pszVal == "R03";
+            const bool adobe = space == 2 || (space == 0xFFFF && r03);
+            profile.CopyFrom(GetBuiltinProfile(adobe ? 1 : 0));
+        }
+    }
+    if (!profile.IsValid()) profile.CopyFrom(GetBuiltinProfile(0));
+}
+
+bool IMAGE_FILE_DATA::ReadFrameInfo(IMAGE_FILE_DATA& record, const Frame* frame,
+                                    const platform::imaging::BitmapSource* bitmap) {
+    if (record.containerFormat == GUID{} || record.pixelFormat == GUID{} || !frame) return false;
+    ReadFrameProfile(frame, record.containerFormat, record.colorProfile);
     if (bitmap) record.resolution = std::max(0.0, std::max(bitmap->DpiX(), bitmap->DpiY()));
 
     const GUID& c = record.containerFormat;
     const bool tiff = c == GUID_ContainerFormatTiff;
-    if (c == GUID_ContainerFormatJpeg || tiff || c == GUID_ContainerFormatHeif) {
+    if (HoldsRecordTags(c)) {
         const bool read = c == GUID_ContainerFormatJpeg ? ReadMetadataFromJpegFrame(frame, record.metadata)
                                                         : ReadMetadataFromTiffFrame(frame, record.metadata);
         // A metadata block the reader cannot parse is not a damaged photo: the record
@@ -225,17 +247,9 @@ bool IMAGE_FILE_DATA::ReadFrameInfo(IMAGE_FILE_DATA& record, const Frame* frame,
                 record.resolution = RationalValue(*v);
         if (const PROPVARIANT* v = Find(set.ifd0, TAG_RESOLUTION_UNIT))
             record.resolutionUnit = UnsignedOf(*v) == 3 ? RESOLUTION_UNIT_CM : RESOLUTION_UNIT_INCH;
-        if (!record.colorProfile.IsValid()) {
-            if (const PROPVARIANT* v = Find(set.exif, TAG_COLOR_SPACE)) {
-                const unsigned space = UnsignedOf(*v);
-                const bool adobe = space == 2 || (space == 0xFFFF && set.interopIndex == "R03");
-                record.colorProfile.CopyFrom(GetBuiltinProfile(adobe ? 1 : 0));
-            }
-        }
         BuildMetadataDisplayTexts(record);
     }
     if (!(record.resolution > 0.0)) record.resolution = 96.0;
-    if (!record.colorProfile.IsValid()) record.colorProfile.CopyFrom(GetBuiltinProfile(0));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imagefile/image_file.h"
+#include "imageprocess/color_profile.h"
 #include "platform/imaging/codec.h"
 #include "platform/imaging/metadata.h"
 
@@ -35,6 +36,15 @@ void ReadInteropIndex(const platform::imaging::FrameMetadata& metadata, METADATA
 
 // The trace name of a metadata format ("IFD", "EXIF", "GPS" ...).
 const char* GetMetadataFormatName(platform::imaging::MetadataFormat format, std::string& name);
+
+// The containers whose metadata the record reads (JPEG, TIFF, HEIF).
+bool HoldsRecordTags(const GUID& container);
+
+// The profile that describes the frame's pixels: its embedded ICC profile, else, for
+// the containers whose metadata the record reads (JPEG, TIFF, HEIF), the built-in one
+// that EXIF ColorSpace names, else sRGB. Read from the frame's own metadata, without
+// ExifTool: what a thumbnail needs besides the orientation.
+void ReadFrameProfile(const Frame* frame, const GUID& container, ImageProcess::ColorProfile::Profile& profile);
 
 // The frame's main EXIF directory (JPEG APP1 IFD0, TIFF IFD0); false when the
 // frame has no EXIF block. An EXIF block without entries gives an empty one.

@@ -147,6 +147,61 @@ std::vector<std::string> CaptureTimeArguments(const METADATA_CAPTIME& time, cons
     return args;
 }
 
+// The same wall-clock time, and the same zone where both have one.
+bool SameClock(const METADATA_CAPTIME& a, const METADATA_CAPTIME& b) {
+    const SYSTEMTIME& x = a.local;
+    const SYSTEMTIME& y = b.local;
+    return x.wYear == y.wYear && x.wMonth == y.wMonth && x.wDay == y.wDay && x.wHour == y.wHour &&
+           x.wMinute == y.wMinute && x.wSecond == y.wSecond && x.wMilliseconds == y.wMilliseconds &&
+           (!a.hasZone || !b.hasZone || a.zone == b.zone);
+}
+
+// The creation dates (EXIF CreateDate, XMP xmp:CreateDate) that hold the capture time
+// `before`: the camera wrote the moment of capture into both, and a correction of the
+// one is a correction of the other. Their arguments with the corrected time `after`;
+// none when ExifTool cannot read them.
+std::vector<std::string> CreateDateArguments(const std::string& target, const METADATA_CAPTIME& before,
+                                             const METADATA_CAPTIME& after, const CapTimeModify& change) {
+    const std::vector<std::string> query = {"-j", "-G1", "-EXIF:CreateDate", "-EXIF:SubSecTimeDigitized",
+                                            "-EXIF:OffsetTimeDigitized", "-XMP-xmp:CreateDate", target};
+    std::string json;
+    rapidjson::Document doc;
+    if (!Run(query, &json) || doc.Parse(json.c_str()).HasParseError() || !doc.IsObject()) return {};
+    const auto text = [&doc](const char* name) -> std::string {
+        const auto it = doc.FindMember(name);
+        if (it == doc.MemberEnd()) return {};
+        if (it->value.IsString()) return it->value.GetString();
+        // ExifTool gives a sub-second text of digits alone as a number.
+        if (it->value.IsInt64()) return std::to_string(it->value.GetInt64());
+        return {};
+    };
+    const SYSTEMTIME& t = after.local;
+    char clock[48];
+    std::snprintf(clock, sizeof(clock), "%.4d:%.2d:%.2d %.2d:%.2d:%.2d", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond);
+    std::vector<std::string> args;
+    METADATA_CAPTIME exif{};
+    const std::string exifDate = text("ExifIFD:CreateDate");
+    if (ParseCaptureTimeParts(exif, exifDate.c_str(), text("ExifIFD:SubSecTimeDigitized").c_str(),
+                              text("ExifIFD:OffsetTimeDigitized").c_str()) &&
+        SameClock(exif, before)) {
+        args.push_back(std::string("-EXIF:CreateDate=") + clock);
+        if (after.hasZone && exif.hasZone) {
+            std::string zone;
+            FormatTimeZone(zone, after.zone);
+            args.push_back("-EXIF:OffsetTimeDigitized=" + zone);
+        }
+        if ((change.flags & CAPTIME_CHANGE_TIME) && change.setTime) args.push_back("-EXIF:SubSecTimeDigitized=");
+    }
+    METADATA_CAPTIME xmp{};
+    if (ParseCaptureTime(xmp, text("XMP-xmp:CreateDate").c_str()) && SameClock(xmp, before)) {
+        std::string value;
+        FormatCaptureTime(value, after);
+        args.push_back("-XMP-xmp:CreateDate=" + value);
+    }
+    return args;
+}
+
 bool IsWritten(const MetadataModifyItems& items, int index, unsigned exclusions) {
     if ((exclusions & kExcludeLocation) && index >= MODIFY_COUNTRY && index <= MODIFY_LOCATION) return false;
     if ((exclusions & kExcludeCopyright) && (index == MODIFY_CREATORS || index == MODIFY_COPYRIGHT)) return false;
@@ -272,13 +327,15 @@ int IMAGE_FILE_DATA::WriteMetadataModifications(const IMAGE_FILE_DATA& record,
     std::vector<std::string> second = kSecondOptions;
     if (items[MODIFY_CAPTIME] && items[MODIFY_CAPTIME]->IsActive()) {
         const CapTimeModify& change = static_cast<const MetadataModifyCapTime*>(items[MODIFY_CAPTIME])->change;
-        METADATA_CAPTIME time{};
-        if (!GetCaptureTime(time, record)) return ERR_READ_METADATA;
+        METADATA_CAPTIME before{};
+        if (!GetCaptureTime(before, record)) return ERR_READ_METADATA;
+        METADATA_CAPTIME time = before;
         if (!ApplyCapTimeModify(time, change)) return ERR_COMPONENT_NOT_CREATED;
         WrittenItem item{MODIFY_CAPTIME, {"EXIF:DateTimeOriginal", "XMP-photoshop:DateCreated", "IPTC:DateCreated"}};
         item.iptcZoneAdded = !time.hasZone;
         written.push_back(item);
         for (std::string& arg : CaptureTimeArguments(time, change)) second.push_back(std::move(arg));
+        for (std::string& arg : CreateDateArguments(target, before, time, change)) second.push_back(std::move(arg));
     }
     progressed();
 

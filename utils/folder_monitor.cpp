@@ -21,6 +21,8 @@ const wchar_t* ActionWord(FOLDER_CHANGE_ACTION action) {
         case FOLDER_CHANGE_REMOVED: return L"Removed";
         case FOLDER_CHANGE_MODIFIED: return L"Modified";
         case FOLDER_CHANGE_RENAMED: return L"Renamed";
+        case FOLDER_CHANGE_WATCH_FAILED: return L"Not watched";
+        case FOLDER_CHANGE_WATCH_LOST: return L"Watch lost";
         default: return L"Unknown";
     }
 }
@@ -31,46 +33,69 @@ FOLDER_CHANGE_ACTION ActionOf(platform::FolderEvent::Kind kind) {
         case platform::FolderEvent::kRemoved: return FOLDER_CHANGE_REMOVED;
         case platform::FolderEvent::kModified: return FOLDER_CHANGE_MODIFIED;
         case platform::FolderEvent::kRenamed: return FOLDER_CHANGE_RENAMED;
+        case platform::FolderEvent::kLost: return FOLDER_CHANGE_WATCH_LOST;
         default: return FOLDER_CHANGE_OTHER;
     }
 }
 
-void Report(const FolderMonitor& monitor, const platform::FolderEvent& event) {
-    FOLDER_CHANGE* change = new FOLDER_CHANGE;
-    change->action = ActionOf(event.kind);
-    Utf8ToWide(event.old_name, change->old_name);
-    Utf8ToWide(event.name, change->name);
+void Deliver(const FolderMonitor& monitor, FOLDER_CHANGE* change) {
     DebugTrace(L"[FolderMonitorThread] Folder Changed: %s.\n\tOld Name: %s\n\tNew Name: %s\n",
                ActionWord(change->action), change->old_name.c_str(), change->name.c_str());
     monitor.callback(change, monitor.user_data);
 }
 
-// Takes over the folder text of a watch order.
-void Follow(platform::FolderWatch& watch, const platform::ThreadMessage& message) {
+// `folder`: the watched folder, which names a lost watch.
+void Report(const FolderMonitor& monitor, const platform::FolderEvent& event, const std::wstring& folder) {
+    FOLDER_CHANGE* change = new FOLDER_CHANGE;
+    change->action = ActionOf(event.kind);
+    Utf8ToWide(event.old_name, change->old_name);
+    if (event.kind == platform::FolderEvent::kLost) change->name = folder;
+    else Utf8ToWide(event.name, change->name);
+    change->error = event.error;
+    Deliver(monitor, change);
+}
+
+// Takes over the folder text of a watch order into `folder`; a folder that cannot be
+// watched is reported.
+void Follow(const FolderMonitor& monitor, platform::FolderWatch& watch, const platform::ThreadMessage& message,
+            std::wstring& folder) {
     watch.Unwatch();
+    folder.clear();
     if (message.message != WM_LV_FOLDERMONITOR_WATCH) return;
     std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(message.lParam));
     std::string narrow;
     if (!path || path->empty() || WideToUtf8(*path, narrow) == -1) return;
     DebugTrace(L"[FolderMonitorThread] Start monitoring folder \"%s\"\n", path->c_str());
-    watch.Watch(narrow);
+    if (watch.Watch(narrow)) {
+        folder = *path;
+        return;
+    }
+    if (monitor.callback == nullptr) return;
+    FOLDER_CHANGE* change = new FOLDER_CHANGE;
+    change->action = FOLDER_CHANGE_WATCH_FAILED;
+    change->name = *path;
+    change->error = watch.Error();
+    Deliver(monitor, change);
 }
 
 }  // namespace
 
 DWORD FolderMonitorThread::Run(void* param) {
     FolderMonitor* monitor = static_cast<FolderMonitor*>(param);
-    monitor->ready.Set();
+    // Started before the owner goes on, so that a failed start is this thread's and
+    // shows at the first folder asked for.
     platform::FolderWatch watch;
+    monitor->ready.Set();
+    std::wstring folder;  // the folder watched
     std::vector<platform::FolderEvent> events;
     do {
         platform::ThreadMessage message{};
         if (platform::PeekThreadMessage(message, WM_LV_FOLDERMONITOR_WATCH, WM_LV_FOLDERMONITOR_STOP, true)) {
-            Follow(watch, message);
+            Follow(*monitor, watch, message, folder);
         } else if (watch.IsWatching()) {
             events.clear();
             if (watch.Read(kRoundMs, events) && monitor->callback != nullptr)
-                for (const platform::FolderEvent& event : events) Report(*monitor, event);
+                for (const platform::FolderEvent& event : events) Report(*monitor, event, folder);
         } else if (stop.Wait(kRoundMs) != 1) {
             break;
         }

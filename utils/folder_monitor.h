@@ -21,12 +21,19 @@ enum FOLDER_CHANGE_ACTION : int32_t {
     FOLDER_CHANGE_REMOVED = 1,
     FOLDER_CHANGE_MODIFIED = 2,
     FOLDER_CHANGE_RENAMED = 3,
+    // The folder asked for is not watched: inotify could not start or refused it. name
+    // is the folder, error the reason (errno).
+    FOLDER_CHANGE_WATCH_FAILED = 4,
+    // The watched folder was removed, moved away (ENOENT) or unmounted (ENODEV); the
+    // watch ended. name is the folder.
+    FOLDER_CHANGE_WATCH_LOST = 5,
 };
 
 struct FOLDER_CHANGE {
     FOLDER_CHANGE_ACTION action = FOLDER_CHANGE_OTHER;
     std::wstring old_name;  // the former name of a rename; else empty
     std::wstring name;      // relative to the watched folder, exactly as on disk
+    int error = 0;          // the errno of a failed or lost watch
 };
 
 // Receives a heap record it owns from then on (delete it); runs on the monitor
@@ -61,7 +68,9 @@ public:
     bool Start();
     // Switches the thread to path. False unless the thread runs, a callback is set
     // and path is an existing folder. The same folder again (exact text: paths are
-    // case-sensitive) is true without a message.
+    // case-sensitive) is true without a message. A folder the thread cannot watch is
+    // reported to the callback (FOLDER_CHANGE_WATCH_FAILED), as is the loss of the
+    // watch later; the owner then empties `folder`, so that asking again starts anew.
     bool MonitorFolder(const wchar_t* path);
 };
 

@@ -40,12 +40,30 @@ const wchar_t* GetShellFolderPath(int csidl) {
     return buffer.c_str();
 }
 
-bool DeleteFSObjects(const wchar_t* const* paths, int count) {
+bool DeleteFSObjects(const wchar_t* const* paths, int count, DELETE_FS_REPORT* report) {
+    if (report) *report = DELETE_FS_REPORT();
     if (paths == nullptr || count < 1) return false;
     std::vector<std::string> list(count);
-    for (int i = 0; i < count; ++i)
-        if (!ToUtf8(paths[i], list[i]) || list[i].empty()) return false;
-    return platform::MoveToTrash(list);
+    for (int i = 0; i < count; ++i) {
+        if (!ToUtf8(paths[i], list[i]) || list[i].empty()) {
+            if (report) {
+                report->failed_path = paths[i] ? paths[i] : L"";
+                report->reason = platform::TrashFailure::kOther;
+                report->error = EINVAL;
+            }
+            return false;
+        }
+    }
+    platform::TrashReport trash;
+    const bool moved = platform::MoveToTrash(list, &trash);
+    if (report) {
+        Utf8ToWide(trash.failed_path, report->failed_path);
+        report->reason = trash.reason;
+        report->error = trash.error;
+        report->trashed.resize(trash.trashed.size());
+        for (size_t i = 0; i < trash.trashed.size(); ++i) Utf8ToWide(trash.trashed[i], report->trashed[i]);
+    }
+    return moved;
 }
 
 bool RenameFSObjects(const wchar_t* folder, const wchar_t* old_name, const wchar_t* new_name, BOOL, BOOL,

@@ -4,7 +4,11 @@
 // used exactly as given. None of these shows a message; all are thread-safe.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/base/win_types.h"
+#include "platform/shell/trash.h"
 
 // Known-folder numbers, as the system passes them.
 constexpr int CSIDL_DESKTOP = 0x0000;
@@ -21,9 +25,20 @@ constexpr int CSIDL_COMMON_DOCUMENTS = 0x002e;
 // in a per-thread buffer valid until this thread's next call: copy it at once.
 const wchar_t* GetShellFolderPath(int csidl);
 
+// What a delete did: the path that stopped it with the reason and the error number,
+// and where each item moved went in the trash (platform/shell/trash.h).
+struct DELETE_FS_REPORT {
+    std::wstring failed_path;
+    platform::TrashFailure reason = platform::TrashFailure::kNone;
+    int error = 0;
+    std::vector<std::wstring> trashed;
+};
+
 // Moves count paths to the trash in one go. False for a null array, a count
-// below 1, or any path that is null or missing: then nothing is moved.
-bool DeleteFSObjects(const wchar_t* const* paths, int count);
+// below 1, or any path that is null, missing, in a folder the user may not change or
+// on a volume without a usable trash: then nothing is moved. `report`, when given,
+// says which path stopped it and why, and where the items went.
+bool DeleteFSObjects(const wchar_t* const* paths, int count, DELETE_FS_REPORT* report = nullptr);
 
 // Renames folder/old_name to folder/new_name. False for a null or empty argument,
 // a name that is not a single path component, an existing new name (nothing is

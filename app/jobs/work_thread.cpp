@@ -186,18 +186,25 @@ void CWorkThread::OnReadFileInfo(FILE_INFO_REQUEST* request) {
     if (!request || !request->names || !request->records) return;
     std::vector<ImageFile::IMAGE_FILE_DATA>& records = *request->records;
     const std::vector<std::wstring>& names = *request->names;
-    records.resize(names.size());
+    // One damaged file among many must not cost the user the others: every file is
+    // read, the failures are listed with their reasons.
+    records.clear();
+    records.reserve(names.size());
+    request->failures.clear();
+    request->error.clear();
     const int total = static_cast<int>(names.size());
     for (int i = 0; i < total; ++i) {
+        records.emplace_back();
         int code = -1;
         try {
-            code = Engine().ReadFileInfo(records[i], names[i]);
+            code = Engine().ReadFileInfo(records.back(), names[i]);
         } catch (...) {
         }
         if (code != 0) {
-            request->error = GetFileErrorText(code, true) + L"\r\n" + names[i];
-            records.erase(records.begin() + i, records.end());
-            return;
+            records.pop_back();
+            request->failures.push_back({names[i], code});
+            if (!request->error.empty()) request->error += L"\r\n";
+            request->error += names[i] + L": " + GetFileErrorText(code, true);
         }
         SetProgressPosition(i + 1, total);
     }

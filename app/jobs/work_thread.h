@@ -65,12 +65,21 @@ struct FEATHER_REQUEST {
     uint8_t grow = 0;                   // grow the region first
 };
 
+// A file whose information could not be read, and why (an ImageFile::ERR_CODE, or -1).
+struct FILE_INFO_FAILURE {
+    std::wstring path;
+    int code = 0;
+};
+
 struct FILE_INFO_REQUEST {
-    std::wstring error;  // out: empty when every file was read
+    // out: empty when every file was read; else one line per file that was not, its
+    // path, ": " and the reason's text, lines separated by "\r\n".
+    std::wstring error;
     const std::vector<std::wstring>* names = nullptr;  // file paths
-    // One record per path, in the same order; from the first file that cannot be read
-    // on, the records are removed.
+    // out: the records of the files read, in the order of the paths; the files that
+    // could not be read have none and are listed in `failures`, in the same order.
     std::vector<ImageFile::IMAGE_FILE_DATA>* records = nullptr;
+    std::vector<FILE_INFO_FAILURE> failures;
 };
 
 // The thread, its queue and the request that the folder browser posts (rotating files).

@@ -1,6 +1,7 @@
 // The worker's requests on real files through the real engine: small PNGs written by
-// the test, one of them missing.
+// the test, some of them damaged or missing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QColor>
 #include <QImage>
@@ -126,24 +127,57 @@ TEST_F(WorkerFilesTest, RotatingThreeFilesWhoseSecondIsMissing) {
     }
 }
 
-TEST_F(WorkerFilesTest, FileInformationOfFiveFilesWhoseThirdIsMissing) {
-    std::vector<std::wstring> paths;
-    for (const char* name : {"1.png", "2.png", "3.png", "4.png", "5.png"}) {
-        if (std::string(name) != "3.png") WritePng(name, 5 + static_cast<int>(paths.size()), 3);
-        paths.push_back(Wide(dir / name));
+// Every file is read: the damaged ones are listed with their reasons, the others keep
+// their records, in the order given.
+TEST_F(WorkerFilesTest, FileInformationReadsEveryFileAndListsTheFailures) {
+    const std::filesystem::path good1 = WritePng("1.png", 5, 3);
+    std::ofstream(dir / "empty.jpg");
+    {
+        QImage image(64, 48, QImage::Format_RGB888);
+        image.fill(QColor(10, 200, 30));
+        ASSERT_TRUE(image.save(QString::fromStdString((dir / "whole.jpg").string()), "JPEG"));
+        const std::string jpeg = Bytes(dir / "whole.jpg");
+        std::ofstream(dir / "cut.jpg", std::ios::binary) << jpeg.substr(0, 40);
     }
-    std::vector<ImageFile::IMAGE_FILE_DATA> records(paths.size());
+    const std::filesystem::path good2 = WritePng("2.png", 6, 3);
+    std::ofstream(dir / "text.jpg") << "this is no picture\n";
+    ASSERT_EQ(mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);
+    const std::filesystem::path good3 = dir / "whole.jpg";
+    const std::vector<std::filesystem::path> order = {good1,           dir / "empty.jpg", dir / "cut.jpg",
+                                                      dir / "gone.jpg", good2,            dir / "text.jpg",
+                                                      dir / "fifo.jpg", good3};
+    std::vector<std::wstring> paths;
+    for (const auto& path : order) paths.push_back(Wide(path));
+    std::vector<ImageFile::IMAGE_FILE_DATA> records;
     FILE_INFO_REQUEST request;
     request.names = &paths;
     request.records = &records;
     Run(WM_LV_WORKER_READ_FILE_INFO, &request, 1);
-    ASSERT_EQ(records.size(), 2u);
+
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].path, Wide(good1));
     EXPECT_EQ(records[0].width, 5);
+    EXPECT_EQ(records[1].path, Wide(good2));
     EXPECT_EQ(records[1].width, 6);
-    const std::wstring text = GetFileErrorText(ImageFile::ERR_FILE_ACCESS, true);
-    EXPECT_FALSE(text.empty());
-    EXPECT_NE(text.rfind(L"IDS_", 0), 0u) << "the dictionary text, not its key";
-    EXPECT_EQ(request.error, text + L"\r\n" + paths[2]);
+    EXPECT_EQ(records[2].path, Wide(good3));
+    EXPECT_EQ(records[2].width, 64);
+
+    const std::vector<std::wstring> failed = {paths[1], paths[2], paths[3], paths[5], paths[6]};
+    ASSERT_EQ(request.failures.size(), failed.size());
+    std::wstring lines;
+    for (size_t i = 0; i < failed.size(); ++i) {
+        const FILE_INFO_FAILURE& failure = request.failures[i];
+        EXPECT_EQ(failure.path, failed[i]);
+        EXPECT_NE(failure.code, 0) << i;
+        const std::wstring text = GetFileErrorText(failure.code, true);
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(text.rfind(L"IDS_", 0), 0u) << "the dictionary text, not its key";
+        lines += (i ? L"\r\n" : L"") + failure.path + L": " + text;
+    }
+    EXPECT_EQ(request.failures[2].code, ImageFile::ERR_FILE_ACCESS) << "the missing file";
+    EXPECT_EQ(request.error, lines);
+    EXPECT_EQ(ReadProgress().position, 8);
+    EXPECT_EQ(ReadProgress().part, 8);
 }
 
 }  // namespace

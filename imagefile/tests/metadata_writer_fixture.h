@@ -219,6 +219,15 @@ protected:
                                                            progress, report);
     }
 
+    // Shifts the capture time of the file as ReadImageInfo reads it; the writer's result.
+    int ShiftAsRead(const std::string& path, int minutes) {
+        IMAGE_FILE_DATA record;
+        if (IMAGE_FILE_DATA::ReadImageInfo(record, Wide(path).c_str()) != ERR_NONE) return -100;
+        Edits shift;
+        shift.ShiftTime(minutes);
+        return IMAGE_FILE_DATA::WriteMetadataModifications(record, shift.items, 0, true, nullptr, nullptr);
+    }
+
     std::string base_, dir_, temp_, data_, journal_;
 };
 

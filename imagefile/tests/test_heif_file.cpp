@@ -108,7 +108,7 @@ TEST_F(HeifFileTest, CodingTagsReachTheRecord) {
 
 // The pixels and what libheif tells of them do not wait for ExifTool, which only adds
 // the tags: without it a file loads with its size and profile, and its record says the
-// metadata is incomplete (information: ProfilesAndHdr).
+// metadata is incomplete (information: ProfilesAndHdr); a preview never asks for them.
 TEST_F(HeifFileTest, LoadsWithoutExifTool) {
     const decoder_test::NoExifTool no_tool;
     const std::wstring path = Wide(Path("icc10.heic"));
@@ -136,7 +136,10 @@ TEST_F(HeifFileTest, LoadsWithoutExifTool) {
               ERR_NONE);
     EXPECT_EQ(preview.width, 256);
     EXPECT_EQ(preview_record.height, 192);
-    EXPECT_TRUE(preview_record.metadataIncomplete);
+    // A preview reads no tags at all: it needs nothing of ExifTool.
+    EXPECT_EQ(preview_record.path, Wide(Path("thumb.heic")));
+    EXPECT_TRUE(preview_record.colorProfile.IsValid());
+    EXPECT_EQ(preview_record.metadata.ifd0, nullptr);
 }
 
 TEST_F(HeifFileTest, ProfilesAndHdr) {

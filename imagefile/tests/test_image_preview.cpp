@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <filesystem>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "imagefile/exiftool.h"
 #include "imagefile/image_load.h"
 #include "imagefile/ppm_file.h"
 #include "imagefile/tests/image_file_fixture.h"
 #include "imagefile/tests/raw_test_util.h"
+#include "imageprocess/builtin_profiles.h"
 #include "platform/imaging/codec.h"
 
 namespace {
@@ -60,6 +66,65 @@ TEST_F(PreviewTest, ThumbnailOrScaledPicture) {
         EXPECT_TRUE(record.containerFormat == GUID_ContainerFormatJpeg);
         EXPECT_EQ(record.resolution, 96.0);  // the full picture's
     }
+}
+
+// A thumbnail needs the picture upright and its colour profile, nothing that ExifTool
+// reads: browsing a folder must not run the tool once per file. The tool is a stand-in
+// here that notes in a file whenever it is started.
+TEST_F(PreviewTest, ThumbnailIsUprightAndColourManagedWithoutExifTool) {
+    // 64 x 48, grey with a red block top left and a green one bottom left (blue first).
+    CImageDataInfo image;
+    ASSERT_TRUE(image.Create(64, 48, 3, 1));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = image.GetPixelPtr(x, y);
+            p[0] = p[1] = p[2] = 128;
+            if (x < 16 && y < 16) p[0] = 0, p[1] = 0, p[2] = 255;
+            if (x < 16 && y >= 32) p[0] = 0, p[1] = 255, p[2] = 0;
+        }
+    SAVE_OPTIONS options;
+    options.thumbnail = false;
+    const ImageProcess::ColorProfile::Profile& adobe =
+        ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_ADOBERGB);
+    options.colorProfile = &adobe;
+    ASSERT_EQ(fixture::Save(image, dir.WidePath("turned.jpg"), options, fixture::OrientedMetadata(6)), 0);
+
+    const std::string log = dir.Path("tool.log"), tool = dir.Path("tool.sh");
+    std::ofstream(tool) << "#!/bin/sh\necho started >> '" << log
+                        << "'\nwhile IFS= read -r line; do\n"
+                           "  case \"$line\" in -execute*) echo \"{ready${line#-execute}}\";; esac\n"
+                           "done\n";
+    ASSERT_EQ(chmod(tool.c_str(), 0700), 0);
+    ExifTool::Shutdown();
+    ExifToolSettings fake;
+    fake.tool = tool;
+    ExifTool::UseSettings(fake);
+
+    IMAGE_FILE_DATA record;
+    CImageDataInfo preview;
+    const int32_t max[2] = {256, 256};
+    const ERR_CODE code = IMAGE_FILE_DATA::LoadPreview(record, preview, dir.WidePath("turned.jpg").c_str(), 1, max);
+    ExifTool::Shutdown();
+    ExifTool::UseSettings(ExifToolSettings());
+    ASSERT_EQ(code, ERR_NONE);
+    EXPECT_FALSE(std::filesystem::exists(log)) << "ExifTool was started";
+    // Orientation 6: turned a quarter clockwise, so the left column becomes the top row.
+    ASSERT_EQ(preview.width, 48);
+    ASSERT_EQ(preview.height, 64);
+    EXPECT_EQ(record.width, 48);
+    EXPECT_EQ(record.height, 64);
+    // The profile describes the pixels, so that the strip converts them.
+    EXPECT_TRUE(record.colorProfile.IsValid());
+    EXPECT_TRUE(record.colorProfile.IsSameAs(adobe));
+    // The red block, stored top left, is now top right; the green one top left.
+    const auto near = [](const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a[c]) - int(b[c])) > 24) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(fixture::Pixel(preview, 39, 8), fixture::Pixel(image, 8, 8)));
+    EXPECT_TRUE(near(fixture::Pixel(preview, 8, 8), fixture::Pixel(image, 8, 40)));
+    EXPECT_TRUE(near(fixture::Pixel(preview, 24, 56), fixture::Pixel(image, 40, 24)));
 }
 
 TEST_F(PreviewTest, SmallMaximumIsRaised) {

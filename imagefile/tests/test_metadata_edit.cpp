@@ -208,7 +208,7 @@ TEST(CapTimeModifyXmlTest, ReadRules) {
         {"<capTime><date>2024-2-2-2</date></capTime>", false, 0, false, 0, 0, 0, 0},
         {"<capTime><date>2024/02/29</date></capTime>", false, 0, false, 0, 0, 0, 0},
         {"<capTime><time>3661</time></capTime>", true, 2, true, 0, 1, 0, 0},
-        {"<capTime><time>0</time><timeShift>30</timeShift></capTime>", true, 0, false, 0, 0, 0, 0},
+        {"<capTime><time>0</time><timeShift>30</timeShift></capTime>", true, 2, true, 0, 0, 0, 0},  // midnight
         {"<capTime><time>86400</time></capTime>", false, 0, false, 0, 0, 0, 0},
         {"<capTime><time>86399</time><timeZone>60</timeZone></capTime>", true, 6, true, 0, 23, 0, 60},
         {"<capTime><timeShift>-1440</timeShift></capTime>", true, 2, false, 0, 0, -1440, 0},
@@ -244,7 +244,8 @@ TEST(CapTimeModifyXmlTest, UnreadableElementLeavesTheItemDisabled) {
     EXPECT_TRUE(set.Text(MODIFY_TITLE).enabled);
 }
 
-TEST(CapTimeModifyXmlTest, MidnightDoesNotSurviveTheRoundTrip) {
+// A preset that sets the time to midnight keeps doing so after it was saved.
+TEST(CapTimeModifyXmlTest, MidnightSurvivesTheRoundTrip) {
     MetadataModifyCapTime item;
     item.enabled = true;
     item.change.flags = CAPTIME_CHANGE_TIME;
@@ -253,6 +254,14 @@ TEST(CapTimeModifyXmlTest, MidnightDoesNotSurviveTheRoundTrip) {
     EXPECT_EQ(Print(*element), "<capTime><time>0</time></capTime>");
     MetadataModifyCapTime read;
     EXPECT_TRUE(read.FromXml(element.get()));
+    EXPECT_EQ(read.change.flags, CAPTIME_CHANGE_TIME);
+    EXPECT_TRUE(read.change.setTime);
+    EXPECT_EQ(read.change.dateTime.wHour, 0);
+    EXPECT_EQ(read.change.dateTime.wMinute, 0);
+    EXPECT_EQ(read.change.dateTime.wSecond, 0);
+    // A negative time is still no time at all.
+    const XmlDoc negative("<capTime><time>-5</time></capTime>");
+    EXPECT_TRUE(read.FromXml(negative.Root()));
     EXPECT_FALSE(read.HasValue());
 }
 
@@ -317,8 +326,7 @@ TEST_F(ApplyCapTimeTest, Cases) {
          change(CAPTIME_CHANGE_TIME, false, 60, 0), "2024-05-18 00:30:00+02:00", UtcFileTime(2024, 5, 17, 22, 30)},
         {"negative shift", Make(2024, 3, 1, 0, 10, true, 60),
          change(CAPTIME_CHANGE_TIME, false, -1440, 0), "2024-02-29 00:10:00+01:00", UtcFileTime(2024, 2, 28, 23, 10)},
-        {"shift across the daylight-saving change without zone", Make(2024, 3, 31, 1, 30, false, 0),
-         change(CAPTIME_CHANGE_TIME, false, 60, 0), "2024-03-31 03:30:00", UtcFileTime(2024, 3, 31, 1, 30)},
+
         {"set date and time", Make(2024, 5, 17, 10, 0, true, 120),
          change(CAPTIME_SET_DATE | CAPTIME_CHANGE_TIME, true, 0, 0, 2020, 2, 29, 6, 45),
          "2020-02-29 06:45:00+02:00", UtcFileTime(2020, 2, 29, 4, 45)},
@@ -400,6 +408,47 @@ TEST_F(ApplyCapTimeTest, ChangesBeyondTheRangeAreRefused) {
     EXPECT_GE(zoned.zone, kMinZoneMinutes);
     EXPECT_LT(zoned.zone, kMinZoneMinutes + 1440);
     EXPECT_EQ((static_cast<int64_t>(zoned.zone) - INT32_MIN) % 1440, 0);
+}
+
+// A shift moves the wall clock by exactly its minutes, also where the machine's zone
+// changes to or from daylight saving in between: the photo's clock knew nothing of it.
+TEST_F(ApplyCapTimeTest, ShiftMovesTheWallClockAcrossDaylightSaving) {
+    const auto at = [](int y, int mo, int d, int h, int mi, int s, int ms, bool hasZone, int zone) {
+        METADATA_CAPTIME capTime = Make(y, mo, d, h, mi, hasZone, zone);
+        capTime.local.wSecond = static_cast<WORD>(s);
+        capTime.local.wMilliseconds = static_cast<WORD>(ms);
+        capTime.utc += (s * 1000ull + ms) * 10000ull;
+        return capTime;
+    };
+    struct Case {
+        const char* name;
+        METADATA_CAPTIME start;
+        int shift;
+        const char* expected;
+    } cases[] = {
+        {"into the spring gap, no zone", at(2023, 3, 26, 1, 15, 0, 0, false, 0), 90, "2023-03-26 02:45:00"},
+        {"the same with a zone", at(2023, 3, 26, 1, 15, 0, 0, true, 60), 90, "2023-03-26 02:45:00+01:00"},
+        {"out of the autumn overlap, no zone", at(2023, 10, 29, 2, 30, 0, 0, false, 0), 90, "2023-10-29 04:00:00"},
+        {"sub-seconds kept", at(2023, 3, 26, 1, 15, 7, 250, false, 0), 90, "2023-03-26 02:45:07.250"},
+        {"back over the spring change", at(2023, 3, 26, 3, 30, 0, 0, false, 0), -90, "2023-03-26 02:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        METADATA_CAPTIME capTime = c.start;
+        CapTimeModify shift;
+        shift.flags = CAPTIME_CHANGE_TIME;
+        shift.shift = c.shift;
+        ASSERT_TRUE(ApplyCapTimeModify(capTime, shift));
+        std::string text;
+        FormatCaptureTime(text, capTime);
+        EXPECT_EQ(text, c.expected);
+        // The moment stays the one of the new wall clock.
+        uint64_t local = 0;
+        ASSERT_TRUE(platform::SystemTimeToFileTime(capTime.local, local));
+        uint64_t utc = 0;
+        ASSERT_TRUE(CaptureLocalToUtc(local, capTime.hasZone, capTime.zone, utc));
+        EXPECT_EQ(capTime.utc, utc);
+    }
 }
 
 }  // namespace

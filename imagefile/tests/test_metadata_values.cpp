@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwctype>
 #include <iterator>
 #include <random>
@@ -278,6 +279,61 @@ TEST_F(CaptureTimeTest, FromFileTimeUsesTheOffsetOfThatMoment) {
     METADATA_CAPTIME none{};
     EXPECT_FALSE(CaptureTimeFromFileTime(none, 0));
     EXPECT_EQ(none.utc, 0u);
+}
+
+// A photo without a zone is proposed the offset its own moment had where it was taken,
+// not the one in force today.
+TEST_F(CaptureTimeTest, DefaultZoneIsTheOffsetOfTheCaptureMoment) {
+    METADATA_CAPTIME july{};
+    ASSERT_TRUE(ParseCaptureTime(july, "2023:07:14 12:00:00"));
+    ASSERT_FALSE(july.hasZone);
+    EXPECT_EQ(GetDefaultTimeZone(july), 120);
+    METADATA_CAPTIME january{};
+    ASSERT_TRUE(ParseCaptureTime(january, "2023:01:14 12:00:00"));
+    EXPECT_EQ(GetDefaultTimeZone(january), 60);
+    METADATA_CAPTIME zoned{};
+    ASSERT_TRUE(ParseCaptureTime(zoned, "2023:07:14 12:00:00-05:00"));
+    EXPECT_EQ(GetDefaultTimeZone(zoned), -300);
+    // No capture time at all: the offset in force now.
+    int now = 0;
+    const uint64_t today = (static_cast<uint64_t>(time(nullptr)) + platform::kFileTimeEpochSeconds) *
+                           platform::kFileTimeTicksPerSecond;
+    ASSERT_TRUE(platform::ZoneOffsetAt(today, now));
+    EXPECT_EQ(GetDefaultTimeZone(METADATA_CAPTIME{}), now);
+}
+
+// Two capture times are the same when their fields are, whatever lies in the bytes
+// between the fields; the zone counts only where there is one.
+TEST_F(CaptureTimeTest, EqualityComparesTheFields) {
+    const auto parsed = [](const char* text, unsigned char fill) {
+        METADATA_CAPTIME capTime;
+        std::memset(&capTime, fill, sizeof(capTime));
+        METADATA_CAPTIME read{};
+        EXPECT_TRUE(ParseCaptureTime(read, text));
+        capTime.local = read.local;
+        capTime.hasZone = read.hasZone;
+        capTime.zone = read.zone;
+        capTime.utc = read.utc;
+        return capTime;
+    };
+    const METADATA_CAPTIME a = parsed("2023:07:14 12:00:00.250+02:00", 0x00);
+    EXPECT_TRUE(a == parsed("2023:07:14 12:00:00.250+02:00", 0xA5));
+    EXPECT_FALSE(a != parsed("2023:07:14 12:00:00.250+02:00", 0x5A));
+    METADATA_CAPTIME zoneless = parsed("2023:07:14 12:00:00", 0x00), other = zoneless;
+    other.zone = 777;  // not in force without a zone
+    EXPECT_TRUE(zoneless == other);
+    struct Case {
+        const char* what;
+        const char* text;
+    } differing[] = {
+        {"another millisecond", "2023:07:14 12:00:00.251+02:00"},
+        {"another second", "2023:07:14 12:00:01.250+02:00"},
+        {"another zone, same moment", "2023:07:14 13:00:00.250+03:00"},
+        {"no zone", "2023:07:14 12:00:00.250"},
+        {"another day", "2023:07:15 12:00:00.250+02:00"},
+    };
+    for (const Case& c : differing) EXPECT_FALSE(a == parsed(c.text, 0x00)) << c.what;
+    EXPECT_FALSE(a == METADATA_CAPTIME{});
 }
 
 // Moves in time stop at both ends of what a capture time can hold, whatever their size.

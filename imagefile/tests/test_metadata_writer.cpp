@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -181,17 +182,55 @@ TEST_F(MetadataWriter, AShiftMovesACaptureTimeThatOnlyIptcHolds) {
         const std::string path = MakeImage(name);
         ASSERT_TRUE(RunTool({"-overwrite_original", "-IPTC:DateCreated=2004:02:26", "-IPTC:TimeCreated=10:00:00+01:00",
                              path.c_str()}));
-        IMAGE_FILE_DATA record;
-        ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(record, Wide(path).c_str()), 0);
-        Edits shift;
-        shift.ShiftTime(90);
-        ASSERT_EQ(IMAGE_FILE_DATA::WriteMetadataModifications(record, shift.items, 0, true, nullptr, nullptr), 0);
+        ASSERT_EQ(ShiftAsRead(path, 90), 0);
         const rapidjson::Document doc = ReadBack(path);
         EXPECT_EQ(Tag(doc, "IPTC:DateCreated"), "2004:02:26");
         EXPECT_EQ(Tag(doc, "IPTC:TimeCreated"), "11:30:00+01:00");
         EXPECT_EQ(Tag(doc, "ExifIFD:DateTimeOriginal"), "2004:02:26 11:30:00");
         EXPECT_EQ(Tag(doc, "XMP-photoshop:DateCreated"), "2004:02:26 11:30:00+01:00");
     }
+}
+
+// The camera writes the moment of capture also as the creation date; a correction of the
+// capture time moves that date where it equals the capture time, and touches nothing else.
+TEST_F(MetadataWriter, AShiftMovesAnEqualCreationDate) {
+    struct Case {
+        const char* what;
+        const char* createDate;  // EXIF and XMP
+        const char* exifAfter;
+        const char* xmpAfter;
+    } cases[] = {
+        {"equal to the capture time", "2023:03:26 01:15:00", "2023:03:26 02:45:00", "2023:03:26 02:45:00+01:00"},
+        {"another time", "2023:03:26 01:10:00", "2023:03:26 01:10:00", "2023:03:26 01:10:00+01:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = MakeImage("photo.jpg");
+        const std::string exifCreate = std::string("-EXIF:CreateDate=") + c.createDate;
+        const std::string xmpCreate = std::string("-XMP-xmp:CreateDate=") + c.createDate + "+01:00";
+        ASSERT_TRUE(RunTool({"-overwrite_original", "-EXIF:DateTimeOriginal=2023:03:26 01:15:00",
+                             "-EXIF:OffsetTimeOriginal=+01:00", exifCreate.c_str(), "-EXIF:OffsetTimeDigitized=+01:00",
+                             xmpCreate.c_str(), "-EXIF:ModifyDate=2023:03:27 09:00:00", "-EXIF:Make=Camera",
+                             "-EXIF:Artist=Ann", "-XMP-dc:Title=Title", path.c_str()}));
+        const rapidjson::Document before = ReadBack(path);
+        ASSERT_EQ(ShiftAsRead(path, 90), 0);
+        const rapidjson::Document after = ReadBack(path);
+        EXPECT_EQ(Tag(after, "ExifIFD:DateTimeOriginal"), "2023:03:26 02:45:00");
+        EXPECT_EQ(Tag(after, "ExifIFD:CreateDate"), c.exifAfter);
+        EXPECT_EQ(Tag(after, "XMP-xmp:CreateDate"), c.xmpAfter);
+        const std::set<std::string> moved = {"ExifIFD:DateTimeOriginal", "ExifIFD:CreateDate", "XMP-xmp:CreateDate"};
+        for (const auto& member : before.GetObject()) {
+            const std::string name = member.name.GetString();
+            const std::string group = name.substr(0, name.find(':'));
+            // The file's own facts, and what ExifTool derives from the dates.
+            if (moved.count(name) || group == "System" || group == "File" || group == "ExifTool" ||
+                group == "Composite" || name == "SourceFile")
+                continue;
+            EXPECT_EQ(Tag(after, name.c_str()), Tag(before, name.c_str())) << name;
+        }
+        std::remove(path.c_str());
+    }
+    ExpectNothingOfOursLeft();
 }
 
 TEST_F(MetadataWriter, EmptyTextRemovesTheField) {

@@ -28,7 +28,9 @@ bool WaitReadable(int fd, int timeout_ms) {
 
 }  // namespace
 
-FolderWatch::FolderWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+FolderWatch::FolderWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0) init_error_ = errno;
+}
 
 FolderWatch::~FolderWatch() {
     if (fd_ >= 0) close(fd_);
@@ -36,8 +38,10 @@ FolderWatch::~FolderWatch() {
 
 bool FolderWatch::Watch(const std::string& folder) {
     Unwatch();
-    if (fd_ < 0 || folder.empty()) return false;
+    error_ = fd_ < 0 ? init_error_ : folder.empty() ? ENOENT : 0;
+    if (error_ != 0) return false;
     wd_ = inotify_add_watch(fd_, folder.c_str(), kMask);
+    if (wd_ < 0) error_ = errno;
     return wd_ >= 0;
 }
 
@@ -83,6 +87,7 @@ void FolderWatch::Drain(std::vector<FolderEvent>& events) {
             if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
                 FlushPendingMove(events);
                 Unwatch();
+                events.push_back({FolderEvent::kLost, {}, {}, (event->mask & IN_UNMOUNT) ? ENODEV : ENOENT});
                 continue;
             }
             // Changes of the folder itself (its own attributes) name no entry.

@@ -1,10 +1,16 @@
 #include "platform/paint/gdiplus.h"
 
 #include <QBuffer>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImageWriter>
 #include <QPainter>
+#include <QSet>
 #include <cmath>
+#include <mutex>
 
+#include "platform/imaging/pixel_format.h"
+#include "platform/paint/font_map.h"
 #include "platform/paint/gdi.h"
 
 namespace Gdiplus {
@@ -28,6 +34,26 @@ QImage::Format QtFormat(PixelFormat f) {
     case PixelFormat32bppPARGB: return QImage::Format_ARGB32_Premultiplied;
     default: return QImage::Format_Invalid;
     }
+}
+
+// Text outlines are made at this pixel size without hinting and scaled to the asked
+// size, so fractional sizes keep their exact proportions.
+constexpr int kReferenceEm = 256;
+
+// Installed families, case-folded, as fontconfig lists them (read once, any thread).
+bool IsInstalledFamily(const QString& family) {
+    static std::once_flag once;
+    static QSet<QString> families;
+    std::call_once(once, [] {
+        for (const QString& f : QFontDatabase::families()) families.insert(f.toCaseFolded());
+    });
+    return !family.isEmpty() && families.contains(family.toCaseFolded());
+}
+
+QString InstalledName(const QString& family) {
+    for (const QString& f : QFontDatabase::families())
+        if (f.compare(family, Qt::CaseInsensitive) == 0) return f;
+    return family;
 }
 
 QPainterPath HugeRect() {
@@ -112,6 +138,48 @@ Status Pen::SetStartCap(LineCap cap) {
 }
 Status Pen::SetEndCap(LineCap cap) { return SetStartCap(cap); }
 
+// ---- fonts ----
+
+FontFamily::FontFamily(const wchar_t* name) {
+    const std::wstring face = name ? name : L"";
+    const QString direct = QString::fromStdWString(face);
+    if (IsInstalledFamily(direct) && platform::paint::MapFontFamily(face).compare(direct, Qt::CaseInsensitive) == 0) {
+        family_ = InstalledName(direct);
+        return;
+    }
+    const QString mapped = platform::paint::MapFontFamily(face);
+    if (IsInstalledFamily(mapped)) family_ = InstalledName(mapped);
+    else if (IsInstalledFamily(direct)) family_ = InstalledName(direct);
+    else status_ = FontFamilyNotFound;
+}
+
+BOOL FontFamily::IsStyleAvailable(int style) const {
+    if (status_ != Ok) return FALSE;
+    const bool bold = style & FontStyleBold, italic = style & FontStyleItalic;
+    if (!bold && !italic) return TRUE;
+    for (const QString& s : QFontDatabase::styles(family_)) {
+        if (bold && QFontDatabase::weight(family_, s) < QFont::DemiBold) continue;
+        if (italic && !QFontDatabase::italic(family_, s)) continue;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+Font::Font(const FontFamily* family, float em_size, int style, Unit) : size_(em_size), style_(style) {
+    if (!family || family->GetLastStatus() != Ok || !(em_size > 0) || !std::isfinite(em_size)) {
+        status_ = InvalidParameter;
+        return;
+    }
+    font_ = QFont(family->Q());
+    font_.setPixelSize(kReferenceEm);
+    font_.setHintingPreference(QFont::PreferNoHinting);
+    font_.setWeight((style & FontStyleBold) ? QFont::Bold : QFont::Normal);
+    font_.setItalic((style & FontStyleItalic) != 0);
+    font_.setKerning(true);
+}
+
+float Font::Scale() const { return size_ / kReferenceEm; }
+
 // ---- paths ----
 
 GraphicsPath::GraphicsPath(FillMode mode) { SetFillMode(mode); }
@@ -194,6 +262,30 @@ Status GraphicsPath::AddPath(const GraphicsPath* path, BOOL connect) {
     open_figure_ = path->open_figure_;
     return Ok;
 }
+Status GraphicsPath::AddString(const wchar_t* text, int length, const FontFamily* family, int style,
+                               float em_size, const PointF& origin, const StringFormat* format) {
+    const Font font(family, em_size, style);
+    if (!text || font.GetLastStatus() != Ok) return InvalidParameter;
+    const QString line = length < 0 ? QString::fromWCharArray(text) : QString::fromWCharArray(text, length);
+    const QFontMetricsF metrics(font.Q());
+    QPainterPath glyphs;
+    glyphs.addText(0, metrics.ascent(), font.Q(), line);
+    const double k = font.Scale();
+    QTransform t;
+    if (format && format->Vertical()) {
+        // A quarter turn clockwise: the glyphs' tops face right, the line runs down.
+        t = QTransform(0, k, -k, 0, origin.X + metrics.height() * k, origin.Y);
+    } else {
+        t = QTransform(k, 0, 0, k, origin.X, origin.Y);
+    }
+    QPainterPath mapped = t.map(glyphs);
+    mapped.setFillRule(path_.fillRule());
+    path_.addPath(mapped);
+    path_.setFillRule(mapped.fillRule());
+    open_figure_ = false;
+    return Ok;
+}
+
 Status GraphicsPath::StartFigure() {
     open_figure_ = false;
     return Ok;
@@ -328,6 +420,23 @@ Bitmap::Bitmap(int width, int height, PixelFormat format) {
         return;
     }
     image_.fill(Qt::transparent);
+}
+
+Bitmap::Bitmap(const platform::imaging::PixelView& view) {
+    using namespace platform::imaging;
+    if (view.data && view.format == GUID_WICPixelFormat24bppBGR) format_ = PixelFormat24bppRGB;
+    else if (view.data && view.format == GUID_WICPixelFormat32bppBGRA) format_ = PixelFormat32bppARGB;
+    else {
+        status_ = InvalidParameter;
+        return;
+    }
+    const int bpp = format_ == PixelFormat24bppRGB ? 3 : 4;
+    if (view.width < 1 || view.height < 1 || view.width > 0x7FFFFFFF / 4 || view.height > 0x7FFFFFFF ||
+        view.stride < view.width * bpp) {
+        status_ = InvalidParameter;
+        return;
+    }
+    image_ = QImage(view.data, int(view.width), int(view.height), qsizetype(view.stride), QtFormat(format_));
 }
 
 Bitmap::Bitmap(int width, int height, int stride, PixelFormat format, BYTE* scan0) {
@@ -555,7 +664,20 @@ Status Graphics::DrawImage(const Image* image, const RectF& dest) {
     return DrawImage(image, dest, 0, 0, float(image->GetWidth()), float(image->GetHeight()), UnitPixel);
 }
 
-Status Graphics::DrawImage(const Image* image, const RectF& dest, float sx, float sy, float sw, float sh, Unit) {
+Status Graphics::MeasureString(const wchar_t* text, int length, const Font* font, const PointF& origin,
+                               const StringFormat* format, RectF* box) const {
+    if (!text || !font || !box || font->GetLastStatus() != Ok) return InvalidParameter;
+    const QString line = length < 0 ? QString::fromWCharArray(text) : QString::fromWCharArray(text, length);
+    const QFontMetricsF metrics(font->Q());
+    const float along = float(metrics.horizontalAdvance(line) * font->Scale());
+    const float across = float(metrics.height() * font->Scale());
+    if (format && format->Vertical()) *box = {origin.X, origin.Y, across, along};
+    else *box = {origin.X, origin.Y, along, across};
+    return Ok;
+}
+
+Status Graphics::DrawImage(const Image* image, const RectF& dest, float sx, float sy, float sw, float sh, Unit,
+                           const ImageAttributes*) {
     if (!image || image->Q().isNull()) return Done(InvalidParameter);
     QPainter* p = Begin();
     if (!p) return Done(WrongState);

@@ -1,9 +1,12 @@
 // The GDI+ face of the painter: graphics over a device context or a bitmap, paths,
-// regions, pens and brushes, bitmaps over their own or foreign pixels, PNG saving.
-// Floating-point coordinates; with the default pixel offset mode a pixel's centre
-// lies on whole coordinates, as in GDI+. Used by one thread.
+// regions, pens and brushes, bitmaps over their own or foreign pixels, PNG saving,
+// font families, fonts and text outlines. Floating-point coordinates; with the default
+// pixel offset mode a pixel's centre lies on whole coordinates, as in GDI+. Each object
+// is used by one thread at a time; objects over images (not over a device context) and
+// text outlines work on any thread once a QGuiApplication exists.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QPainterPath>
 #include <QPen>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "platform/imaging/pixel_view.h"
 
 class CDC;
 class QPainter;
@@ -29,6 +33,7 @@ enum Status {
     FileNotFound = 10,
     AccessDenied = 12,
     UnknownImageFormat = 13,
+    FontFamilyNotFound = 14,
 };
 
 using ARGB = DWORD;
@@ -55,6 +60,16 @@ enum DashStyle { DashStyleSolid = 0, DashStyleDash = 1, DashStyleDot = 2, DashSt
 enum LineJoin { LineJoinMiter = 0, LineJoinBevel = 1, LineJoinRound = 2 };
 enum LineCap { LineCapFlat = 0, LineCapSquare = 1, LineCapRound = 2 };
 enum Unit { UnitPixel = 2 };
+enum FontStyle { FontStyleRegular = 0, FontStyleBold = 1, FontStyleItalic = 2, FontStyleBoldItalic = 3,
+                 FontStyleUnderline = 4, FontStyleStrikeout = 8 };
+enum StringFormatFlags { StringFormatFlagsDirectionVertical = 0x2, StringFormatFlagsNoWrap = 0x1000,
+                         StringFormatFlagsNoClip = 0x4000 };
+enum StringAlignment { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
+enum TextRenderingHint { TextRenderingHintSystemDefault = 0, TextRenderingHintSingleBitPerPixelGridFit = 1,
+                         TextRenderingHintSingleBitPerPixel = 2, TextRenderingHintAntiAliasGridFit = 3,
+                         TextRenderingHintAntiAlias = 4, TextRenderingHintClearTypeGridFit = 5 };
+enum WrapMode { WrapModeTile = 0, WrapModeTileFlipX = 1, WrapModeTileFlipY = 2, WrapModeTileFlipXY = 3,
+                WrapModeClamp = 4 };
 enum RotateFlipType { RotateNoneFlipNone = 0, Rotate90FlipNone = 1, Rotate180FlipNone = 2, Rotate270FlipNone = 3,
                       RotateNoneFlipX = 4, RotateNoneFlipY = 6 };
 enum ImageLockMode { ImageLockModeRead = 1, ImageLockModeWrite = 2 };
@@ -152,6 +167,87 @@ private:
     QPen pen_;
 };
 
+// A font family by name: a Windows face goes through the font-name table, and the
+// family counts as installed when the name or its mapped family is known to fontconfig.
+// An unknown name leaves the family with status FontFamilyNotFound (14).
+class FontFamily {
+public:
+    explicit FontFamily(const wchar_t* name);
+    Status GetLastStatus() const { return status_; }
+    // Whether a face of that style exists: bold and italic need a face of their own;
+    // underline and strike-out are drawn, so always available.
+    BOOL IsStyleAvailable(int style) const;
+    const QString& Q() const { return family_; }
+
+private:
+    QString family_;
+    Status status_ = Ok;
+};
+
+// A font of `em_size` pixels (fractions kept) of a family and a FontStyle set.
+class Font {
+public:
+    Font(const FontFamily* family, float em_size, int style = FontStyleRegular, Unit unit = UnitPixel);
+    Status GetLastStatus() const { return status_; }
+    float GetSize() const { return size_; }
+    int GetStyle() const { return style_; }
+    // The family's font at the reference size (unhinted outlines are scaled from it).
+    const QFont& Q() const { return font_; }
+    // Pixels per reference-size unit.
+    float Scale() const;
+
+private:
+    QFont font_;
+    float size_ = 0;
+    int style_ = 0;
+    Status status_ = Ok;
+};
+
+// Layout options of a string: the flags NoWrap, NoClip and DirectionVertical (lines run
+// top to bottom, glyphs turned a quarter clockwise, later lines to the left); the
+// alignments are kept for callers, lines are placed at the layout origin.
+class StringFormat {
+public:
+    explicit StringFormat(int flags = 0) : flags_(flags) {}
+    Status SetFormatFlags(int flags) {
+        flags_ = flags;
+        return Ok;
+    }
+    int GetFormatFlags() const { return flags_; }
+    Status SetAlignment(StringAlignment a) {
+        alignment_ = a;
+        return Ok;
+    }
+    Status SetLineAlignment(StringAlignment a) {
+        line_alignment_ = a;
+        return Ok;
+    }
+    StringAlignment GetAlignment() const { return alignment_; }
+    StringAlignment GetLineAlignment() const { return line_alignment_; }
+    bool Vertical() const { return (flags_ & StringFormatFlagsDirectionVertical) != 0; }
+
+private:
+    int flags_ = 0;
+    StringAlignment alignment_ = StringAlignmentNear;
+    StringAlignment line_alignment_ = StringAlignmentNear;
+};
+
+// How DrawImage samples past a source's edges while scaling: every wrap mode keeps the
+// edge pixels' own colours (the painter clamps at the edges), so the choice is kept only.
+class ImageAttributes {
+public:
+    Status SetWrapMode(WrapMode mode, const Color& color = Color()) {
+        mode_ = mode;
+        color_ = color;
+        return Ok;
+    }
+    WrapMode GetWrapMode() const { return mode_; }
+
+private:
+    WrapMode mode_ = WrapModeClamp;
+    Color color_;
+};
+
 class GraphicsPath {
 public:
     explicit GraphicsPath(FillMode mode = FillModeAlternate);
@@ -169,6 +265,11 @@ public:
     Status AddArc(const RectF& r, float start_angle, float sweep_angle);
     Status AddBezier(const PointF& p1, const PointF& p2, const PointF& p3, const PointF& p4);
     Status AddPath(const GraphicsPath* path, BOOL connect);
+    // The outlines of one line of text (line breaks are not interpreted) whose layout box
+    // starts at `origin`: horizontal text has its ascent line at origin.Y; vertical text
+    // its first column's right edge one line height right of origin.X.
+    Status AddString(const wchar_t* text, int length, const FontFamily* family, int style, float em_size,
+                     const PointF& origin, const StringFormat* format);
     Status StartFigure();
     Status CloseFigure();
     Status CloseAllFigures();
@@ -244,6 +345,9 @@ protected:
 class Bitmap : public Image {
 public:
     Bitmap(int width, int height, PixelFormat format = PixelFormat32bppARGB);
+    // Over the pixels of a view (24bppBGR as 24bppRGB, 32bppBGRA as 32bppARGB), not
+    // copied; any other view leaves the bitmap with status InvalidParameter.
+    explicit Bitmap(const platform::imaging::PixelView& view);
     // Over foreign pixels, not copied: they must outlive the bitmap. 24bppRGB rows
     // hold blue, green, red; the 32-bit formats blue, green, red, alpha.
     Bitmap(int width, int height, int stride, PixelFormat format, BYTE* scan0);
@@ -271,6 +375,12 @@ public:
     Status SetInterpolationMode(InterpolationMode mode);
     Status SetPixelOffsetMode(PixelOffsetMode mode);
     Status SetCompositingMode(CompositingMode mode);
+    // Kept for text drawn through this object; outlines (AddString) are filled like paths.
+    Status SetTextRenderingHint(TextRenderingHint hint) {
+        text_hint_ = hint;
+        return Done(Ok);
+    }
+    TextRenderingHint GetTextRenderingHint() const { return text_hint_; }
     SmoothingMode GetSmoothingMode() const { return smoothing_; }
 
     Status Clear(const Color& color);
@@ -290,7 +400,12 @@ public:
     Status FillRegion(const Brush* brush, const Region* region);
     Status DrawImage(const Image* image, float x, float y);
     Status DrawImage(const Image* image, const RectF& dest);
-    Status DrawImage(const Image* image, const RectF& dest, float sx, float sy, float sw, float sh, Unit unit);
+    Status DrawImage(const Image* image, const RectF& dest, float sx, float sy, float sw, float sh, Unit unit,
+                     const ImageAttributes* attributes = nullptr);
+    // The layout box of one line of text at `origin` (see GraphicsPath::AddString): the
+    // advance along the line by the font's height across it (swapped for vertical text).
+    Status MeasureString(const wchar_t* text, int length, const Font* font, const PointF& origin,
+                         const StringFormat* format, RectF* box) const;
 
     GraphicsState Save();
     Status Restore(GraphicsState state);
@@ -336,6 +451,7 @@ private:
     InterpolationMode interpolation_ = InterpolationModeDefault;
     PixelOffsetMode offset_ = PixelOffsetModeDefault;
     CompositingMode compositing_ = CompositingModeSourceOver;
+    TextRenderingHint text_hint_ = TextRenderingHintSystemDefault;
     std::vector<State> saved_;
     Status status_ = Ok;
 };

@@ -70,14 +70,30 @@ std::string VolumeTrash(const std::string& top) {
     return PrepareTrash(own) ? own : std::string();
 }
 
-bool Plan(const std::string& path, TrashPlan& plan) {
+// The reason an error number gives.
+TrashFailure FailureOf(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return TrashFailure::kGone;
+        case EACCES:
+        case EPERM:
+        case EROFS: return TrashFailure::kPermission;
+        default: return TrashFailure::kOther;
+    }
+}
+
+// Where the item goes; kNone when it can go there.
+TrashFailure Plan(const std::string& path, TrashPlan& plan) {
     const std::string absolute = AbsolutePath(path);
-    if (absolute.empty() || absolute == "/") return false;
+    if (absolute.empty() || absolute == "/") return TrashFailure::kOther;
     const std::string name = BaseNameOf(absolute);
     struct stat item {};
-    if (!IsPlainName(name) || lstat(absolute.c_str(), &item) != 0) return false;
+    if (!IsPlainName(name)) return TrashFailure::kOther;
+    if (lstat(absolute.c_str(), &item) != 0) return FailureOf(errno);
     const std::string parent = RealFolder(ParentOf(absolute));
-    if (parent.empty()) return false;
+    if (parent.empty()) return FailureOf(errno);
+    // The item leaves its folder: the folder must let this user take it out.
+    if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return FailureOf(errno);
     plan.source = JoinPath(parent, name);
 
     const std::string data_home = XdgDataHome();
@@ -85,12 +101,12 @@ bool Plan(const std::string& path, TrashPlan& plan) {
     if (CreateFolderTree(data_home) && stat(data_home.c_str(), &home) == 0 && home.st_dev == item.st_dev) {
         plan.trash = data_home + "/Trash";
         plan.info_path = plan.source;
-        return PrepareTrash(plan.trash);
+        return PrepareTrash(plan.trash) ? TrashFailure::kNone : TrashFailure::kNoTrash;
     }
     const std::string top = MountTop(parent, item.st_dev);
     plan.trash = VolumeTrash(top);
     plan.info_path = (top == "/") ? plan.source.substr(1) : plan.source.substr(top.size() + 1);
-    return !plan.trash.empty();
+    return plan.trash.empty() ? TrashFailure::kNoTrash : TrashFailure::kNone;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -124,8 +140,9 @@ std::string TrashName(const std::string& name) {
     return name.substr(0, cut);
 }
 
-// Claims a free name by creating its info file exclusively, then moves the item.
-bool Execute(const TrashPlan& plan) {
+// Claims a free name by creating its info file exclusively, then moves the item;
+// `target` receives where it went.
+bool Execute(const TrashPlan& plan, std::string& moved) {
     const std::string base = TrashName(BaseNameOf(plan.source));
     const std::string info = "[Trash Info]\nPath=" + PercentEncodePath(plan.info_path) +
                              "\nDeletionDate=" + DeletionDate() + "\n";
@@ -140,7 +157,10 @@ bool Execute(const TrashPlan& plan) {
         }
         const bool written = WriteAll(fd, info) && fsync(fd) == 0;
         close(fd);
-        if (written && RenameNoReplace(plan.source, target)) return true;
+        if (written && RenameNoReplace(plan.source, target)) {
+            moved = target;
+            return true;
+        }
         const int err = errno;
         unlink(info_file.c_str());
         // A left-over item without its info file holds the name: try the next.
@@ -151,13 +171,32 @@ bool Execute(const TrashPlan& plan) {
 
 }  // namespace
 
-bool MoveToTrash(const std::vector<std::string>& paths) {
-    if (paths.empty()) return false;
+bool MoveToTrash(const std::vector<std::string>& paths, TrashReport* report) {
+    TrashReport local;
+    TrashReport& out = report ? *report : local;
+    out = TrashReport();
+    const auto refuse = [&out](const std::string& path, TrashFailure reason, int error) {
+        out.failed_path = path;
+        out.reason = reason;
+        out.error = error;
+        return false;
+    };
+    if (paths.empty()) return refuse({}, TrashFailure::kOther, EINVAL);
     std::vector<TrashPlan> plans(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i)
-        if (!Plan(paths[i], plans[i])) return false;
-    for (const TrashPlan& plan : plans)
-        if (!Execute(plan)) return false;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        errno = 0;
+        const TrashFailure reason = Plan(paths[i], plans[i]);
+        if (reason != TrashFailure::kNone) return refuse(paths[i], reason, errno);
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+        std::string moved;
+        errno = 0;
+        if (!Execute(plans[i], moved)) {
+            const int error = errno;
+            return refuse(paths[i], FailureOf(error), error);
+        }
+        out.trashed.push_back(std::move(moved));
+    }
     return true;
 }
 

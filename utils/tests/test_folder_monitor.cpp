@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -214,6 +216,40 @@ TEST_F(FolderMonitorTest, OverflowAsksTheOwnerToRescan) {
     }
     EXPECT_TRUE(collector_.WaitFor(
         [](const FOLDER_CHANGE& r) { return r.action == FOLDER_CHANGE_OTHER && r.name.empty() && r.old_name.empty(); }));
+}
+
+// A folder that goes away while it is shown is reported, so that the owner can leave it
+// and watch again should it come back.
+TEST_F(FolderMonitorTest, RemovedFolderIsReportedAsLost) {
+    ASSERT_TRUE(monitor_.Start());
+    ASSERT_TRUE(monitor_.MonitorFolder(Path("Photos").c_str()));
+    Sync("Photos");
+    fs::remove_all(dir_ / "Photos");
+    ASSERT_TRUE(collector_.WaitFor([](const FOLDER_CHANGE& r) { return r.action == FOLDER_CHANGE_WATCH_LOST; }));
+    for (const FOLDER_CHANGE& r : collector_.Take()) {
+        if (r.action != FOLDER_CHANGE_WATCH_LOST) continue;
+        EXPECT_EQ(r.name, Path("Photos"));
+        EXPECT_EQ(r.error, ENOENT);
+    }
+}
+
+// When the system gives no inotify instance (here: no descriptor may be opened while the
+// monitor starts), every folder asked for is reported as not watched, with the reason.
+TEST_F(FolderMonitorTest, FailedStartIsReportedForTheFolder) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool started = monitor_.Start();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(monitor_.MonitorFolder(Path("Photos").c_str()));
+    ASSERT_TRUE(collector_.WaitFor([](const FOLDER_CHANGE& r) { return r.action == FOLDER_CHANGE_WATCH_FAILED; }));
+    const std::vector<FOLDER_CHANGE> records = collector_.Take();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].name, Path("Photos"));
+    EXPECT_EQ(records[0].error, EMFILE);
 }
 
 TEST_F(FolderMonitorTest, StopIsPrompt) {

@@ -165,6 +165,31 @@ TEST_F(ShellFunctions, DeleteRefusesTheWholeSetWhenOnePathIsBad) {
     EXPECT_FALSE(fs::exists(Trash() / "files" / "keep1.jpg"));
 }
 
+// The caller learns which item stopped a delete and why, and where the items went.
+TEST_F(ShellFunctions, DeleteReportsTheRefusedItemAndTheNamesInTheTrash) {
+    const std::wstring a = Work("kept.jpg", "kept").wstring();
+    const std::wstring missing = (root_ / "work" / "missing.jpg").wstring();
+    const wchar_t* with_missing[] = {a.c_str(), missing.c_str()};
+    DELETE_FS_REPORT report;
+    EXPECT_FALSE(DeleteFSObjects(with_missing, 2, &report));
+    EXPECT_EQ(report.failed_path, missing);
+    EXPECT_EQ(report.reason, platform::TrashFailure::kGone);
+    EXPECT_TRUE(report.trashed.empty());
+    EXPECT_TRUE(fs::exists(a));
+
+    Work("same.jpg", "first");
+    const std::wstring same = (root_ / "work" / "same.jpg").wstring();
+    const wchar_t* one[] = {same.c_str()};
+    ASSERT_TRUE(DeleteFSObjects(one, 1, &report));
+    Work("same.jpg", "second");
+    ASSERT_TRUE(DeleteFSObjects(one, 1, &report));
+    EXPECT_TRUE(report.failed_path.empty());
+    EXPECT_EQ(report.reason, platform::TrashFailure::kNone);
+    ASSERT_EQ(report.trashed.size(), 1u);
+    EXPECT_EQ(report.trashed[0], (Trash() / "files" / "same.jpg.2").wstring());
+    EXPECT_EQ(ReadFile(Trash() / "files" / "same.jpg.2"), "second");
+}
+
 TEST_F(ShellFunctions, RenameNeverReplaces) {
     Work("old.jpg", "old");
     Work("taken.jpg", "taken");

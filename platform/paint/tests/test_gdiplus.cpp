@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <thread>
+
+#include "platform/imaging/pixel_format.h"
 #include "platform/paint/gdi.h"
 
 namespace {
@@ -158,6 +161,90 @@ TEST(GdiPlus, GraphicsOnADcShareItsPainter) {
     CDC none;
     Graphics bad(&none);
     EXPECT_EQ(bad.GetLastStatus(), InvalidParameter);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Gdiplus;
+
+TEST(GdiPlusText, FamiliesByWindowsNameAndStyles) {
+    const FontFamily arial(L"Arial");
+    EXPECT_EQ(arial.GetLastStatus(), Ok) << "Arial goes through the font-name table";
+    EXPECT_TRUE(arial.IsStyleAvailable(FontStyleBold));
+    EXPECT_TRUE(arial.IsStyleAvailable(FontStyleUnderline));
+    const FontFamily unknown(L"No Such Family 1234");
+    EXPECT_EQ(unknown.GetLastStatus(), FontFamilyNotFound);
+    EXPECT_FALSE(unknown.IsStyleAvailable(FontStyleRegular));
+    EXPECT_EQ(Font(&unknown, 12).GetLastStatus(), InvalidParameter);
+    EXPECT_EQ(Font(&arial, 0).GetLastStatus(), InvalidParameter);
+    EXPECT_EQ(Font(&arial, 12.5f, FontStyleBoldItalic).GetLastStatus(), Ok);
+}
+
+TEST(GdiPlusText, OutlinesScaleAndTurnForVerticalText) {
+    const FontFamily family(L"Arial");
+    StringFormat horizontal(StringFormatFlagsNoWrap | StringFormatFlagsNoClip);
+    StringFormat vertical(StringFormatFlagsNoWrap | StringFormatFlagsDirectionVertical);
+    GraphicsPath small, large, down;
+    ASSERT_EQ(small.AddString(L"Hello", -1, &family, 0, 20, PointF{10, 5}, &horizontal), Ok);
+    ASSERT_EQ(large.AddString(L"Hello", -1, &family, 0, 40, PointF{10, 5}, &horizontal), Ok);
+    ASSERT_EQ(down.AddString(L"Hello", -1, &family, 0, 20, PointF{10, 5}, &vertical), Ok);
+    RectF s, l, d;
+    small.GetBounds(&s);
+    large.GetBounds(&l);
+    down.GetBounds(&d);
+    EXPECT_NEAR(l.Width, 2 * s.Width, 0.05);
+    EXPECT_NEAR(l.Height, 2 * s.Height, 0.05);
+    EXPECT_GE(s.X, 10);
+    EXPECT_GE(s.Y, 5);
+    // Turned a quarter clockwise: the width becomes the height.
+    EXPECT_NEAR(d.Height, s.Width, 0.05);
+    EXPECT_NEAR(d.Width, s.Height, 0.05);
+    EXPECT_GE(d.Y, 5);
+    Bitmap bmp(1, 1);
+    Graphics g(&bmp);
+    const Font font(&family, 20);
+    RectF box, vbox;
+    ASSERT_EQ(g.MeasureString(L"Hello", 5, &font, PointF{1, 2}, &horizontal, &box), Ok);
+    ASSERT_EQ(g.MeasureString(L"Hello", 5, &font, PointF{1, 2}, &vertical, &vbox), Ok);
+    EXPECT_GE(box.Width, s.Width);
+    EXPECT_GT(box.Height, s.Height);
+    EXPECT_FLOAT_EQ(vbox.Width, box.Height);
+    EXPECT_FLOAT_EQ(vbox.Height, box.Width);
+    EXPECT_EQ(box.X, 1);
+}
+
+TEST(GdiPlusText, OutlinesOnAnotherThread) {
+    // The renderer lays text out on worker threads.
+    RectF bounds;
+    std::thread worker([&bounds] {
+        const FontFamily family(L"Arial");
+        GraphicsPath path;
+        path.AddString(L"Ag", -1, &family, 0, 30, PointF{0, 0}, nullptr);
+        path.GetBounds(&bounds);
+    });
+    worker.join();
+    EXPECT_GT(bounds.Width, 10);
+}
+
+TEST(GdiPlus, BitmapsOverPixelViews) {
+    uint8_t pixels[2 * 8] = {};
+    platform::imaging::PixelView view{pixels, 2, 2, 8, platform::imaging::GUID_WICPixelFormat32bppBGRA};
+    Bitmap bitmap(view);
+    ASSERT_EQ(bitmap.GetLastStatus(), Ok);
+    {
+        Graphics g(&bitmap);
+        g.Clear(Color(0x80102030));
+    }
+    EXPECT_EQ(pixels[0], 0x30);
+    EXPECT_EQ(pixels[3], 0x80);
+    view.stride = 7;
+    EXPECT_EQ(Bitmap(view).GetLastStatus(), InvalidParameter);
+    view.stride = 8;
+    view.format = platform::imaging::GUID_WICPixelFormat24bppBGR;
+    EXPECT_EQ(Bitmap(view).GetPixelFormat(), PixelFormat24bppRGB);
+    EXPECT_EQ(Bitmap(platform::imaging::PixelView{}).GetLastStatus(), InvalidParameter);
 }
 
 }  // namespace

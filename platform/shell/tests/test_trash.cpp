@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -104,6 +105,76 @@ TEST(Trash, HomeTrashOfAnotherOwnerRefuses) {
         ASSERT_EQ(chown((data + "/Trash").c_str(), getuid(), getgid()), 0);
         EXPECT_TRUE(platform::MoveToTrash({item}));
         EXPECT_EQ(ReadFile(data + "/Trash/files/photo.jpg"), "pixels");
+    });
+}
+
+// Why an item did not go to the trash is told with the item, and nothing of the set is
+// moved: a folder the user may not change, an item that is gone, a volume without a
+// trash the user may use.
+TEST(Trash, EachRefusalSaysWhy) {
+    test_support::RunUnprivileged([] {
+        char base[] = "/tmp/lv_trash_reason_XXXXXX";
+        ASSERT_NE(mkdtemp(base), nullptr);
+        const std::string root = base;
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ASSERT_EQ(mkdir((root + "/locked").c_str(), 0700), 0);
+        std::ofstream(root + "/locked/photo.jpg") << "pixels";
+        std::ofstream(root + "/free.jpg") << "free";
+        ASSERT_EQ(chmod((root + "/locked").c_str(), 0500), 0);
+        struct Case {
+            const char* what;
+            std::string refused;
+            platform::TrashFailure reason;
+            int error;
+        } cases[] = {
+            {"a folder without write permission", root + "/locked/photo.jpg", platform::TrashFailure::kPermission,
+             EACCES},
+            {"an item that is gone", root + "/gone.jpg", platform::TrashFailure::kGone, ENOENT},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            platform::TrashReport report;
+            EXPECT_FALSE(platform::MoveToTrash({root + "/free.jpg", c.refused}, &report));
+            EXPECT_EQ(report.failed_path, c.refused);
+            EXPECT_EQ(report.reason, c.reason);
+            EXPECT_EQ(report.error, c.error);
+            EXPECT_TRUE(report.trashed.empty());
+            EXPECT_EQ(ReadFile(root + "/free.jpg"), "free");
+        }
+        EXPECT_EQ(ReadFile(root + "/locked/photo.jpg"), "pixels");
+        chmod((root + "/locked").c_str(), 0700);
+        fs::remove_all(root);
+    });
+}
+
+TEST(Trash, AVolumeWithoutAUsableTrashSaysSo) {
+    WithPrivateVolume([](const std::string& volume, const std::string&) {
+        ASSERT_TRUE(MakeFolder(volume + "/.Trash-" + std::to_string(getuid()), 0700, test_support::kNobody));
+        const std::string item = volume + "/photo.jpg";
+        std::ofstream(item) << "pixels";
+        platform::TrashReport report;
+        EXPECT_FALSE(platform::MoveToTrash({item}, &report));
+        EXPECT_EQ(report.failed_path, item);
+        EXPECT_EQ(report.reason, platform::TrashFailure::kNoTrash);
+        EXPECT_EQ(ReadFile(item), "pixels");
+    });
+}
+
+// Each item's place in the trash is handed back, in the order given, clashes renamed.
+TEST(Trash, TellsWhereEachItemWent) {
+    WithPrivateVolume([](const std::string&, const std::string& data) {
+        ASSERT_EQ(mkdir((data + "/a").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((data + "/b").c_str(), 0700), 0);
+        std::ofstream(data + "/a/photo.jpg") << "one";
+        std::ofstream(data + "/b/photo.jpg") << "two";
+        platform::TrashReport report;
+        ASSERT_TRUE(platform::MoveToTrash({data + "/a/photo.jpg", data + "/b/photo.jpg"}, &report));
+        EXPECT_TRUE(report.failed_path.empty());
+        EXPECT_EQ(report.reason, platform::TrashFailure::kNone);
+        ASSERT_EQ(report.trashed.size(), 2u);
+        EXPECT_EQ(report.trashed[0], data + "/Trash/files/photo.jpg");
+        EXPECT_EQ(report.trashed[1], data + "/Trash/files/photo.jpg.2");
+        EXPECT_EQ(ReadFile(report.trashed[1]), "two");
     });
 }
 

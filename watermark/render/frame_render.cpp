@@ -1,0 +1,141 @@
+#include "watermark/render/frame_render.h"
+
+#include <cmath>
+
+#include "imageprocess/resize.h"
+#include "watermark/render/compositing.h"
+#include "watermark/render/drawing.h"
+#include "watermark/render/image_cache.h"
+
+namespace WatermarkFrame {
+
+using namespace Gdiplus;
+
+namespace {
+
+bool In(double v, double lo, double hi) { return v >= lo && v <= hi; }
+
+// A new output holds no defined pixels: it starts as the frame's colour, fully opaque,
+// so that an alpha channel and the parts a translucent photo lets through are defined.
+void Prime(CImageDataInfo& output, uint32_t color) {
+    const int n = output.channels;
+    const bool deep = output.bytes_per_channel == 2;
+    const unsigned v[4] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 255};
+    for (int y = 0; y < output.height; ++y) {
+        unsigned char* p = output.GetPixelPtr(0, y);
+        for (int x = 0; x < output.width; ++x)
+            for (int c = 0; c < n; ++c, p += deep ? 2 : 1) {
+                if (deep) *reinterpret_cast<uint16_t*>(p) = uint16_t(v[c] * 257);
+                else *p = (unsigned char)v[c];
+            }
+    }
+}
+
+// The shadow of the photo's shape, widened by the photo outline.
+bool Shadow(CImageDataInfo& output, const GraphicsPath& shape, const FRAME_LAYOUT& l, const FRAME_PARAMS& p,
+            const ImageProcess::ColorProfile::Profile* profile, int quality) {
+    CImageDataInfo mask;
+    int position[2];
+    if (!WFRenderShadowMask(position, mask, shape, p.shadow, l.short_side, quality, l.photo_outline)) return false;
+    return WFFillColorMasked(output, WFColorToProfile(p.shadow.color, profile), mask, position[0], position[1],
+                             p.shadow.opacity);
+}
+
+bool Photo(CImageDataInfo& output, const CImageDataInfo& photo, const GraphicsPath& shape, const FRAME_LAYOUT& l,
+           int quality) {
+    CImageDataInfo scaled, mask;
+    return WFRenderPhotoAndMask(scaled, mask, photo, l.photo, shape, quality) &&
+           WFCompositeImage(output, scaled, l.photo.x, l.photo.y, &mask, 1.0);
+}
+
+bool Picture(CImageDataInfo& output, const CImageDataInfo& picture, int mode) {
+    CImageDataInfo scaled;
+    return ImageProcess::ResizeImage(picture, scaled, output.width, output.height, mode, nullptr) &&
+           WFCompositeImage(output, scaled, 0, 0, nullptr, 1.0);
+}
+
+bool Background(CImageDataInfo& output, uint32_t color, int quality) {
+    CImageDataInfo fill;
+    if (!fill.Create(output.width, output.height, 3, 1)) return false;
+    auto bitmap = WFBitmapOver(fill);
+    if (!bitmap) return false;
+    {
+        Graphics g(bitmap.get());
+        WFSetRenderQuality(g, quality);
+        g.Clear(Color(color | 0xFF000000u));
+    }
+    return WFCompositeImage(output, fill, 0, 0, nullptr, 1.0);
+}
+
+}  // namespace
+
+bool WFFrameParamsInRange(const FRAME_PARAMS& p) {
+    return In(p.top, 0, 1) && In(p.bottom, 0, 1) && In(p.left, 0, 1) && In(p.right, 0, 1) &&
+           (p.outline_shape == 0 || p.outline_shape == 1) && In(p.outline_width, 0, 0.1) &&
+           In(p.outline_offset, 0, 1) && p.photo_shape >= 0 && p.photo_shape <= 3 && In(p.roundness, 0, 1) &&
+           (p.aspect == 0 || p.aspect == 1) && In(p.scale, 1, 3) && In(p.offset_h, -1, 1) &&
+           In(p.offset_v, -1, 1) && In(p.photo_outline_width, 0, 0.1) && In(p.shadow.opacity, 0, 1) &&
+           In(p.shadow.offset, 0, 0.2) && In(p.shadow.radius, 0, 0.2) && std::isfinite(p.shadow.angle);
+}
+
+bool WFRenderFrame(FRAME_LAYOUT* layout_out, CImageDataInfo& output, const CImageDataInfo& photo,
+                   const ImageProcess::ColorProfile::Profile* profile, const FRAME_PARAMS& p,
+                   const CWFImageCache& cache, int quality, const int* limit,
+                   ImageProcess::ProgressCallback progress) {
+    if (!WFFrameParamsInRange(p)) return false;
+    if (!photo.IsValid(true) || (photo.channels != 3 && photo.channels != 4) ||
+        (photo.bytes_per_channel != 1 && photo.bytes_per_channel != 2))
+        return false;
+    const int picture_mode = quality != 0 ? ImageProcess::RESIZE_AUTO : ImageProcess::RESIZE_NEAREST;
+    FRAME_LAYOUT l;
+    WFComputeFrameLayout(l, photo.width, photo.height, p, cache, profile, limit);
+    if (layout_out) *layout_out = l;
+    if (!output.Create(l.width, l.height, photo.channels, photo.bytes_per_channel)) return false;
+    Prime(output, WFColorToProfile(p.type == 0 ? p.color : p.bkg_color, profile));
+    auto report = [&](int step) {
+        if (progress) progress(step, 5);
+    };
+    GraphicsPath shape;
+    WFBuildPhotoShapePath(shape, l.shape, l.short_side, p);
+    bool ok = true;
+    if (p.type == 0) {
+        const bool visible = l.left > 0 || l.top > 0 || l.right > 0 || l.bottom > 0 || p.photo_shape >= 2 ||
+                             p.roundness > 0;
+        report(1);
+        if (visible) {
+            CImageDataInfo frame;
+            ok = WFRenderSimpleFrame(frame, profile, l, p, quality) && WFCompositeImage(output, frame, 0, 0, nullptr, 1.0);
+        }
+        report(2);
+        if (ok && visible && p.shadow_enable && p.shadow.opacity > 0) ok = Shadow(output, shape, l, p, profile, quality);
+        report(3);
+        ok = ok && WFRenderPhotoOutline(output, profile, l, p, quality);
+        report(4);
+        ok = ok && Photo(output, photo, shape, l, quality);
+        report(5);
+        return ok;
+    }
+    const CImageDataInfo& picture = cache.Find(p.image_file, profile).Pixels();
+    const bool shadow = (p.scale > 1 || p.offset_h != 0 || p.offset_v != 0) && p.shadow_enable && p.shadow.opacity > 0;
+    report(1);
+    ok = Background(output, WFColorToProfile(p.bkg_color, profile), quality);
+    report(2);
+    if (p.photo_on_top) {
+        ok = ok && Picture(output, picture, picture_mode);
+        report(3);
+        if (ok && shadow) ok = Shadow(output, shape, l, p, profile, quality);
+        report(4);
+        ok = ok && WFRenderPhotoOutline(output, profile, l, p, quality) && Photo(output, photo, shape, l, quality);
+        report(5);
+    } else {
+        if (ok && shadow) ok = Shadow(output, shape, l, p, profile, quality);
+        report(3);
+        ok = ok && WFRenderPhotoOutline(output, profile, l, p, quality) && Photo(output, photo, shape, l, quality);
+        report(4);
+        ok = ok && Picture(output, picture, picture_mode);
+        report(5);
+    }
+    return ok;
+}
+
+}  // namespace WatermarkFrame
