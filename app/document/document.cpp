@@ -149,10 +149,8 @@ bool CEditorDocument::OpenImageFile(const std::wstring& given) {
     file.displayTexts.tags[256] = std::to_wstring(develop->width);
     file.displayTexts.tags[257] = std::to_wstring(develop->height);
 
-    small_copy = std::make_shared<CImageDataInfo>();
     auto preview = std::make_shared<CImageDataInfo>();
-    if (!ImageProcess::MakeHistogramPreview(*small_copy, *develop) ||
-        !ImageProcess::MakeHistogramPreview(*preview, *source)) {
+    if (!ImageProcess::MakeHistogramPreview(*preview, *source)) {
         file.Reset();
         ui_.MessageBox(GetFileErrorText(ImageFile::ERR_NOT_ENOUGH_MEMORY, true), MB_OK | MB_ICONERROR, nullptr);
         ui_.DocumentChanged(DOC_CHANGE_IMAGES | DOC_CHANGE_CAPTION);
@@ -193,7 +191,7 @@ void CEditorDocument::CloseImage() {
     develop_source.reset();
     opened_develop_.reset();
     opened_image_.reset();
-    small_copy.reset();
+    small_copy_.reset();
     bridge.SetMasks({}, 0, true);
     bridge.SetMaskOverlay(1);
     bridge.ImageChanged();
@@ -429,7 +427,11 @@ bool CEditorDocument::ApplyImageOperation(IMAGE_OPERATION_REQUEST& request) {
 
 bool CEditorDocument::AutoWhiteBalanceValues(int& temperature, int& tint) const {
     double color[3];
-    if (!small_copy || !EstimateWhiteColor(color, *small_copy, nullptr, nullptr)) return false;
+    if (!small_copy_ && opened_develop_) {
+        auto copy = std::make_shared<CImageDataInfo>();
+        if (ImageProcess::MakeHistogramPreview(*copy, *opened_develop_)) small_copy_ = std::move(copy);
+    }
+    if (!small_copy_ || !EstimateWhiteColor(color, *small_copy_, nullptr, nullptr)) return false;
     AutoWhiteBalance(color, temperature, tint);
     return true;
 }
