@@ -6,6 +6,7 @@
 
 #include "browser/folder_listing.h"
 #include "imagefile/file_formats.h"
+#include "platform/shell/natural_compare.h"
 #include "ui/framework/file_dialogs.h"
 #include "utils/dictionary.h"
 #include "utils/shell_functions.h"
@@ -239,6 +240,106 @@ void CFolderPhotoListModel::FindCurrentFileItem() {
             if (items_[i]->kind == 0) current_file_item_ = items_[i].get();
             return;
         }
+}
+
+std::ptrdiff_t CFolderPhotoListModel::FindItem(const std::wstring& name) const {
+    for (size_t i = 1; i < items_.size(); ++i)
+        if (items_[i]->name == name) return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+// Folders go before the first file or the first name sorting after theirs; files before
+// the first file sorting after theirs; otherwise at the end.
+std::ptrdiff_t CFolderPhotoListModel::InsertPosition(const LISTITEM& item) const {
+    for (size_t i = 1; i < items_.size(); ++i) {
+        const LISTITEM& other = *items_[i];
+        const bool after = platform::NaturalCompare(other.name, item.name) > 0;
+        if (item.kind ? (other.kind == 0 || after) : (other.kind == 0 && after)) return static_cast<std::ptrdiff_t>(i);
+    }
+    return static_cast<std::ptrdiff_t>(items_.size());
+}
+
+bool CFolderPhotoListModel::InsertItem(std::unique_ptr<LISTITEM> item) {
+    if (!item || item->name.empty() || items_.empty()) return false;
+    const std::ptrdiff_t position = InsertPosition(*item);
+    if (anchor_index_ >= position) ++anchor_index_;
+    if (hover_index_ >= position) ++hover_index_;
+    ++(item->kind ? folder_count_ : file_count_);
+    items_.insert(items_.begin() + position, std::move(item));
+    Notify(FPLN_ITEMSCHANGED);
+    return true;
+}
+
+bool CFolderPhotoListModel::AddItem(const std::wstring& name) {
+    if (current_folder_.empty() || current_folder_ == kComputerFolder || FindItem(name) >= 0) return false;
+    const int kind = ListedKind(current_folder_, name, extensions_);
+    if (kind < 0) return false;
+    auto item = std::make_unique<LISTITEM>();
+    item->kind = kind;
+    item->raw = kind == 0 && ImageFile::IsRawFileName(name.c_str()) ? 1 : 0;
+    item->name = name;
+    item->display_text = DisplayText(name);
+    return InsertItem(std::move(item));
+}
+
+void CFolderPhotoListModel::RemoveItem(const std::wstring& name) {
+    const std::ptrdiff_t index = FindItem(name);
+    if (index < 0) return;
+    const LISTITEM& item = *items_[static_cast<size_t>(index)];
+    if (anchor_index_ == index) anchor_index_ = 0;
+    else if (anchor_index_ > index) --anchor_index_;
+    // A hover index left past the items would point the window at a cell that is gone.
+    if (hover_index_ == index) hover_index_ = -1;
+    else if (hover_index_ > index) --hover_index_;
+    if (current_file_item_ == &item) {
+        current_file_item_ = nullptr;
+        current_file_name_.clear();
+        current_file_folder_.clear();
+    }
+    const bool selected = item.selected != 0;
+    const int kind = item.kind;
+    --(kind ? folder_count_ : file_count_);
+    if (selected) --(kind ? selected_folder_count_ : selected_file_count_);
+    items_.erase(items_.begin() + index);
+    Notify(FPLN_ITEMSCHANGED);
+    if (selected) Notify(FPLN_SELCHANGED);
+}
+
+void CFolderPhotoListModel::RenameItem(const std::wstring& old_name, const std::wstring& new_name) {
+    if (old_name.empty() || new_name.empty() || current_folder_.empty() || current_folder_ == kComputerFolder) return;
+    const bool wanted = ListedKind(current_folder_, new_name, extensions_) >= 0;
+    // A rename over an existing name replaced that file: its cell goes, or the name would
+    // be listed twice.
+    if (new_name != old_name && FindItem(old_name) >= 0) RemoveItem(new_name);
+    const std::ptrdiff_t index = FindItem(old_name);
+    if (index < 0) {
+        if (wanted) AddItem(new_name);
+        return;
+    }
+    if (!wanted) {
+        RemoveItem(old_name);
+        return;
+    }
+    const std::wstring anchor_name =
+        anchor_index_ == index ? new_name
+        : anchor_index_ >= 1 && anchor_index_ < static_cast<std::ptrdiff_t>(items_.size())
+            ? items_[static_cast<size_t>(anchor_index_)]->name
+            : std::wstring();
+    std::unique_ptr<LISTITEM> item = std::move(items_[static_cast<size_t>(index)]);
+    items_.erase(items_.begin() + index);
+    item->name = new_name;
+    item->display_text = DisplayText(new_name);
+    if (item->kind == 0) item->raw = ImageFile::IsRawFileName(new_name.c_str()) ? 1 : 0;
+    const bool selected = item->selected != 0;
+    const bool current = current_file_item_ == item.get();
+    const std::ptrdiff_t position = InsertPosition(*item);
+    items_.insert(items_.begin() + position, std::move(item));
+    hover_index_ = -1;
+    if (selected) ScrollToItem(position, true);
+    const std::ptrdiff_t anchor = anchor_name.empty() ? -1 : FindItem(anchor_name);
+    anchor_index_ = anchor < 0 ? 0 : anchor;
+    if (current) current_file_name_ = new_name;
+    Notify(FPLN_ITEMSCHANGED);
 }
 
 std::wstring CFolderPhotoListModel::GetFocusedItemText() const {

@@ -58,6 +58,15 @@ public:
     bool ScrollToItem(std::ptrdiff_t index, bool select);
     // Marks the editor's file (an existing non-folder path) without navigating.
     void SelectFile(const std::wstring& path);
+    // Single changes of the shown folder, as the folder monitor reports them; names are
+    // compared exactly. AddItem lists name when the listing rule would (false otherwise or
+    // when it is listed already); RemoveItem drops it; RenameItem moves an item to its new
+    // name's sorted place, adds it when only the new name is listed, drops it when only the
+    // old one was. InsertItem puts a new item at its sorted place (false for an empty name).
+    bool AddItem(const std::wstring& name);
+    void RemoveItem(const std::wstring& name);
+    void RenameItem(const std::wstring& old_name, const std::wstring& new_name);
+    bool InsertItem(std::unique_ptr<LISTITEM> item);
     // The anchor item's display text; empty when the anchor is below 1.
     std::wstring GetFocusedItemText() const;
 
@@ -84,6 +93,8 @@ private:
     void RecordHistory(std::ptrdiff_t left_anchor, int left_selected);
     void FindCurrentFileItem();
     void ClearSelection();
+    std::ptrdiff_t FindItem(const std::wstring& name) const;
+    std::ptrdiff_t InsertPosition(const LISTITEM& item) const;
     void Notify(UINT code);
 
     Events* events_;

@@ -25,6 +25,13 @@ bool HasListedExtension(const std::wstring& name, const std::vector<std::wstring
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
+// The listing's rule for a name whose (link-followed) status is st.
+int KindOf(const std::wstring& name, const struct stat& st, const std::vector<std::wstring>& extensions) {
+    if (S_ISDIR(st.st_mode)) return 1;
+    if (S_ISREG(st.st_mode) && HasListedExtension(name, extensions)) return 0;
+    return -1;
+}
+
 void SortNaturally(std::vector<std::wstring>& names) {
     std::sort(names.begin(), names.end(),
               [](const std::wstring& a, const std::wstring& b) { return platform::NaturalCompare(a, b) < 0; });
@@ -57,8 +64,9 @@ int ListFolder(const std::wstring& path, const std::vector<std::wstring>& extens
         if (fstatat(fd, entry->d_name, &st, 0) != 0) continue;
         std::wstring name;
         Utf8ToWide(entry->d_name, name);
-        if (S_ISDIR(st.st_mode)) folders.push_back(std::move(name));
-        else if (S_ISREG(st.st_mode) && HasListedExtension(name, extensions)) files.push_back(std::move(name));
+        const int kind = KindOf(name, st, extensions);
+        if (kind == 1) folders.push_back(std::move(name));
+        else if (kind == 0) files.push_back(std::move(name));
     }
     closedir(dir);
     return error;
@@ -78,6 +86,15 @@ int EnumFolderContents(const std::wstring& path, int type, const std::vector<std
     SortNaturally(folders);
     SortNaturally(files);
     return error;
+}
+
+int ListedKind(const std::wstring& folder, const std::wstring& name, const std::vector<std::wstring>& extensions) {
+    if (name.empty() || name[0] == L'.' || name.find(L'/') != std::wstring::npos) return -1;
+    std::string native;
+    if (WideToUtf8(folder == L"/" ? folder + name : folder + L"/" + name, native) < 0) return -1;
+    struct stat st{};
+    if (stat(native.c_str(), &st) != 0) return -1;
+    return KindOf(name, st, extensions);
 }
 
 }  // namespace LVCTRL
