@@ -320,6 +320,33 @@ void State(Writer& w, CZNLumivueApp& app) {
             for (const int v : {int(a.x), int(a.y), int(b.x), int(b.y)}) w.Int(v);
             w.EndArray();
         }
+        // The main image window's zoom and scroll, as the hand and zoom tool leave them.
+        if (view) {
+            w.Key("main_view");
+            w.StartObject();
+            w.Key("zoom_mode");
+            w.Int(view->zoom_mode);
+            w.Key("step_index");
+            w.Int(view->step_index);
+            w.Key("scale");
+            w.Double(view->scale);
+            w.Key("scroll_x");
+            w.Int(view->scroll_x);
+            w.Key("scroll_y");
+            w.Int(view->scroll_y);
+            w.EndObject();
+        }
+        // The pixel readout under the current step's histogram: W H R G B / X Y H S L.
+        CLeftPanel& left = app.main_window->left_panel;
+        const CHistogramInfoSubPanel& readout =
+            (doc.edit_step == 1 ? left.regional.histogram : left.global.histogram).sub_panel;
+        w.Key("pixel_readout");
+        w.StartArray();
+        for (const std::wstring& text : readout.values) {
+            const std::string bytes = Utf8(text);
+            w.String(bytes.c_str(), static_cast<rapidjson::SizeType>(bytes.size()));
+        }
+        w.EndArray();
         // The global step's histogram as shown, and how many live frames were counted.
         String(w, "histogram_digest", PictureDigest(app.main_window->left_panel.global.histogram.sub_panel.histogram.Picture()));
         w.Key("live_histograms");

@@ -65,6 +65,7 @@ bool CZNLumivueApp::CreateMainWindow() {
         main_window.reset();
         return false;
     }
+    AttachViewTools();
     history.SetDropListener([this] {
         if (main_window) main_window->left_panel.global.history.UpdateHeight();
     });

@@ -51,6 +51,10 @@ public:
     // area, which the panels lend out (made on first use; they outlive the windows).
     struct PickerTools;
     std::shared_ptr<PickerTools> picker_tools;
+    // A navigator and a pixel readout per image window of the display area, attached
+    // while the windows live (editor_app_view_tools.cpp).
+    struct ViewTools;
+    std::shared_ptr<ViewTools> view_tools;
     // Frees undo-history memory when an allocation fails (while the main window exists).
     std::unique_ptr<CMemoryShortage> memory_shortage;
     std::unique_ptr<CMainWnd> main_window;
@@ -196,6 +200,8 @@ private:
     // The tool set with its settings, preview stages and help sections (first of the
     // main window's parts).
     void CreateImageWndTools();
+    // The navigators and pixel readouts onto the display area's windows.
+    void AttachViewTools();
     // Switches the tool command's tool on or off and records which tools are on.
     void ToggleTool(WORD id);
     // The document's images into the display area (or none).
