@@ -76,8 +76,11 @@ void Menu(Writer& w, CMenu* menu) {
     w.StartArray();
     for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
         const UINT state = menu->GetMenuState(static_cast<UINT>(i), MF_BYPOSITION);
+        CMenu* sub = menu->GetSubMenu(i);
         w.StartObject();
-        if (state & MF_SEPARATOR) {
+        // A submenu's state carries its item count in the high byte, which can look like
+        // the separator flag.
+        if (!sub && (state & MF_SEPARATOR)) {
             w.Key("separator");
             w.Bool(true);
             w.EndObject();
@@ -92,7 +95,7 @@ void Menu(Writer& w, CMenu* menu) {
         w.Bool(!(state & (MF_GRAYED | MF_DISABLED)));
         w.Key("checked");
         w.Bool((state & MF_CHECKED) != 0);
-        if (CMenu* sub = menu->GetSubMenu(i)) {
+        if (sub) {
             w.Key("items");
             Menu(w, sub);
         }
@@ -410,6 +413,18 @@ std::string Dump(CZNLumivueApp& app) {
             w.EndObject();
         }
     w.EndArray();
+    // The window that takes typed keys, and the one holding it (a value edit holds its
+    // inner edit).
+    w.Key("focus");
+    if (CWnd* focus = CWnd::GetFocus()) {
+        w.StartObject();
+        String(w, "class", WindowClassName(focus));
+        CWnd* parent = focus->GetParent();
+        String(w, "parent", parent ? WindowClassName(parent) : std::string());
+        w.EndObject();
+    } else {
+        w.Null();
+    }
     w.Key("state");
     State(w, app);
     w.EndObject();

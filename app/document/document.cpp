@@ -143,6 +143,7 @@ bool CEditorDocument::OpenImageFile(const std::wstring& given) {
         ui_.DocumentChanged(DOC_CHANGE_IMAGES | DOC_CHANGE_CAPTION);
         return false;
     }
+    ui_.AddToRecentFiles(path);
     file.path = path;
     title = TitleOfPath(path);
     file.displayTexts.tags[256] = std::to_wstring(develop->width);

@@ -249,11 +249,16 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
         case ID_LV_VIEW_CLIP_HIGHLIGHTS:
             if (main_window) SetClipping(main_window->clipping_flags ^ (id == ID_LV_VIEW_CLIP_SHADOWS ? 1 : 2));
             return;
+        case ID_LV_VIEW_MASK_OVERLAY: ToggleMaskOverlay(); return;
         case ID_LV_VIEW_TOGGLE_SIDE_PANELS: TogglePanels(false); return;
         case ID_LV_VIEW_TOGGLE_ALL_PANELS: TogglePanels(true); return;
         case ID_LV_HELP: platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_SHOW_TIPS, 0, 0); return;
         case ID_LV_ABOUT: ShowAbout(); return;
         default: break;
+    }
+    if (id >= ID_LV_SUBPANEL_FIRST && id < ID_LV_SUBPANEL_FIRST + 8) {
+        if (main_window && document->edit_step == 0) main_window->right_panel.global.BringBlockIntoView(id - ID_LV_SUBPANEL_FIRST);
+        return;
     }
     if (id >= ID_LV_RECENT_FIRST && id < ID_LV_RECENT_FIRST + RecentFileList::kMaxEntries) {
         const size_t index = id - ID_LV_RECENT_FIRST;

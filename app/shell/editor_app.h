@@ -90,6 +90,8 @@ public:
     // ---- masks (editor_app_masks.cpp) ----
     // Command 243: asks for the feather radius, then feathers the current mask.
     void FeatherRadiusCommand();
+    // The mask overlay on or off: the mask panel shows the switch, the view re-renders.
+    void ToggleMaskOverlay();
     // What the gradient, lasso and quick-selection tools hand over once a region is drawn.
     bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient) override;
     bool OnLassoCreated(const LASSO_RESULT& lasso) override;
@@ -173,6 +175,7 @@ public:
     void SwitchOffTools() override { CLumivueApp::SwitchOffOtherTools(0); }
     bool LeaveToolsForHistory() override;
     void DocumentChanged(unsigned what) override;
+    void AddToRecentFiles(const std::wstring& path) override { AddToRecentFileList(path); }
 
     // ---- IToolSetHost ----
     CImageWnd* MainImageWnd() override;

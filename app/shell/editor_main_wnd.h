@@ -50,6 +50,9 @@ public:
     void SetClippingFlags(int flags);
     // What the popups show (the editor overrides it with its document's state).
     virtual MenuState CurrentMenuState();
+    // The View menu's layouts and zooms (300-307), as the display-area bar's buttons do
+    // them; nothing while the centre is not the display area or its bar is disabled.
+    void ViewCommand(WORD id);
 
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
     BOOL CreateCenterWnds() override;

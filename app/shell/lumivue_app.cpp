@@ -14,6 +14,7 @@
 #include "app/dialogs/web_pages.h"
 #include "app/shell/editor_main_wnd.h"
 #include "app/shell/instance_channel.h"
+#include "app/window/command_ids.h"
 #include "app/shell/session_end.h"
 #include "app/jobs/work_thread.h"
 #include "app/settings/settings_xml.h"
@@ -325,6 +326,7 @@ void CLumivueApp::ShowSharePrompt() {
 
 void CLumivueApp::OnAppCommand(WORD id) {
     if (id == 107 && main_wnd) main_wnd->PostMessage(WM_CLOSE, 0, 0);
+    if (id >= ID_LV_VIEW_SINGLE && id <= ID_LV_VIEW_ZOOM_OUT && main_wnd) main_wnd->ViewCommand(id);
 }
 
 void CLumivueApp::OnSessionEnd() {

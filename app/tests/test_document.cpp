@@ -44,6 +44,7 @@ TEST_F(DocumentOpen, APhotoOpensInTheGlobalStepWithOneHistoryRow) {
     EXPECT_EQ(doc->file.displayTexts.tags[256], L"64");
     EXPECT_EQ(doc->file.displayTexts.tags[257], L"48");
     EXPECT_EQ(Bytes(dir / "temp" / "metadata.dat"), Bytes(path));
+    EXPECT_EQ(ui.recent_files, std::vector<std::wstring>{Wide(path)}) << "the opened photo is the newest recent file";
     doc->CloseImage();
     EXPECT_EQ(doc->edit_step, -1);
     EXPECT_FALSE(std::filesystem::exists(dir / "temp" / "metadata.dat"));
@@ -94,6 +95,7 @@ TEST_F(DocumentOpen, FilesThatCannotBeOpenedSayWhyAndLeaveNoDocument) {
         }
         EXPECT_NE(ui.messages[0].rfind(L"IDS_", 0), 0u);
         EXPECT_FALSE(ui.messages[0].empty());
+        EXPECT_TRUE(ui.recent_files.empty()) << "a file that did not open is no recent file";
     }
 }
 
