@@ -1,5 +1,6 @@
-// Entry point of zn-lumivue: the processor check, the UI thread, the test-only automation
-// hook when LUMIVUE_AUTOMATION names a socket path, then the application's run. The
+// Entry point of zn-lumivue: the processor check, the UI thread, then the application's
+// run, which starts the test-only automation hook when LUMIVUE_AUTOMATION names a socket
+// path and this process is the first instance (a later start only hands over). The
 // process ends without running static destructors, as the application's exit intends:
 // everything that must be saved was saved by then.
 #include <cstdio>
@@ -21,9 +22,11 @@ int main(int argc, char** argv) {
     LVCTRL::CZNLumivueApp app;
     std::unique_ptr<LVCTRL::AutomationServer> automation;
     if (const char* path = std::getenv("LUMIVUE_AUTOMATION"); path && *path) {
-        automation = std::make_unique<LVCTRL::AutomationServer>(
-            [&app](const std::string& request) { return LVCTRL::HandleAutomationRequest(app, request); });
-        if (!automation->Listen(path)) std::fputs("The automation socket could not be opened.\n", stderr);
+        app.first_instance_started = [&app, &automation, path] {
+            automation = std::make_unique<LVCTRL::AutomationServer>(
+                [&app](const std::string& request) { return LVCTRL::HandleAutomationRequest(app, request); });
+            if (!automation->Listen(path)) std::fputs("The automation socket could not be opened.\n", stderr);
+        };
     }
     const int code = app.Run(argc, argv);
     automation.reset();

@@ -39,6 +39,7 @@ public:
     }
     void SwitchOffTools() override {}
     void DocumentChanged(unsigned) override {}
+    void AddToRecentFiles(const std::wstring&) override {}
 };
 
 struct Fixture {

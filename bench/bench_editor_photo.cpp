@@ -9,6 +9,10 @@
 //   MaskBrushStroke: a size-50 mask brush stroke of the real pointer across the photo in
 //     the regional step for three seconds; counters fps, the main view's paints per
 //     second during it, and recorded_ms, release to the stroke's history row.
+//   StartWithPhotoToQuiet: the program started with the photo in a fresh folder, until it
+//     is quiet (asked through `idle`, its processor time still for half a second);
+//     counters cpu_s, its processor time (user and system) from the start to quiet
+//     (target 1.5 s), and peak_mb, its peak resident memory (target 350 MB).
 #include <benchmark/benchmark.h>
 
 #include <QColor>
@@ -18,7 +22,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,6 +289,70 @@ void BM_MaskBrushStroke(benchmark::State& state) {
     QuitDiscarding(editor);
 }
 BENCHMARK(BM_MaskBrushStroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The process's user and system time in seconds, from /proc (0 when it is gone).
+double ProcessSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The process's peak resident memory in MB (VmHWM).
+double PeakMegabytes(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void BM_StartWithPhotoToQuiet(benchmark::State& state) {
+    double cpu = 0, peak = 0;
+    for (auto _ : state) {
+        // A folder of its own each time: the program starts as a first run does.
+        std::string home = fs::temp_directory_path().string() + "/lv_bench_quiet_XXXXXX";
+        if (!mkdtemp(home.data())) {
+            state.SkipWithError("no folder");
+            break;
+        }
+        fs::copy_file(Home() + "/photo.jpg", home + "/photo.jpg");
+        std::ofstream(home + "/settings.xml")
+            << "<settings><show_help_startup>0</show_help_startup></settings>";
+        const auto start = Clock::now();
+        EditorProcess editor(home, {home + "/photo.jpg"}, LUMIVUE_BIN_DIR, true, "",
+                             std::getenv("DISPLAY") ? "xcb" : "offscreen");
+        // Quiet: half a second in which the process used at most 20 ms of processor time.
+        std::vector<std::pair<Clock::time_point, double>> samples;
+        while (Clock::now() - start < std::chrono::seconds(120)) {
+            if (editor.RequestText("idle").empty() && editor.Exited()) break;
+            const auto now = Clock::now();
+            samples.emplace_back(now, ProcessSeconds(editor.Pid()));
+            auto past = samples.end();
+            while (past != samples.begin() && now - std::prev(past)->first < std::chrono::milliseconds(500)) --past;
+            if (past != samples.begin() && samples.back().second - std::prev(past)->second <= 0.02) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        cpu = samples.empty() ? 0 : samples.back().second;
+        peak = PeakMegabytes(editor.Pid());
+        if (!Open(editor.Request("dump"))) state.SkipWithError("the photo did not open");
+        editor.Request("command 107");
+        editor.WaitExit();
+        fs::remove_all(home);
+    }
+    state.counters["cpu_s"] = cpu;
+    state.counters["peak_mb"] = peak;
+}
+BENCHMARK(BM_StartWithPhotoToQuiet)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

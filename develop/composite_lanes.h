@@ -1,6 +1,6 @@
 // The common composite pixel on many lanes at once: luminance unsharp mask,
-// vibrance (to HSV, the grids, back to RGB) and, for 8-bit outputs, the
-// widening to 16 bits and back. Exactly the integer results of the per-pixel
+// dehaze (from the pixel's sampled map pair), vibrance (to HSV, the grids, back
+// to RGB) and, for 8-bit outputs, the widening to 16 bits and back. Exactly the integer results of the per-pixel
 // path (composite_stage.cpp, composite_pixel.cpp), which stays the reference
 // and serves every pixel that needs any other step.
 #pragma once
@@ -15,6 +15,7 @@ struct COMPOSITE_LANES {
     float sharpen_threshold = 0.0f, sharpen_base = 0.0f;
     int full = 65535;    // channel maximum of the samples: 65535 or 255
     bool eight = false;  // 8-bit samples: colour steps on x 257, rounded back
+    int haze_light[3] = {};  // atmospheric light R, G, B on the 16-bit scale (0..65535)
 };
 
 // A run of pixels, one array per value. Arrays hold whole groups of
@@ -27,6 +28,8 @@ struct COMPOSITE_LANE_PIXELS {
     const int32_t* blurred_luma = nullptr;  // Y601 of the sharpening blur (read with a sharpen limit)
     const float* sharpen_gain = nullptr;    // blended sharpen_gain; 0: not sharpened (read with a limit)
     const int32_t* vibrance = nullptr;      // blended vibrance, -65535..65535; 0: no colour step
+    const int32_t* dehaze = nullptr;        // blended dehaze, -1000..1000; 0: no dehaze
+    const float* haze = nullptr;            // dehaze maps' factor and offset, two per pixel
 };
 constexpr int kCompositeLaneGroup = 16;
 
@@ -41,6 +44,8 @@ struct COMPOSITE_LANE_RUN {
     int channels = 3;  // 3 or 4
     float sharpen_gain = 0.0f;
     int vibrance = 0;
+    int dehaze = 0;              // -1000..1000, read with `haze`
+    const float* haze = nullptr;  // the first pixel's factor and offset, two per pixel; null: no dehaze
 };
 
 // The kernels of one instruction set: `pixels` changes lane arrays in place,

@@ -46,6 +46,11 @@ struct LaneTypes<8> {
         second = U(_mm256_permute2x128_si256(low, high, 0x31));
     }
     static bool Any(I mask) { return !_mm256_testz_si256(__m256i(mask), __m256i(mask)); }
+    // The even and the odd values of 2 N interleaved floats.
+    static void Deinterleave(F low, F high, F& even, F& odd) {
+        even = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+        odd = __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
 };
 
 template <>
@@ -70,6 +75,10 @@ struct LaneTypes<16> {
         second = U(_mm512_permutex2var_epi32(low, odd, high));
     }
     static bool Any(I mask) { return _mm512_test_epi32_mask(__m512i(mask), __m512i(mask)) != 0; }
+    static void Deinterleave(F low, F high, F& even, F& odd) {
+        even = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        odd = __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    }
 };
 
 // Channels and blur luminance of a run into lane arrays, and results back into
@@ -109,6 +118,7 @@ struct CompositeLaneKernel {
     using I = typename L::I;
     using U = typename L::U;
     using F = typename L::F;
+    typedef double D __attribute__((vector_size(N * sizeof(double))));
 
     static I Load(const int32_t* p) {
         I v;
@@ -134,6 +144,11 @@ struct CompositeLaneKernel {
         return q - (rest >= b) + (rest < 0);
     }
     static F Float(I v) { return __builtin_convertvector(v, F); }
+    static D Double(I v) { return __builtin_convertvector(v, D); }
+    // A whole value of 0..2^31 to an integer.
+    static I Whole(D v) { return __builtin_convertvector(v, I); }
+    // floor(n / d) for 0 <= n < 2^31 and 0 < d <= 1000 (whole constants).
+    static I DivSmall(I n, int d) { return DivFloor(U(n), Float(n), I{} + d); }
 
     // Bilinear lookup of a packed grid: saturation and value of the target.
     struct Corners {
@@ -225,6 +240,40 @@ struct CompositeLaneKernel {
         b = on ? m + ((sector == 3) | (sector == 4) ? c : (sector == 2) | (sector == 5) ? xc : I{}) : b;
     }
 
+    // Dehaze on the lanes whose amount t is non-zero, channels on the 16-bit
+    // scale; e and f are the pixel's factor and offset from the maps. The
+    // transmission is formed in double as the per-pixel path forms it; the
+    // divisions by a pixel's own divisor are taken in double, exact for these
+    // operands.
+    static void Dehaze(I& r, I& g, I& b, I t, F e, F f, const int light[3]) {
+        const I luma = (9798 * r + 19235 * g + 3735 * b + 16384) >> 15;
+        const D x = Double(luma) * __builtin_convertvector(e, D) + __builtin_convertvector(f, D) * 65535.0;
+        // Rounded to a 64-bit integer and clamped to 16 bits: a value past the
+        // 64-bit range (or NaN) rounds to the smallest integer, so clamps to 0.
+        // Rounding ties to even: whole numbers below 2^52 added to 2^52.
+        const D zero = D{};
+        const D clamped = ((x > 0.0) & (x < 0x1p63)) ? (x < 65535.0 ? x : zero + 65535.0) : zero;
+        I u = Whole((clamped + 0x1p52) - 0x1p52);
+        u = t < -500 ? DivSmall(u * (t + 5500), 5000) : u;
+        const U um = U(u);
+        const I w = DivSmall(65535000 + t * (u - 65535), 1000);
+        const D wd = Double(Max(w, I{} + 1));
+        I* const channels[3] = {&r, &g, &b};
+        for (int i = 0; i < 3; ++i) {
+            const I c = *channels[i], level = I{} + light[i];
+            // Adding haze: towards the light by the transmission.
+            const I l = I(Div65535(um * U(c) + U(level) * (65535 - um)));
+            const I added = DivSmall((t + 1000) * c - t * l, 1000);
+            // Removing it: channels below the light pushed away from it, to
+            // black where the transmission is 0.
+            const D q = Double(Max(level - c, I{})) * 65535.0 / wd;
+            const D below = Double(level);
+            const I pushed = w > 0 ? level - Whole(q < below ? q : below) : I{};
+            const I removed = c < level ? pushed : c;
+            *channels[i] = t == 0 ? c : t < 1 ? added : removed;
+        }
+    }
+
     static void Run(const COMPOSITE_LANES& k, int count, const COMPOSITE_LANE_PIXELS& p) {
         const int limit = k.sharpen_limit;
         const uint32_t* grids = GetPackedVibranceGrids();
@@ -244,11 +293,20 @@ struct CompositeLaneKernel {
                 b = Clamp(b + step, 0, k.full);
             }
             const I amount = Load(p.vibrance + i);
-            if (L::Any(amount)) {
+            const I dehaze = p.dehaze ? Load(p.dehaze + i) : I{};
+            const bool dehazes = L::Any(dehaze);
+            if (dehazes || L::Any(amount)) {
                 if (k.eight) {
                     r *= 257;
                     g *= 257;
                     b *= 257;
+                }
+                if (dehazes) {
+                    F low, high, e, f;
+                    std::memcpy(&low, p.haze + 2 * i, sizeof low);
+                    std::memcpy(&high, p.haze + 2 * i + N, sizeof high);
+                    L::Deinterleave(low, high, e, f);
+                    Dehaze(r, g, b, dehaze, e, f, k.haze_light);
                 }
                 Vibrance(r, g, b, amount, grids);
                 if (k.eight) {
@@ -266,13 +324,15 @@ struct CompositeLaneKernel {
     template <class Sample, int kChannels>
     static void RunSamples(const COMPOSITE_LANES& k, const COMPOSITE_LANE_RUN& run) {
         constexpr int kChunk = 256;
-        alignas(64) int32_t r[kChunk], g[kChunk], b[kChunk], luma[kChunk], vibrance[kChunk];
-        alignas(64) float gain[kChunk];
+        alignas(64) int32_t r[kChunk], g[kChunk], b[kChunk], luma[kChunk], vibrance[kChunk], dehaze[kChunk];
+        alignas(64) float gain[kChunk], haze[2 * kChunk];
         const Sample* blurred = k.sharpen_limit ? static_cast<const Sample*>(run.blurred) : nullptr;
         std::fill_n(gain, kChunk, blurred ? run.sharpen_gain : 0.0f);
         std::fill_n(vibrance, kChunk, run.vibrance);
+        std::fill_n(dehaze, kChunk, run.haze ? run.dehaze : 0);
         std::fill_n(luma, kChunk, 0);
-        const COMPOSITE_LANE_PIXELS arrays{r, g, b, luma, gain, vibrance};
+        std::fill_n(haze, 2 * kChunk, 0.0f);
+        const COMPOSITE_LANE_PIXELS arrays{r, g, b, luma, gain, vibrance, dehaze, haze};
         const Sample* in = static_cast<const Sample*>(run.input);
         Sample* out = static_cast<Sample*>(run.output);
         for (int start = 0; start < run.count; start += kChunk) {
@@ -280,6 +340,7 @@ struct CompositeLaneKernel {
             const int64_t at = int64_t(start) * kChannels;
             UnpackRun<Sample, kChannels>(in + at, blurred ? blurred + at : nullptr, n, r, g, b, luma);
             for (int i = n; i % N; ++i) r[i] = g[i] = b[i] = luma[i] = 0;
+            if (run.haze) std::copy_n(run.haze + 2 * int64_t(start), 2 * n, haze);
             Run(k, n, arrays);
             PackRun<Sample, kChannels>(r, g, b, in + at, out + at, n);
         }

@@ -133,6 +133,10 @@ bool HazeMapsUsable(const DEVELOP_PARAMS& p) {
            !(offset.width != p.full_width && (p.full_width <= 0 || p.full_height <= 0));
 }
 
+void HazeLightLevels(const DEVELOP_PARAMS& p, int64_t light[3]) {
+    for (int i = 0; i < 3; ++i) light[i] = RoundToInt64(p.haze_light[i] * 65535.0);
+}
+
 void Dehaze(int c[3], int x, int y, const DEVELOP_PARAMS& p, int t, const float* sample) {
     double e = 0.0, f = 0.0;
     if (sample) {
@@ -144,7 +148,7 @@ void Dehaze(int c[3], int x, int y, const DEVELOP_PARAMS& p, int t, const float*
     }
     int64_t u = Clamp16(RoundToInt64(Luma601(c) * e + f * 65535.0));
     int64_t light[3];
-    for (int i = 0; i < 3; ++i) light[i] = RoundToInt64(p.haze_light[i] * 65535.0);
+    HazeLightLevels(p, light);
     if (t < 1) {
         if (t < -500) u = u * (t + 5500) / 5000;
         for (int i = 0; i < 3; ++i) {
@@ -297,9 +301,22 @@ void Composite(int c[3], int x, int y, const DEVELOP_PARAMS& p, const REGION_PAR
 
 }  // namespace
 
-bool CompositeIsVibranceOnly(const DEVELOP_PARAMS& p, const REGION_PARAMS& b) {
-    return !DehazeActs(p, b) && !p.bw_enabled && !HslActs(p) && !TintActs(b) && p.split_highlight_sat <= 0 &&
-           p.split_shadow_sat <= 0 && !PaintVignetteActs(p) && !CurvesAct(p);
+bool CompositeLanesTake(const DEVELOP_PARAMS& p, const REGION_PARAMS& b, bool haze_sampled) {
+    return (!DehazeActs(p, b) || (haze_sampled && CompositeHazeLight(p, nullptr))) && !p.bw_enabled &&
+           !HslActs(p) && !TintActs(b) && p.split_highlight_sat <= 0 && p.split_shadow_sat <= 0 &&
+           !PaintVignetteActs(p) && !CurvesAct(p);
+}
+
+bool CompositeDehazes(const DEVELOP_PARAMS& p, const REGION_PARAMS& b) { return DehazeActs(p, b); }
+
+bool CompositeHazeLight(const DEVELOP_PARAMS& p, int light[3]) {
+    int64_t levels[3];
+    HazeLightLevels(p, levels);
+    for (int i = 0; i < 3; ++i) {
+        if (levels[i] < 0 || levels[i] > 65535) return false;
+        if (light) light[i] = static_cast<int>(levels[i]);
+    }
+    return true;
 }
 
 int HslRangeValue(int hue, int weight, const int values[8]) {

@@ -43,9 +43,15 @@ private:
     BilinearRowSampler sampler_;
     std::vector<float> values_;
 };
-// True when the pipeline at these settings changes a pixel by vibrance alone
-// (nothing at all when the blended vibrance is 0).
-bool CompositeIsVibranceOnly(const DEVELOP_PARAMS& params, const REGION_PARAMS& blended);
+// True when the pipeline at these settings changes a pixel by dehaze and
+// vibrance alone (the steps of the lane kernels): a dehaze that acts needs the
+// pixel's pair from HazeRows (`haze_sampled`) and a light within 0..65535.
+bool CompositeLanesTake(const DEVELOP_PARAMS& params, const REGION_PARAMS& blended, bool haze_sampled);
+// True when the dehaze step acts on a pixel of this blended record.
+bool CompositeDehazes(const DEVELOP_PARAMS& params, const REGION_PARAMS& blended);
+// The atmospheric light R, G, B on the 16-bit scale, as the dehaze step rounds it
+// (written when `light` is not null); false when a level lies outside 0..65535.
+bool CompositeHazeLight(const DEVELOP_PARAMS& params, int light[3]);
 
 // The value of the colour ranges at a hue: the two ranges around it mixed by
 // the hue's place between their centres, scaled by weight / 65535 (65535: full).

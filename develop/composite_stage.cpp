@@ -1,7 +1,7 @@
 // Composite rows and the defringe blend: per-pixel record blending, disc blur
 // or luminance unsharp mask, the colour pipeline, the total-weight blend and
-// the mask overlay. Pixels that need nothing beyond the unsharp mask and
-// vibrance go through the lane kernels (composite_lanes.h) where the processor
+// the mask overlay. Pixels that need nothing beyond the unsharp mask, dehaze
+// and vibrance go through the lane kernels (composite_lanes.h) where the processor
 // has them; the per-pixel steps here stay the reference for their bits.
 #include "develop/composite_stage.h"
 
@@ -198,20 +198,20 @@ struct CompositeBand {
 // The lanes of one chunk of pixels.
 struct LaneChunk {
     static constexpr int kSize = 256;
-    alignas(64) int32_t r[kSize], g[kSize], b[kSize], luma[kSize], vibrance[kSize];
-    alignas(64) float gain[kSize];
-    COMPOSITE_LANE_PIXELS Arrays() { return {r, g, b, luma, gain, vibrance}; }
+    alignas(64) int32_t r[kSize], g[kSize], b[kSize], luma[kSize], vibrance[kSize], dehaze[kSize];
+    alignas(64) float gain[kSize], haze[2 * kSize];
+    COMPOSITE_LANE_PIXELS Arrays() { return {r, g, b, luma, gain, vibrance, dehaze, haze}; }
     // Whole groups hold defined values.
     void Pad(int n) {
         for (int i = n; i % kCompositeLaneGroup; ++i) {
-            r[i] = g[i] = b[i] = luma[i] = vibrance[i] = 0;
-            gain[i] = 0.0f;
+            r[i] = g[i] = b[i] = luma[i] = vibrance[i] = dehaze[i] = 0;
+            gain[i] = haze[2 * i] = haze[2 * i + 1] = 0.0f;
         }
     }
 };
 
 // With masks the blend changes from pixel to pixel: the pixels the lanes take
-// (unsharp mask and vibrance, nothing else) are gathered into chunks, their
+// (unsharp mask, dehaze and vibrance, nothing else) are gathered into chunks, their
 // results written back with their total weight and overlay; every other pixel
 // takes the per-pixel path.
 template <class Sample>
@@ -231,9 +231,9 @@ void MaskedRowOnLanes(const CompositeBand<Sample>& band, const COMPOSITE_LANE_KE
             const int ix = start + band.offset_x;
             BlendComposite(band.c, band.c.origin_x + ix, band.c.origin_y + iy, blend);
             const REGION_PARAMS& rec = blend.record;
-            if (!blend.total || rec.sharpen < 0.0f || !CompositeIsVibranceOnly(band.p, rec)) {
-                band.Pixel(out_row + int64_t(start) * channels, start, y, ix, iy, blend,
-                           haze ? haze + 2 * int64_t(start - x0) : nullptr);
+            const float* pair = haze ? haze + 2 * int64_t(start - x0) : nullptr;
+            if (!blend.total || rec.sharpen < 0.0f || !CompositeLanesTake(band.p, rec, pair != nullptr)) {
+                band.Pixel(out_row + int64_t(start) * channels, start, y, ix, iy, blend, pair);
                 continue;
             }
             const Sample* in = in_row + int64_t(ix) * channels;
@@ -245,6 +245,10 @@ void MaskedRowOnLanes(const CompositeBand<Sample>& band, const COMPOSITE_LANE_KE
             const Sample* q = sharpens ? band.BlurredAt(start, y) : nullptr;
             chunk.luma[n] = q ? Luma601(q[2], q[1], q[0]) : 0;
             chunk.vibrance[n] = rec.vibrance;
+            const bool dehazes = CompositeDehazes(band.p, rec);
+            chunk.dehaze[n] = dehazes ? rec.dehaze : 0;
+            chunk.haze[2 * n] = dehazes ? pair[0] : 0.0f;
+            chunk.haze[2 * n + 1] = dehazes ? pair[1] : 0.0f;
             total[n] = blend.total;
             overlay[n] = blend.overlay;
             at[n++] = start;
@@ -288,22 +292,24 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
     settings.sharpen_base = p.sharpen_base;
     settings.full = D::kFull;
     settings.eight = sizeof(Sample) == 1;
+    CompositeHazeLight(p, settings.haze_light);
+    const int x0 = std::max(rect->left, -offset_x), x1 = std::min(rect->right, input_width - offset_x);
+    const int rows = rect->bottom - rect->top;
+    // The dehaze maps are sampled a row at a time where the pixels read them.
+    HazeRows haze;
+    const bool dehazes = (band.masked ? AnyDehaze(c) : blend.record.dehaze != 0) &&
+                         haze.Prepare(p, c.origin_x + x0 + offset_x, c.origin_x + x1 + offset_x);
     // Without masks every pixel has the same blend, at full weight or none,
     // and no overlay: when it asks for nothing beyond the lanes' steps, rows
     // go through them whole.
     const bool uniform_lanes = lanes && !band.masked && blend.total == 65535 && blend.overlay <= 1 &&
-                               blend.record.sharpen >= 0.0f && CompositeIsVibranceOnly(p, blend.record);
+                               blend.record.sharpen >= 0.0f && CompositeLanesTake(p, blend.record, dehazes);
     if (band.blurred && !uniform_lanes) band.sharpen_factors = SharpenFactors(D::kSharpenLimit, p);
     COMPOSITE_LANE_RUN run;
     run.channels = channels;
     run.sharpen_gain = blend.record.sharpen_gain;
     run.vibrance = blend.record.vibrance;
-    const int x0 = std::max(rect->left, -offset_x), x1 = std::min(rect->right, input_width - offset_x);
-    const int rows = rect->bottom - rect->top;
-    // The dehaze maps are sampled a row at a time where the per-pixel path reads them.
-    HazeRows haze;
-    const bool dehazes = !uniform_lanes && (band.masked ? AnyDehaze(c) : blend.record.dehaze != 0) &&
-                         haze.Prepare(p, c.origin_x + x0 + offset_x, c.origin_x + x1 + offset_x);
+    run.dehaze = CompositeDehazes(p, blend.record) ? blend.record.dehaze : 0;
     for (int y = rect->top; y < rect->bottom; ++y) {
         const int iy = y + offset_y;
         if (c.count > 0 && iy >= 0 && iy < input_height) {
@@ -316,6 +322,7 @@ bool CompositeRows(const IntRect* rect, int width, int height, int channels, int
                     run.input = band.InputAt(x0 + offset_x, iy);
                     run.blurred = band.Sharpens(blend.record) ? band.BlurredAt(x0, y) : nullptr;
                     run.output = out_row + int64_t(x0) * channels;
+                    run.haze = run.dehaze ? haze_row : nullptr;
                     run.count = x1 - x0;
                     lanes->run(settings, run);
                 }

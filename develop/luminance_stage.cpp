@@ -14,17 +14,26 @@
 #include "imageprocess/blur.h"
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/data_tables.h"
+#include "imageprocess/resize.h"
 #include "imageprocess/row_executor.h"
 
 double LuminanceRadius(int width, int height) { return std::max(1.0, 0.2 * std::min(width, height)); }
 
-bool LuminanceExtent(const CImageDataInfo& source, const IntRect* rect, IntRect& wanted, IntRect& extent) {
-    const IntRect whole{0, 0, source.width, source.height};
+namespace {
+
+bool ExtentOf(int width, int height, const IntRect* rect, IntRect& wanted, IntRect& extent) {
+    const IntRect whole{0, 0, width, height};
     if (!wanted.Intersect(rect ? *rect : whole, whole)) return false;
-    const int grow = static_cast<int>(std::ceil(LuminanceRadius(source.width, source.height)));
+    const int grow = static_cast<int>(std::ceil(LuminanceRadius(width, height)));
     extent.Intersect(
         IntRect{wanted.left - grow, wanted.top - grow, wanted.right + grow, wanted.bottom + grow}, whole);
     return true;
+}
+
+}  // namespace
+
+bool LuminanceExtent(const CImageDataInfo& source, const IntRect* rect, IntRect& wanted, IntRect& extent) {
+    return ExtentOf(source.width, source.height, rect, wanted, extent);
 }
 
 namespace {
@@ -199,18 +208,100 @@ bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, un
     return true;
 }
 
+// A view of part of a large photo (a 1:1 tile) needs the luminance of a surrounding
+// many times its size for the largest blur. There the planes are made from a copy
+// reduced by this factor, which keeps the finest blur at least kFinestReducedRadius
+// pixels wide, and brought back to the tile's pixels for the mix. A whole image (or a
+// tile with little around it) is made at full size.
+constexpr double kFinestReducedRadius = 4.0;
+constexpr int64_t kReduceFromArea = 4;  // the surrounding at least 4 times the tile
+
+int ReductionFactor(const IntRect& wanted, const IntRect& extent, double finest_radius) {
+    const int64_t tile = int64_t(wanted.right - wanted.left) * (wanted.bottom - wanted.top);
+    const int64_t around = int64_t(extent.right - extent.left) * (extent.bottom - extent.top);
+    if (around < kReduceFromArea * tile) return 1;
+    return std::max(1, static_cast<int>(finest_radius / kFinestReducedRadius));
+}
+
+double FinestRadius(int width, int height) { return LuminanceRadius(width, height) / 100.0; }
+
+// Bilinear samples of a reduced plane (1 or 4 channels of 16 bits) at the full-size
+// pixels of the tile: output pixel (x, y) is full-size pixel (x + x0, y + y0) of the
+// plane's unreduced extent, whose pixel centres the reduction placed at i x ratio +
+// (ratio - 1) / 2.
+struct UpsampleContext {
+    const CImageDataInfo* reduced;
+    int x0, y0;
+    double ratio_x, ratio_y;
+};
+
+bool UpsampleRows(int, const IntRect* rect, int, int height, int channels, int, int stride, unsigned char* pixels,
+                  void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
+    const auto* c = static_cast<const UpsampleContext*>(user_data);
+    const CImageDataInfo& r = *c->reduced;
+    const auto at = [](double position, int size, int& i0, int& i1, float& t) {
+        const double p = std::clamp(position, 0.0, double(size - 1));
+        i0 = static_cast<int>(p);
+        i1 = std::min(i0 + 1, size - 1);
+        t = static_cast<float>(p - i0);
+    };
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        uint16_t* out = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
+        int y0, y1;
+        float ty;
+        at((y + c->y0 + 0.5) / c->ratio_y - 0.5, r.height, y0, y1, ty);
+        const auto* top = reinterpret_cast<const uint16_t*>(RowAddress(r.GetPixels(), r.stride, r.height, y0));
+        const auto* bottom = reinterpret_cast<const uint16_t*>(RowAddress(r.GetPixels(), r.stride, r.height, y1));
+        for (int x = rect->left; x < rect->right; ++x) {
+            int x0, x1;
+            float tx;
+            at((x + c->x0 + 0.5) / c->ratio_x - 0.5, r.width, x0, x1, tx);
+            for (int k = 0; k < channels; ++k) {
+                const float a = top[x0 * channels + k] + tx * (top[x1 * channels + k] - top[x0 * channels + k]);
+                const float b =
+                    bottom[x0 * channels + k] + tx * (bottom[x1 * channels + k] - bottom[x0 * channels + k]);
+                out[int64_t(x) * channels + k] = static_cast<uint16_t>(ImageProcess::RoundToInt(a + ty * (b - a)));
+            }
+        }
+    }
+    return true;
+}
+
+// The tile's part of a reduced plane, at full size, in place of the plane.
+bool Upsample(CImageDataInfo& plane, const IntRect& wanted, const IntRect& extent) {
+    CImageDataInfo full;
+    UpsampleContext c{&plane, wanted.left - extent.left, wanted.top - extent.top,
+                      double(extent.right - extent.left) / plane.width,
+                      double(extent.bottom - extent.top) / plane.height};
+    if (!full.Create(wanted.right - wanted.left, wanted.bottom - wanted.top, plane.channels, 2) ||
+        !ImageProcess::ParallelRows(UpsampleRows, true, full, &c, nullptr, nullptr))
+        return false;
+    plane.Swap(full);
+    return true;
+}
+
 }  // namespace
 
+int LuminanceReduction(int width, int height, const IntRect* rect) {
+    IntRect wanted, extent;
+    if (width <= 0 || height <= 0 || !ExtentOf(width, height, rect, wanted, extent)) return 1;
+    return ReductionFactor(wanted, extent, FinestRadius(width, height));
+}
+
 bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& source, const IntRect* rect,
-                                ProgressCallback progress) {
+                                ProgressCallback progress, int reduction) {
     if (!source.IsValid(true) || source.channels < 3 ||
-        (source.bytes_per_channel != 1 && source.bytes_per_channel != 2))
+        (source.bytes_per_channel != 1 && source.bytes_per_channel != 2) || reduction < 0)
         return false;
     IntRect wanted, extent;
     if (!LuminanceExtent(source, rect, wanted, extent)) return false;
     const double radius = LuminanceRadius(source.width, source.height);
-    const double radii[4] = {radius, radius / std::cbrt(100.0), radius / std::cbrt(10000.0), radius / 100.0};
-    const int width = extent.right - extent.left, height = extent.bottom - extent.top;
+    const double full_radii[4] = {radius, radius / std::cbrt(100.0), radius / std::cbrt(10000.0), radius / 100.0};
+    const int factor = reduction > 0 ? reduction : LuminanceReduction(source.width, source.height, rect);
+    double radii[4];
+    for (int k = 0; k < 4; ++k) radii[k] = full_radii[k] / factor;
+    const int full_width = extent.right - extent.left, full_height = extent.bottom - extent.top;
+    const int width = (full_width + factor - 1) / factor, height = (full_height + factor - 1) / factor;
     auto report = [&](int step) {
         if (progress) progress(step, kSteps);
     };
@@ -223,10 +314,16 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     CImageDataInfo packed, blurs[4];
     {
         CImageDataInfo plane;
-        if (!plane.Create(width, height, 1, 2) ||
+        if (!plane.Create(full_width, full_height, 1, 2) ||
             !ImageProcess::ParallelRowsPair(ImageProcess::LuminancePlaneRows, true, plane, source,
                                             extent.left, extent.top, nullptr, nullptr, 0, 0, nullptr))
             return false;
+        if (factor > 1) {
+            CImageDataInfo reduced;
+            if (!ImageProcess::ResizeImage(plane, reduced, width, height, ImageProcess::RESIZE_BOX, nullptr))
+                return false;
+            plane.Swap(reduced);
+        }
         report(1);
         // The last blur is made in place, in the plane's own pages.
         for (int k = 0; k < 4; ++k) {
@@ -251,18 +348,27 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
         if (!ImageProcess::GaussianBlur(edges[k], edges[k], 0, 0, radii[k], nullptr)) return false;
         report(7 + k);
     }
+    // From a reduced copy: the tile's blurs and edge weights back at full size, where
+    // the mix reads each pixel's own luminance.
+    IntRect planes = extent;
+    if (factor > 1) {
+        if (!Upsample(packed, wanted, extent)) return false;
+        for (CImageDataInfo& edge : edges)
+            if (!Upsample(edge, wanted, extent)) return false;
+        planes = wanted;
+    }
     const ImageProcess::DataTables* data = ImageProcess::GetDataTables();
     MixContext mix{&source,
                    data ? data->Get<uint16_t>(ImageProcess::DATA_SLOT_LUMINANCE_ENCODE) : nullptr,
                    wanted,
-                   wanted.left - extent.left,
-                   wanted.top - extent.top,
+                   wanted.left - planes.left,
+                   wanted.top - planes.top,
                    {&edges[0], &edges[1], &edges[2]}};
     if (!mix.encode || !ImageProcess::ParallelRows(MixRows, true, packed, &mix, nullptr, nullptr))
         return false;
     for (CImageDataInfo& edge : edges) edge.Empty();
     const int out_width = wanted.right - wanted.left, out_height = wanted.bottom - wanted.top;
-    if (out_width == width && out_height == height && output.storage == packed.storage) {
+    if (out_width == packed.width && out_height == packed.height && output.storage == packed.storage) {
         output.Swap(packed);
         return true;
     }

@@ -17,12 +17,22 @@ enum : int {
 };
 
 // Builds the luminance image of `rect` of the source (null: the whole source;
-// it is clipped to the source) into `output`, 4 channels of 16 bits. The
+// it is clipped to the source) into `output`, 4 channels of 16 bits. A rectangle
+// with a surrounding at least four times its size (a tile of a large photo) has
+// its blurs made from a reduced copy of that surrounding, the finest blur kept at
+// least 4 pixels wide there, and brought back to full size: the same look within
+// a few levels, at a fraction of the memory. The
 // source has 3 or 4 channels of 8 or 16 bits (8-bit read widened). Progress is
 // reported as (n, 11) after each step, n = 1..9. False for an invalid source,
 // an empty rectangle or a failed blur or allocation.
+// `reduction` 0 chooses the reduction as described (LuminanceReduction); a positive
+// value imposes that factor (1: full size).
 bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& source, const IntRect* rect,
-                                ImageProcess::ProgressCallback progress);
+                                ImageProcess::ProgressCallback progress, int reduction = 0);
+
+// The factor by which the blurs of `rect` (null: the whole image) of an image of that
+// size are made reduced: 1 for full size.
+int LuminanceReduction(int width, int height, const IntRect* rect);
 
 // The blur radius of the largest scale for a source of that size:
 // max(1, 0.2 x the shorter side).

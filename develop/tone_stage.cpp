@@ -175,6 +175,15 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
                            developed.data() + 2 * size_t(row.Capacity())};
     RecordBlender blender(context);
     const bool vignette = params.vignette_mode == 0 && params.vignette_amount != 0.0f;
+    // The vignetting's shape is symmetric about the centre column: columns x and
+    // 2 cx - x read the same distances, bit for bit, so a column whose twin lies
+    // earlier in the row takes its value, unless the highlight protection reads
+    // the pixel itself. Row index i + twin index = twin_sum.
+    const double twin_x = 2.0 * params.vig_cx - (rect->left + source_x + params.origin_x);
+    const bool twins = vignette && !(params.vig_darken && params.vig_protect != 0.0f) &&
+                       twin_x == std::floor(twin_x) && std::fabs(twin_x) < 1e9;
+    const int twin_sum = twins ? static_cast<int>(twin_x) - (rect->left + source_x + params.origin_x) : 0;
+    std::vector<float> vignetting(vignette ? size_t(width) : 0);
     // Without masks the record is the same for every pixel: its fields are
     // written once for the band (the vignetting adds to the exposure per pixel).
     float uniform_exposure = 0.0f;
@@ -219,11 +228,15 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
             for (i = 0; i < width; ++i) {
                 const int sx = rect->left + i + source_x;
                 if (!blender.Uniform()) SetToneRecord(row, i, blender.At(sx, sy));
-                if (vignette)
-                    exposure[i] = (blender.Uniform() ? uniform_exposure : exposure[i]) +
-                                  static_cast<float>(VignetteExposure(params, sx + params.origin_x,
-                                                                      sy + params.origin_y,
-                                                                      domain[l[int64_t(i) * 4 + LUM_PIXEL]]));
+                if (!vignette) continue;
+                const int twin = twins ? twin_sum - i : width;
+                if (twin >= 0 && twin < i) {
+                    vignetting[i] = vignetting[twin];
+                } else {
+                    vignetting[i] = static_cast<float>(VignetteExposure(
+                        params, sx + params.origin_x, sy + params.origin_y, domain[l[int64_t(i) * 4 + LUM_PIXEL]]));
+                }
+                exposure[i] = (blender.Uniform() ? uniform_exposure : exposure[i]) + vignetting[i];
             }
         row.Pad(width);
         develop(row, width, constants, out);

@@ -257,19 +257,34 @@ bool CHistory::ApplyCurrentRecord() {
     return RestoreImages();
 }
 
+bool CHistory::FollowMove(int64_t shown, bool moved) {
+    last_step_lost_ = false;
+    if (!moved) return false;
+    // Held here, the shown images cannot be paged out while the new record's come back.
+    EDIT_STATE shown_state;
+    CopyEditState(shown_state, current_state);
+    if (ApplyCurrentRecord()) return true;
+    // The record's pixels are gone (a swap file removed or damaged): the record shown
+    // stays current, so the view, the next edit and the redo tail all stay valid.
+    last_step_lost_ = true;
+    current_ = shown;
+    CopyEditState(current_state, shown_state);
+    return false;
+}
+
 bool CHistory::Undo() {
-    if (!CBasicHistory::Undo()) return false;
-    return ApplyCurrentRecord();
+    const int64_t shown = current_;
+    return FollowMove(shown, CBasicHistory::Undo());
 }
 
 bool CHistory::Redo() {
-    if (!CBasicHistory::Redo()) return false;
-    return ApplyCurrentRecord();
+    const int64_t shown = current_;
+    return FollowMove(shown, CBasicHistory::Redo());
 }
 
 bool CHistory::SelectRecord(int64_t index) {
-    if (!CBasicHistory::SelectRecord(index)) return false;
-    return ApplyCurrentRecord();
+    const int64_t shown = current_;
+    return FollowMove(shown, CBasicHistory::SelectRecord(index));
 }
 
 void CHistory::Reset() {

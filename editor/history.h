@@ -107,10 +107,14 @@ public:
     void AppendRecord(std::unique_ptr<CHistoryRecord> record);
 
     // Move as the template does, make the record's state current and read its images
-    // back: false when they could not be restored (SelectRecord also for no move).
+    // back. False when no record is current, for SelectRecord also for no move, and when
+    // the images could not be read back (a swap file gone or damaged): then the record
+    // shown before stays current with its state, and LastStepLost tells so.
     bool Undo() override;
     bool Redo() override;
     bool SelectRecord(int64_t index) override;
+    // The last Undo, Redo or SelectRecord was refused because its record's images are lost.
+    bool LastStepLost() const { return last_step_lost_; }
     void Reset() override;
     // Refused off the owner thread, like paging.
     bool DropOldest() override;
@@ -138,6 +142,10 @@ private:
     void AddFirstMask(CHistoryRecord& record);
     // Copies the current record's state into the current state and reads its images back.
     bool ApplyCurrentRecord();
+    // After a step of the list from record `shown` (moved: the step took place):
+    // ApplyCurrentRecord, or, when the images cannot be read back, record `shown` current
+    // again with the state it had.
+    bool FollowMove(int64_t shown, bool moved);
 
     int64_t physical_memory_ = 0;
     int64_t budget_ = 0;
@@ -148,4 +156,5 @@ private:
     std::function<void()> page_out_poster_;
     DWORD owner_thread_;
     std::atomic<int> page_out_requests_{0};
+    bool last_step_lost_ = false;
 };

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "develop/round_even.h"
 #include "imagefile/camera_config.h"
 #include "imagefile/libraw_ex.h"
 #include "imagefile/library_settings.h"
@@ -133,15 +134,17 @@ bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
         return false;
     }
     if (DataDamaged(*raw, headerErrors, "dcraw_process")) return false;
-    raw->undoPreMul();
 
     int width = 0, height = 0, colors = 0, bps = 0;
     raw->get_mem_image_format(&width, &height, &colors, &bps);
     if (!image.Create(width, height, colors, params.output_bps / 8)) return false;
-    result = raw->copy_mem_image(image.GetPixels(), image.stride, 0);
-    if (result != LIBRAW_SUCCESS) {
-        DebugTrace("[LibRawDecodeImage] copy_mem_image failed: '%s'", libraw_strerror(result));
-        return false;
+    if (!raw->copyWithoutPreMul(image.GetPixels(), image.stride)) {
+        raw->undoPreMul();
+        result = raw->copy_mem_image(image.GetPixels(), image.stride, 0);
+        if (result != LIBRAW_SUCCESS) {
+            DebugTrace("[LibRawDecodeImage] copy_mem_image failed: '%s'", libraw_strerror(result));
+            return false;
+        }
     }
     FillRawInfo(*raw, info);
     return true;
@@ -198,34 +201,76 @@ void SilenceLibRaw(LibRaw& raw) {
     raw.set_memerror_handler(TraceMemoryError, nullptr);
 }
 
-void LibRawEx::undoPreMul() {
-    const int colors = imgdata.idata.colors;
-    const int width = imgdata.sizes.iwidth;
-    const int height = imgdata.sizes.iheight;
-    ushort(*pixels)[4] = imgdata.image;
-    if (pixels == nullptr || colors < 1 || colors > 4) return;
-    float factor[4];
-    double largest = 0;
-    for (int c = 0; c < colors; ++c) {
-        if (imgdata.color.pre_mul[c] <= 1e-12) return;
-        largest = std::max<double>(largest, imgdata.color.pre_mul[c]);
-    }
-    for (int c = 0; c < colors; ++c) factor[c] = float(largest / imgdata.color.pre_mul[c]);
+namespace {
 
-    auto row = [&](int y) {
-        ushort(*p)[4] = pixels + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < colors; ++c) {
-                const float v = std::nearbyint(float(p[x][c]) * factor[c]);
-                p[x][c] = v > 65535.0f ? 65535 : ushort(v);
-            }
-        }
-    };
+// A sample times its factor, rounded to nearest (ties to even, as nearbyint) and
+// clamped to 65535; clamped first, which gives the same as the limit is whole.
+inline ushort WithoutPreMul(ushort v, float factor) {
+    return ushort(ImageProcess::RoundToInt(std::min(float(v) * factor, 65535.0f)));
+}
+
+template <class Row>
+void ForEachRow(int height, const Row& row) {
     if (height > 1) {
         tbb::parallel_for(0, height, row);
     } else if (height == 1) {
         row(0);
     }
+}
+
+}  // namespace
+
+bool LibRawEx::preMulInverse(float factor[4]) const {
+    const int colors = imgdata.idata.colors;
+    double largest = 0;
+    for (int c = 0; c < colors; ++c) {
+        if (imgdata.color.pre_mul[c] <= 1e-12) return false;
+        largest = std::max<double>(largest, imgdata.color.pre_mul[c]);
+    }
+    for (int c = 0; c < colors; ++c) factor[c] = float(largest / imgdata.color.pre_mul[c]);
+    return true;
+}
+
+void LibRawEx::undoPreMul() {
+    const int colors = imgdata.idata.colors;
+    const int width = imgdata.sizes.iwidth;
+    ushort(*pixels)[4] = imgdata.image;
+    float factor[4];
+    if (pixels == nullptr || colors < 1 || colors > 4 || !preMulInverse(factor)) return;
+    ForEachRow(imgdata.sizes.iheight, [&](int y) {
+        ushort(*p)[4] = pixels + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < colors; ++c) p[x][c] = WithoutPreMul(p[x][c], factor[c]);
+        }
+    });
+}
+
+bool LibRawEx::copyWithoutPreMul(unsigned char* scan0, int stride) {
+    const libraw_output_params_t& o = imgdata.params;
+    const libraw_image_sizes_t& s = imgdata.sizes;
+    const int colors = imgdata.idata.colors;
+    // copy_mem_image reads the image through LibRaw's output curve, which it makes
+    // again first; with a highlight mode other than 0 and 2, or the automatic
+    // brightness off, it finds no white point of its own, and the curve depends on
+    // the settings alone.
+    if (imgdata.image == nullptr || scan0 == nullptr || colors < 1 || colors > 4 || o.output_bps != 16 ||
+        s.iheight != s.height || s.iwidth != s.width || libraw_internal_data.output_data.histogram == nullptr ||
+        !((o.highlight & ~2) || o.no_auto_bright) || !(o.bright > 0.0f))
+        return false;
+    float factor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const bool balanced = preMulInverse(factor);
+    gamma_curve(o.gamm[0], o.gamm[1], 2, int((0x2000 << 3) / o.bright));
+    int width = 0, height = 0, channels = 0, bps = 0;
+    get_mem_image_format(&width, &height, &channels, &bps);
+    const ushort* curve = imgdata.color.curve;
+    ForEachRow(height, [&](int row) {
+        ushort* out = reinterpret_cast<ushort*>(scan0 + size_t(row) * size_t(stride));
+        for (int col = 0; col < width; ++col) {
+            const ushort* in = imgdata.image[flip_index(row, col)];
+            for (int c = 0; c < colors; ++c) *out++ = curve[balanced ? WithoutPreMul(in[c], factor[c]) : in[c]];
+        }
+    });
+    return true;
 }
 
 void FillRawInfo(LibRaw& raw, RAW_INFO& info) {

@@ -22,6 +22,18 @@ public:
     // carries no white balance at the same overall scale. Skipped when a multiplier is
     // 1e-12 or less. Rows run in parallel.
     void undoPreMul();
+
+    // After dcraw_process: the processed image copied into `scan0` (rows of `stride`
+    // bytes, the layout get_mem_image_format gives) with the white balance taken out,
+    // the bits of undoPreMul then copy_mem_image (which leaves the LibRaw image as it
+    // was), in one pass whose rows run in parallel. False, with nothing written, for
+    // an output this does not cover (not 16 bits, a shrunk image, an automatic white
+    // point): the caller then takes those two steps.
+    bool copyWithoutPreMul(unsigned char* scan0, int stride);
+
+private:
+    // max(pre_mul) / pre_mul[c] of each colour; false when a multiplier is 1e-12 or less.
+    bool preMulInverse(float factor[4]) const;
 };
 
 // Fills `info` from an opened (and possibly processed) LibRaw object.

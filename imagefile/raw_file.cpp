@@ -2,7 +2,10 @@
 // the raw file's tags reach the record through a one-pixel TIFF into which ExifTool copies
 // them (rather than through a full-size temporary TIFF of the pixels, whose writing, tag
 // copy and reading back would cost more than the decode itself). The embedded preview
-// comes along for the raw conversion.
+// comes along for the raw conversion. The tags and the preview need nothing of the
+// decode: they are read on the task scheduler's threads while LibRaw decodes.
+
+#include <tbb/task_group.h>
 
 #include <algorithm>
 
@@ -27,22 +30,41 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
     FILETIME written{};
     if (!GetFileLastWriteTime(written, path)) return ERR_FILE_ACCESS;
 
-    RAW_INFO info;
-    if (!LibRawDecodeImage(path, image, info)) return ERR_FORMAT_NOT_SUPPORTED;
-    if ((image.channels != 3 && image.channels != 4) || image.bytes_per_channel != 2) {
-        image.Empty();
-        return ERR_COMPONENT_NOT_CREATED;
-    }
     // The raw file's tags but those that describe the pixels. Without them (no ExifTool,
     // a file it cannot read) the image still loads, with no metadata, and says so.
     static const char* const kTagArguments[] = {"-all",           "--Orientation",     "--ImageWidth",
                                                 "--ImageHeight",  "--ExifImageWidth", "--ExifImageHeight",
                                                 "--ColorSpace"};
     std::wstring carrier;
-    if (MakeTagCarrier(path, true, TIFF_COMPRESSION_NONE,
-                       ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB),
-                       kTagArguments, 7, carrier) == ERR_NONE) {
-        const TempFile tags(carrier);
+    ERR_CODE carried = ERR_NONE;
+    IMAGE_FILE_DATA previewRecord;
+    CImageDataInfo preview;
+    ERR_CODE previewed = ERR_NONE;
+    RAW_INFO info;
+    bool decoded = false;
+    {
+        // Declared after what the tasks write: on an exception it waits for them first.
+        tbb::task_group side;
+        side.run([&] {
+            carried = MakeTagCarrier(
+                path, true, TIFF_COMPRESSION_NONE,
+                ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB),
+                kTagArguments, 7, carrier);
+        });
+        side.run([&] {
+            int32_t maxSize[2] = {256, 256};
+            previewed = LoadRawPreview(previewRecord, preview, path, CHANNEL_ORDER_BGR, maxSize);
+        });
+        decoded = LibRawDecodeImage(path, image, info);
+        side.wait();
+    }
+    const TempFile tags(carried == ERR_NONE ? carrier : std::wstring());
+    if (!decoded) return ERR_FORMAT_NOT_SUPPORTED;
+    if ((image.channels != 3 && image.channels != 4) || image.bytes_per_channel != 2) {
+        image.Empty();
+        return ERR_COMPONENT_NOT_CREATED;
+    }
+    if (carried == ERR_NONE) {
         if (const ERR_CODE code = ReadImageInfo(record, tags.Wide().c_str())) {
             image.Empty();
             return code;
@@ -68,10 +90,7 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
 
     // A file whose preview cannot be read must not keep the preview of the file this
     // record held before: the raw conversion would match its exposure to that picture.
-    IMAGE_FILE_DATA previewRecord;
-    CImageDataInfo preview;
-    int32_t maxSize[2] = {256, 256};
-    if (LoadRawPreview(previewRecord, preview, path, CHANNEL_ORDER_BGR, maxSize) == ERR_NONE) {
+    if (previewed == ERR_NONE) {
         HandOverImage(record.preview, preview);
         record.previewProfile.CopyFrom(previewRecord.colorProfile);
     } else {

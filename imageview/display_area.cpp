@@ -1,5 +1,7 @@
 #include "imageview/display_area.h"
 
+#include <utility>
+
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/d2d_renderer.h"
@@ -103,6 +105,19 @@ void CImageDisplayArea::ApplyViewMode(int mode) {
     bar.CheckViewMode(mode);
     view_mode = mode;
     if (m_hWnd) LayoutChildren(client_size[0], client_size[1], ContextInUse()->font_set);
+    if (mode != VIEW_SINGLE && pending_before_) ShowPendingBefore();
+}
+
+void CImageDisplayArea::ShowPendingBefore() {
+    CImageDataInfo* before = std::exchange(pending_before_, nullptr);
+    if (!main_wnd.GetDisplayImage()) return;
+    // At the main window's zoom and place from the start: one reduction, at the size shown.
+    before_wnd.LinkWith(nullptr);
+    before_wnd.zoom_mode = main_wnd.zoom_mode;
+    before_wnd.step_index = main_wnd.step_index;
+    before_wnd.UpdateImage(before, nullptr, nullptr, 1);
+    before_wnd.SetScroll(main_wnd.scroll_x, main_wnd.scroll_y);
+    before_wnd.LinkWith(&main_wnd);
 }
 
 void CImageDisplayArea::LayoutChildren(int cx, int cy, ThemeFontSet* font_set) {
@@ -175,19 +190,31 @@ int CImageDisplayArea::SetImages(CImageDataInfo* display, CImageDataInfo* source
     // An edit of the photo alone leaves the before picture as it is: its reduced copies
     // are not made again.
     CImageDataInfo* before = unedited ? unedited : source;
-    const bool before_shown = before && before_wnd.GetDisplayImage() == before && !before_wnd.source_image &&
-                              !before_wnd.unedited_image;
+    const bool before_shown = before && (before == pending_before_ || (before_wnd.GetDisplayImage() == before &&
+                                                                       !before_wnd.source_image &&
+                                                                       !before_wnd.unedited_image));
     const bool before_new = before && !before_shown;
     // The main window first, as one window reduces at a time and its frame is the one
     // awaited; a before picture the window would refuse leaves both as they are.
     int result = before_new && !before->IsValid(true) ? 0 : main_wnd.UpdateImage(display, source, unedited, render_now);
-    if (result && before_new) result = before_wnd.UpdateImage(before, nullptr, nullptr, 1);
+    if (result && before_new) {
+        // Hidden in the single view, the before window takes its picture only when it is
+        // shown: reducing a photo nobody sees costs as much as the main window's frame.
+        if (view_mode == VIEW_SINGLE) {
+            before_wnd.ClearImage(0);
+            pending_before_ = before;
+        } else {
+            pending_before_ = nullptr;
+            result = before_wnd.UpdateImage(before, nullptr, nullptr, 1);
+        }
+    }
     before_wnd.LinkWith(&main_wnd);
     has_before = result && source ? 1 : 0;
     return result;
 }
 
 void CImageDisplayArea::ClearImages() {
+    pending_before_ = nullptr;
     if (before_wnd.m_hWnd) before_wnd.ClearImage(1);
     if (main_wnd.m_hWnd) main_wnd.ClearImage(1);
     has_before = 0;

@@ -61,6 +61,10 @@ protected:
 
 private:
     void ApplyViewMode(int mode);
+    // Gives the before window the picture it was spared while hidden.
+    void ShowPendingBefore();
+
+    CImageDataInfo* pending_before_ = nullptr;  // the before picture, not yet handed over
 };
 
 }  // namespace LVCTRL

@@ -209,6 +209,9 @@ void CImageWnd::UpdateScale() {
         FlushRescale(0);
         if (!IsReducedReady() || changed) RequestRescale();
         else return;
+    } else {
+        // A reduction for the zoomed-out view just left serves nothing now: it gives way.
+        FlushRescale(0);
     }
     if (!changed) return;
     DispatchEvery(IWT_SCALE_CHANGED, [](IImageWndTool* t) { t->OnScaleChanged(); });

@@ -251,6 +251,8 @@ protected:
     HRESULT CreateDeviceResources() override;
     void DiscardDeviceResources() override;
     void ApplyColorContexts();
+    // The raw-exposure effect's curve from the raw tone data (none: the neutral curve).
+    void ApplyRawExposure();
     void OnMonitorProfileChanged(CWICColorContext* monitor_context) override;
     void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
                   const ThemeColorTable* colors) override;
@@ -312,6 +314,9 @@ private:
     // Waits for the rescale thread to go idle (negative limit: until it is),
     // repainting the window meanwhile; false when the limit passed.
     bool WaitForRescaleIdle(int limit_ms);
+    // Takes the image lock's read side for a preview of the reduced copies, waiting at
+    // most a preview's wait and repainting meanwhile; false when the limit passed.
+    bool LockImageForPreview();
     void PumpOwnRepaints();
     void OnRenderFailed(const std::string& what);
     void OnRerenderTimer();
@@ -345,6 +350,8 @@ private:
     double preview_scale_ = 1.0;
     CImageDataInfo* preview_full_source_ = nullptr;
     bool on_thumbnail_ = false;
+    // The running preview holds the image lock's read side (it reads the reduced copies).
+    bool holds_image_lock_ = false;
     // The reduced copies hold a finished reduction (written by the rescale thread
     // before it signals rescale_done).
     bool reduced_complete_ = false;

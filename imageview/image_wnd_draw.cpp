@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "develop/raw_tone_data.h"
 #include "imageview/image_wnd.h"
 #include "imageview/navigator_ctrl.h"
 #include "imageprocess/builtin_profiles.h"
@@ -88,6 +89,7 @@ HRESULT CImageWnd::CreateDeviceResources() {
     if (SUCCEEDED(effect_context->CreateEffect(RawExposureEffect::CLSID, &effect))) {
         raw_exposure_ = std::static_pointer_cast<RawExposureEffect>(effect);
         renderer_.preEffects.push_back(raw_exposure_);
+        ApplyRawExposure();
     }
     if (!factory->GetBindings(FillColorThresholdEffect::CLSID)) FillColorThresholdEffect::Register(factory);
     hr = effect_context->CreateEffect(FillColorThresholdEffect::CLSID, &effect);
@@ -115,6 +117,15 @@ void CImageWnd::DiscardDeviceResources() {
     threshold_.reset();
     upload_.reset();
     CD2DBaseWnd::DiscardDeviceResources();
+}
+
+// The effect tone-maps the unedited picture with the record's own curve, so that it
+// shows as the develop shows the photo before any adjustment.
+void CImageWnd::ApplyRawExposure() {
+    if (!raw_exposure_) return;
+    raw_exposure_->SetIsFakeRaw(raw_tone_data ? raw_tone_data->source_kind : 1);
+    raw_exposure_->SetExpMul(raw_tone_data ? float(std::exp2(double(raw_tone_data->tone_exposure))) : 1.0f);
+    raw_exposure_->SetRawMax(raw_tone_data ? raw_tone_data->white : 1.0f);
 }
 
 void CImageWnd::SetColorTransform(const CWICColorContext* working_profile) {

@@ -7,8 +7,10 @@
 // one frame. Neither thread touches the window: they post to it.
 // UI-thread waits: for the rescale thread to go idle (at most one reduction step,
 // since a flush abandons the reduction; BeginLivePreview waits at most
-// kPreviewWaitMs and then previews on the thumbnail), for the render thread to
-// end (at most the frame in flight), both handling the window's repaints meanwhile.
+// kPreviewWaitMs and then previews on the thumbnail, and as long again for the
+// image lock; a preview of the full-size image takes no lock), for the render
+// thread to end (at most the frame in flight), both handling the window's repaints
+// meanwhile.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -279,6 +281,17 @@ bool CImageWnd::WaitForRescaleIdle(int limit_ms) {
     }
 }
 
+bool CImageWnd::LockImageForPreview() {
+    // The reduced copies were found ready: a rescale that takes the lock now is a new
+    // one, which gives way to the flush at its next step.
+    const auto start = std::chrono::steady_clock::now();
+    while (image_lock.LockRead(kWaitSliceMs) != 0) {
+        PumpOwnRepaints();
+        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kPreviewWaitMs)) return false;
+    }
+    return true;
+}
+
 void CImageWnd::PumpOwnRepaints() {
     if (!m_hWnd) return;
     MSG msg;
@@ -425,7 +438,11 @@ void CImageWnd::BeginLivePreview() {
         WaitForRescaleIdle(kPreviewWaitMs);
         on_thumbnail_ = !IsReducedReady();
     }
-    if (!on_thumbnail_ && image_lock.LockRead(-1) != 0) return;
+    // The image lock guards the reduced copies: a preview of the full-size image reads
+    // none, and does not wait for a reduction that still holds the lock.
+    const bool reads_reduced = reduced && !on_thumbnail_;
+    holds_image_lock_ = reads_reduced && LockImageForPreview();
+    if (reads_reduced && !holds_image_lock_) return;
     int x0, y0, w, h;
     if (on_thumbnail_) {
         x0 = y0 = 0;
@@ -453,12 +470,12 @@ void CImageWnd::BeginLivePreview() {
     }
     const CImageDataInfo& like = *preview_source_;
     if (w <= 0 || h <= 0) {
-        if (!on_thumbnail_) image_lock.UnlockRead();
+        if (holds_image_lock_) image_lock.UnlockRead();
         return;
     }
     if (!preview_buffer.Create(w, h, like.channels, like.bytes_per_channel)) {
         MissFrame();
-        if (!on_thumbnail_) image_lock.UnlockRead();
+        if (holds_image_lock_) image_lock.UnlockRead();
         Repaint(0, 0);
         return;
     }
@@ -520,7 +537,8 @@ void CImageWnd::EndLivePreview() {
         render_thread_.reset();
         if (waiting_cursor) ::SetCursor(before);
     }
-    if (!on_thumbnail_) image_lock.UnlockRead();
+    if (holds_image_lock_) image_lock.UnlockRead();
+    holds_image_lock_ = false;
     if (render_failed_.exchange(false)) OnRenderFailed(render_failure_);
 }
 
@@ -584,6 +602,7 @@ void CImageWnd::SetShowUnedited(int on) {
 
 void CImageWnd::SetRawExposurePreview(const RAW_TONE_DATA* data) {
     raw_tone_data = data;
+    ApplyRawExposure();
     Repaint(1, 0);
 }
 

@@ -76,8 +76,11 @@ void Menu(Writer& w, CMenu* menu) {
     w.StartArray();
     for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
         const UINT state = menu->GetMenuState(static_cast<UINT>(i), MF_BYPOSITION);
+        CMenu* sub = menu->GetSubMenu(i);
         w.StartObject();
-        if (state & MF_SEPARATOR) {
+        // A submenu's state carries its item count in the high byte, which can look like
+        // the separator flag.
+        if (!sub && (state & MF_SEPARATOR)) {
             w.Key("separator");
             w.Bool(true);
             w.EndObject();
@@ -92,7 +95,7 @@ void Menu(Writer& w, CMenu* menu) {
         w.Bool(!(state & (MF_GRAYED | MF_DISABLED)));
         w.Key("checked");
         w.Bool((state & MF_CHECKED) != 0);
-        if (CMenu* sub = menu->GetSubMenu(i)) {
+        if (sub) {
             w.Key("items");
             Menu(w, sub);
         }
@@ -320,6 +323,33 @@ void State(Writer& w, CZNLumivueApp& app) {
             for (const int v : {int(a.x), int(a.y), int(b.x), int(b.y)}) w.Int(v);
             w.EndArray();
         }
+        // The main image window's zoom and scroll, as the hand and zoom tool leave them.
+        if (view) {
+            w.Key("main_view");
+            w.StartObject();
+            w.Key("zoom_mode");
+            w.Int(view->zoom_mode);
+            w.Key("step_index");
+            w.Int(view->step_index);
+            w.Key("scale");
+            w.Double(view->scale);
+            w.Key("scroll_x");
+            w.Int(view->scroll_x);
+            w.Key("scroll_y");
+            w.Int(view->scroll_y);
+            w.EndObject();
+        }
+        // The pixel readout under the current step's histogram: W H R G B / X Y H S L.
+        CLeftPanel& left = app.main_window->left_panel;
+        const CHistogramInfoSubPanel& readout =
+            (doc.edit_step == 1 ? left.regional.histogram : left.global.histogram).sub_panel;
+        w.Key("pixel_readout");
+        w.StartArray();
+        for (const std::wstring& text : readout.values) {
+            const std::string bytes = Utf8(text);
+            w.String(bytes.c_str(), static_cast<rapidjson::SizeType>(bytes.size()));
+        }
+        w.EndArray();
         // The global step's histogram as shown, and how many live frames were counted.
         String(w, "histogram_digest", PictureDigest(app.main_window->left_panel.global.histogram.sub_panel.histogram.Picture()));
         w.Key("live_histograms");
@@ -383,6 +413,18 @@ std::string Dump(CZNLumivueApp& app) {
             w.EndObject();
         }
     w.EndArray();
+    // The window that takes typed keys, and the one holding it (a value edit holds its
+    // inner edit).
+    w.Key("focus");
+    if (CWnd* focus = CWnd::GetFocus()) {
+        w.StartObject();
+        String(w, "class", WindowClassName(focus));
+        CWnd* parent = focus->GetParent();
+        String(w, "parent", parent ? WindowClassName(parent) : std::string());
+        w.EndObject();
+    } else {
+        w.Null();
+    }
     w.Key("state");
     State(w, app);
     w.EndObject();
@@ -422,6 +464,11 @@ std::string HandleAutomationRequest(CZNLumivueApp& app, const std::string& reque
         if (!ReadNumber(in, id)) return Error("command needs an id");
         if (!app.main_wnd || !app.main_wnd->m_hWnd) return Error("no main window");
         app.main_wnd->PostMessage(WM_COMMAND, static_cast<WPARAM>(id), 0);
+        return R"({"ok":true})";
+    }
+    if (verb == "close") {
+        if (!app.main_wnd || !app.main_wnd->m_hWnd) return Error("no main window");
+        app.main_wnd->PostMessage(WM_CLOSE, 0, 0);
         return R"({"ok":true})";
     }
     if (verb == "screenshot") {

@@ -1,8 +1,11 @@
 // The requests of the automation hook (automation_server.h) and their JSON answers:
 //   dump          the main window's tree, its menus as they show when opened, the menu
 //                 open on the screen, the modal dialog in front (with a message box's
-//                 text) and the editor's state (with the mask list)
+//                 text), the window with the keyboard focus and the editor's state
+//                 (with the mask list)
 //   command ID    posts the command to the main window as a menu would
+//   close         posts WM_CLOSE to the main window as the desktop's logout does (also
+//                 while the window is disabled)
 //   dialog ID     ends the modal dialog in front as its button ID would
 //   mask OP [TEXT]  a mask step (history operation OP, TEXT a new name) as the mask
 //                 panel asks for it

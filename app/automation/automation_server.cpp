@@ -17,6 +17,19 @@ struct AutomationServer::Client {
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
+namespace {
+
+// Something still listens at the address (another run's hook).
+bool Answers(const sockaddr_un& address) {
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return true;
+    const bool connected = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return connected;
+}
+
+}  // namespace
+
 AutomationServer::AutomationServer(Handler handler) : handler_(std::move(handler)) {}
 
 AutomationServer::~AutomationServer() {
@@ -43,15 +56,15 @@ bool AutomationServer::Listen(const std::string& given) {
     }
     sockaddr_un address{};
     if (path.empty() || path.size() >= sizeof(address.sun_path)) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0) {
-        if (!S_ISSOCK(info.st_mode) || info.st_uid != geteuid()) return false;
+        if (!S_ISSOCK(info.st_mode) || info.st_uid != geteuid() || Answers(address)) return false;
         unlink(path.c_str());
     }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
     const mode_t old_mask = umask(0177);
     const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     umask(old_mask);

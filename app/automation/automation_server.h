@@ -24,8 +24,9 @@ public:
     AutomationServer(const AutomationServer&) = delete;
     AutomationServer& operator=(const AutomationServer&) = delete;
 
-    // Listens at the path (mode 0600). A socket a dead run left there is replaced; any
-    // other file there is left alone and refused. False when it cannot listen.
+    // Listens at the path (mode 0600). A socket a dead run left there is replaced; a
+    // socket that still takes connections, or any other file, is left alone and refused.
+    // False when it cannot listen.
     bool Listen(const std::string& path);
 
 private:

@@ -1,5 +1,7 @@
 #include "app/document/document.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cwctype>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/geometry.h"
 #include "imageprocess/rotate.h"
+#include "platform/base/text_bytes.h"
 #include "platform/imaging/pixel_format.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/file_helpers.h"
@@ -140,15 +143,14 @@ bool CEditorDocument::OpenImageFile(const std::wstring& given) {
         ui_.DocumentChanged(DOC_CHANGE_IMAGES | DOC_CHANGE_CAPTION);
         return false;
     }
+    ui_.AddToRecentFiles(path);
     file.path = path;
     title = TitleOfPath(path);
     file.displayTexts.tags[256] = std::to_wstring(develop->width);
     file.displayTexts.tags[257] = std::to_wstring(develop->height);
 
-    small_copy = std::make_shared<CImageDataInfo>();
     auto preview = std::make_shared<CImageDataInfo>();
-    if (!ImageProcess::MakeHistogramPreview(*small_copy, *develop) ||
-        !ImageProcess::MakeHistogramPreview(*preview, *source)) {
+    if (!ImageProcess::MakeHistogramPreview(*preview, *source)) {
         file.Reset();
         ui_.MessageBox(GetFileErrorText(ImageFile::ERR_NOT_ENOUGH_MEMORY, true), MB_OK | MB_ICONERROR, nullptr);
         ui_.DocumentChanged(DOC_CHANGE_IMAGES | DOC_CHANGE_CAPTION);
@@ -189,11 +191,11 @@ void CEditorDocument::CloseImage() {
     develop_source.reset();
     opened_develop_.reset();
     opened_image_.reset();
-    small_copy.reset();
+    small_copy_.reset();
     bridge.SetMasks({}, 0, true);
     bridge.SetMaskOverlay(1);
     bridge.ImageChanged();
-    if (!metadata_path.empty()) ::remove(std::string(metadata_path.begin(), metadata_path.end()).c_str());
+    if (!metadata_path.empty()) ::unlink(platform::BytesFromWide(metadata_path).c_str());
     title.clear();
     file.Reset();
     const bool was_open = edit_step >= 0;
@@ -348,7 +350,14 @@ void CEditorDocument::StepHistory(int64_t n) {
     const CImageDataInfo* edited_before = history.current_state.working_image.get();
     const int64_t from = current;
     const bool moved = n == -1 ? history.Undo() : n == -2 ? history.Redo() : history.SelectRecord(n);
-    if (!moved) return;
+    if (!moved) {
+        // The history stayed on the record shown; the list's row goes back to it.
+        if (history.LastStepLost()) {
+            ui_.MessageBox(Text(L"IDS_MSG_HISTORY_STEP_LOST"), MB_OK | MB_ICONERROR, nullptr);
+            ui_.DocumentChanged(DOC_CHANGE_HISTORY);
+        }
+        return;
+    }
     EDIT_STATE& state = history.current_state;
     if (state.settings) settings = *state.settings;
     LoadWorkingMask();
@@ -384,7 +393,11 @@ bool CEditorDocument::ApplyImageOperation(IMAGE_OPERATION_REQUEST& request) {
     request.resolution_unit = 8;
     ui_.RunOnWorker(WM_LV_WORKER_APPLY_OPERATION, 0, &request, ImageOperationSteps(operation, state.masks.size()),
                     kRequestWaitMs);
-    if (!IsImage(request.new_before) && !IsImage(request.new_edited)) return false;
+    if (!IsImage(request.new_before) && !IsImage(request.new_edited)) {
+        if (request.short_of_memory)
+            ui_.MessageBox(GetFileErrorText(ImageFile::ERR_NOT_ENOUGH_MEMORY, false), MB_OK | MB_ICONERROR, nullptr);
+        return false;
+    }
     history.AddImageRecord(operation, request.new_before, request.new_edited, request.new_preview, request.histogram1,
                            request.histogram2, request.regions);
     if (CHistoryRecord* record = history.GetRecord(history.GetCurrentIndex())) {
@@ -414,7 +427,11 @@ bool CEditorDocument::ApplyImageOperation(IMAGE_OPERATION_REQUEST& request) {
 
 bool CEditorDocument::AutoWhiteBalanceValues(int& temperature, int& tint) const {
     double color[3];
-    if (!small_copy || !EstimateWhiteColor(color, *small_copy, nullptr, nullptr)) return false;
+    if (!small_copy_ && opened_develop_) {
+        auto copy = std::make_shared<CImageDataInfo>();
+        if (ImageProcess::MakeHistogramPreview(*copy, *opened_develop_)) small_copy_ = std::move(copy);
+    }
+    if (!small_copy_ || !EstimateWhiteColor(color, *small_copy_, nullptr, nullptr)) return false;
     AutoWhiteBalance(color, temperature, tint);
     return true;
 }

@@ -50,7 +50,6 @@ public:
     CHistory history;
     ImageFile::IMAGE_FILE_DATA file;
     std::shared_ptr<CImageDataInfo> develop_source;  // what the main image window shows
-    std::shared_ptr<CImageDataInfo> small_copy;      // about 131072 pixels, for the white balance
     std::wstring metadata_path;  // the opened file's copy ("metadata.dat")
     std::wstring title;          // file name without extension
     int edit_step = -1, previous_step = -1;
@@ -172,6 +171,9 @@ private:
 
     std::weak_ptr<CImageDataInfo> opened_image_;       // the edited image as opened
     std::shared_ptr<CImageDataInfo> opened_develop_;  // and its develop source
+    // The opened develop source at about 131072 pixels, for the white balance: made on the
+    // first use, since most photos never ask for it.
+    mutable std::shared_ptr<CImageDataInfo> small_copy_;
     IDocumentUi& ui_;
     EditorSettings& settings_;
 };

@@ -8,6 +8,7 @@
 #include "editor/history_operations.h"
 #include "imageprocess/copy_blend.h"
 #include "imageprocess/mask_ops.h"
+#include "ui/controls/number_fields.h"
 #include "utils/dictionary.h"
 #include "utils/text_format.h"
 
@@ -23,9 +24,10 @@ bool HasRegion(const MASK_ITEM* mask) { return mask && mask->region && mask->reg
 }  // namespace
 
 double CEditorDocument::ParseFeatherRadius(const std::wstring& text) {
+    const std::wstring typed = WithDecimalPoint(text);
     wchar_t* end = nullptr;
-    double value = std::wcstod(text.c_str(), &end);
-    if (end == text.c_str() || !(value == value)) value = 0.0;  // not a number, or NaN
+    double value = std::wcstod(typed.c_str(), &end);
+    if (end == typed.c_str() || !(value == value)) value = 0.0;  // not a number, or NaN
     return std::clamp(value, kMinFeatherRadius, kMaxFeatherRadius);
 }
 

@@ -203,8 +203,10 @@ void CEditorDocument::SaveImageCommand() {
             std::wstring(localization::dictionary::LookupText(L"IDS_MSG_OVERWRITE_FILE")) + L"\n\"" + path + L"\"";
         int dont_ask = 0;
         const int answer = ui_.MessageBox(text, MB_YESNO | MB_ICONQUESTION, &dont_ask);
-        settings_.saveDontAskOverwrite = dont_ask != 0;
         if (answer != IDYES) return;
+        // Only a Yes can be the answer for good: a ticked No would turn every later save
+        // into a silent replace.
+        if (dont_ask != 0) settings_.saveDontAskOverwrite = true;
     }
     ui_.SwitchOffTools();
     if (!SaveImage(path, options)) return;

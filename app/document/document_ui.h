@@ -50,6 +50,8 @@ public:
         return true;
     }
     virtual void DocumentChanged(unsigned what) = 0;
+    // A photo opened from the path: it goes to the top of the recent-file list.
+    virtual void AddToRecentFiles(const std::wstring& path) = 0;
 };
 
 }  // namespace LVCTRL

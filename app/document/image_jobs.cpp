@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "app/jobs/progress_state.h"
 #include "app/jobs/work_thread.h"
@@ -95,7 +96,16 @@ void CImageJobs::Run(UINT message, WPARAM wParam, LPARAM lParam, win32_lock&) {
     // Every job writes only images of its own request; nothing on screen changes.
     switch (message) {
     case WM_LV_WORKER_APPLY_OPERATION:
-        if (lParam) ApplyOperation(*reinterpret_cast<IMAGE_OPERATION_REQUEST*>(lParam));
+        if (lParam) {
+            auto& request = *reinterpret_cast<IMAGE_OPERATION_REQUEST*>(lParam);
+            try {
+                ApplyOperation(request);
+            } catch (const std::bad_alloc&) {
+                request.new_before.reset();
+                request.new_edited.reset();
+                request.short_of_memory = true;
+            }
+        }
         break;
     case WM_LV_WORKER_GRADIENT_MASK:
         if (lParam) GradientMask(*reinterpret_cast<GRADIENT_MASK_REQUEST*>(lParam));
@@ -138,7 +148,7 @@ std::shared_ptr<CImageDataInfo> CImageJobs::Transform(IMAGE_OPERATION_REQUEST& r
         const RECT& c = r.crop;
         if (c.left < 0 || c.top < 0 || c.right > image.width || c.bottom > image.height || c.left >= c.right ||
             c.top >= c.bottom)
-            break;
+            return nullptr;
         out->Create(c.right - c.left, c.bottom - c.top, image.channels, image.bytes_per_channel);
         if (!out->IsValid(true)) break;
         const size_t row_bytes = size_t(out->width) * image.channels * image.bytes_per_channel;
@@ -168,9 +178,12 @@ std::shared_ptr<CImageDataInfo> CImageJobs::Transform(IMAGE_OPERATION_REQUEST& r
         ok = r.clone_stroke && out->IsValid(true) && r.clone_stroke(image, *out, r.changed);
         break;
     default:
-        break;
+        return nullptr;
     }
-    return ok && out->IsValid(true) ? out : nullptr;
+    if (ok && out->IsValid(true)) return out;
+    // An operation that found its input sound and yet made no image found no memory for it.
+    if (!out->IsValid(true)) r.short_of_memory = true;
+    return nullptr;
 }
 
 bool CImageJobs::TransformMask(const IMAGE_OPERATION_REQUEST& r, const CSelectedRegion& region, CSelectedRegion& out,
@@ -233,6 +246,7 @@ void CImageJobs::ApplyOperation(IMAGE_OPERATION_REQUEST& r) {
     if (!ImageProcess::MakeHistogramPreview(*preview, result)) {
         r.new_before.reset();
         r.new_edited.reset();
+        r.short_of_memory = true;
         return;
     }
     bridge_.ComputeDevelopHistograms(*preview, r.histogram1, r.histogram2);
@@ -326,6 +340,10 @@ void CImageJobs::RenderOutput(RENDER_OUTPUT_REQUEST& r) {
     // window paints it.
     CImageDataInfo full(source.width, source.height, source.channels, source.bytes_per_channel, IMAGE_STORAGE_BUFFER);
     if (!full.IsValid(true)) return;
+    // The dehaze maps come from the whole source, as without options, but through the
+    // bridge's cache: every tile, and every save of the same look, shares one analysis.
+    DEVELOP_RENDER_OPTIONS options;
+    options.full_image = &source;
     for (size_t i = 0; i < r.tiles->count; ++i) {
         const IntRect& tile = r.tiles->data[i];
         const int w = tile.right - tile.left, h = tile.bottom - tile.top;
@@ -334,7 +352,7 @@ void CImageJobs::RenderOutput(RENDER_OUTPUT_REQUEST& r) {
         const bool whole = w == source.width && h == source.height;
         CImageDataInfo part;
         if (!whole && !part.Create(w, h, source.channels, source.bytes_per_channel)) return;
-        if (!bridge_.ComputeDevelopImage(whole ? full : part, source, nullptr, nullptr, DEVELOP_KIND_ALL, nullptr,
+        if (!bridge_.ComputeDevelopImage(whole ? full : part, source, nullptr, nullptr, DEVELOP_KIND_ALL, &options,
                                          1.0, tile.left, tile.top, OnImageProcessStep, OnImageProcessProgress))
             return;
         if (whole) continue;

@@ -67,6 +67,8 @@ struct IMAGE_OPERATION_REQUEST {
     std::wstring history_text;
     // Out: the only pixels the operation changed when it keeps the size (empty: any).
     RECT changed{0, 0, 0, 0};
+    // Out: no image was made because memory ran short.
+    bool short_of_memory = false;
 };
 
 // Operations 1-7 change both images; the others the edited image only.

@@ -9,17 +9,32 @@ PROGRESS_STATE& GetProgressState() {
     return state;
 }
 
-void StartProgress(int steps) {
-    PROGRESS_STATE& s = GetProgressState();
-    std::lock_guard<std::mutex> hold(s.lock);
+namespace {
+
+// Under the lock; the done flag it had.
+bool Start(PROGRESS_STATE& s, int steps) {
     s.position = 0;
     s.part = 1;
     s.step = 1;
     s.steps = steps > 0 ? steps : 1;
+    const bool was_done = s.done != 0;
     s.done = 0;
+    return was_done;
 }
 
-void ResetProgress() { StartProgress(1); }
+}  // namespace
+
+void StartProgress(int steps) {
+    PROGRESS_STATE& s = GetProgressState();
+    std::lock_guard<std::mutex> hold(s.lock);
+    Start(s, steps);
+}
+
+bool ResetProgress() {
+    PROGRESS_STATE& s = GetProgressState();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return Start(s, 1);
+}
 
 void SetProgressStep(int step) {
     PROGRESS_STATE& s = GetProgressState();

@@ -22,8 +22,9 @@ struct PROGRESS_STATE {
 // The process-wide record.
 PROGRESS_STATE& GetProgressState();
 
-// position 0, part 1, steps 1, step 1, not done.
-void ResetProgress();
+// position 0, part 1, steps 1, step 1, not done; returns whether the done flag was set
+// (read and cleared in one step, so a flag the worker sets meanwhile is never lost).
+bool ResetProgress();
 // position 0, part 1, step 1, steps n (1 when n <= 0), not done.
 void StartProgress(int steps);
 void SetProgressStep(int step);

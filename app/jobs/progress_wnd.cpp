@@ -65,9 +65,9 @@ void CProgressWnd::SetRoundedOutline(int width, int height, const ThemeFontSet& 
 
 void CProgressWnd::DestroyChildren() {
     KillTimer(kTimerId);
-    ResetProgress();
+    const bool job_done = ResetProgress();
     CD2DBaseWnd::DestroyChildren();
-    if (on_destroyed) on_destroyed();
+    if (on_destroyed) on_destroyed(job_done);
 }
 
 void CProgressWnd::OnTimer(UINT_PTR id) {

@@ -29,8 +29,9 @@ public:
     RECT client_rect{};
     PROGRESS_VALUES shown{0, 1, 1, 1};  // the copy drawn
 
-    // Runs when the window is gone (the waiter ends its nested loop there).
-    std::function<void()> on_destroyed;
+    // Runs when the window is gone (the waiter ends its nested loop there); true when
+    // the job was done by then (the window's end clears the shared done flag).
+    std::function<void(bool job_done)> on_destroyed;
 
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
     void DestroyChildren() override;

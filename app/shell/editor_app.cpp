@@ -29,7 +29,11 @@ CZNLumivueApp::CZNLumivueApp() : CLumivueApp(L"KORVANE", kAppDisplayName, L"Pro"
     CImageJobs* jobs = &document->jobs;
     worker.SetImageJobHandler(
         [jobs](UINT message, WPARAM wParam, LPARAM lParam, win32_lock& lock) { jobs->Run(message, wParam, lParam, lock); });
+    worker_wait.SetJobEndHandler([this] { ServeDeferred(); });
+    worker_wait.SetAbandonHandler([this] { EndProcessNow(); });
 }
+
+bool CZNLumivueApp::MainWindowUsable() const { return CLumivueApp::MainWindowUsable() && !worker_wait.Busy(); }
 
 CZNLumivueApp::~CZNLumivueApp() = default;
 
@@ -65,6 +69,7 @@ bool CZNLumivueApp::CreateMainWindow() {
         main_window.reset();
         return false;
     }
+    AttachViewTools();
     history.SetDropListener([this] {
         if (main_window) main_window->left_panel.global.history.UpdateHeight();
     });
@@ -104,10 +109,6 @@ void CZNLumivueApp::ShowAbout() {
 void CZNLumivueApp::DestroyMainWindow() {
     CMemoryShortage::Install(nullptr);
     help_dialog_.reset();
-    if (main_window && main_window->m_hWnd) {
-        main_window->StoreDockStates();
-        main_window->left_panel.global.StorePresetSettings(settings.editor);
-    }
     main_wnd = nullptr;
     // The windows' render threads may report a shortage until they end with the windows.
     main_window.reset();
@@ -248,11 +249,16 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
         case ID_LV_VIEW_CLIP_HIGHLIGHTS:
             if (main_window) SetClipping(main_window->clipping_flags ^ (id == ID_LV_VIEW_CLIP_SHADOWS ? 1 : 2));
             return;
+        case ID_LV_VIEW_MASK_OVERLAY: ToggleMaskOverlay(); return;
         case ID_LV_VIEW_TOGGLE_SIDE_PANELS: TogglePanels(false); return;
         case ID_LV_VIEW_TOGGLE_ALL_PANELS: TogglePanels(true); return;
         case ID_LV_HELP: platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_SHOW_TIPS, 0, 0); return;
         case ID_LV_ABOUT: ShowAbout(); return;
         default: break;
+    }
+    if (id >= ID_LV_SUBPANEL_FIRST && id < ID_LV_SUBPANEL_FIRST + 8) {
+        if (main_window && document->edit_step == 0) main_window->right_panel.global.BringBlockIntoView(id - ID_LV_SUBPANEL_FIRST);
+        return;
     }
     if (id >= ID_LV_RECENT_FIRST && id < ID_LV_RECENT_FIRST + RecentFileList::kMaxEntries) {
         const size_t index = id - ID_LV_RECENT_FIRST;

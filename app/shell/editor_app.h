@@ -51,6 +51,10 @@ public:
     // area, which the panels lend out (made on first use; they outlive the windows).
     struct PickerTools;
     std::shared_ptr<PickerTools> picker_tools;
+    // A navigator and a pixel readout per image window of the display area, attached
+    // while the windows live (editor_app_view_tools.cpp).
+    struct ViewTools;
+    std::shared_ptr<ViewTools> view_tools;
     // Frees undo-history memory when an allocation fails (while the main window exists).
     std::unique_ptr<CMemoryShortage> memory_shortage;
     std::unique_ptr<CMainWnd> main_window;
@@ -75,6 +79,8 @@ public:
     void BuildAcceleratorTable() override;
     void OnThreadMessage(const MSG& msg) override;
     void CollectSettings() override;
+    // Also not while a job runs on the worker.
+    bool MainWindowUsable() const override;
 
     // Opens the photo at the path (an empty path asks with the open dialog).
     void OpenImageFile(const std::wstring& path);
@@ -86,6 +92,8 @@ public:
     // ---- masks (editor_app_masks.cpp) ----
     // Command 243: asks for the feather radius, then feathers the current mask.
     void FeatherRadiusCommand();
+    // The mask overlay on or off: the mask panel shows the switch, the view re-renders.
+    void ToggleMaskOverlay();
     // What the gradient, lasso and quick-selection tools hand over once a region is drawn.
     bool OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient) override;
     bool OnLassoCreated(const LASSO_RESULT& lasso) override;
@@ -169,6 +177,7 @@ public:
     void SwitchOffTools() override { CLumivueApp::SwitchOffOtherTools(0); }
     bool LeaveToolsForHistory() override;
     void DocumentChanged(unsigned what) override;
+    void AddToRecentFiles(const std::wstring& path) override { AddToRecentFileList(path); }
 
     // ---- IToolSetHost ----
     CImageWnd* MainImageWnd() override;
@@ -196,6 +205,8 @@ private:
     // The tool set with its settings, preview stages and help sections (first of the
     // main window's parts).
     void CreateImageWndTools();
+    // The navigators and pixel readouts onto the display area's windows.
+    void AttachViewTools();
     // Switches the tool command's tool on or off and records which tools are on.
     void ToggleTool(WORD id);
     // The document's images into the display area (or none).

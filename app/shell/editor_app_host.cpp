@@ -267,12 +267,20 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
     }
     if (!main_window || !main_window->m_hWnd) return;
     CMainWnd& wnd = *main_window;
-    if (what & DOC_CHANGE_IMAGES) ShowDocumentImages();
-    if (what & (DOC_CHANGE_IMAGES | DOC_CHANGE_LAYOUT)) {
+    // A photo's windows are laid out before its images reach them: the main view then
+    // reduces once, at the size it shows, and renders the first frame at once. Closing,
+    // the images go first, so no window reduces a photo that is leaving.
+    const bool layout = what & (DOC_CHANGE_IMAGES | DOC_CHANGE_LAYOUT);
+    const auto lay_out = [&] {
         wnd.SetEmptyMode(!doc.IsOpen());
         const int page = std::max(0, doc.edit_step);
         if (wnd.left_panel.m_hWnd) wnd.left_panel.ShowChild(page);
         if (wnd.right_panel.m_hWnd) wnd.right_panel.ShowChild(page);
+    };
+    if (layout && doc.IsOpen()) lay_out();
+    if (what & DOC_CHANGE_IMAGES) ShowDocumentImages();
+    if (layout) {
+        if (!doc.IsOpen()) lay_out();
         // The regional page is made on its first showing, after the photo reached the
         // main window: its navigator takes the picture now.
         if (doc.edit_step == 1) wnd.right_panel.regional.navigator.Bind(wnd.MainImageWnd());

@@ -1,6 +1,7 @@
 // The application's side of the regional step's masks: the single entry of every mask
 // step, the feather command and the region tools' results, each handed to the document.
 #include "app/shell/editor_app.h"
+#include "app/shell/main_wnd.h"
 #include "editor/history_operations.h"
 #include "ui/controls/text_input_dialog.h"
 #include "utils/dictionary.h"
@@ -22,6 +23,12 @@ void CZNLumivueApp::FeatherRadiusCommand() {
     if (dialog.DoModal() != IDOK) return;
     settings.editor.featherRadius = CEditorDocument::ParseFeatherRadius(dialog.text);
     document->UpdateRegionMask(HISTORY_MASK_FEATHER, nullptr, localization::dictionary::LookupText(L"IDS_FEATHER"));
+}
+
+void CZNLumivueApp::ToggleMaskOverlay() {
+    SetMaskOverlayShown(MaskOverlayShown() ? 0 : 1);
+    if (main_window) main_window->right_panel.regional.mask_panel.mask.ShowOverlaySwitch();
+    RenderMainView();
 }
 
 bool CZNLumivueApp::OnGradientCreated(const GRADIENT_MASK_REQUEST& gradient) {

@@ -5,6 +5,7 @@
 
 #include "app/shell/editor_app.h"
 #include "app/shell/main_wnd.h"
+#include "app/shell/pixel_relay.h"
 #include "app/render/white_balance.h"
 #include "editor/panels/histogram_info_panel.h"
 #include "imageview/image_wnd.h"
@@ -16,30 +17,6 @@ namespace LVCTRL {
 using IMGWND_TOOL::CColorPicker;
 using IMGWND_TOOL::CColorSlider;
 using IMGWND_TOOL::CPixelInfoTool;
-
-namespace {
-
-// Hands the sampler's reports to the panel's receiver, in the panels' own record.
-class CPixelRelay : public CPixelInfoTool::CReceiver {
-public:
-    IEditorHost::PixelReceiver target;
-    void OnPixelInfo(const IMGWND_TOOL::PIXEL_INFO* sample, int width, int height, int picked) override {
-        if (!target) return;
-        if (!sample) return target(nullptr, width, height, picked != 0);
-        ::PIXEL_INFO info;
-        info.x = sample->x;
-        info.y = sample->y;
-        info.red = sample->red;
-        info.green = sample->green;
-        info.blue = sample->blue;
-        info.hue = sample->hue;
-        info.saturation = sample->saturation;
-        info.lightness = sample->lightness;
-        target(&info, width, height, picked != 0);
-    }
-};
-
-}  // namespace
 
 // Index 0 serves the before window, 1 the main window.
 struct CZNLumivueApp::PickerTools {

@@ -45,6 +45,10 @@ void CZNLumivueApp::CreateImageWndTools() {
 }
 
 void CZNLumivueApp::CollectSettings() {
+    if (main_window && main_window->m_hWnd) {
+        main_window->StoreDockStates();
+        main_window->left_panel.global.StorePresetSettings(settings.editor);
+    }
     if (regional_tools) regional_tools->StoreOptions(settings.editor.tools);
     if (tool_set) tool_set->StoreOptions(settings.editor.tools);
     if (mask_brush) mask_brush->StoreOptions(settings.editor.tools);

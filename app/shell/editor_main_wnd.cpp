@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/shell/lumivue_app.h"
+#include "app/window/command_ids.h"
 #include "ui/controls/color_dlg.h"
 #include "ui/controls/graph_messages.h"
 #include "ui/framework/framework_messages.h"
@@ -97,7 +98,23 @@ void CEditorMainWnd::ShowClipping(int flags) {
 MenuState CEditorMainWnd::CurrentMenuState() {
     MenuState state;
     state.clipping_flags = clipping_flags;
+    state.display_area_current = current_center == &display_area;
+    const CIDAPanel& bar = display_area.bar;
+    const bool bar_enabled = bar.m_hWnd && display_area.IsWindowVisible() && bar.IsWindowEnabled();
+    state.view_layout_enabled = bar_enabled && bar.layout_buttons[0].IsWindowEnabled();
+    state.view_zoom_enabled = bar_enabled && bar.fit_radio.IsWindowEnabled();
+    state.view_mode = display_area.view_mode;
     return state;
+}
+
+void CEditorMainWnd::ViewCommand(WORD id) {
+    CIDAPanel& bar = display_area.bar;
+    if (current_center != &display_area || !bar.m_hWnd || !bar.IsWindowEnabled()) return;
+    static constexpr UINT kButtons[] = {CIDAPanel::ID_SINGLE, CIDAPanel::ID_LEFT_RIGHT, CIDAPanel::ID_TOP_BOTTOM,
+                                        CIDAPanel::ID_FIT,    CIDAPanel::ID_FILL,       CIDAPanel::ID_ONE_TO_ONE,
+                                        CIDAPanel::ID_ZOOM_IN, CIDAPanel::ID_ZOOM_OUT};
+    if (id < ID_LV_VIEW_SINGLE || id > ID_LV_VIEW_ZOOM_OUT) return;
+    bar.SendMessage(WM_COMMAND, MAKEWPARAM(kButtons[id - ID_LV_VIEW_SINGLE], BN_CLICKED), 0);
 }
 
 void CEditorMainWnd::OnInitMenuPopup(CMenu* popup, UINT index, BOOL system_menu) {
@@ -137,6 +154,11 @@ void CEditorMainWnd::OnSetFocus(CWnd* old_focus) {
 void CEditorMainWnd::OnWindowPosChanged(WINDOWPOS* pos) {
     CPanelHost::OnWindowPosChanged(pos);
     if (CLumivueApp* app = GetLumivueApp(); app && app->main_wnd == this) app->RecordMainWindowPlace();
+}
+
+void CEditorMainWnd::OnEnable(BOOL enable) {
+    CPanelHost::OnEnable(enable);
+    if (CLumivueApp* app = GetLumivueApp(); enable && app && app->main_wnd == this) app->ServeDeferred();
 }
 
 void CEditorMainWnd::OnDropFiles(std::vector<std::wstring>* paths) {

@@ -50,6 +50,9 @@ public:
     void SetClippingFlags(int flags);
     // What the popups show (the editor overrides it with its document's state).
     virtual MenuState CurrentMenuState();
+    // The View menu's layouts and zooms (300-307), as the display-area bar's buttons do
+    // them; nothing while the centre is not the display area or its bar is disabled.
+    void ViewCommand(WORD id);
 
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
     BOOL CreateCenterWnds() override;
@@ -90,6 +93,9 @@ protected:
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL system_menu) override;
     void OnSetFocus(CWnd* old_focus) override;
     void OnWindowPosChanged(WINDOWPOS* pos) override;
+    // Enabled again (a dialog or a job let go of it): a close or a hand-over put off
+    // meanwhile may go now.
+    void OnEnable(BOOL enable) override;
     using CBaseWnd::OnDropFiles;
     void OnDropFiles(std::vector<std::wstring>* paths) override;
     // The four dock panels (those that exist) enabled or not.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "app/dialogs/web_pages.h"
 #include "app/shell/editor_main_wnd.h"
 #include "app/shell/instance_channel.h"
+#include "app/window/command_ids.h"
 #include "app/shell/session_end.h"
 #include "app/jobs/work_thread.h"
 #include "app/settings/settings_xml.h"
@@ -126,10 +128,14 @@ void CLumivueApp::AddNotice(std::wstring text) { notices.push_back(std::move(tex
 
 bool CLumivueApp::InitInstance() {
     // From the first moment: a request to end during start-up closes the window it makes.
-    session_end_ = std::make_unique<SessionEndWatcher>([this] { OnSessionEnd(); });
+    session_end_ = std::make_unique<SessionEndWatcher>([this](bool may_ask) { OnSessionEnd(may_ask); });
     SetAppName(display_name);
     SetupFolders();
     platform::window::SetResourceFolder(folders.installFolder + L"/skin");
+    // Which instance this is, first: a later start must not take what the running one holds.
+    instance_ = std::make_unique<platform::ipc::SingleInstance>(Utf8(folders.runtimeFolder), kInstanceName);
+    const platform::ipc::SingleInstance::Role role = instance_->Acquire();
+    if (role != platform::ipc::SingleInstance::Role::SECOND && first_instance_started) first_instance_started();
 
     try {
         LoadLanguageFiles(folders.dictionaryFolder.c_str());
@@ -151,8 +157,6 @@ bool CLumivueApp::InitInstance() {
     }
 
     // A later start hands its arguments over and ends before it starts any library.
-    instance_ = std::make_unique<platform::ipc::SingleInstance>(Utf8(folders.runtimeFolder), kInstanceName);
-    const platform::ipc::SingleInstance::Role role = instance_->Acquire();
     if (role == platform::ipc::SingleInstance::Role::SECOND) {
         if (!HandOverToRunningInstance(raw_args_))
             ShowMessageBox(localization::dictionary::LookupText(L"IDS_MSG_APP_AREADY_RUNNING"), MB_ICONINFORMATION,
@@ -197,17 +201,18 @@ bool CLumivueApp::InitInstance() {
     if (NewVersionCheckDue(DaysSincePreviousLaunch(settings.base.launchTime, settings.base.prevLaunchTime)))
         version_check->Start(product_text, web_pages->VersionCheckAddress(L"linux"));
 
-    if (session_end_pending_) OnSessionEnd();
     if (role == platform::ipc::SingleInstance::Role::FIRST)
         channel_ = std::make_unique<InstanceChannel>(
-            *instance_, [this](const std::vector<std::string>& args) -> platform::ipc::Answer {
-                // A modal dialog or a running job has the window disabled: nothing changes.
-                if (!main_wnd || !main_wnd->IsWindowEnabled()) return platform::ipc::Answer::BUSY;
-                handovers_.push_back(args);
-                platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_HANDOVER, 0, 0);
-                return platform::ipc::Answer::ACCEPTED;
-            });
+            *instance_, [this](const std::vector<std::string>& args) { return AcceptHandOver(args); });
     return true;
+}
+
+platform::ipc::Answer CLumivueApp::AcceptHandOver(const std::vector<std::string>& args) {
+    // A modal dialog or a running job has the window: nothing changes.
+    if (!MainWindowUsable()) return platform::ipc::Answer::BUSY;
+    handovers_.push_back(args);
+    platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_HANDOVER, 0, 0);
+    return platform::ipc::Answer::ACCEPTED;
 }
 
 bool CLumivueApp::HandOverToRunningInstance(const std::vector<std::string>& args) {
@@ -229,7 +234,9 @@ bool CLumivueApp::HandOverToRunningInstance(const std::vector<std::string>& args
 }
 
 void CLumivueApp::ServeHandOver() {
-    while (!handovers_.empty()) {
+    // A dialog or a job may have taken the window since the hand-over was accepted: the
+    // paths wait for it (ServeDeferred).
+    while (!handovers_.empty() && MainWindowUsable()) {
         const std::vector<std::string> args = std::move(handovers_.front());
         handovers_.pop_front();
         ActivateFromSecondInstance(args);
@@ -325,15 +332,45 @@ void CLumivueApp::ShowSharePrompt() {
 
 void CLumivueApp::OnAppCommand(WORD id) {
     if (id == 107 && main_wnd) main_wnd->PostMessage(WM_CLOSE, 0, 0);
+    if (id >= ID_LV_VIEW_SINGLE && id <= ID_LV_VIEW_ZOOM_OUT && main_wnd) main_wnd->ViewCommand(id);
 }
 
-void CLumivueApp::OnSessionEnd() {
+void CLumivueApp::OnSessionEnd(bool may_ask) {
     if (!main_wnd || !main_wnd->m_hWnd) {
         ::PostQuitMessage(exit_code);
         return;
     }
     SaveSettings();
-    main_wnd->PostMessage(WM_CLOSE, 0, 0);
+    if (may_ask) {
+        main_wnd->PostMessage(WM_CLOSE, 0, 0);
+        return;
+    }
+    // The quit ends every loop, a dialog's too, so no question waits for an answer; a
+    // running job gets the worker's stop limit (CWorkerWait).
+    ::PostQuitMessage(exit_code);
+}
+
+bool CLumivueApp::MainWindowUsable() const { return main_wnd && main_wnd->m_hWnd && main_wnd->IsWindowEnabled(); }
+
+bool CLumivueApp::DeferClose() {
+    if (MainWindowUsable()) return false;
+    close_deferred_ = true;
+    return true;
+}
+
+void CLumivueApp::ServeDeferred() {
+    if (!MainWindowUsable()) return;
+    if (!handovers_.empty()) platform::PostThreadMessage(platform::GetCurrentThreadId(), WM_LV_APP_HANDOVER, 0, 0);
+    if (close_deferred_) {
+        close_deferred_ = false;
+        main_wnd->PostMessage(WM_CLOSE, 0, 0);
+    }
+}
+
+void CLumivueApp::EndProcessNow() {
+    instance_.reset();
+    std::fflush(nullptr);
+    std::_Exit(exit_code);
 }
 
 void CLumivueApp::UpdateCaption(const wchar_t* path, bool modified) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,11 +19,8 @@
 #include "app/settings/app_paths.h"
 #include "app/settings/recent_files.h"
 #include "app/settings/settings_record.h"
+#include "platform/ipc/single_instance.h"
 #include "platform/window/wnd_types.h"
-
-namespace platform::ipc {
-class SingleInstance;
-}
 
 namespace LVCTRL {
 
@@ -93,9 +91,26 @@ public:
     bool SaveSettings();
     // Brings the settings record up to date with what the windows hold, before it is written.
     virtual void CollectSettings() {}
-    // SIGTERM, SIGHUP, the desktop's logout: the settings are written, then the main
-    // window closes as the user's close does.
-    void OnSessionEnd();
+    // The end of the session: the settings are written. The desktop's logout (may_ask)
+    // then closes the main window as the user's close does; SIGTERM and SIGHUP end the
+    // program without asking anyone.
+    void OnSessionEnd(bool may_ask);
+    // The main window takes a close or a hand-over now: it exists and neither a modal
+    // dialog nor a running job has it.
+    virtual bool MainWindowUsable() const;
+    // The close sequence's first check: true when the main window is not usable, and the
+    // close then waits (it runs once, however often it was asked for).
+    bool DeferClose();
+    // Posts what was put off while the main window was not usable (the close, the
+    // hand-overs), once it is usable: each runs from the loop, never inside a job's wait.
+    void ServeDeferred();
+    // A later start's arguments: accepted while the main window is usable, then opened
+    // from the loop (or, when a dialog or a job took the window meanwhile, once it is
+    // usable again).
+    platform::ipc::Answer AcceptHandOver(const std::vector<std::string>& args);
+    // Runs once start-up knows this process is not a later start (before anything is
+    // shown or the window is made).
+    std::function<void()> first_instance_started;
     // The first path of the start-up list, or none.
     const std::vector<std::wstring>& StartupPaths() const { return startup_paths; }
 
@@ -144,6 +159,9 @@ protected:
     void AddNotice(std::wstring text);
     // The share prompt, modal over the main window; records that it was shown.
     void ShowSharePrompt();
+    // Ends the process at once, exit code as it stands: the settings were written, and
+    // what the rest of the exit does the next start redoes.
+    [[noreturn]] void EndProcessNow();
 
 private:
     // The second start's side of the single-instance hand-over; false: run on alone.
@@ -156,7 +174,7 @@ private:
     std::unique_ptr<InstanceChannel> channel_;
     std::unique_ptr<SessionEndWatcher> session_end_;
     std::deque<std::vector<std::string>> handovers_;
-    bool session_end_pending_ = false;  // asked before the main window existed
+    bool close_deferred_ = false;
     bool libraries_started_ = false;
     bool image_process_started_ = false;
 };

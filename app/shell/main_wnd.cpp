@@ -66,11 +66,17 @@ void CMainWnd::SetEmptyMode(bool empty) {
 
 MenuState CMainWnd::CurrentMenuState() {
     MenuState state = CEditorMainWnd::CurrentMenuState();
-    state.step = app_.EditStep();
-    state.image_open = app_.EditStep() >= 0;
-    auto liquify = app_.tool_states.find(ID_LV_TOOL_LIQUIFY);
-    state.liquify_on = liquify != app_.tool_states.end() && liquify->second != 0;
+    // What the top bar and the display-area bar read, so a menu never greys what a bar
+    // offers.
+    state.step = app_.CurrentStep();
+    state.image_open = state.step >= 0;
+    state.liquify_on = app_.IsToolOn(ID_LV_TOOL_LIQUIFY);
     if (state.liquify_on && app_.tool_set) state.liquify_states = int(app_.tool_set->LiquifyStates());
+    if (const ISingleSelectList* history = state.step == 2 ? app_.WatermarkHistory() : app_.EditHistory()) {
+        state.history_index = static_cast<int>(history->GetCurrentIndex());
+        state.history_count = static_cast<int>(history->GetCount());
+    }
+    state.mask_overlay = app_.MaskOverlayShown() != 0;
     return state;
 }
 
@@ -81,6 +87,8 @@ void CMainWnd::StoreDockStates() {
 
 void CMainWnd::OnClose() {
     if (ColorSelection::ColorDlgOpenFlag) return;
+    // A job or a modal dialog has the window: the close waits for it, then runs once.
+    if (app_.DeferClose()) return;
     BringWindowToTop();
     StoreDockStates();
     left_panel.global.StorePresetSettings(app_.settings.editor);

@@ -27,7 +27,7 @@ void OnSignal(int) {
 
 }  // namespace
 
-SessionEndWatcher::SessionEndWatcher(std::function<void()> on_end) : on_end_(std::move(on_end)) {
+SessionEndWatcher::SessionEndWatcher(std::function<void(bool may_ask)> on_end) : on_end_(std::move(on_end)) {
     if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
     } else {
@@ -36,7 +36,7 @@ SessionEndWatcher::SessionEndWatcher(std::function<void()> on_end) : on_end_(std
             char bytes[64];
             while (read(g_pipe[0], bytes, sizeof bytes) > 0) {
             }
-            on_end_();
+            on_end_(false);
         });
         struct sigaction action {};
         action.sa_handler = OnSignal;
@@ -46,7 +46,7 @@ SessionEndWatcher::SessionEndWatcher(std::function<void()> on_end) : on_end_(std
     }
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         logout_ = QObject::connect(gui, &QGuiApplication::commitDataRequest, gui,
-                                   [this](QSessionManager&) { on_end_(); }, Qt::DirectConnection);
+                                   [this](QSessionManager&) { on_end_(true); }, Qt::DirectConnection);
     }
 }
 

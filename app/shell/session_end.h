@@ -14,15 +14,16 @@ namespace LVCTRL {
 
 class SessionEndWatcher {
 public:
-    // Installs the handlers; `on_end` runs on the UI thread once per request.
-    explicit SessionEndWatcher(std::function<void()> on_end);
+    // Installs the handlers; `on_end` runs on the UI thread once per request, with
+    // may_ask false for a signal and true for the desktop's logout request.
+    explicit SessionEndWatcher(std::function<void(bool may_ask)> on_end);
     // Puts the previous handlers back.
     ~SessionEndWatcher();
     SessionEndWatcher(const SessionEndWatcher&) = delete;
     SessionEndWatcher& operator=(const SessionEndWatcher&) = delete;
 
 private:
-    std::function<void()> on_end_;
+    std::function<void(bool may_ask)> on_end_;
     std::unique_ptr<QSocketNotifier> notifier_;
     QMetaObject::Connection logout_;
 };

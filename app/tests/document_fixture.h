@@ -31,6 +31,7 @@ public:
     CWorkThread* worker = nullptr;
     int tool_switches = 0;
     unsigned changes = 0;
+    std::vector<std::wstring> recent_files;  // newest last
     // The answers to leaving the tools before a history step (true when empty).
     std::deque<bool> leave_answers;
 
@@ -52,6 +53,7 @@ public:
         changes |= what;
         if (on_change) on_change(what);
     }
+    void AddToRecentFiles(const std::wstring& path) override { recent_files.push_back(path); }
 };
 
 class DocumentTest : public ::testing::Test {

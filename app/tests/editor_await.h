@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "app/tests/editor_process.h"
@@ -22,4 +23,22 @@ inline rapidjson::Document AwaitDump(EditorProcess& editor,
     }
     ADD_FAILURE() << "the program did not reach the state in time";
     return doc;
+}
+
+// Waits for the program to end, answering No to any question that shows meanwhile (a
+// question here is a fault the caller checks). The exit code, or -1 when it did not end
+// in time; `asked` gets the first question's text.
+inline int AwaitExitUnasked(EditorProcess& editor, std::string& asked, int seconds = 60) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (editor.Exited()) return editor.WaitExit();
+        const rapidjson::Document doc = editor.Request("dump");
+        if (doc.IsObject() && doc["dialog"].IsObject()) {
+            if (asked.empty())
+                asked = doc["dialog"].HasMember("message") ? doc["dialog"]["message"].GetString() : "a dialog";
+            editor.Request("dialog 7");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return editor.Exited() ? editor.WaitExit() : -1;
 }

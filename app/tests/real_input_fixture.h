@@ -140,6 +140,44 @@ inline const Json* Block(const Json& tree, const std::string& title) {
 
 inline bool Collapsed(const Json& block) { return block["state"]["collapsed"].GetInt() != 0; }
 
+// The menu item with the command id among `items` (submenus included), as the dump shows
+// the menus when opened.
+inline const Json* MenuItem(const Json& items, int id) {
+    for (const Json& item : items.GetArray()) {
+        if (item.HasMember("id") && item["id"].GetInt() == id) return &item;
+        if (item.HasMember("items"))
+            if (const Json* found = MenuItem(item["items"], id)) return found;
+    }
+    return nullptr;
+}
+
+inline const Json* MenuItem(const rapidjson::Document& d, int id) {
+    for (const Json& popup : d["menus"].GetArray())
+        if (const Json* found = MenuItem(static_cast<const Json&>(popup["items"]), id)) return found;
+    return nullptr;
+}
+
+inline bool MenuEnabled(const rapidjson::Document& d, int id) {
+    const Json* item = MenuItem(d, id);
+    EXPECT_NE(item, nullptr) << "no menu item " << id;
+    return item && (*item)["enabled"].GetBool();
+}
+
+inline bool MenuChecked(const rapidjson::Document& d, int id) {
+    const Json* item = MenuItem(d, id);
+    EXPECT_NE(item, nullptr) << "no menu item " << id;
+    return item && (*item)["checked"].GetBool();
+}
+
+// The class of the window with the keyboard focus ("" for none), and whether that is a
+// value edit's field.
+inline std::string FocusClass(const rapidjson::Document& d) {
+    return d["focus"].IsObject() ? d["focus"]["class"].GetString() : "";
+}
+inline bool FocusInValueEdit(const rapidjson::Document& d) {
+    return d["focus"].IsObject() && std::string(d["focus"]["parent"].GetString()).find("CValueEdit") != std::string::npos;
+}
+
 class RealInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -228,6 +266,17 @@ protected:
         ASSERT_TRUE(Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | "
                           "xargs -I{} sh -c 'xdotool windowmove {} 0 0 && xdotool windowsize {} 100% 100%'"));
         Await(editor, [](const auto& d) { return ScreenX(d["window"]) == 0 && Width(d["window"]) > 1200; });
+    }
+
+    // Cancels the dialog in front as a user does with no window manager to give it the
+    // keyboard: a click into its corner, then Escape.
+    static void CancelDialog(EditorProcess& editor) {
+        const rapidjson::Document d = AwaitDump(editor, [](const auto& d) { return d["dialog"].IsObject(); });
+        if (!d["dialog"].IsObject()) return;
+        const Json& dialog = d["dialog"]["tree"];
+        EXPECT_TRUE(Xdo("mousemove " + std::to_string(ScreenX(dialog) + 6) + " " + std::to_string(ScreenY(dialog) + 6) +
+                        " click 1 key Escape"));
+        AwaitDump(editor, [](const auto& d) { return Idle(d); });
     }
 
     // Quit, answering No to saving the changed photo once the question shows.

@@ -164,6 +164,8 @@ protected:
     // (plenty of memory); otherwise a refusal for memory is as good, but a step that
     // reports success must have done its work.
     void RunSession(bool expect_done, Until until = Until::kAll) {
+        // Short of memory, a view or crop step either works or brings the message at once.
+        const int step_limit = expect_done ? 120 : 10;
         const auto check = [&](Outcome o, const std::string& what) {
             EXPECT_NE(o, Outcome::kFailed) << what;
             if (expect_done) {
@@ -241,7 +243,7 @@ protected:
             if (!width_is(kWidth)(d)) return false;
             off = view_off(d, ImageArea(*editor_, home_.Path("one.png")), true);
             return off.empty();
-        });
+        }, step_limit);
         EXPECT_NE(one_to_one, Outcome::kFailed) << "1:1 rendered: " << off;
         if (expect_done) {
             EXPECT_EQ(one_to_one, Outcome::kDone) << "1:1";
@@ -252,15 +254,18 @@ protected:
         }
         if (one_to_one != Outcome::kFailed) {
             click_bar(kZoomOut);
-            const rapidjson::Document out = AwaitDump(*editor_, [](const auto& d) {
-                return Idle(d) && Photo(d).Width() < kWidth;
-            });
-            EXPECT_GT(Photo(out).Width(), fit.Width()) << "one step out, not back to fit";
+            int out_width = 0;
+            if (check(AwaitStep("zoom step out", [&](const auto& d) {
+                    out_width = Photo(d).Width();
+                    return Idle(d) && out_width < kWidth;
+                }, step_limit), "zoom step out")) {
+                EXPECT_GT(out_width, fit.Width()) << "one step out, not back to fit";
+            }
             click_bar(kZoomIn);
-            check(AwaitStep("zoom step back in", width_is(kWidth)), "zoom step in");
+            check(AwaitStep("zoom step back in", width_is(kWidth), step_limit), "zoom step in");
         }
         click_bar(kFit);
-        check(AwaitStep("back to fit", width_is(fit.Width())), "fit");
+        check(AwaitStep("back to fit", width_is(fit.Width()), step_limit), "fit");
         if (until == Until::kView) return;
 
         // An Exposure step: the slider's thumb pressed and moved a little to the right.
@@ -293,7 +298,7 @@ protected:
         toggle_crop();
         int width = kWidth, height = kHeight;
         if (check(AwaitStep("crop 16:9", [&](const auto& d) {
-                return Rows(d) == rows_before_crop + 1 && !ToolOn(d, 215) && Idle(d); }), "crop")) {
+                return Rows(d) == rows_before_crop + 1 && !ToolOn(d, 215) && Idle(d); }, step_limit), "crop")) {
             d = Dump();
             EXPECT_EQ(d["state"]["image"]["width"].GetInt(), kWidth);
             EXPECT_EQ(d["state"]["image"]["height"].GetInt(), kWidth * 9 / 16);
@@ -430,17 +435,19 @@ TEST_F(BigPhotoRealInput, SixteenBitPhotoWorksTheSame) {
 }
 
 // The address space held to what the started program uses plus less than the photo's
-// working copies need. With 1 GB the photo cannot be opened; with 2.5 GB it opens and the
-// views must be the photo or, where a frame finds no memory, plainly the thumbnail with
-// the message, never older pixels; with 4 GB the crop's new image may no longer fit. Each
-// step works or is refused with the message (a refused crop leaves no step behind), the
-// program lives on and quits cleanly (a crash would show its notice at the next start).
+// working copies need. With 1 GB the photo cannot be opened; with 1.5 to 2.5 GB it opens
+// and the views must be the photo or, where a frame finds no memory, plainly the
+// thumbnail with the message, never older pixels; with 2.5 and 4 GB the crop's new image
+// may no longer fit. Each view and crop step works or is refused with the message within
+// 10 s (a refused crop leaves no step behind), the program lives on and quits cleanly (a
+// crash would show its notice at the next start).
 TEST_F(BigPhotoRealInput, TooLittleMemoryGivesTheMessageNotAKill) {
     const struct {
         double gigabytes;
         bool refused;  // some step must be refused
         Until until;
-    } budgets[] = {{1, true, Until::kCrop}, {2.5, false, Until::kView}, {4, false, Until::kCrop}};
+    } budgets[] = {{1, true, Until::kCrop},    {1.5, false, Until::kView}, {2, false, Until::kView},
+                   {2.5, false, Until::kCrop}, {4, false, Until::kCrop}};
     for (const auto& budget : budgets) {
         SCOPED_TRACE(budget.gigabytes);
         refusals_ = 0;

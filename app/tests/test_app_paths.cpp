@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/text_bytes.h"
 #include "tests/support/read_file.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+std::string Narrow(const std::wstring& w) { return platform::BytesFromWide(w); }
 
 mode_t ModeOf(const std::string& path) {
     struct stat st;
@@ -139,7 +140,7 @@ TEST_F(Environment, OldSettingsAreCopiedOnceAndNeverOverAnOwnFile) {
 
 TEST_F(Environment, AppInfoHoldsVersionThenPath) {
     const std::string path = root_ + "/appinfo.xml";
-    ASSERT_TRUE(LVCTRL::WriteAppInfo(std::wstring(path.begin(), path.end()), L"/opt/zn lumivue", L"5.10.5"));
+    ASSERT_TRUE(LVCTRL::WriteAppInfo(platform::WideFromBytes(path), L"/opt/zn lumivue", L"5.10.5"));
     EXPECT_EQ(ReadFile(path),
               "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<appinfo>\n    <version>5.10.5</version>\n"
               "    <path>/opt/zn lumivue</path>\n</appinfo>\n");

@@ -3,9 +3,11 @@
 // white balance, save in place with its question, save as through the save-options
 // dialog, and the question when a changed photo is closed; the regional step's masks.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -64,22 +66,44 @@ protected:
         return std::string(row["text"].GetString()) + "|" + row["value"].GetString();
     }
 
+    // A JPEG with a warm cast.
+    static bool WriteWarmPhoto(const std::string& path, int width, int height) {
+        QImage image(width, height, QImage::Format_RGB888);
+        for (int y = 0; y < height; ++y) {
+            uchar* row = image.scanLine(y);
+            for (int x = 0; x < width; ++x) {
+                row[3 * x] = uchar(80 + x / 40 % 150), row[3 * x + 1] = uchar(60 + y / 40 % 150), row[3 * x + 2] = uchar(50);
+            }
+        }
+        return image.save(QString::fromStdString(path), "JPG", 90);
+    }
+
+    // A 48-MP photo opened and changed (automatic white balance), then Save As to `copy`
+    // through the save-options dialog; returns once the save's job runs (the window
+    // disabled under its progress popup, no dialog).
+    void StartSavingA48MegapixelPhoto(EditorProcess& editor, const std::string& copy) {
+        const std::string photo = home_.Path("quay.jpg");
+        ASSERT_TRUE(WriteWarmPhoto(photo, 8000, 6000));
+        ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+        editor.Request("file " + photo);
+        editor.Request("command 100");
+        Await(editor, [](const auto& d) { return d["state"]["edit_step"].GetInt() == 0 && Idle(d); }, 120);
+        editor.Request("command 239");  // automatic white balance
+        Await(editor, [](const auto& d) { return d["state"]["modified"].GetBool() && Idle(d); });
+        editor.Request("file " + copy);
+        editor.Request("command 103");
+        Await(editor, Dialog);
+        editor.Request("dialog 1018");  // Save
+        Await(editor, [](const auto& d) { return !Dialog(d) && !d["window"]["enabled"].GetBool(); });
+    }
+
     TempFolder home_;
 };
 
 TEST_F(EditorPhoto, OpenEditUndoSaveAndCloseA24MegapixelPhoto) {
     // A 6000 x 4000 JPEG with a warm cast.
     const std::string photo = home_.Path("harbour.jpg");
-    {
-        QImage image(6000, 4000, QImage::Format_RGB888);
-        for (int y = 0; y < 4000; ++y) {
-            uchar* row = image.scanLine(y);
-            for (int x = 0; x < 6000; ++x) {
-                row[3 * x] = uchar(80 + x / 40), row[3 * x + 1] = uchar(60 + y / 40), row[3 * x + 2] = uchar(50);
-            }
-        }
-        ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPG", 90));
-    }
+    ASSERT_TRUE(WriteWarmPhoto(photo, 6000, 4000));
     const auto original_size = fs::file_size(photo);
 
     EditorProcess editor(home_.Path(), {});
@@ -189,6 +213,48 @@ TEST_F(EditorPhoto, NewRenameHideAndUndoInTheRegionalStep) {
     d = editor.Request("mask " + std::to_string(HISTORY_MASK_FEATHER));
     EXPECT_TRUE(d.HasMember("error"));
     EXPECT_EQ(HistoryRows(editor.Request("dump")), 4);
+}
+
+// A 48-MP photo as written, or 0 x 0 when it cannot be read whole.
+QSize ReadWholeSize(const std::string& path) {
+    QImageReader::setAllocationLimit(1024);
+    return QImage(QString::fromStdString(path)).size();
+}
+
+// A close asked for while a save runs (as the desktop's logout asks, twice; the window is
+// disabled under the progress popup) waits for the save, then runs once: the photo is
+// saved by then, so nothing is asked, the copy is complete and the program ends.
+TEST_F(EditorPhoto, ACloseDuringASaveWaitsForItAndAsksNothing) {
+    const std::string copy = home_.Path("quay-copy.jpg");
+    EditorProcess editor(home_.Path(), {});
+    StartSavingA48MegapixelPhoto(editor, copy);
+    editor.Request("close");
+    editor.Request("close");
+    std::string asked;
+    EXPECT_EQ(AwaitExitUnasked(editor, asked, 120), 0);
+    EXPECT_EQ(asked, "") << "asked inside the save's wait";
+    EXPECT_EQ(ReadWholeSize(copy), QSize(8000, 6000)) << "the save was not completed";
+}
+
+// SIGTERM while a save runs: nobody is asked, the settings are written, and the program
+// ends within the worker's stop limit (the save finished or given up; a copy that exists
+// is complete).
+TEST_F(EditorPhoto, SigtermDuringASaveEndsWithoutAQuestion) {
+    const std::string copy = home_.Path("quay-copy.jpg");
+    EditorProcess editor(home_.Path(), {});
+    StartSavingA48MegapixelPhoto(editor, copy);
+    std::error_code ignored;
+    fs::remove(home_.Path("settings.xml"), ignored);
+    const auto signalled = Clock::now();
+    kill(editor.Pid(), SIGTERM);
+    std::string asked;
+    EXPECT_EQ(AwaitExitUnasked(editor, asked, 120), 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - signalled).count();
+    std::printf("ended %.2f s after SIGTERM\n", seconds);
+    EXPECT_EQ(asked, "");
+    EXPECT_LT(seconds, 20.0) << "the end waited on something besides the job";
+    EXPECT_TRUE(fs::exists(home_.Path("settings.xml")));
+    if (fs::exists(copy)) EXPECT_EQ(ReadWholeSize(copy), QSize(8000, 6000));
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +29,7 @@
 #include "utils/dictionary.h"
 #include "utils/tests/temp_folder.h"
 #include "utils/text_functions.h"
+#include "app/tests/editor_await.h"
 #include "app/tests/editor_process.h"
 
 namespace {
@@ -218,6 +222,43 @@ TEST_F(EditorRun, SessionEndSignalsWriteTheSettingsAndClose) {
     }
 }
 
+// The system ending the program waits for nobody: with unsaved changes, and with a
+// question already showing, SIGTERM and SIGHUP still end it, the settings written.
+TEST_F(EditorRun, SessionEndSignalsAskNothingAboutUnsavedChanges) {
+    const std::string photo = home_.Path("small.png");
+    {
+        QImage image(120, 80, QImage::Format_RGB888);
+        image.fill(QColor(90, 140, 200));
+        ASSERT_TRUE(image.save(QString::fromStdString(photo), "PNG"));
+    }
+    struct Case {
+        int signal_number;
+        bool question_showing;  // the close's question is up when the signal comes
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGTERM, true}}) {
+        SCOPED_TRACE(std::to_string(c.signal_number) + (c.question_showing ? " over the question" : ""));
+        std::error_code ignored;
+        fs::remove(home_.Path("settings.xml"), ignored);
+        Editor editor(home_.Path(), {photo});
+        ASSERT_TRUE(editor.DumpWhen([](const auto& d) { return d["state"]["edit_step"].GetInt() == 0; }).IsObject());
+        editor.Request("command 212");  // rotate right: changed
+        ASSERT_TRUE(editor.DumpWhen([](const auto& d) { return d["state"]["modified"].GetBool(); }).IsObject());
+        if (c.question_showing) {
+            editor.Request("command 107");
+            ASSERT_TRUE(editor.DumpWithDialog().IsObject());
+        }
+        kill(editor.Pid(), c.signal_number);
+        if (c.question_showing) {
+            EXPECT_EQ(editor.WaitExit(), 0) << "the question was left waiting for an answer";
+        } else {
+            std::string asked;
+            EXPECT_EQ(AwaitExitUnasked(editor, asked), 0);
+            EXPECT_EQ(asked, "");
+        }
+        EXPECT_FALSE(home_.ReadFile("settings.xml").empty());
+    }
+}
+
 TEST_F(EditorRun, ASecondStartHandsItsFileToTheFirstAndEnds) {
     Editor first(home_.Path(), {});
     ASSERT_TRUE(first.DumpWithWindow().IsObject());
@@ -398,6 +439,30 @@ TEST_F(EditorRun, TheAutomationSocketListensOnlyWhenAskedAndDropsOverlongLines) 
     EXPECT_EQ(again_client.WaitExit(), 0);
     editor.Request("command 107");
     EXPECT_EQ(editor.WaitExit(), 0);
+}
+
+// A second start with the same automation path hands over and ends; it neither takes
+// nor removes the running program's socket.
+TEST_F(EditorRun, ASecondStartLeavesTheRunningProgramsAutomationSocket) {
+    Editor first(home_.Path(), {});
+    ASSERT_TRUE(first.DumpWithWindow().IsObject());
+    Editor second(home_.Path(), {});
+    EXPECT_EQ(second.WaitExit(), 0);
+    // A new connection still reaches the first program.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = home_.Path("auto.sock");
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "the socket is gone";
+    const std::string request = "idle\n";
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    char answer[64] = {};
+    EXPECT_GT(recv(fd, answer, sizeof answer - 1, 0), 0);
+    EXPECT_NE(std::string(answer).find("ok"), std::string::npos) << answer;
+    close(fd);
+    first.Request("command 107");
+    EXPECT_EQ(first.WaitExit(), 0);
 }
 
 // Real X input (xvfb-run and xdotool, see CMakeLists): a click on each title opens its

@@ -454,10 +454,12 @@ TEST_F(EditorToolsPointer, EachMaskToolConfinesAMaskExposureToItsRegion) {
         ASSERT_TRUE(SkyFieldAndPost(kWidth, kHeight).save(QString::fromStdString(photo), "PNG"));
         EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
         Open(editor, photo);
-        // The window takes the keyboard as a user's click on the photo gives it.
+        // The window takes the keyboard as a user's click into the view gives it: beside
+        // the photo, where a click does not zoom.
         ASSERT_TRUE(std::system("xdotool search --sync --name 'ZN Lumivue' | head -1 | "
                                 "xargs -I{} xdotool windowfocus --sync {}") == 0);
-        ASSERT_TRUE(Xdotool("mousemove " + At(PhotoRect(editor.Request("dump")), 450, 300) + " click 1"));
+        const std::array<int, 4> view = PhotoRect(editor.Request("dump"));
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(view[0] + 3) + " " + std::to_string(view[1] + 3) + " click 1"));
         ASSERT_TRUE(Xdotool("key F3"));
         ASSERT_TRUE(AwaitDump(editor, [](const auto& d) { return d["state"]["edit_step"].GetInt() == 1 && Idle(d); })
                         .IsObject());

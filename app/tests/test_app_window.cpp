@@ -19,9 +19,11 @@
 #include "platform/window/controls.h"
 #include "platform/window/ui_loop.h"
 #include "ui/framework/theme_fonts.h"
+#include "utils/dictionary.h"
 #include "utils/text_functions.h"
 
 #include <mutex>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -92,6 +94,29 @@ TEST(Accelerators, MenusNameTheKeysOfTheSameTable) {
     EXPECT_EQ(AcceleratorText(ID_LV_RESET_ALL), L"");
 }
 
+// The tips name only keys that do something: every "Ctrl+..." and every "... key" they
+// mention is a key of the shortcut table.
+TEST(Accelerators, TheTipsNameOnlyKeysOfTheTable) {
+    std::set<std::wstring> keys;
+    for (WORD id = 0; id < 1200; ++id)
+        if (const std::wstring text = AcceleratorText(id); !text.empty()) keys.insert(text);
+    const std::wregex modified(LR"((Ctrl|Shift|Alt)\+[^\s,.;)]+)"), named(LR"((\S+) key\b)");
+    int tips = 0;
+    for (int n = 0;; ++n) {
+        const std::wstring key = L"IDS_HELPDLG_TIP_" + std::to_wstring(n);
+        const std::wstring text = localization::dictionary::LookupText(key.c_str());
+        if (text == key) break;
+        ++tips;
+        std::string shown;
+        WideToUtf8(text, shown);
+        for (std::wsregex_iterator m(text.begin(), text.end(), modified), end; m != end; ++m)
+            EXPECT_TRUE(keys.count(m->str())) << shown;
+        for (std::wsregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m)
+            EXPECT_TRUE(keys.count((*m)[1].str())) << shown;
+    }
+    EXPECT_GT(tips, 0);
+}
+
 // An application that only records the commands it is given.
 class RecordingApp : public CLumivueApp {
 public:
@@ -127,6 +152,12 @@ TEST(Accelerators, RealKeysFollowTheFocusAndThePointer) {
     EXPECT_TRUE(press(edit, Qt::Key_B, Qt::NoModifier).empty());
     EXPECT_EQ(press(wnd.placeholder, Qt::Key_Z, Qt::ControlModifier), std::vector<WORD>{ID_LV_EDIT_UNDO});
     EXPECT_EQ(press(wnd.placeholder, Qt::Key_B, Qt::NoModifier), std::vector<WORD>{ID_LV_TOOL_BLEMISH});
+    // Tab is a shortcut before it moves the focus between controls; in a text field it
+    // moves the focus.
+    EXPECT_EQ(press(wnd.placeholder, Qt::Key_Tab, Qt::NoModifier), std::vector<WORD>{ID_LV_VIEW_TOGGLE_SIDE_PANELS});
+    EXPECT_EQ(press(wnd.placeholder, Qt::Key_Backtab, Qt::ShiftModifier),
+              std::vector<WORD>{ID_LV_VIEW_TOGGLE_ALL_PANELS});
+    EXPECT_TRUE(press(edit, Qt::Key_Tab, Qt::NoModifier).empty());
 
     QWidget* centre = wnd.placeholder.GetFrameWidget();
     QTest::mousePress(centre, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -140,6 +171,48 @@ TEST(Accelerators, RealKeysFollowTheFocusAndThePointer) {
     platform::window::SetPreTranslateHook(nullptr);
     app.main_wnd = nullptr;
     edit.DestroyWindow();
+    wnd.DestroyWindow();
+}
+
+// A later start's file, accepted while the window was usable, waits when a dialog or a
+// job takes the window before the open comes round, and opens once the window is
+// usable again; a close asked for meanwhile waits the same way and runs once.
+TEST(HandOver, WhatArrivesWhileTheWindowIsTakenWaitsForIt) {
+    struct App : RecordingApp {
+        std::vector<std::vector<std::string>> handed;
+        bool ActivateFromSecondInstance(const std::vector<std::string>& args) override {
+            handed.push_back(args);
+            return true;
+        }
+    } app;
+    struct Wnd : CEditorMainWnd {
+        int closes = 0;
+        void OnClose() override {
+            if (GetLumivueApp()->DeferClose()) return;
+            ++closes;
+        }
+    } wnd;
+    ASSERT_TRUE(wnd.CreateMainWnd({0, 0, 900, 700}));
+    app.main_wnd = &wnd;
+    platform::window::SetThreadMessageHandler([&app](const MSG& msg) { app.OnThreadMessage(msg); });
+
+    EXPECT_EQ(app.AcceptHandOver({"/photos/a.jpg"}), platform::ipc::Answer::ACCEPTED);
+    wnd.EnableWindow(FALSE);  // a dialog opens before the posted open is handled
+    platform::window::PumpMessages();
+    EXPECT_TRUE(app.handed.empty());
+    EXPECT_EQ(app.AcceptHandOver({"/photos/b.jpg"}), platform::ipc::Answer::BUSY);
+    wnd.PostMessage(WM_CLOSE, 0, 0);
+    wnd.PostMessage(WM_CLOSE, 0, 0);
+    platform::window::PumpMessages();
+    EXPECT_EQ(wnd.closes, 0);
+
+    wnd.EnableWindow(TRUE);
+    for (int i = 0; i < 3; ++i) platform::window::PumpMessages();
+    EXPECT_EQ(app.handed, (std::vector<std::vector<std::string>>{{"/photos/a.jpg"}}));
+    EXPECT_EQ(wnd.closes, 1);
+
+    platform::window::SetThreadMessageHandler(nullptr);
+    app.main_wnd = nullptr;
     wnd.DestroyWindow();
 }
 

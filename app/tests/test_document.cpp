@@ -12,8 +12,10 @@
 
 #include "app/tests/document_fixture.h"
 #include "app/document/image_jobs.h"
+#include "app/settings/app_paths.h"
 #include "app/jobs/worker_engine.h"
 #include "editor/history_operations.h"
+#include "imagefile/library_settings.h"
 #include "ui/framework/file_helpers.h"
 #include "utils/dictionary.h"
 
@@ -42,6 +44,7 @@ TEST_F(DocumentOpen, APhotoOpensInTheGlobalStepWithOneHistoryRow) {
     EXPECT_EQ(doc->file.displayTexts.tags[256], L"64");
     EXPECT_EQ(doc->file.displayTexts.tags[257], L"48");
     EXPECT_EQ(Bytes(dir / "temp" / "metadata.dat"), Bytes(path));
+    EXPECT_EQ(ui.recent_files, std::vector<std::wstring>{Wide(path)}) << "the opened photo is the newest recent file";
     doc->CloseImage();
     EXPECT_EQ(doc->edit_step, -1);
     EXPECT_FALSE(std::filesystem::exists(dir / "temp" / "metadata.dat"));
@@ -92,6 +95,7 @@ TEST_F(DocumentOpen, FilesThatCannotBeOpenedSayWhyAndLeaveNoDocument) {
         }
         EXPECT_NE(ui.messages[0].rfind(L"IDS_", 0), 0u);
         EXPECT_FALSE(ui.messages[0].empty());
+        EXPECT_TRUE(ui.recent_files.empty()) << "a file that did not open is no recent file";
     }
 }
 
@@ -253,6 +257,43 @@ TEST_F(DocumentHistory, AutomaticWhiteBalanceNeutralisesACastOnce) {
     EXPECT_FALSE(doc->ApplyAutoWhiteBalance());
 }
 
+// The full copy a photo leaves in the temporary folder (metadata.dat) goes when the photo
+// closes, also when the folder's name is not ASCII or not even UTF-8.
+TEST_F(DocumentOpen, ClosingRemovesTheFullCopyFromATempFolderOfAnyName) {
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    const char* home_before = std::getenv("LUMIVUE_HOME");
+    const std::string kept_home = home_before ? home_before : "";
+    const auto photo = WritePhoto("p.jpg", 64, 48, "JPG");
+    const struct {
+        const char* name;
+        std::string folder;
+    } cases[] = {
+        {"not ASCII", "Fotos \xC3\xA9t\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F"},
+        {"not UTF-8", "raw \xE9t\xE9 \xC3\xA9 \xFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path home = dir / c.folder;
+        ::setenv("LUMIVUE_HOME", home.c_str(), 1);
+        AppFolders folders;
+        folders.SetupFolders();
+        ASSERT_EQ(::chdir(cwd), 0);
+        ImageFile::SetTempFolder(folders.tempFolder.c_str());
+        worker.SetMetadataPath(folders.metadataFilePath);
+        doc->metadata_path = folders.metadataFilePath;
+        const std::filesystem::path copy = home / "temp" / "metadata.dat";
+        ASSERT_TRUE(doc->OpenImageFile(Wide(photo)));
+        ASSERT_TRUE(std::filesystem::exists(copy)) << "the open made no copy where expected";
+        doc->CloseImage();
+        EXPECT_FALSE(std::filesystem::exists(copy));
+    }
+    if (home_before) ::setenv("LUMIVUE_HOME", kept_home.c_str(), 1);
+    else ::unsetenv("LUMIVUE_HOME");
+    ImageFile::SetTempFolder(Wide(dir / "temp").c_str());
+    worker.SetMetadataPath(Wide(dir / "temp" / "metadata.dat"));
+}
+
 }  // namespace
 }  // namespace LVCTRL::testing_support
 
@@ -281,6 +322,48 @@ TEST_F(DocumentMemory, RotationsOfALargePhotoSwapOutAndUndoGivesTheOpenedPixels)
     }
     EXPECT_EQ(PixelHash(*doc->history.current_state.working_image), opened);
     EXPECT_EQ(PixelHash(*doc->develop_source), opened_display);
+}
+
+// Swap files removed behind the program's back (a cache cleaner): an undo that needs one
+// tells the user and stays on the photo shown, so the view, the next edit and a save go
+// on from real pixels and the redo tail survives.
+TEST_F(DocumentMemory, AnUndoWhoseSwapFileIsGoneIsReportedAndStaysOnTheShownStep) {
+    const auto path = WritePhoto("turned.jpg", 600, 400, "JPG");
+    std::filesystem::create_directories(dir / "cache");
+    doc->history.SetSwapFolder(Wide(dir / "cache"));
+    ASSERT_TRUE(doc->OpenImageFile(Wide(path)));
+    const CImageDataInfo& opened = *doc->history.current_state.working_image;
+    doc->history.SetMemoryLimits(3 * int64_t{opened.stride} * opened.height, 1);
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(doc->ApplyImageOperation(IMGOP_ROTATE_RIGHT)) << i;
+    ASSERT_GT(std::distance(std::filesystem::directory_iterator(dir / "cache"), {}), 0) << "no swap files";
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "cache")) std::filesystem::remove(entry.path());
+    const std::wstring lost = Text(L"IDS_MSG_HISTORY_STEP_LOST");
+    ui.messages.clear();
+    // Records 5 and 4 still hold their images in memory; record 3 needs a removed file.
+    const struct {
+        int64_t index;
+        size_t messages;
+    } undos[] = {{5, 0}, {4, 0}, {4, 1}, {4, 2}};
+    for (const auto& u : undos) {
+        doc->StepHistory(-1);
+        EXPECT_EQ(doc->history.GetCurrentIndex(), u.index);
+        ASSERT_EQ(ui.messages.size(), u.messages);
+        if (u.messages) {
+            EXPECT_EQ(ui.messages.back(), lost);
+        }
+        const CImageDataInfo& shown = *doc->history.current_state.working_image;
+        ASSERT_TRUE(shown.IsValid(true));
+        EXPECT_EQ(doc->develop_source->width, shown.width);
+        EXPECT_EQ(doc->develop_source->height, shown.height);
+    }
+    EXPECT_EQ(doc->history.GetCount(), 7);
+    // The photo renders at the step shown, and the records after it are still there.
+    CImageDataInfo output;
+    EXPECT_TRUE(doc->RenderOutputImage(output, nullptr));
+    doc->StepHistory(-2);
+    EXPECT_EQ(doc->history.GetCurrentIndex(), 5);
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(doc->history.GetCount(), 7);
 }
 
 }  // namespace

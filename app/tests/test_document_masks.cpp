@@ -249,7 +249,7 @@ TEST_F(MaskSteps, TheTypedFeatherRadiusIsClamped) {
     struct Case {
         const wchar_t* text;
         double radius;
-    } cases[] = {{L"2.5", 2.5}, {L"5000", 1000}, {L"0.01", 0.1}, {L"-3", 0.1},
+    } cases[] = {{L"2.5", 2.5}, {L"2,5", 2.5}, {L"5000", 1000}, {L"0.01", 0.1}, {L"-3", 0.1},
                  {L"sky", 0.1}, {L"", 0.1},      {L"nan", 0.1},  {L"inf", 1000}};
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(CEditorDocument::ParseFeatherRadius(c.text), c.radius) << c.text;
 }

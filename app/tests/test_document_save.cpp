@@ -114,6 +114,25 @@ TEST_F(DocumentSave, InPlaceAsksOnceAndTheDontAskChoiceIsKept) {
     EXPECT_FALSE(doc->modified);
 }
 
+// "Don't ask again" switches the question off only with a Yes: after a No with the box
+// ticked, the next save asks again instead of replacing the original without a word.
+TEST_F(DocumentSave, ANoWithDontAskTickedKeepsTheQuestion) {
+    const auto path = OpenTaggedPhoto("harbour.jpg");
+    const std::string original = Bytes(path);
+    ui.answers = {IDNO};
+    ui.dont_ask_answers = {1};
+    doc->SaveImageCommand();
+    EXPECT_FALSE(settings.saveDontAskOverwrite);
+    EXPECT_TRUE(Bytes(path) == original);
+    EXPECT_TRUE(doc->modified);
+
+    ui.answers = {IDNO};
+    doc->SaveImageCommand();
+    EXPECT_EQ(ui.messages.size(), 2u) << "the second save asked again";
+    EXPECT_TRUE(Bytes(path) == original);
+    EXPECT_TRUE(doc->modified);
+}
+
 TEST_F(DocumentSave, SaveAsKeepsTheChoicesAfterACancelledFileDialogAndProposesPrefixAndSuffix) {
     OpenTaggedPhoto("photo.jpg");
     ui.choose = [](::SAVE_OPTIONS& o) {

@@ -26,7 +26,23 @@ protected:
     RegionalAdjustments working;
     CRenderBridge bridge{settings, working};
     CImageJobs jobs{bridge};
+
+    // The output render of the whole source, cut into `cuts`; its result.
+    int RenderOutput(const CImageDataInfo& source, const std::vector<IntRect>& cuts, CImageDataInfo& output) {
+        fast_array<IntRect, 1> tiles;
+        if (!tiles.Resize(cuts.size())) return 0;
+        std::copy(cuts.begin(), cuts.end(), tiles.data);
+        RENDER_OUTPUT_REQUEST request;
+        request.output = &output;
+        request.source = &source;
+        request.tiles = &tiles;
+        request.target_width = source.width, request.target_height = source.height;
+        jobs.RenderOutput(request);
+        return request.result;
+    }
 };
+
+const std::vector<IntRect> kQuarters = {{0, 0, 16, 16}, {16, 0, 40, 16}, {0, 16, 16, 30}, {16, 16, 40, 30}};
 
 TEST_F(ImageJobs, MasksFollowTurnsAndFlipsOfTheImage) {
     struct Case {
@@ -130,21 +146,12 @@ TEST_F(ImageJobs, OutputRenderPutsEveryTileInItsPlace) {
         std::vector<IntRect> tiles;
     } cases[] = {
         {"one tile", {{0, 0, 40, 30}}},
-        {"four tiles", {{0, 0, 16, 16}, {16, 0, 40, 16}, {0, 16, 16, 30}, {16, 16, 40, 30}}},
+        {"four tiles", kQuarters},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fast_array<IntRect, 1> tiles;
-        ASSERT_TRUE(tiles.Resize(c.tiles.size()));
-        std::copy(c.tiles.begin(), c.tiles.end(), tiles.data);
         CImageDataInfo output;
-        RENDER_OUTPUT_REQUEST request;
-        request.output = &output;
-        request.source = source.get();
-        request.tiles = &tiles;
-        request.target_width = 40, request.target_height = 30;
-        jobs.RenderOutput(request);
-        ASSERT_EQ(request.result, 1);
+        ASSERT_EQ(RenderOutput(*source, c.tiles, output), 1);
         ASSERT_EQ(output.width, 40);
         ASSERT_EQ(output.height, 30);
         for (int y = 0; y < 30; ++y) {
@@ -156,6 +163,26 @@ TEST_F(ImageJobs, OutputRenderPutsEveryTileInItsPlace) {
                 ASSERT_EQ(in[i], kept[i]) << "the source was written at row " << y;
             }
         }
+    }
+}
+
+// The dehaze analysis of the whole source is made once for all the tiles of an output
+// render, and a second render of the same look takes it from the cache.
+TEST_F(ImageJobs, OutputRenderAnalysesTheHazeOnce) {
+    settings.flags = 0xFF;
+    settings.dehaze = 30;
+    // The develop's stand-in: the source pixels at the tile's place.
+    bridge.SetTileRenderer([](const CImageDataInfo& source, CImageDataInfo& target, int x, int y, DEVELOP_PARAMS*,
+                              REGION_PARAMS*, int, ImageProcess::StepNotifier, ImageProcess::ProgressCallback) {
+        for (int ty = 0; ty < target.height; ++ty)
+            std::copy_n(source.GetPixelPtr(x, y + ty), size_t(target.width) * 6, target.GetPixelPtr(0, ty));
+        return true;
+    });
+    const auto source = Photo(40, 30);
+    for (int render = 1; render <= 2; ++render) {
+        CImageDataInfo output;
+        ASSERT_EQ(RenderOutput(*source, kQuarters, output), 1) << "render " << render;
+        EXPECT_EQ(bridge.DehazeAnalysisCount(), 1) << "render " << render;
     }
 }
 

@@ -212,8 +212,31 @@ TEST_F(LeftPanelPresets, ThumbnailsFollowANewPhotoAtOnceAndShowNothingOfTheOldOn
     EXPECT_EQ(page->presets.sourceImageNumber, 0);
 }
 
+TEST_F(LeftPanelPresets, WhileTheFolderListShowsAPhotoWaitsForAFolderToOpen) {
+    CreatePage();
+    host.history.StartWithImage(Photo(600, 400, 0, 0, 60000), Photo(60, 40, 0, 0, 60000), DEVELOP_BLOCK(), 96.0, 16);
+    page->FollowEditState(true);
+    // No thumbnail shows: the photo is not reduced for them yet.
+    EXPECT_EQ(page->presets.sourceImageNumber, 0);
+    EXPECT_EQ(page->presets.sourceWidth, page->presets.sampleImage.width);
+
+    page->presets.OpenFolder(1, L"Portrait", L"");
+    EXPECT_EQ(page->presets.sourceImageNumber, host.history.current_state.image_number);
+    EXPECT_EQ(page->presets.sourceWidth, 600);
+    for (const QColor& c : ShownThumbnails()) EXPECT_GT(c.red(), 4 * c.blue()) << "the photo from the first paint on";
+    ASSERT_TRUE(ThumbnailsReady());
+    for (const QColor& c : ShownThumbnails()) EXPECT_GT(c.red(), 4 * c.blue());
+
+    // Back at the list, a close still brings the sample back at once.
+    page->presets.OpenFolder(1, L"", L"");
+    host.history.Reset();
+    page->FollowEditState(true);
+    EXPECT_EQ(page->presets.sourceImageNumber, 0);
+}
+
 TEST_F(LeftPanelPresets, AMoveThroughTheHistoryReachesTheThumbnailsOnlyAfterAPause) {
     CreatePage();
+    page->presets.OpenFolder(1, L"Portrait", L"");
     platform::window::UseManualTimerClock(true);
     host.history.StartWithImage(Photo(60, 40, 0, 0, 60000), Photo(6, 4, 0, 0, 60000), DEVELOP_BLOCK(), 96.0, 16);
     page->FollowEditState(true);

@@ -5,6 +5,7 @@
 // after the row, once the view is still; the settings record.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include "app/settings/tool_options_xml.h"
 #include "editor/history_operations.h"
 #include "editor/panels/mask_brush_panel.h"
+#include "editor/panels/right_panel_regional.h"
 #include "editor/tests/fake_editor_host.h"
+#include "editor/tests/panel_fixture.h"
 #include "imageview/display_area.h"
 #include "imageview/tools/tool_support.h"
 #include "platform/window/tests/window_test_util.h"
@@ -40,6 +43,7 @@ public:
         doc->UpdateRegionMask(operation, std::move(region), text);
     }
     IMGWND_TOOL::CPairBrushTool* MaskBrushTool() override { return brush; }
+    RegionalAdjustments& WorkingRegional() override { return doc ? doc->working_mask : regional; }
 };
 
 // The green sample of a pixel, 8 or 16 bits.
@@ -414,6 +418,66 @@ TEST(MaskBrushSettings, TheTwoSetsComeFromTheRecordAndGoBack) {
         EXPECT_EQ(stored.maskEraser.size, c.erase.size);
         EXPECT_EQ(stored.maskBrush.autoMask, c.paint.auto_mask != 0);
     }
+}
+
+// A regional slider dragged while the photo renders on another thread, as an image
+// window's render thread does: the panel writes the working mask's values on the UI
+// thread while the render reads them (CI runs this under the thread sanitizer), and the
+// frame after the drag shows the value it ended on.
+class RegionalSliderDuringRender : public DocumentTest {
+protected:
+    static void SetUpTestSuite() {
+        DocumentTest::SetUpTestSuite();
+        LoadHistoryOperationLabels();
+    }
+};
+
+TEST_F(RegionalSliderDuringRender, TheRenderReadsTheValuesTheDragWrites) {
+    constexpr int kW = 64, kH = 48;
+    ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("field.png", kW, kH, "PNG"))));
+    doc->SwitchEditStep(1);
+    auto region = std::make_shared<CSelectedRegion>();
+    ASSERT_TRUE(region->Create(0, 0, kW / 2, kH));
+    for (int y = 0; y < kH; ++y)
+        std::fill_n(reinterpret_cast<uint16_t*>(region->mask.GetPixelPtr(0, y)), kW / 2, uint16_t(65535));
+    ASSERT_TRUE(doc->UpdateRegionMask(HISTORY_MASK_MODIFY, region, L"x"));
+    doc->bridge.SetMaskOverlay(0);  // the effect shows, not the overlay
+    DocumentHost host;
+    host.doc = doc.get();
+    host.step = 1;
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, nullptr, nullptr, WS_POPUP | WS_VISIBLE, {0, 0, 400, 1200}, nullptr, 0));
+    CRightPanel_Regional regional(&host);
+    ASSERT_TRUE(regional.Create(&top, 2));
+    LVCTRL::CSlider& exposure = regional.mask_panel.mask.rows[CMaskSubPanel::kExposureRow].slider;
+    const auto pixel = [&](CImageDataInfo& target) {
+        doc->bridge.RenderEditorImage(&target, doc->develop_source.get(), 1.0, 0, 0, nullptr);
+        return Green(target, 8, 24);
+    };
+    const CImageDataInfo& photo = *doc->develop_source;
+    std::atomic<bool> dragging{true};
+    std::atomic<int> renders{0};
+    std::thread render([&] {
+        CImageDataInfo target(photo.width, photo.height, photo.channels, photo.bytes_per_channel, IMAGE_STORAGE_BUFFER);
+        while (dragging || renders == 0) {
+            pixel(target);
+            ++renders;
+        }
+    });
+    for (int gesture = 0; gesture < 4; ++gesture) Drag(exposure, {20, -40, 60, 30 + gesture * 20});
+    dragging = false;
+    render.join();
+    EXPECT_GT(renders.load(), 0);
+    EXPECT_FLOAT_EQ(doc->working_mask.exposure, 0.9f);
+    CImageDataInfo target(photo.width, photo.height, photo.channels, photo.bytes_per_channel, IMAGE_STORAGE_BUFFER);
+    const int brightened = pixel(target);
+    {
+        life_lock hold(&doc->working_mask);
+        doc->working_mask.exposure = 0.0f;
+    }
+    EXPECT_GT(brightened, pixel(target));
+    regional.DestroyWindow();
+    top.DestroyWindow();
 }
 
 }  // namespace

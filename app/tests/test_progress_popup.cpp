@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 #include <semaphore>
 #include <thread>
@@ -244,6 +245,51 @@ TEST_F(WaitTest, SendersRunTheirRequestsThroughTheWait) {
     EXPECT_EQ(main.disabled, 0);
 }
 
+// One job at a time: a sender inside another job's wait (a message handled in the popup's
+// nested loop) is refused, and the first sender returns only once its own job is done.
+TEST_F(WaitTest, AJobAskedForInsideAnotherJobsWaitIsRefused) {
+    std::binary_semaphore inside(0);
+    std::atomic<bool> finished{false};
+    bool inner_taken = false;
+    bool busy_inside = false;
+    std::vector<std::wstring> names;
+    std::vector<ImageFile::IMAGE_FILE_DATA> records;
+    FILE_INFO_REQUEST inner;  // outlives both waits, whatever happens to it
+    inner.names = &names;
+    inner.records = &records;
+    platform::window::SetThreadMessageHandler([&](const MSG& msg) {
+        if (msg.message != kJobTick) return;
+        inside.release();
+        busy_inside = waiter.Busy();
+        inner_taken = waiter.RunOnWorker(worker, WM_LV_WORKER_READ_FILE_INFO, 0, &inner, 1, 0);
+    });
+    RunJob(
+        [&] {
+            platform::PostThreadMessage(ui_thread, kJobTick, 0, 0);
+            inside.acquire();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            finished = true;
+        },
+        1, 0);
+    EXPECT_TRUE(busy_inside);
+    EXPECT_FALSE(inner_taken);
+    EXPECT_TRUE(finished) << "the first sender returned while the worker still held its request";
+    EXPECT_FALSE(waiter.Busy());
+    EXPECT_TRUE(main.IsWindowEnabled());
+    // The next job after it is taken.
+    EXPECT_TRUE(waiter.RunOnWorker(worker, WM_LV_WORKER_READ_FILE_INFO, 0, &inner, 1, kRequestWaitMs));
+}
+
+// What runs once a job is over, after the wait and never inside it.
+TEST_F(WaitTest, TheJobEndHandlerRunsAfterTheWait) {
+    std::vector<bool> busy_at_end;
+    waiter.SetJobEndHandler([&] { busy_at_end.push_back(waiter.Busy()); });
+    RunJob([] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }, 1, 0);
+    RunJob([] {}, 1, kRequestWaitMs);
+    EXPECT_EQ(busy_at_end, (std::vector<bool>{false, false}));
+    waiter.SetJobEndHandler(nullptr);
+}
+
 TEST_F(WaitTest, TheWaitingThreadSleeps) {
     const double before = ThreadCpuSeconds();
     RunJob([] { std::this_thread::sleep_for(std::chrono::seconds(5)); }, 1, kRequestWaitMs);
@@ -251,6 +297,45 @@ TEST_F(WaitTest, TheWaitingThreadSleeps) {
     EXPECT_TRUE(IsProgressDone() || waiter.Popup().m_hWnd == nullptr);
     EXPECT_LT(used, 0.5) << "processor time of the UI thread during a 5-s job";
     EXPECT_TRUE(main.IsWindowEnabled());
+}
+
+// A quit (the program is ending) during a job that hangs (a load from a dead mount): the
+// wait gives the job the worker's stop limit and then hands over to the abandon handler,
+// which ends the process in the program; it does not spin on. Its own suite: once the
+// quit is handled, no nested loop of this process runs again.
+TEST(WaitQuit, AHungJobIsAbandonedAfterTheStopLimit) {
+    MainWnd main;
+    ASSERT_TRUE(main.CreateWnd(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {50, 50, 650, 450}, L"Main", nullptr, 0));
+    CWorkerWait waiter;
+    waiter.SetWindows(&main, nullptr);
+    CWorkThread worker;
+    ASSERT_TRUE(worker.CreateThread());
+    const DWORD ui_thread = platform::GetCurrentThreadId();
+    std::binary_semaphore hung(0);
+    std::atomic<bool> abandoned_while_running{false};
+    std::atomic<bool> job_running{false};
+    worker.SetImageJobHandler([&](UINT, WPARAM, LPARAM, win32_lock&) {
+        job_running = true;
+        platform::PostThreadMessage(ui_thread, WM_QUIT, 0, 0);
+        hung.acquire();
+        job_running = false;
+    });
+    waiter.SetAbandonHandler([&] {
+        abandoned_while_running = job_running.load();
+        hung.release();  // the process would end here; the test lets the job go instead
+    });
+    // Should the wait spin on, the job is let go after a while so that the test ends.
+    std::binary_semaphore returned(0);
+    std::thread watchdog([&] {
+        if (!returned.try_acquire_for(std::chrono::seconds(20))) hung.release();
+    });
+    EXPECT_TRUE(waiter.RunOnWorker(worker, WM_LV_WORKER_RENDER_OUTPUT, 0, nullptr, 1, 0));
+    returned.release();
+    EXPECT_TRUE(abandoned_while_running) << "the wait did not give up on the hung job";
+    EXPECT_TRUE(IsProgressDone() || !job_running);
+    watchdog.join();
+    worker.Stop(CImageProcessThread::kStopLimitMs);
+    main.DestroyWindow();
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/imaging/container_format.h"
 #include "platform/window/monitors.h"
@@ -73,8 +77,14 @@ AppSettings EveryKeySet(const TempFolder& folder) {
     e.lastOpenPath = folder.WidePath("open");
     e.resizeParamsConfirmed = true;
     e.resizeParams.mode = 0;
-    e.resizeParams.value = 1600;
-    e.resizeParams.height = 1200;
+    e.resizeParams.unit = 2;
+    e.resizeParams.set_resolution = true;
+    e.resizeParams.resolution = 118.25;
+    e.resizeParams.resolution_unit = 4;
+    e.resizeParams.value = 16.5;
+    e.resizeParams.height = 12.125;
+    e.resizeParams.keep_aspect = false;
+    e.resizeParams.dont_enlarge = true;
     e.saveOptions.container = GUID_ContainerFormatTiff;
     e.saveOptions.quality = 85;
     e.saveOptions.compression = 1;
@@ -86,8 +96,8 @@ AppSettings EveryKeySet(const TempFolder& folder) {
     e.saveOptions.removeAll = true;
     e.saveDontAskOverwrite = true;
     e.displayMode = 2;
-    e.colorPresets[4] = 0x80123456;
-    e.panelDocked[1] = false, e.panelDocked[3] = false;
+    for (size_t i = 0; i < e.colorPresets.size(); ++i) e.colorPresets[i] = 0x80123450u + static_cast<DWORD>(i);
+    for (bool& docked : e.panelDocked) docked = false;
     e.bottomPanelHeight = 180;
     e.rightPanelWidth = 350;
     e.showHelpAtStartup = false;
@@ -121,6 +131,135 @@ AppSettings EveryKeySet(const TempFolder& folder) {
     return s;
 }
 
+// Every key settings.xml keeps (the launch bookkeeping aside), each with whether the two
+// records hold the same value in it.
+std::vector<std::pair<std::string, bool>> CompareStoredKeys(const AppSettings& one, const AppSettings& other) {
+    std::vector<std::pair<std::string, bool>> keys;
+    const auto key = [&keys](std::string name, bool same) { keys.emplace_back(std::move(name), same); };
+    const LVCTRL::BaseSettings &a = one.base, &b = other.base;
+    key("product_shared", a.productShared == b.productShared);
+    key("product_share_last_show", a.shareLastShow == b.shareLastShow);
+    key("mainwnd_rect", a.mainWndRect.left == b.mainWndRect.left && a.mainWndRect.top == b.mainWndRect.top &&
+                            a.mainWndRect.right == b.mainWndRect.right && a.mainWndRect.bottom == b.mainWndRect.bottom);
+    key("maximized", a.maximized == b.maximized);
+
+    const LVCTRL::EditorSettings &x = one.editor, &y = other.editor;
+    key("last_wm_image_folder", x.lastWatermarkImageFolder == y.lastWatermarkImageFolder);
+    key("last_frame_image_folder", x.lastFrameImageFolder == y.lastFrameImageFolder);
+    for (int i = 0; i < 4; ++i) key("last_wm_sliders " + std::to_string(i), x.shadowSliders[i] == y.shadowSliders[i]);
+    key("feather_radius", x.featherRadius == y.featherRadius);
+    key("last_open_path", x.lastOpenPath == y.lastOpenPath);
+    key("resize_params confirmed", x.resizeParamsConfirmed == y.resizeParamsConfirmed);
+    const RESIZE_PARAMS &r = x.resizeParams, &q = y.resizeParams;
+    key("resize mode", r.mode == q.mode);
+    key("resize unit", r.unit == q.unit);
+    key("resize set_resolution", r.set_resolution == q.set_resolution);
+    key("resize resolution", r.resolution == q.resolution);
+    key("resize res_unit", r.resolution_unit == q.resolution_unit);
+    key("resize value", r.value == q.value);
+    key("resize height", r.height == q.height);
+    key("resize keep_aspect", r.keep_aspect == q.keep_aspect);
+    key("resize dont_enlarge", r.dont_enlarge == q.dont_enlarge);
+    const SAVE_OPTIONS &o = x.saveOptions, &p = y.saveOptions;
+    key("save_format", o.container == p.container);
+    key("save_quality", o.quality == p.quality);
+    key("save_compression", o.compression == p.compression);
+    key("save_bit_depth", o.bits16 == p.bits16);
+    key("save_filename_prefix", o.prefix == p.prefix);
+    key("save_filename_suffix", o.suffix == p.suffix);
+    key("save_remove_metadata", o.removalFlags == p.removalFlags);
+    key("save_remove_all_metadata", o.removeAll == p.removeAll);
+    key("save_color_space", x.saveColorSpace == y.saveColorSpace);
+    key("save_dont_ask_overwrite", x.saveDontAskOverwrite == y.saveDontAskOverwrite);
+    key("display_mode", x.displayMode == y.displayMode);
+    for (size_t i = 0; i < x.colorPresets.size(); ++i)
+        key("colordlg_presets " + std::to_string(i), x.colorPresets[i] == y.colorPresets[i]);
+    for (int i = 0; i < 4; ++i) key("panel dock " + std::to_string(i), x.panelDocked[i] == y.panelDocked[i]);
+    key("bottom_panel_height", x.bottomPanelHeight == y.bottomPanelHeight);
+    key("right_panel_width", x.rightPanelWidth == y.rightPanelWidth);
+    key("show_help_startup", x.showHelpAtStartup == y.showHelpAtStartup);
+    for (size_t i = 0; i < LVCTRL::kSubPanelCount; ++i)
+        key(LVCTRL::kSubPanelKeys[i], x.subPanelExpanded[i] == y.subPanelExpanded[i]);
+    key("browser_folders", x.browserFolders == y.browserFolders);
+    key("globalpreset_preview_size", x.presetPreviewSize == y.presetPreviewSize);
+    key("globalpreset_last_userfolder", x.presetLastUserFolder == y.presetLastUserFolder);
+    key("globalpreset_import_folder", x.presetImportFolder == y.presetImportFolder);
+    key("globalpreset_export_folder", x.presetExportFolder == y.presetExportFolder);
+    const auto same_recent = [](const LVCTRL::RecentPreset& m, const LVCTRL::RecentPreset& n) {
+        return m.official == n.official && m.folder == n.folder && m.name == n.name;
+    };
+    key("globalpreset_recentpresets", x.recentPresets.size() == y.recentPresets.size() &&
+                                          std::equal(x.recentPresets.begin(), x.recentPresets.end(),
+                                                     y.recentPresets.begin(), same_recent));
+
+    const LVCTRL::ToolOptions &t = x.tools, &u = y.tools;
+    key("custom_ratios", t.customRatios.size() == u.customRatios.size() &&
+                             std::equal(t.customRatios.begin(), t.customRatios.end(), u.customRatios.begin(),
+                                        [](const auto& m, const auto& n) { return m.a == n.a && m.b == n.b; }));
+    key("crop ratio mode", t.cropRatioMode == u.cropRatioMode);
+    key("crop ratio", t.ratio.a == u.ratio.a && t.ratio.b == u.ratio.b);
+    key("auto_crop", t.straightenAutoCrop == u.straightenAutoCrop);
+    key("darken", t.redeyeDarken == u.redeyeDarken);
+    key("blemish size", t.blemishSize == u.blemishSize);
+    key("blemish opacity", t.blemishOpacity == u.blemishOpacity);
+    key("clone aligned", t.cloneAligned == u.cloneAligned);
+    key("clone heal", t.cloneHeal == u.cloneHeal);
+    key("clone size", t.clone.size == u.clone.size);
+    key("clone feather", t.clone.feather == u.clone.feather);
+    key("clone opacity", t.clone.opacity == u.clone.opacity);
+    key("constrain_scale", t.lensConstrainScale == u.lensConstrainScale);
+    key("liquify tool", t.liquifyMode == u.liquifyMode);
+    for (size_t i = 0; i < t.liquify.size(); ++i) {
+        const std::string brush = "liquify brush " + std::to_string(i);
+        key(brush + " size", t.liquify[i].size == u.liquify[i].size);
+        key(brush + " density", t.liquify[i].density == u.liquify[i].density);
+        key(brush + " pressure", t.liquify[i].pressure == u.liquify[i].pressure);
+        key(brush + " rate", t.liquify[i].rate == u.liquify[i].rate);
+    }
+    for (const auto& [name, m, n] : {std::tuple{"brush", &t.maskBrush, &u.maskBrush},
+                                     std::tuple{"eraser", &t.maskEraser, &u.maskEraser}}) {
+        key(std::string(name) + " size", m->size == n->size);
+        key(std::string(name) + " feather", m->feather == n->feather);
+        key(std::string(name) + " flow", m->flow == n->flow);
+        key(std::string(name) + " auto_mask", m->autoMask == n->autoMask);
+    }
+    key("brush opacity", t.maskBrush.opacity == u.maskBrush.opacity);
+    key("gradient mode", t.gradientRadial == u.gradientRadial);
+    key("gradient use_mid", t.gradientUseMid == u.gradientUseMid);
+    for (int i = 0; i < 3; ++i) key("gradient opacity " + std::to_string(i), t.gradientOpacity[i] == u.gradientOpacity[i]);
+    key("contiguous", t.quickSelectContiguous == u.quickSelectContiguous);
+    key("compare_mode", t.quickSelectCompare == u.quickSelectCompare);
+    key("quickselect size", t.quickSelectSize == u.quickSelectSize);
+    key("tolerance", t.quickSelectTolerance == u.quickSelectTolerance);
+    return keys;
+}
+
+// Every key written with a value other than its default comes back as written, and the
+// launch bookkeeping moves on by one launch.
+TEST_F(Settings, EveryKeyRoundTrips) {
+    const AppSettings state = EveryKeySet(folder_);
+    for (const auto& [name, same] : CompareStoredKeys(state, AppSettings()))
+        EXPECT_FALSE(same) << name << " is at its default in the test's record";
+    ASSERT_TRUE(Write("settings.xml", state));
+    AppSettings read;
+    ASSERT_EQ(Read("settings.xml", read), SettingsFileState::READ);
+    for (const auto& [name, same] : CompareStoredKeys(read, state)) EXPECT_TRUE(same) << name;
+    EXPECT_EQ(read.base.prevLaunchTime, state.base.launchTime);
+    EXPECT_EQ(read.base.launchCount, state.base.launchCount + 1);
+    // Not kept in the file: the clone's flow and auto mask, the eraser's opacity, and the
+    // save options the dialog takes from each photo (resolution, unit, size, profile).
+    const AppSettings defaults;
+    EXPECT_EQ(read.editor.tools.clone.flow, defaults.editor.tools.clone.flow);
+    EXPECT_EQ(read.editor.tools.clone.autoMask, defaults.editor.tools.clone.autoMask);
+    EXPECT_EQ(read.editor.tools.maskEraser.opacity, defaults.editor.tools.maskEraser.opacity);
+    const SAVE_OPTIONS& o = read.editor.saveOptions;
+    EXPECT_EQ(o.resolution, defaults.editor.saveOptions.resolution);
+    EXPECT_EQ(o.unit, defaults.editor.saveOptions.unit);
+    EXPECT_EQ(o.width, defaults.editor.saveOptions.width);
+    EXPECT_EQ(o.height, defaults.editor.saveOptions.height);
+    EXPECT_EQ(o.colorProfile, nullptr);
+}
+
 TEST_F(Settings, WriteReadWriteGivesTheSameBytes) {
     const AppSettings state = EveryKeySet(folder_);
     ASSERT_TRUE(Write("settings.xml", state));
@@ -143,7 +282,7 @@ TEST_F(Settings, WriteReadWriteGivesTheSameBytes) {
     EXPECT_EQ(read.editor.browserFolders[1], L"/home/\xDCFF raw");
     EXPECT_EQ(read.editor.saveOptions.suffix, L"\u00e9dit\u00e9");
     EXPECT_EQ(read.editor.saveOptions.container, GUID_ContainerFormatTiff);
-    EXPECT_EQ(read.editor.colorPresets[4], 0x80123456u);
+    EXPECT_EQ(read.editor.colorPresets[4], 0x80123454u);
     EXPECT_FALSE(read.base.maximized);
 }
 

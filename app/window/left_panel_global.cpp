@@ -10,7 +10,11 @@ CLeftPanel_Global::CLeftPanel_Global(IEditorHost* host, CHistory* edit_history, 
     : CLeftPanelHistoryPage(host, edit_history),
       presets(preset_manager, host),
       edit_history_(edit_history),
-      preset_manager_(preset_manager) {}
+      preset_manager_(preset_manager) {
+    presets.sourceWanted = [this] {
+        if (source_held_) TakePreviewSource();
+    };
+}
 
 bool CLeftPanel_Global::AddPanelsAboveHistory() {
     // The accordion owns the title panel from here on.
@@ -60,7 +64,8 @@ void CLeftPanel_Global::TakePreviewSource() {
     const EDIT_STATE& state = edit_history_->current_state;
     const CImageDataInfo* image = state.working_image.get();
     const int number = image && image->IsValid(true) ? state.image_number : 0;
-    if (number == presets.sourceImageNumber) return;
+    source_held_ = number != 0 && presets.folderName.empty();
+    if (source_held_ || number == presets.sourceImageNumber) return;
     // The preview thread may be rendering with the block being replaced.
     presets.PausePreview();
     preview_develop_ = number ? state.develop : DEVELOP_BLOCK();

@@ -5,6 +5,8 @@
 // a close, and 500 ms after the user stopped moving through the history (so that undo
 // and redo stay quick). The panel renders from its own copy of the edit state's develop
 // block, because the history replaces the current state while the preview thread reads.
+// While the panel lists its folders no thumbnail shows: the photo is held back until a
+// folder opens, so an open does not reduce it for nothing.
 #pragma once
 
 #include "app/window/left_panel_page.h"
@@ -46,6 +48,7 @@ private:
     CHistory* edit_history_;
     GlobalPresetManager* preset_manager_;
     DEVELOP_BLOCK preview_develop_;  // what the preview thread renders with
+    bool source_held_ = false;        // the current photo waits for a folder to open
 };
 
 // Holds the preset thumbnails back while an application command runs (it has the

@@ -27,14 +27,19 @@ RECT ScaleRectToDpi(const RECT& r, UINT dpi_x, UINT dpi_y) {
 }
 
 BOOL CPlaceholderWnd::Create(CWnd* parent, UINT id) {
-    normal_image = GetSkinImage(L"placeholder");
     color_index = 18;
     return CreateWnd(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, {0, 0, 10, 10}, L"Placeholder", parent, id);
 }
 
+// Read on first use: a start with a photo never shows the placeholder.
+CDpiAwareImage* CPlaceholderWnd::Picture() {
+    if (!normal_image) normal_image = GetSkinImage(L"placeholder");
+    return normal_image;
+}
+
 RECT CPlaceholderWnd::PictureRect() {
     const int dpi = static_cast<int>(ContextInUse()->dpi_x);
-    const SIZE size = normal_image ? GetSizeForDpi(normal_image, dpi) : SIZE{0, 0};
+    const SIZE size = Picture() ? GetSizeForDpi(normal_image, dpi) : SIZE{0, 0};
     RECT client{};
     GetClientRect(&client);
     const LONG x = std::max<LONG>(0, (client.right - size.cx) / 2);
@@ -55,7 +60,7 @@ void CPlaceholderWnd::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int
                                ThemeFontSet* fs, const ThemeColorTable* colors) {
     CD2DBaseWnd::OnRender(dc, cx, cy, update, fs, colors);
     // Centred in the window, at PictureRect.
-    image_renderer.Draw(dc, normal_image, static_cast<int>(ContextInUse()->dpi_x), cx, cy, 0);
+    image_renderer.Draw(dc, Picture(), static_cast<int>(ContextInUse()->dpi_x), cx, cy, 0);
 
     const RECT hot = HotRect();
     if (hot.right <= hot.left) return;

@@ -30,6 +30,8 @@ protected:
     void OnLButtonUp(UINT flags, CPoint point) override;
 
 private:
+    // The placeholder picture, read on first use.
+    CDpiAwareImage* Picture();
     // The picture's top-left corner and size in client pixels.
     RECT PictureRect();
 };

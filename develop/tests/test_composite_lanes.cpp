@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -130,6 +131,14 @@ enum class Content {
     kColourCube,  // a lattice through the whole colour cube
 };
 
+// The dehaze maps a scene gives the block.
+enum class Haze {
+    kNone,
+    kReduced,    // both maps reduced and of one shape (the usual case)
+    kFullWidth,  // of the full image's width, read without interpolation
+    kExtreme,    // reduced, with huge, infinite and NaN values among the plain ones
+};
+
 // One composite run: the block's switches, the records and where the output
 // lies on the input.
 struct Scene {
@@ -144,13 +153,16 @@ struct Scene {
     bool blurred = true;
     bool curves = false;  // a step the lanes do not take, on every pixel
     bool masked = false;  // every record gets a mask of random weights
+    Haze haze = Haze::kNone;
+    double light[3] = {0.93, 0.88, 0.8};  // atmospheric light R, G, B
 };
 
-REGION_PARAMS Record(float sharpen, int vibrance, bool global = true) {
+REGION_PARAMS Record(float sharpen, int vibrance, bool global = true, int dehaze = 0) {
     REGION_PARAMS r;
     r.invert = global;  // without a mask, inverted: weight 65535 everywhere
     r.sharpen = sharpen;
     r.vibrance = vibrance;
+    r.dehaze = dehaze;
     return r;
 }
 
@@ -243,6 +255,43 @@ std::vector<Scene> Scenes() {
     away.offset_y = 3;
     away.origin_x = 517;
     away.origin_y = 211;
+
+    // Dehaze of both signs, on either side of the weaker pull below -500, with
+    // and without vibrance; maps of every shape; the light at its limits and
+    // past them (which keeps the pixels on the per-pixel path).
+    for (int dehaze : {-1000, -501, -500, -1, 1, 300, 1000})
+        for (int vibrance : {0, 30000}) {
+            Scene& s = add("dehaze " + std::to_string(dehaze) + " vibrance " + std::to_string(vibrance),
+                           {Record(0.4f, vibrance, true, dehaze)});
+            s.haze = Haze::kReduced;
+        }
+    add("dehaze from maps of the full width", {Record(0.2f, -20000, true, 700)}).haze = Haze::kFullWidth;
+    for (int dehaze : {-800, 800}) {
+        Scene& extreme = add("dehaze " + std::to_string(dehaze) + " over extreme map values",
+                             {Record(0.0f, 0, true, dehaze)});
+        extreme.haze = Haze::kExtreme;
+        Scene& white = add("dehaze " + std::to_string(dehaze) + " under a white and a black light",
+                           {Record(0.0f, 10000, true, dehaze)});
+        white.haze = Haze::kReduced;
+        white.light[0] = white.light[1] = 1.0, white.light[2] = 0.0;
+        Scene& beyond = add("dehaze " + std::to_string(dehaze) + " under a light past white",
+                            {Record(0.0f, 10000, true, dehaze)});
+        beyond.haze = Haze::kReduced;
+        beyond.light[1] = 1.2;
+    }
+    Scene& hazy = add("masks with dehaze of both signs",
+                      {Record(0.3f, 20000, false, 900), Record(0.0f, -15000, false, -700), Record(0.5f, 0, false)});
+    hazy.masked = true;
+    hazy.haze = Haze::kReduced;
+    hazy.width = 290;
+    hazy.input_width = 310;
+    hazy.input_height = 9;
+    hazy.offset_x = 13;
+    hazy.offset_y = 3;
+    hazy.origin_x = 101;
+    hazy.origin_y = 37;
+    Scene& unsampled = add("masks with dehaze but no maps", {Record(0.3f, 20000, false, 900)});
+    unsampled.masked = true;
     return scenes;
 }
 
@@ -297,6 +346,26 @@ struct Format {
     int channels, bytes;
 };
 
+// Maps over a full image of width x height: factors around 1 and offsets around
+// 0, wide enough for the transmission to pass both of its limits.
+void MakeHazeMaps(const Scene& scene, PixelSource& source, int width, int height, CImageDataInfo& factor,
+                  CImageDataInfo& offset) {
+    const bool full = scene.haze == Haze::kFullWidth;
+    const int w = full ? width : 23, h = full ? height : 11;
+    ASSERT_TRUE(factor.Create(w, h, 1, 4));
+    ASSERT_TRUE(offset.Create(w, h, 1, 4));
+    const float extremes[] = {1e30f, -1e30f, INFINITY, -INFINITY, NAN};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float* e = reinterpret_cast<float*>(factor.GetPixels() + int64_t(y) * factor.stride) + x;
+            float* f = reinterpret_cast<float*>(offset.GetPixels() + int64_t(y) * offset.stride) + x;
+            *e = source.Int(-1000, 3000) / 1000.0f;
+            *f = source.Int(-1000, 1000) / 1000.0f;
+            if (scene.haze == Haze::kExtreme && source.Int(0, 3) == 0)
+                *(source.Int(0, 1) ? e : f) = extremes[source.Int(0, int(std::size(extremes)) - 1)];
+        }
+}
+
 TEST(CompositeLanes, EveryPathGivesThePerPixelBits) {
     uint32_t seed = 1;
     for (const Format format : {Format{3, 2}, Format{4, 2}, Format{3, 1}, Format{4, 1}}) {
@@ -333,6 +402,15 @@ TEST(CompositeLanes, EveryPathGivesThePerPixelBits) {
 
             DEVELOP_PARAMS params;
             params.sharpen_threshold = scene.threshold;
+            CImageDataInfo factor, offset;
+            if (scene.haze != Haze::kNone) {
+                params.full_width = scene.origin_x + input.width + 7;
+                params.full_height = scene.origin_y + input.height + 5;
+                MakeHazeMaps(scene, source, params.full_width, params.full_height, factor, offset);
+                params.haze_factor = &factor;
+                params.haze_offset = &offset;
+                std::copy(std::begin(scene.light), std::end(scene.light), params.haze_light);
+            }
             format.bytes == 2 ? NormalizeDevelopParams16(&params) : NormalizeDevelopParams8(&params);
             if (scene.blurred) params.blurred_pixels = blurred.GetPixels();
             if (scene.curves) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -112,6 +113,88 @@ TEST(MultiScaleLuminance, RectangleOfTheSourceAndSmallSources) {
     EXPECT_FALSE(ComputeMultiScaleLuminance(part, step, &outside, nullptr));
     CImageDataInfo grey(10, 10, 1, 2, IMAGE_STORAGE_BUFFER);
     EXPECT_FALSE(ComputeMultiScaleLuminance(part, grey, nullptr, nullptr));
+}
+
+// A tile of a large photo (a 1:1 view) takes its blurs from a reduced copy: the factor
+// chosen, and the look within the stated tolerance of the full-size blurs, at the
+// coarsest reduction the choice makes (finest blur 4 pixels wide there): the pixel's own
+// luminance exact, the local base and the detail bands within 1 % of the range; the tone
+// stage's output with shadows, highlights, clarity and texture at their extremes within
+// 1 % of the range (2.5 levels of 8 bits) for all but 0.5 % of the samples, within 4 %
+// at worst (beside hard edges) and 0.2 % (half a level of 8 bits) on average.
+TEST(MultiScaleLuminance, ATileOfALargePhotoFromAReducedCopy) {
+    const IntRect view{5000, 3500, 6000, 4300};
+    EXPECT_EQ(LuminanceReduction(12288, 8192, &view), 4) << "1:1 of 100 MP";
+    EXPECT_EQ(LuminanceReduction(12288, 8192, nullptr), 1) << "the whole photo";
+    EXPECT_EQ(LuminanceReduction(6000, 4000, &view), 2);
+    EXPECT_EQ(LuminanceReduction(3000, 2000, &view), 1) << "finest blur too narrow to reduce";
+
+    // Sky, a horizon, dark hills with texture and a bright building with sharp edges.
+    const int w = 4000, h = 4000;
+    CImageDataInfo source(w, h, 3, 2, IMAGE_STORAGE_BUFFER);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int horizon = 1700 + int(300 * std::sin(x / 400.0));
+            int v[3];
+            if (y < horizon) {
+                v[0] = 30000 + y * 20, v[1] = 36000 + y * 15, v[2] = 52000 - y * 5;
+            } else {
+                const int t = ((x * 7 + y * 13) % 23) * 300 + ((x / 5 + y / 3) % 2) * 2500;
+                v[0] = 3000 + t, v[1] = 5000 + t, v[2] = 2500 + t / 2;
+            }
+            if (x > 1900 && x < 2500 && y > 1400 && y < 2600) v[0] = v[1] = v[2] = 60000 - ((x / 40 + y / 40) % 2) * 25000;
+            for (int c = 0; c < 3; ++c) Pixel16(source, x, y)[2 - c] = uint16_t(v[c]);
+        }
+    const IntRect tile{1500, 1600, 2500, 2400};
+    CImageDataInfo full;
+    ASSERT_TRUE(ComputeMultiScaleLuminance(full, source, &tile, nullptr, 1));
+    REGION_PARAMS record;
+    record.invert = 1;
+    record.shadows = 1.0f, record.highlights = -1.0f, record.clarity = 1.0f, record.texture = 1.0f;
+    const auto tone = [&](const CImageDataInfo& lum, CImageDataInfo& out) {
+        DEVELOP_PARAMS params;
+        NormalizeDevelopParams16(&params);
+        TONE_STAGE_CONTEXT context{&params, &record, 1, &lum};
+        return out.Create(tile.right - tile.left, tile.bottom - tile.top, 3, 2) &&
+               ParallelRowsPair(ToneRows16, true, out, source, tile.left, tile.top, &context, nullptr, 0, 0, nullptr);
+    };
+    CImageDataInfo toned_full;
+    ASSERT_TRUE(tone(full, toned_full));
+    const int factor = LuminanceReduction(w, h, &tile);
+    ASSERT_EQ(factor, 2) << "the finest blur 8 pixels wide: halved";
+    CImageDataInfo reduced, toned;
+    ASSERT_TRUE(ComputeMultiScaleLuminance(reduced, source, &tile, nullptr, factor));
+    ASSERT_EQ(reduced.width, full.width);
+    ASSERT_EQ(reduced.height, full.height);
+    int worst[4] = {};
+    for (int y = 0; y < full.height; ++y)
+        for (int x = 0; x < full.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const int a = Pixel16(full, x, y)[c], b = Pixel16(reduced, x, y)[c];
+                const int d = c < LUM_COARSE ? std::abs(a - b) : std::abs(int16_t(a) - int16_t(b));
+                worst[c] = std::max(worst[c], d);
+            }
+    EXPECT_EQ(worst[LUM_PIXEL], 0);
+    for (int c : {LUM_BASE, LUM_COARSE, LUM_FINE}) EXPECT_LE(worst[c], 655) << c;
+    ASSERT_TRUE(tone(reduced, toned));
+    int most = 0, beyond = 0;
+    double sum = 0;
+    for (int y = 0; y < toned.height; ++y)
+        for (int x = 0; x < toned.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(Pixel16(toned, x, y)[c] - Pixel16(toned_full, x, y)[c]);
+                most = std::max(most, d);
+                beyond += d > 655;
+                sum += d;
+            }
+    const double samples = 3.0 * toned.width * toned.height;
+    EXPECT_LE(beyond, samples * 0.005) << "the toned tile, samples more than 1 % apart";
+    EXPECT_LE(most, 2621) << "the toned tile, worst sample";
+    EXPECT_LE(sum / samples, 131.0) << "the toned tile, mean";
+    std::printf("reduced by %d: base %d coarse %d fine %d; toned: worst %d, %.3f %% beyond 1 %%, mean %.1f "
+                "(of 65535)\n",
+                factor, worst[LUM_BASE], worst[LUM_COARSE], worst[LUM_FINE], most, 100.0 * beyond / samples,
+                sum / samples);
 }
 
 // The stage worked out the plain way: the encoded luminance plane, its four
@@ -305,6 +388,57 @@ TEST(ToneStage, ExposureVignettingDarkensTheEdges) {
         } else {
             EXPECT_EQ(corner, centre) << "paint vignetting is left to the composite stage";
         }
+    }
+}
+
+// A row that holds both columns of a pair mirrored about the centre gives the
+// second the first's vignetting; every pixel must still have the bits of its own
+// computation, here the tone stage run one column at a time. Odd and even widths
+// (a centre on a column or between two), a tile off the image's origin, both
+// shapes, and the highlight protection (which reads each pixel).
+TEST(ToneStage, ExposureVignettingOfMirroredColumnsKeepsItsBits) {
+    struct Case {
+        const char* name;
+        int width, roundness, highlight, origin_x;
+    } cases[] = {{"odd width, ellipse", 101, 0, 0, 0},        {"even width, ellipse", 100, 30, 0, 0},
+                 {"rounded rectangle", 101, -60, 0, 0},       {"highlight protection", 101, 0, 70, 0},
+                 {"tile off the origin", 64, 0, 0, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int height = 9;
+        CImageDataInfo source(c.width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    Pixel16(source, x, y)[ch] = uint16_t(9000 + 300 * ((x * 7 + y * 3 + ch) % 50));
+        CImageDataInfo lum;
+        ASSERT_TRUE(ComputeMultiScaleLuminance(lum, source, nullptr, nullptr));
+        DEVELOP_PARAMS params;
+        params.full_width = c.width + 2 * c.origin_x;
+        params.full_height = height + 40;
+        params.vignette_amount = -0.7f;
+        params.vignette_roundness = c.roundness;
+        params.vignette_highlight = c.highlight;
+        params.vignette_radius = 10;
+        NormalizeDevelopParams16(&params);
+        params.origin_x = c.origin_x;
+        params.origin_y = 20;
+        TONE_STAGE_CONTEXT context{&params, nullptr, 0, &lum};
+        CImageDataInfo whole(c.width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+        CImageDataInfo columns(c.width, height, 3, 2, IMAGE_STORAGE_BUFFER);
+        const IntRect all{0, 0, c.width, height};
+        ASSERT_TRUE(ToneRows16(1, &all, c.width, height, 3, 6, whole.stride, whole.GetPixels(), c.width, height, 3, 6,
+                               source.stride, source.GetPixels(), 0, 0, &context, nullptr, 0, 0, nullptr));
+        for (int x = 0; x < c.width; ++x) {
+            const IntRect column{x, 0, x + 1, height};
+            ASSERT_TRUE(ToneRows16(1, &column, c.width, height, 3, 6, columns.stride, columns.GetPixels(), c.width,
+                                   height, 3, 6, source.stride, source.GetPixels(), 0, 0, &context, nullptr, 0, 0,
+                                   nullptr));
+        }
+        for (int y = 0; y < height; ++y)
+            ASSERT_EQ(std::memcmp(whole.GetPixelPtr(0, y), columns.GetPixelPtr(0, y), size_t(c.width) * 6), 0)
+                << "row " << y;
+        EXPECT_LT(Pixel16(whole, 0, 0)[1], Pixel16(whole, c.width / 2, height / 2)[1]) << "the edge darkens";
     }
 }
 

@@ -60,6 +60,17 @@ void CRightPanel_Global::RefreshPanels() {
     for (const Block& b : Blocks()) b.panel->RefreshState();
 }
 
+void CRightPanel_Global::BringBlockIntoView(size_t index) {
+    const std::vector<Block> blocks = Blocks();
+    if (!m_hWnd || index >= blocks.size()) return;
+    LVCTRL::CAccordionTitlePanel* entry = EntryOf(blocks[index].panel);
+    if (!entry || !entry->m_hWnd) return;
+    if (entry->part.collapsed) entry->part.Expand();
+    RECT r{};
+    entry->GetWindowRect(&r);
+    middle_part.EnsureVisible(r.top, r.bottom);
+}
+
 void CRightPanel_Global::SavePanelStates() {
     if (!m_hWnd) return;
     for (const Block& b : Blocks())

@@ -48,6 +48,9 @@ public:
     virtual void RefreshPanels();
     // Stores each block's expanded state (when the window exists).
     void SavePanelStates();
+    // Opens the block with the index (0 basic ... 7 colour correction) when it is closed
+    // and scrolls it into view; nothing for an index beyond the blocks.
+    void BringBlockIntoView(size_t index);
 
 private:
     struct Block {

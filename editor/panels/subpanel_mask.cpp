@@ -196,12 +196,16 @@ void CMaskSubPanel::UpdateHeight() {
     mask_list.Refresh();
     CSliderSubPanel::UpdateHeight();
     if (!created) return;
-    overlay_check.SetCheck(host->MaskOverlayShown() ? 1 : 0);
+    ShowOverlaySwitch();
     const EDIT_STATE* state = host->CurrentEditState();
     const bool foreground = !state || state->effect_flag == 1;
     foreground_radio.SetCheck(foreground ? 1 : 0);
     background_radio.SetCheck(foreground ? 0 : 1);
     ReloadControls();
+}
+
+void CMaskSubPanel::ShowOverlaySwitch() {
+    if (overlay_check.m_hWnd) overlay_check.SetCheck(host->MaskOverlayShown() ? 1 : 0);
 }
 
 void CMaskSubPanel::ReloadControls() {

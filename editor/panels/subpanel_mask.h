@@ -47,6 +47,8 @@ public:
     // The refresh entry point: the mask list from the edit state, the height, the
     // overlay switch and effect choice from the application, then every control.
     void UpdateHeight() override;
+    // The overlay switch as the application has it.
+    void ShowOverlaySwitch();
     void ReloadControls() override;
     void WriteSliderValue(LVCTRL::CSlider* slider) override;
     int GetHistoryOperation(LVCTRL::CSlider* slider) override;

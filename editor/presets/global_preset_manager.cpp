@@ -58,10 +58,19 @@ bool HasCaseTwin(const Map& map, const std::wstring& name) {
 }
 
 // Copies folder_from/name.znlvp into target under the first free name ("name", "name -
-// 2", ...), never replacing a file. The name used, or empty when nothing was copied.
+// 2", ...), never replacing a file. A name is taken also by a preset whose name differs
+// only in letter case: the folder would show just one of the two. The name used, or
+// empty when nothing was copied.
 std::wstring CopyOnePreset(const std::wstring& from, const std::wstring& target, const std::wstring& name) {
+    std::vector<std::wstring> present;
+    for (const std::wstring& path : PresetFilesOf(target)) present.push_back(TitleOf(path));
+    const auto taken = [&](const std::wstring& candidate) {
+        return PathExists(PresetFilePath(target, candidate)) ||
+               std::any_of(present.begin(), present.end(),
+                           [&](const std::wstring& title) { return SameIgnoringCase(title, candidate); });
+    };
     std::wstring free_name = name;
-    for (int n = 2; PathExists(PresetFilePath(target, free_name)); ++n) {
+    for (int n = 2; taken(free_name); ++n) {
         free_name = name + L" - " + std::to_wstring(n);
         if (!IsUsablePresetName(free_name)) return L"";
     }

@@ -179,6 +179,7 @@ void CPresetPanel::OpenFolder(int folder_kind, const std::wstring& name, const s
     } else {
         folderName.clear();
     }
+    if (!folderName.empty() && sourceWanted) sourceWanted();
     const int show = folderName.empty() ? SW_HIDE : SW_SHOW;
     for (CWnd* w : std::initializer_list<CWnd*>{&folderLabel, &folderCombo, &sizeLabel, &sizeCombo, &headerLine})
         if (w->m_hWnd) w->ShowWindow(show);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,9 @@ public:
     std::vector<uint8_t> placeholders[4];
     int placeholderWidth[4] = {}, placeholderHeight[4] = {};
     const void* developBlock = nullptr;
+    // Called as a folder opens, before its thumbnails are laid out: the owner hands over
+    // a photo it held back while only the folder list showed. May be empty.
+    std::function<void()> sourceWanted;
 
     CPresetPanel(GlobalPresetManager* manager, IEditorHost* host);
     ~CPresetPanel() override;

@@ -115,11 +115,47 @@ TEST_F(HistorySwap, DamagedSwapFilesAreErrorsNotPixels) {
         const std::wstring path = history_->GetSwapFiles().GetHistoryRecordPath(first);
         ASSERT_FALSE(path.empty());
         c.damage(fs::path(path));
+        const uint64_t shown = HashPixels(*history_->current_state.working_image);
         EXPECT_FALSE(history_->SelectRecord(0));
-        EXPECT_EQ(history_->GetCurrentIndex(), 0);
+        EXPECT_TRUE(history_->LastStepLost());
+        // The record shown stays current, with its pixels and the records after it.
+        EXPECT_EQ(history_->GetCurrentIndex(), 3);
+        EXPECT_EQ(history_->GetCount(), 4);
+        EXPECT_EQ(HashPixels(*history_->current_state.working_image), shown);
         EXPECT_FALSE(first->IsValid(true));
         EXPECT_TRUE(first->IsValid(false));  // the geometry is kept
     }
+}
+
+// Swap files removed behind the history's back (a cache cleaner), then four undos: the
+// first reaches a record still in memory, the others need a removed file and are refused,
+// leaving the shown record current with its pixels, so later steps neither work on an
+// empty image nor throw the redo tail away.
+TEST_F(HistorySwap, UndoToARecordWhoseSwapFileIsGoneStaysOnTheRecordShown) {
+    Open(300, 200);
+    history_->SetMemoryLimits(3 * ImageSize(), 1);
+    Rotate(6);
+    ASSERT_FALSE(history_->GetSwapFiles().IsSwappedOut(history_->GetRecord(5)->state.before_image.get()));
+    ASSERT_TRUE(history_->GetSwapFiles().IsSwappedOut(history_->GetRecord(4)->state.before_image.get()));
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
+    ASSERT_TRUE(history_->Undo());
+    EXPECT_FALSE(history_->LastStepLost());
+    ASSERT_EQ(history_->GetCurrentIndex(), 5);
+    const uint64_t shown = HashPixels(*history_->current_state.working_image);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(history_->Undo()) << i;
+        EXPECT_TRUE(history_->LastStepLost()) << i;
+        EXPECT_EQ(history_->GetCurrentIndex(), 5) << i;
+        EXPECT_EQ(HashPixels(*history_->current_state.working_image), shown) << i;
+        EXPECT_TRUE(history_->current_state.before_image->IsValid(true)) << i;
+    }
+    EXPECT_EQ(history_->GetCount(), 7);
+    // Moving on from the record shown keeps what came after it.
+    ASSERT_TRUE(history_->Redo());
+    EXPECT_FALSE(history_->LastStepLost());
+    EXPECT_EQ(history_->GetCurrentIndex(), 6);
+    EXPECT_TRUE(history_->current_state.working_image->IsValid(true));
+    EXPECT_EQ(history_->GetCount(), 7);
 }
 
 TEST_F(HistorySwap, AFailedWriteKeepsThePixels) {

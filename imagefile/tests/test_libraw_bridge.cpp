@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -208,6 +210,75 @@ TEST(UndoPreMulTest, TakesTheWhiteBalanceOut) {
         image.Raw().undoPreMul();
         for (int i = 0; i < 35; ++i) {
             for (int ch = 0; ch < 4; ++ch) ASSERT_EQ(image.At(i)[ch], c.out[ch]) << i << " " << ch;
+        }
+    }
+}
+
+// The one-pass copy gives the bits of taking the white balance out and then LibRaw's
+// own copy, for every turn of the image, with LibRaw's output curve where it is not
+// the identity, and with no white balance to take out; an output it does not cover
+// (an automatic white point) is refused with nothing written.
+TEST_F(LibRawBridgeTest, OnePassCopyGivesTheBitsOfUndoThenCopy) {
+    struct Case {
+        const char* name;
+        int orientation, highlight, noAutoBright;
+        float gamma0, gamma1, bright, preMul1;
+        bool covered;
+    } cases[] = {
+        {"as decoded", 1, 1, 1, 1.0f, 1.0f, 1.0f, 0.0f, true},
+        {"turned right", 6, 1, 1, 1.0f, 1.0f, 1.0f, 0.0f, true},
+        {"turned left", 8, 1, 1, 1.0f, 1.0f, 1.0f, 0.0f, true},
+        {"upside down", 3, 1, 1, 1.0f, 1.0f, 1.0f, 0.0f, true},
+        {"a gamma curve and brightness", 1, 0, 1, 0.45f, 4.5f, 1.7f, 0.0f, true},
+        {"no white balance to take out", 6, 1, 1, 1.0f, 1.0f, 1.0f, 1e-13f, true},
+        {"automatic white point", 1, 0, 0, 1.0f, 1.0f, 1.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::Bitmap);
+        content.orientation = c.orientation;
+        const std::string path = dir_.File("copy.dng");
+        ASSERT_TRUE(raw_test::WriteDng(path, content));
+        CImageDataInfo images[2];
+        for (int way = 0; way < 2; ++way) {
+            LibRawEx raw;
+            ASSERT_EQ(raw.open_file(path.c_str()), LIBRAW_SUCCESS);
+            ASSERT_EQ(raw.unpack(), LIBRAW_SUCCESS);
+            libraw_output_params_t& params = raw.imgdata.params;
+            params.use_camera_wb = 1;
+            params.highlight = c.highlight;
+            params.no_auto_bright = c.noAutoBright;
+            params.gamm[0] = c.gamma0;
+            params.gamm[1] = c.gamma1;
+            params.bright = c.bright;
+            params.output_bps = 16;
+            params.output_color = 0;
+            ASSERT_EQ(raw.dcraw_process(), LIBRAW_SUCCESS);
+            if (c.preMul1 > 0.0f) raw.imgdata.color.pre_mul[1] = c.preMul1;
+            int width = 0, height = 0, colors = 0, bps = 0;
+            raw.get_mem_image_format(&width, &height, &colors, &bps);
+            CImageDataInfo& image = images[way];
+            ASSERT_TRUE(image.Create(width, height, colors, 2));
+            std::fill_n(image.GetPixels(), size_t(image.stride) * height, uint8_t(0xA5));
+            if (way == 0) {
+                raw.undoPreMul();
+                ASSERT_EQ(raw.copy_mem_image(image.GetPixels(), image.stride, 0), LIBRAW_SUCCESS);
+            } else {
+                ASSERT_EQ(raw.copyWithoutPreMul(image.GetPixels(), image.stride), c.covered);
+            }
+        }
+        const CImageDataInfo &reference = images[0], &copied = images[1];
+        ASSERT_EQ(copied.width, reference.width);
+        const size_t row = size_t(reference.width) * reference.channels * 2;
+        for (int y = 0; y < reference.height; ++y) {
+            const uint8_t* expected = reference.GetPixelPtr(0, y);
+            if (!c.covered) {
+                ASSERT_TRUE(std::all_of(copied.GetPixelPtr(0, y), copied.GetPixelPtr(0, y) + row,
+                                        [](uint8_t b) { return b == 0xA5; }))
+                    << "row " << y << " was written";
+                continue;
+            }
+            ASSERT_EQ(std::memcmp(copied.GetPixelPtr(0, y), expected, row), 0) << "row " << y;
         }
     }
 }

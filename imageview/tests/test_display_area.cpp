@@ -196,10 +196,16 @@ TEST_F(DisplayArea, SetImagesReachesTheWindowsItShould) {
     EXPECT_FALSE(area.bar.layout_buttons[1].IsWindowEnabled());
     EXPECT_FALSE(area.bar.show_before.IsWindowEnabled());
 
-    // With a source the before window shows the unedited image, else the source.
+    // With a source the before window shows the unedited image, else the source; hidden
+    // in the single view, it takes the picture only when shown (nothing to reduce before).
     ASSERT_EQ(area.SetImages(display, source, nullptr, 0), 1);
-    EXPECT_EQ(area.before_wnd.GetDisplayImage(), source);
+    EXPECT_EQ(area.before_wnd.GetDisplayImage(), nullptr);
     EXPECT_EQ(area.has_before, 1);
+    area.SetImages(display, source, nullptr, 0);
+    EXPECT_EQ(area.before_wnd.GetDisplayImage(), nullptr);
+    area.SetViewMode(1);
+    EXPECT_EQ(area.before_wnd.GetDisplayImage(), source);
+    EXPECT_EQ(area.before_wnd.zoom_mode, area.main_wnd.zoom_mode);
     EXPECT_EQ(area.main_wnd.linked_wnd, &area.before_wnd);
     EXPECT_EQ(area.before_wnd.linked_wnd, &area.main_wnd);
     EXPECT_TRUE(area.bar.layout_buttons[1].IsWindowEnabled());

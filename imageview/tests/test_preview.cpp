@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -386,6 +387,50 @@ TEST_F(Preview, AFrameNotRenderedShowsTheThumbnailNeverOlderPixels) {
         EXPECT_NEAR(shown(wnd.origin_x + 10, wnd.origin_y + 10), kFrame >> 8, 1) << "fit after a refused 1:1";
         wnd.ClearImage(0);
     }
+}
+
+// Zoomed out and at once to 1:1: the reduction asked for the zoomed-out view gives way
+// instead of finishing (here it cannot start until the zoom is 1:1).
+TEST_F(Preview, AZoomToOneToOneAbandonsTheReductionOfTheViewLeft) {
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    WaitReduced();
+    const int finished = wnd.rescales_finished;
+    ASSERT_EQ(wnd.image_lock.LockRead(-1), 0);
+    const int step = 4;
+    wnd.SetZoom(ZOOM_STEP, &step, nullptr);
+    wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);
+    wnd.image_lock.UnlockRead();
+    while (wnd.rescale_done.Wait(1) != 0) wtest::Pump();
+    // Abandoned, or dropped unstarted when the flush came before the thread took it.
+    EXPECT_EQ(wnd.rescales_finished, finished) << "no reduction for a zoom already left";
+}
+
+// A reduction that still holds the image lock (a stand-in holds its write side) does
+// not hold up a live preview at 1:1, which reads none of the reduced copies.
+TEST_F(Preview, AtOneToOneAPreviewDoesNotWaitForAReductionHoldingTheLock) {
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    WaitReduced();
+    wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);
+    std::atomic<bool> held{false}, released{false}, done{false};
+    std::thread reduction([&] {
+        ASSERT_EQ(wnd.image_lock.LockWrite(-1), 0);
+        held = true;
+        // Released when the test is done with it, or after a while as a safety net.
+        for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        released = true;
+        wnd.image_lock.UnlockWrite();
+    });
+    while (!held) std::this_thread::yield();
+    std::atomic<bool> framed_while_held{false};
+    wnd.render_callback = [&](CImageWnd*, CImageDataInfo*, CImageDataInfo*, double, int, int, CImageDataInfo*) {
+        if (!released) framed_while_held = true;
+    };
+    wnd.BeginLivePreview();
+    wnd.UpdateLivePreview();
+    wnd.EndLivePreview();
+    done = true;
+    reduction.join();
+    EXPECT_TRUE(framed_while_held) << "the frame came only once the reduction let go";
 }
 
 TEST_F(Preview, WithoutARenderFunctionTheParentRenders) {

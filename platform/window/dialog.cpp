@@ -18,6 +18,21 @@ std::vector<HWND>& RunningModals() {
     return modals;
 }
 
+// Activates the owner again and gives the keyboard focus back to the window that had it
+// before a modal dialog (to the owner when that one is gone), as the system does when a
+// dialog ends: disabling the owner took the focus away, and the owner's activation would
+// otherwise hand it to the first control that takes the Tab key.
+void GiveFocusBack(HWND focus, HWND owner) {
+    if (CWnd* top = CWnd::FromHandle(owner); top && top->IsWindowVisible()) top->SetActiveWindow();
+    CWnd* back = CWnd::FromHandle(focus);
+    if (!back || !back->IsWindowVisible() || !back->IsWindowEnabled()) back = CWnd::FromHandle(owner);
+    if (!back || !back->IsWindowVisible() || !back->IsWindowEnabled()) return;
+    // The focus record may still name it while the widget lost the focus: the widget is
+    // what the activation reads.
+    if (CWnd::GetFocus() != back) back->SetFocus();
+    else if (QWidget* widget = back->GetWidget()) widget->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace
 
 CWnd* platform::window::DialogOwner(CWnd* parent) {
@@ -66,6 +81,8 @@ INT_PTR CDialog::DoModal() {
     if (m_hWnd || loop_) return -1;
     CWnd* owner = platform::window::DialogOwner(parent_);
     const HWND owner_hwnd = owner ? owner->m_hWnd : nullptr;
+    CWnd* focus = CWnd::GetFocus();
+    const HWND focus_hwnd = focus ? focus->m_hWnd : nullptr;
     // The owner is disabled before the dialog exists: WM_INITDIALOG finds it so.
     const bool disabled_owner = owner && owner->IsWindowEnabled();
     if (disabled_owner) owner->EnableWindow(FALSE);
@@ -89,6 +106,7 @@ INT_PTR CDialog::DoModal() {
         DestroyWindow();
     }
     loop_.reset();
+    if (owner_hwnd) GiveFocusBack(focus_hwnd, owner_hwnd);
     return result;
 }
 

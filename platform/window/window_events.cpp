@@ -138,6 +138,11 @@ LRESULT WindowEvents::Deliver(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 bool WindowEvents::PreTranslate(MSG& msg) {
+    // A key goes to the application first, as the class library's pump offers every
+    // message to the thread before its windows: a shortcut wins over a window's own use
+    // of the key (Tab moving the focus between controls).
+    const bool key = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (key && AppPreTranslate(&msg)) return true;
     for (HWND h = msg.hwnd; h;) {
         CWnd* w = LookupWindow(h);
         if (!w) break;
@@ -145,7 +150,7 @@ bool WindowEvents::PreTranslate(MSG& msg) {
         CWnd* up = w->m_hWnd ? w->GetParent() : nullptr;
         h = up ? up->m_hWnd : nullptr;
     }
-    return AppPreTranslate(&msg);
+    return !key && AppPreTranslate(&msg);
 }
 
 bool WindowEvents::DispatchQueued(MSG& msg, QEvent* qt_event) {

@@ -93,8 +93,9 @@ CColorDlg* OpenColorDlgForButton(CColorButton* button) {
 void SetColorDlgPickedColor(int red, int green, int blue) {
     CColorDlg* dlg = g_dialog.get();
     if (!dlg || !dlg->m_hWnd) return;
-    unsigned char bgr[3] = {static_cast<unsigned char>(blue), static_cast<unsigned char>(green),
-                            static_cast<unsigned char>(red)};
+    // Beyond 0..255 a sample is at its end, not wrapped round to another colour.
+    const auto sample = [](int v) { return static_cast<unsigned char>(std::clamp(v, 0, 255)); };
+    unsigned char bgr[3] = {sample(blue), sample(green), sample(red)};
     const auto& monitor = dlg->dpi_context.monitor_info->profile;
     if (monitor.IsValid() && dlg->profile.IsValid()) ImageProcess::ColorProfile::TransformColor(bgr, monitor, dlg->profile);
     dlg->SetCurrentColor(0xFF000000u | DWORD(bgr[2]) << 16 | DWORD(bgr[1]) << 8 | bgr[0]);

@@ -42,7 +42,8 @@ CColorDlg* GetColorDlg();
 // front: a second opener never replaces it. Returns the open dialog (null on failure).
 CColorDlg* OpenColorDlgForButton(CColorButton* button);
 // A screen colour from an eyedropper: converted from the monitor's profile to the
-// dialog's when both are valid, it becomes the current colour. Ignored without a dialog.
+// dialog's when both are valid, it becomes the current colour; samples beyond 0..255
+// count as 0 or 255. Ignored without a dialog.
 void SetColorDlgPickedColor(int red, int green, int blue);
 
 class CColorDlg : public CBaseDialog {

@@ -35,9 +35,14 @@ std::wstring TrimBlanks(const std::wstring& text) {
     return first < last ? std::wstring(first, last) : std::wstring();
 }
 
+std::wstring WithDecimalPoint(std::wstring text) {
+    std::replace(text.begin(), text.end(), L',', L'.');
+    return text;
+}
+
 bool ReadNumberText(const std::wstring& text, double& value) {
     std::string ascii;
-    return Ascii(text, ascii) && ReadDouble(ascii, value);
+    return Ascii(WithDecimalPoint(text), ascii) && ReadDouble(ascii, value);
 }
 
 bool ReadIntegerText(const std::wstring& text, int& value) {

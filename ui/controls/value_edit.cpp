@@ -1,5 +1,6 @@
 #include "ui/controls/value_edit.h"
 
+#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "platform/paint/qt_text.h"
 #include "platform/window/cursors.h"
 #include "ui/controls/control_support.h"
+#include "ui/controls/number_fields.h"
 #include "utils/number_text.h"
 #include "utils/text_format.h"
 
@@ -14,9 +16,11 @@ namespace LVCTRL {
 
 namespace {
 
-// A typed text as a number: digits, at most one '.', a sign only in front. A text of
-// only a sign and a point (or one of them) is 0. False for anything else.
-bool ReadTypedNumber(const std::wstring& typed, double& number) {
+// A typed text as a number: digits, at most one decimal point ('.' or ','), a sign only
+// in front. A text of only a sign and a point (or one of them) is 0. False for anything
+// else.
+bool ReadTypedNumber(const std::wstring& text, double& number) {
+    const std::wstring typed = WithDecimalPoint(text);
     if (typed.empty()) return false;
     std::string ascii;
     int points = 0;
@@ -177,6 +181,10 @@ BOOL CValueEdit::CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* c
     if (!inner_edit.Create(style, {1, 1, client.right - 1, client.bottom - 1}, this, kInnerEditId)) return FALSE;
     inner_edit.SetFont(&font_set->gdi_fonts[4]);
     inner_edit.SetLimitText(9);
+    // The field takes the focus in its own button-down handling, which selects the whole
+    // value: the toolkit giving it the focus on the press first made every first click
+    // a second one that placed the caret.
+    if (QWidget* widget = inner_edit.GetWidget()) widget->setFocusPolicy(Qt::TabFocus);
     FormatValueText();
     return TRUE;
 }

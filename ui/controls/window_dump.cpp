@@ -18,6 +18,7 @@
 #include "ui/controls/text_list_panel.h"
 #include "ui/controls/curve_wnd.h"
 #include "ui/controls/hsv_sel_ctrl.h"
+#include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
 #include "ui/controls/scroll_bar.h"
 #include "ui/controls/stepper.h"
@@ -48,13 +49,6 @@ void Int(Writer& w, const char* key, long long value) {
     w.Int64(value);
 }
 
-std::string ClassName(const CWnd* wnd) {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*wnd).name(), nullptr, nullptr, &status),
-                                                std::free);
-    return status == 0 && name ? name.get() : typeid(*wnd).name();
-}
-
 void Rect(Writer& w, const char* key, const RECT& r) {
     w.Key(key);
     w.StartArray();
@@ -76,7 +70,7 @@ void State(Writer& w, CWnd* wnd) {
 
 void Window(Writer& w, CWnd* wnd, const WindowNamer& name_of) {
     w.StartObject();
-    String(w, "class", ClassName(wnd));
+    String(w, "class", WindowClassName(wnd));
     Int(w, "id", wnd->GetDlgCtrlID());
     String(w, "name", name_of ? name_of(wnd) : std::string());
     RECT r{}, screen{};
@@ -106,6 +100,13 @@ void Window(Writer& w, CWnd* wnd, const WindowNamer& name_of) {
 }
 
 }  // namespace
+
+std::string WindowClassName(const CWnd* wnd) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*wnd).name(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? name.get() : typeid(*wnd).name();
+}
 
 namespace {
 ControlStateExtension g_extension = nullptr;
@@ -155,6 +156,8 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
     if (auto* c = dynamic_cast<CColorButton*>(wnd))
         return {{"color", c->color}, {"previous", c->previous_color}, {"split", c->split_mode}, {"pressed", c->pressed},
                 {"opens_dialog", c->opens_dialog}};
+    // A forced-hot image button shows a tool that is on (the white-balance picker).
+    if (auto* b = dynamic_cast<CImageButton*>(wnd)) return {{"pressed", b->pressed}, {"forced_hot", b->forced_hot}};
     if (auto* b = dynamic_cast<CBaseButton*>(wnd)) return {{"pressed", b->pressed}};
     if (auto* c = dynamic_cast<CCheckButton*>(wnd)) return {{"checked", c->checked}, {"kind", c->kind}};
     if (auto* p = dynamic_cast<CWinPlayerCtrl*>(wnd))

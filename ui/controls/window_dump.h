@@ -24,6 +24,9 @@ void SetControlStateExtension(ControlStateExtension extension);
 // when there is none.
 bool StateField(CWnd* wnd, const std::string& field, std::string& value);
 
+// The window's C++ class, demangled ("LVCTRL::CValueEditCtrl").
+std::string WindowClassName(const CWnd* wnd);
+
 // The name a caller gives a window (empty: none).
 using WindowNamer = std::function<std::string(CWnd*)>;
 // The tree under (and with) the window as one JSON object.

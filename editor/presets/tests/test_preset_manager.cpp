@@ -165,6 +165,42 @@ TEST_F(PresetManagerTest, CopiesNeverOverwrite) {
     EXPECT_EQ(CopyPresetFiles(from, scratch / L"nowhere", names, false), -1);
 }
 
+// A target folder that holds a name differing only in letter case: the copy (or the
+// move) takes a free name, so both presets stay visible and a moved one is not lost.
+TEST_F(PresetManagerTest, CopiesAndMovesNeverMakeCaseTwins) {
+    const std::wstring from = UserFolder(L"Mine");
+    const std::wstring to = UserFolder(L"Shared");
+    const std::string ours = GlobalDoc("10.0.0.3", R"(<temp value="10"/>)");
+    const std::string theirs = GlobalDoc("10.0.0.3", R"(<temp value="90"/>)");
+    WriteBytes(from + L"/Warm.znlvp", ours);
+    WriteBytes(from + L"/Cold.znlvp", ours);
+    WriteBytes(to + L"/warm.znlvp", theirs);
+    WriteBytes(to + L"/COLD.znlvp", theirs);
+    struct Case {
+        const char* name;
+        const wchar_t* preset;
+        bool move;
+        const wchar_t* taken;  // the target's twin, untouched
+        const wchar_t* copied;
+    } cases[] = {
+        {"copy", L"Warm", false, L"warm", L"Warm - 2"},
+        {"move", L"Cold", true, L"COLD", L"Cold - 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::wstring> names{c.preset};
+        EXPECT_EQ(CopyPresetFiles(from, to, names, c.move), 1);
+        EXPECT_EQ(ReadBytes(to + L"/" + c.taken + L".znlvp"), theirs);
+        EXPECT_EQ(ReadBytes(to + L"/" + c.copied + L".znlvp"), ours);
+        EXPECT_FALSE(FileExists(to + L"/" + c.preset + L".znlvp"));
+        EXPECT_EQ(FileExists(from + L"/" + c.preset + L".znlvp"), !c.move);
+    }
+    manager.LoadFolders(false);
+    GlobalPresetFolder* folder = manager.FindFolder(L"Shared");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(Keys(*folder), (std::vector<std::wstring>{L"COLD", L"Cold - 2", L"warm", L"Warm - 2"}));
+}
+
 TEST_F(PresetManagerTest, ExportCopiesTheWholeFolderUnderFreeNames) {
     const std::wstring dir = UserFolder(L"Out");
     WriteBytes(dir + L"/p.znlvp", kGood);

@@ -239,6 +239,44 @@ TEST_F(CropTool, EdgeDragWithARatioStaysCentredAndInsideThePhoto) {
     EXPECT_LE(tool.crop_rect.bottom, 4000);
 }
 
+// Each edge of a smaller free frame dragged 50 window pixels beyond the photo reaches
+// the photo's own edge exactly (right and bottom exclusive), and the others stay; all
+// four give the whole photo.
+TEST_F(CropTool, EachEdgeDraggedBeyondThePhotoReachesItsEdge) {
+    tool.SetRatioMode(crop::CROP_RATIO_FREE, 0);
+    const RECT inner{1000, 800, 5000, 3200};
+    tool.crop_rect = inner;
+    tool.UpdateFrameGeometry();
+    const int beyond = 50;
+    const int photo_left = wnd.origin_x, photo_top = wnd.origin_y;
+    const int photo_right = wnd.origin_x + wnd.visible_width, photo_bottom = wnd.origin_y + wnd.visible_height;
+    struct Case {
+        const char* name;
+        int edge;  // left, top, right, bottom
+        const char* after;
+    };
+    const Case cases[] = {
+        {"left", 0, "0,800,5000,3200"},
+        {"top", 1, "0,0,5000,3200"},
+        {"right", 2, "0,0,6000,3200"},
+        {"bottom", 3, "0,0,6000,4000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RECT& e = tool.edge_hit[c.edge];
+        const QPoint from{int((e.left + e.right) / 2), int((e.top + e.bottom) / 2)};
+        QPoint to = from;
+        switch (c.edge) {
+            case 0: to.setX(photo_left - beyond); break;
+            case 1: to.setY(photo_top - beyond); break;
+            case 2: to.setX(photo_right + beyond); break;
+            default: to.setY(photo_bottom + beyond); break;
+        }
+        Drag(from, to);
+        EXPECT_EQ(Str(tool.crop_rect), c.after);
+    }
+}
+
 TEST_F(CropTool, DoubleClickAppliesAndEscapeWithoutAPanelIsStillHandled) {
     wtest::Press(Widget(), {50, 50});
     wtest::Release(Widget(), {50, 50});

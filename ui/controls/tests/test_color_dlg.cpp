@@ -3,6 +3,8 @@
 // everywhere, one dialog at a time, the stored swatches in the settings, and the layout.
 #include <tinyxml.h>
 
+#include <climits>
+#include <functional>
 #include <memory>
 
 #include "platform/window/ui_loop.h"
@@ -325,6 +327,45 @@ TEST_F(ColorDialog, TheEyedropperFeedsTheOpenDialogOnly) {
     SetColorDlgPickedColor(10, 20, 30);
     EXPECT_EQ(dlg->current_color, 0xFF0A141Eu);
     EXPECT_EQ(dlg->edits[3].GetWindowText(), L"10");
+}
+
+// Values from beyond their range, typed or handed over by an eyedropper, act as the
+// range's end would.
+TEST_F(ColorDialog, ValuesBeyondTheirRangeAreClamped) {
+    CColorDlg* dlg = OpenDialog();
+    ASSERT_NE(dlg, nullptr);
+    using Set = std::function<void(CColorDlg&)>;
+    const auto typed = [](int edit, const wchar_t* text) -> Set {
+        return [=](CColorDlg& d) { (edit < 0 ? d.opacity_edit : d.edits[edit]).SetWindowText(text); };
+    };
+    const auto picked = [](int r, int g, int b) -> Set { return [=](CColorDlg&) { SetColorDlgPickedColor(r, g, b); }; };
+    const struct {
+        const char* name;
+        Set beyond, end;
+    } cases[] = {
+        {"saturation", typed(1, L"150"), typed(1, L"100")},
+        {"value", typed(2, L"9999"), typed(2, L"100")},
+        {"red", typed(3, L"300"), typed(3, L"255")},
+        {"blue", typed(5, L"9999"), typed(5, L"255")},
+        {"opacity", typed(-1, L"150"), typed(-1, L"100")},
+        {"picked above", picked(300, 256, 9999), picked(255, 255, 255)},
+        {"picked below", picked(-5, -1, INT_MIN), picked(0, 0, 0)},
+        {"picked mixed", picked(300, -5, 128), picked(255, 0, 128)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg->SetCurrentColor(0x80336699);
+        c.end(*dlg);
+        const DWORD expected = dlg->current_color;
+        const int h = dlg->H, sat = dlg->S, v = dlg->V, bar = dlg->opacity_bar.GetPos();
+        dlg->SetCurrentColor(0x80336699);
+        c.beyond(*dlg);
+        EXPECT_EQ(dlg->current_color, expected) << std::hex << dlg->current_color;
+        EXPECT_EQ(dlg->H, h);
+        EXPECT_EQ(dlg->S, sat);
+        EXPECT_EQ(dlg->V, v);
+        EXPECT_EQ(dlg->opacity_bar.GetPos(), bar);
+    }
 }
 
 TEST_F(ColorDialog, TheLayoutFitsTheDialogAtEachDpi) {

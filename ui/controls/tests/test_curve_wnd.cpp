@@ -4,6 +4,7 @@
 // guard for a selection that the new points no longer have.
 #include <QImage>
 #include <cmath>
+#include <tuple>
 
 #include "platform/window/cursors.h"
 #include "platform/window/native_path.h"
@@ -129,6 +130,49 @@ TEST_F(CurveEditor, WithTwoPointsADraggedOutPointSnapsBack) {
     EXPECT_EQ(curve.working_pixel_points[1].X, end.x());
     wtest::Release(W(), {-30, end.y() + 60});
     EXPECT_EQ(Points(), (std::vector<std::string>{"0,0", "100,100"}));
+}
+
+// A press in the margin beyond the plot's left or right edge adds its point on that
+// edge: input 0.0 or 1.0 exactly, the height where the press was.
+TEST_F(CurveEditor, APressBeyondThePlotsEdgeAddsAPointOnTheEdge) {
+    Open();
+    CubicSpline inner;
+    const double xs[2] = {0.3, 0.7}, ys[2] = {0.3, 0.7};
+    ASSERT_TRUE(inner.Create(xs, ys, 2));
+    ASSERT_TRUE(curve.SetControlPoints(inner));
+    ASSERT_EQ(curve.plot.left, 2);
+    const int y = 2 + 64;
+    const struct {
+        const char* name;
+        int x;
+        size_t index;
+        float input;
+    } cases[] = {
+        {"left", 0, 0, 0.0f},
+        {"right", W()->width() - 1, 3, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.x < curve.plot.left || c.x >= curve.plot.right);
+        wtest::Move(W(), {c.x, y});
+        wtest::Press(W(), {c.x, y});
+        wtest::Release(W(), {c.x, y});
+        ASSERT_GT(curve.points.size(), c.index);
+        EXPECT_EQ(curve.points[c.index].X, c.input);
+        EXPECT_FLOAT_EQ(curve.points[c.index].Y, 1.0f - 64.0f / 255.0f);
+    }
+    EXPECT_EQ(Points(), (std::vector<std::string>{"0,75", "30,30", "70,70", "100,75"}));
+    ExpectTableMatchesPoints();
+    // The end points dragged out beyond the widget stop on the edges too.
+    ASSERT_TRUE(curve.SetControlPoints(inner));
+    for (const auto& [index, x, input] : {std::tuple{size_t(1), W()->width() + 40, 1.0f}, std::tuple{size_t(0), -40, 0.0f}}) {
+        const QPoint grab = PixelOf(index);
+        wtest::Move(W(), grab);
+        wtest::Press(W(), grab);
+        wtest::Move(W(), {x, grab.y()}, Qt::LeftButton);
+        wtest::Release(W(), {x, grab.y()});
+        EXPECT_EQ(curve.points[index].X, input) << index;
+    }
 }
 
 TEST_F(CurveEditor, AddingClampsAndSelectsWithinTheBand) {

@@ -77,7 +77,8 @@ TEST_F(HostileText, PastedTextsAreReadWholeOrNotAtAll) {
         {L"nan", 125, false},          {L"inf", 125, false},          {L"-infinity", 125, false},
         {L"1e400", 125, false},        {L"0x10", 125, false},         {L"\u0664\u0662", 125, false},
         {L"1\u00a02", 125, false},     {L"1\t", 125, false},          {L" 1", 125, false},
-        {L"3,5", 125, false},          {L"--1", 125, false},          {L"..", 125, false},
+        {L"3,5", 350, true},  // a decimal comma
+        {L"1,2.5", 125, false},        {L"--1", 125, false},          {L"..", 125, false},
         {L"999999999", 500, true},     {L"-99999999", -500, true},    {L"4.005", 400, true},
         {L"0.125", 12, true},  // ties to even
         {L"0.375", 38, true},         {L"-.", 0, true},              {L"+", 0, true},

@@ -80,6 +80,42 @@ TEST(ResizeTarget, EveryModeAndUnit) {
     EXPECT_EQ(ComputeResizeTarget(nullptr, Params(1, 0, 1), 10, 10, 72, 8), nullptr);
 }
 
+// "Do not enlarge" in the width-and-height and long-edge modes, on a landscape and a
+// portrait photo: a side asked larger than the photo keeps the photo's, one asked smaller
+// is taken, and with the aspect kept both stay in proportion.
+TEST(ResizeTarget, DoNotEnlargeKeepsEverySideWithinThePhoto) {
+    struct Case {
+        const char* what;
+        RESIZE_PARAMS params;
+        LONG cx, cy;  // for the landscape photo; the portrait one expects them turned
+    } cases[] = {
+        {"width and height, both larger", Params(0, 0, 9000, 7000, true, true), 6000, 4000},
+        {"width and height, only the first larger", Params(0, 0, 9000, 300, true, true), 6000, 300},
+        {"width and height, only the second larger", Params(0, 0, 300, 7000, true, true), 300, 4000},
+        {"width and height, both smaller", Params(0, 0, 1200, 800, true, true), 1200, 800},
+        {"width and height in inches, larger", Params(0, 1, 100, 100, true, true), 6000, 4000},
+        {"long edge larger", Params(1, 0, 9000, 0, true, true), 6000, 4000},
+        {"long edge larger, free aspect", Params(1, 0, 9000, 0, false, true), 6000, 4000},
+        {"long edge smaller", Params(1, 0, 3000, 0, true, true), 3000, 2000},
+        {"long edge in inches, larger", Params(1, 1, 100, 0, true, true), 6000, 4000},
+    };
+    for (const Case& c : cases) {
+        for (const bool portrait : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (portrait ? ", portrait" : ", landscape"));
+            RESIZE_PARAMS params = c.params;
+            // Width and height name the sides themselves: the portrait case asks for them turned.
+            if (portrait && params.mode == 0) std::swap(params.value, params.height);
+            const int width = portrait ? 4000 : 6000, height = portrait ? 6000 : 4000;
+            SIZE out{-1, -1};
+            ComputeResizeTarget(&out, params, width, height, 300, 8);
+            EXPECT_LE(out.cx, width);
+            EXPECT_LE(out.cy, height);
+            EXPECT_EQ(out.cx, portrait ? c.cy : c.cx);
+            EXPECT_EQ(out.cy, portrait ? c.cx : c.cy);
+        }
+    }
+}
+
 std::unique_ptr<TiXmlElement> Parse(const std::string& children) {
     const std::string text = "<resize>" + children + "</resize>";
     return std::unique_ptr<TiXmlElement>(LoadXmlFromText(text.data(), text.size()));

@@ -1,9 +1,11 @@
 // The value edit: the text of a value, what typing, stepping, Enter and Escape do and what
 // the parent hears of it (tables of input and notifications), the first click that
-// selects the value, and values that come from a linked slider.
+// selects the value, and values that come from a linked slider; the dialogs' number
+// fields read the same decimal comma.
 #include <QLineEdit>
 #include <functional>
 
+#include "ui/controls/number_fields.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/tests/control_host.h"
 #include "ui/controls/value_edit.h"
@@ -12,6 +14,20 @@ namespace {
 
 using namespace ctest;
 using LVCTRL::CValueEdit;
+
+TEST(NumberFields, ACommaIsTheDecimalPointAndNothingElse) {
+    const struct {
+        const wchar_t* text;
+        bool read;
+        double value;
+    } cases[] = {{L"1,25", true, 1.25}, {L"-0,5", true, -0.5}, {L"1.25", true, 1.25},
+                 {L"1,000.5", false, 0}, {L"1,2,3", false, 0}, {L",", false, 0}};
+    for (const auto& c : cases) {
+        double value = 0;
+        EXPECT_EQ(ReadNumberText(c.text, value), c.read) << c.text;
+        EXPECT_DOUBLE_EQ(value, c.value);
+    }
+}
 
 TEST(ValueEditText, ShowsTheRangesDecimalsAndASignWhereNegativesAreAllowed) {
     struct Case {
@@ -83,13 +99,20 @@ TEST_F(ValueEditInput, TypingSteppingAndLeaving) {
         {"refused texts (pasted whole) change nothing and say nothing", 9,
          [](ValueEditInput& t) {
              t.Click();
-             for (const wchar_t* pasted : {L"1.2.3", L"abc", L"5-", L"+-5", L"1e5", L"nan", L"\u0664"}) {
+             for (const wchar_t* pasted : {L"1.2.3", L"1,2.3", L"abc", L"5-", L"+-5", L"1e5", L"nan", L"\u0664"}) {
                  t.edit.inner_edit.SetSel(0, -1);
                  t.edit.inner_edit.ReplaceSel(pasted);
              }
              QTest::keyClick(t.Line(), Qt::Key_Return);
          },
          {"NOTIFY 2001 111", "NOTIFY 2001 113"}, 9, L"+9"},
+        {"a decimal comma is the point (the field rounds 1.6 to its whole units)", 9,
+         [](ValueEditInput& t) {
+             t.Click();
+             t.Type("1,6");
+             QTest::keyClick(t.Line(), Qt::Key_Return);
+         },
+         {"NOTIFY 2001 111", "NOTIFY 2001 112", "NOTIFY 2001 112", "NOTIFY 2001 112", "NOTIFY 2001 113"}, 2, L"+2"},
         {"a lone minus sign is 0", 9,
          [](ValueEditInput& t) {
              t.Click();
