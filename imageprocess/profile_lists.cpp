@@ -134,4 +134,20 @@ Profile* FindProfileByName(const ProfileList& list, const wchar_t* name) {
     return nullptr;
 }
 
+std::wstring ProfileName(const Profile& profile) {
+    std::wstring name;
+    for (const char* c = profile.Name(); *c; ++c) name += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    return name;
+}
+
+Profile* FindListedProfile(const wchar_t* name) {
+    if (GetBuiltinProfileList().empty()) BuildBuiltinProfileList();
+    if (Profile* builtin = FindProfileByName(GetBuiltinProfileList(), name)) return builtin;
+    if (GetSystemProfileList().empty()) {
+        const ENUMTYPEW monitors{ET_CLASS, CLASS_MONITOR};
+        BuildSystemProfileList(&monitors);
+    }
+    return FindProfileByName(GetSystemProfileList(), name);
+}
+
 }  // namespace ImageProcess::ColorProfile

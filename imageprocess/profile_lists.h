@@ -47,4 +47,12 @@ int BuildSystemProfileList(const ENUMTYPEW* filter);
 // for a null or empty name or when none matches.
 Profile* FindProfileByName(const ProfileList& list, const wchar_t* name);
 
+// The profile's name as a wide text: each byte of the name one character.
+std::wstring ProfileName(const Profile& profile);
+
+// The profile a stored colour-space name stands for: FindProfileByName in the built-in
+// list, then in the installed monitor profiles; each list is built first when it is
+// empty. Null when none is called so.
+Profile* FindListedProfile(const wchar_t* name);
+
 }  // namespace ImageProcess::ColorProfile

@@ -61,6 +61,11 @@ TEST_F(ProfileFolders, ListsMonitorProfilesOnceSortedWithoutBuiltinNames) {
     EXPECT_EQ(Names(), expect);
     EXPECT_EQ(BuildSystemProfileList(&monitors, Folders()), 4) << "a rebuild starts afresh";
     EXPECT_EQ(Names(), expect);
+    // A stored name finds a built-in profile first, then an installed one.
+    EXPECT_EQ(FindListedProfile(L"zeta PANEL"), FindProfileByName(GetSystemProfileList(), L"Zeta Panel"));
+    EXPECT_NE(FindListedProfile(L"zeta PANEL"), nullptr);
+    EXPECT_EQ(FindListedProfile(L"srgb IEC61966-2.1"), FindProfileByName(GetBuiltinProfileList(), L"sRGB IEC61966-2.1"));
+    EXPECT_EQ(FindListedProfile(L"No Such Profile"), nullptr);
 
     ENUMTYPEW any;
     EXPECT_EQ(BuildSystemProfileList(&any, Folders()), 5);

@@ -58,12 +58,6 @@ constexpr int kMaxPixels = 65000;
 constexpr int kBuiltinSrgb = 0, kBuiltinProPhoto = 3;
 
 // A profile's name holds one byte per character of its description.
-std::wstring ProfileName(const cp::Profile& profile) {
-    std::wstring name;
-    for (const char* c = profile.Name(); *c; ++c) name += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-    return name;
-}
-
 // A pixel count from a computed length: nearest, ties to even, at least 1.
 int32_t PixelCount(double pixels) {
     return pixels >= 1 ? static_cast<int32_t>(std::nearbyint(std::min<double>(pixels, kMaxPixels))) : 1;
@@ -228,7 +222,7 @@ void CSaveOptionsDlgEx::FillColorSpaces() {
     }
     for (const cp::ProfileList* profiles : {&cp::GetBuiltinProfileList(), &cp::GetSystemProfileList()})
         for (const auto& profile : *profiles) {
-            const int item = color_space_list.AddString(ProfileName(*profile).c_str());
+            const int item = color_space_list.AddString(cp::ProfileName(*profile).c_str());
             color_space_list.SetItemData(item, reinterpret_cast<DWORD_PTR>(profile.get()));
         }
     const cp::ProfileList& builtin = cp::GetBuiltinProfileList();
@@ -237,12 +231,11 @@ void CSaveOptionsDlgEx::FillColorSpaces() {
         // Back to the same bytes inside the search.
         std::wstring wanted;
         Utf8ToWide(color_space_name, wanted);
-        chosen = cp::FindProfileByName(builtin, wanted.c_str());
-        if (!chosen) chosen = cp::FindProfileByName(cp::GetSystemProfileList(), wanted.c_str());
+        chosen = cp::FindListedProfile(wanted.c_str());
     }
     if (!chosen) chosen = builtin[options.bits16 ? kBuiltinProPhoto : kBuiltinSrgb].get();
     options.colorProfile = chosen;
-    SelectColorSpace(ProfileName(*chosen));
+    SelectColorSpace(cp::ProfileName(*chosen));
     bit_depth_list.AddString((L"8 " + DictText(L"IDS_BIT_CHANNEL")).c_str());
     bit_depth_list.AddString((L"16 " + DictText(L"IDS_BIT_CHANNEL")).c_str());
     bit_depth_list.SetCurSel(options.bits16 ? 1 : 0);
