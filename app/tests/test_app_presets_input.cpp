@@ -154,6 +154,22 @@ protected:
     std::unique_ptr<EditorProcess> editor_;
 };
 
+// The create button's tip, shown while the pointer rests on it, goes when its click opens
+// the preset dialog (nothing else would take it down: the pointer's moves go to the dialog).
+TEST_F(EditorPresetsInput, TheCreateButtonsTipGoesWhenItsDialogOpens) {
+    rapidjson::Document d = editor_->Request("dump");
+    const Json* button = VisibleWindow(d["window"], "CImagePushButton", "preset_add");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(Xdo("mousemove " + Centre(*button)));
+    d = Await(*editor_, [](const auto& d) { return !std::string(d["tooltip"].GetString()).empty(); });
+    ASSERT_FALSE(std::string(d["tooltip"].GetString()).empty()) << "the tip did not show";
+    ASSERT_TRUE(Xdo("click 1"));
+    d = Await(*editor_, [](const auto& d) { return d["dialog"].IsObject(); });
+    ASSERT_TRUE(d["dialog"].IsObject());
+    EXPECT_EQ(std::string(d["tooltip"].GetString()), "");
+    CancelDialog(*editor_);
+}
+
 TEST_F(EditorPresetsInput, CreateRenameMoveExportImportDeleteAndReload) {
     using Names = std::vector<std::string>;
     using FileSet = std::set<std::string>;

@@ -33,6 +33,10 @@ struct NMTTDISPINFOW {
 
 class CToolTipCtrl : public CWnd {
 public:
+    ~CToolTipCtrl() override;
+    // Hides the tip showing now, whichever control shows it: a modal dialog that starts
+    // would otherwise keep it drawn over itself (the pointer's moves go to the dialog).
+    static void PopShown();
     BOOL Create(CWnd* parent, DWORD style = 0);
     // A window tool (tool_rect null: the window itself, with TTF_IDISHWND) or a
     // rectangle of the window with the id.
