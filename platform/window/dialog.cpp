@@ -80,7 +80,7 @@ BOOL CDialog::Create(UINT template_id, CWnd* parent) {
 
 INT_PTR CDialog::DoModal() {
     if (m_hWnd || loop_) return -1;
-    CToolTipCtrl::PopShown();
+    CToolTipCtrl::PopAll();
     CWnd* owner = platform::window::DialogOwner(parent_);
     const HWND owner_hwnd = owner ? owner->m_hWnd : nullptr;
     CWnd* focus = CWnd::GetFocus();

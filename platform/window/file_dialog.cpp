@@ -68,7 +68,7 @@ CFileDialog::CFileDialog(BOOL open, const wchar_t* default_ext, const wchar_t* f
 
 INT_PTR CFileDialog::DoModal() {
     platform::window::EnsureUi();
-    CToolTipCtrl::PopShown();
+    CToolTipCtrl::PopAll();
     paths_.clear();
     QFileDialog dialog(OwnerWidget(parent_));
     if (m_ofn.lpstrTitle) dialog.setWindowTitle(platform::paint::ToDisplayQString(m_ofn.lpstrTitle));
@@ -133,7 +133,7 @@ CFolderPickerDialog::CFolderPickerDialog(const wchar_t* folder, DWORD, CWnd* par
 
 INT_PTR CFolderPickerDialog::DoModal() {
     platform::window::EnsureUi();
-    CToolTipCtrl::PopShown();
+    CToolTipCtrl::PopAll();
     path_.clear();
     QFileDialog dialog(OwnerWidget(parent_));
     if (m_title) dialog.setWindowTitle(platform::paint::ToDisplayQString(m_title));

@@ -10,17 +10,29 @@ namespace {
 
 constexpr UINT_PTR kShowTimer = 1, kPopTimer = 2;
 
+// Every tooltip control that exists, for PopAll.
+std::vector<CToolTipCtrl*>& LiveTips() {
+    static std::vector<CToolTipCtrl*> tips;
+    return tips;
+}
+
 // Qt shows one tip at a time: the control whose tip that is.
 CToolTipCtrl* g_showing = nullptr;
 
 }  // namespace
 
+CToolTipCtrl::CToolTipCtrl() { LiveTips().push_back(this); }
+
 CToolTipCtrl::~CToolTipCtrl() {
     if (g_showing == this) g_showing = nullptr;
+    std::erase(LiveTips(), this);
 }
 
-void CToolTipCtrl::PopShown() {
-    if (g_showing) g_showing->Pop();
+void CToolTipCtrl::PopAll() {
+    for (CToolTipCtrl* tip : LiveTips()) {
+        tip->Pop();
+        tip->current_ = -1;
+    }
 }
 
 BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {

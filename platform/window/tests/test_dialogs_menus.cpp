@@ -43,9 +43,10 @@ protected:
     }
 };
 
-// A button's tip showing when its click opens a dialog goes as the dialog starts: the
-// pointer's moves now go to the dialog, so nothing else would take it down.
-TEST(Dialogs, AModalDialogTakesDownTheTipShowing) {
+// A button's tip, showing or about to show when its click opens a dialog, is gone while
+// the dialog runs: the pointer's moves now go to the dialog, so nothing else would take
+// it down.
+TEST(Dialogs, AModalDialogTakesDownTheTipShowingOrComing) {
     Recorder owner("owner");
     ASSERT_TRUE(owner.CreateTop({0, 0, 300, 200}));
     owner.ShowWindow(SW_SHOW);
@@ -54,27 +55,34 @@ TEST(Dialogs, AModalDialogTakesDownTheTipShowing) {
     CToolTipCtrl tip;
     ASSERT_TRUE(tip.Create(&owner));
     tip.AddTool(&button, L"Create a preset");
-    {
+    const struct {
+        const char* name;
+        int rested_ms;  // on the button before the click
+    } cases[] = {{"showing", 500}, {"about to show", 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ManualTimerClock clock;
         MSG move{button.m_hWnd, WM_MOUSEMOVE, 0, MakePointLParam(5, 5), 0, {0, 0}};
         tip.RelayEvent(&move);
-        clock.Advance(500);
+        clock.Advance(c.rested_ms);
+        TestDialog dlg(&owner);
+        std::wstring shown_inside = L"?";
+        bool qt_tip_inside = true;
+        dlg.init = [&](TestDialog& d) {
+            QTimer::singleShot(0, [&] {
+                clock.Advance(6000);
+                shown_inside = tip.ShownText();
+            });
+            // Qt fades a tip out: gone well within a second.
+            QTimer::singleShot(800, [&] {
+                qt_tip_inside = QToolTip::isVisible();
+                d.EndDialog(IDCANCEL);
+            });
+        };
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(shown_inside, L"");
+        EXPECT_FALSE(qt_tip_inside);
     }
-    ASSERT_EQ(tip.ShownText(), L"Create a preset");
-    TestDialog dlg(&owner);
-    std::wstring shown_inside = L"?";
-    bool qt_tip_inside = true;
-    dlg.init = [&](TestDialog& d) {
-        QTimer::singleShot(0, [&] { shown_inside = tip.ShownText(); });
-        // Qt fades a tip out: gone well within a second (the tip's own end is 5 s away).
-        QTimer::singleShot(800, [&] {
-            qt_tip_inside = QToolTip::isVisible();
-            d.EndDialog(IDCANCEL);
-        });
-    };
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(shown_inside, L"");
-    EXPECT_FALSE(qt_tip_inside);
     tip.DestroyWindow();
 }
 
