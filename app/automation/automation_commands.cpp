@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QToolTip>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -413,6 +414,8 @@ std::string Dump(CZNLumivueApp& app) {
             w.EndObject();
         }
     w.EndArray();
+    // The tooltip's text on the screen ("" when none shows).
+    String(w, "tooltip", QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string());
     // The window that takes typed keys, and the one holding it (a value edit holds its
     // inner edit).
     w.Key("focus");
@@ -440,6 +443,12 @@ std::string Error(const std::string& what) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+// Every window of the tree is painted whole at its next paint.
+void InvalidateTree(CWnd* wnd) {
+    wnd->InvalidateRect(nullptr, FALSE);
+    for (CWnd* child : wnd->GetChildren()) InvalidateTree(child);
+}
+
 bool ReadNumber(std::istringstream& in, long& value) {
     std::string word;
     if (!(in >> word)) return false;
@@ -457,6 +466,12 @@ std::string HandleAutomationRequest(CZNLumivueApp& app, const std::string& reque
     long id = 0;
     if (verb == "dump") return Dump(app);
     if (verb == "idle") {
+        for (int pass = 0; pass < 4; ++pass) platform::window::PumpMessages();
+        return R"({"ok":true})";
+    }
+    if (verb == "repaint") {
+        if (!app.main_wnd || !app.main_wnd->m_hWnd) return Error("no main window");
+        InvalidateTree(app.main_wnd);
         for (int pass = 0; pass < 4; ++pass) platform::window::PumpMessages();
         return R"({"ok":true})";
     }

@@ -1,7 +1,7 @@
 // The requests of the automation hook (automation_server.h) and their JSON answers:
 //   dump          the main window's tree, its menus as they show when opened, the menu
 //                 open on the screen, the modal dialog in front (with a message box's
-//                 text), the window with the keyboard focus and the editor's state
+//                 text), the tooltip showing, the window with the keyboard focus and the editor's state
 //                 (with the mask list)
 //   command ID    posts the command to the main window as a menu would
 //   close         posts WM_CLOSE to the main window as the desktop's logout does (also
@@ -10,6 +10,8 @@
 //   mask OP [TEXT]  a mask step (history operation OP, TEXT a new name) as the mask
 //                 panel asks for it
 //   idle          answers once what is queued has been handled
+//   repaint       every window of the main window paints itself whole (what the screen
+//                 shows when nothing is left stale)
 //   screenshot PATH  the screen under the main window (open menus included) as a PNG
 // Anything else is answered {"error": ...}.
 #pragma once

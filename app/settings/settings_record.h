@@ -117,6 +117,7 @@ struct EditorSettings {
     ToolOptions tools;
     int presetPreviewSize = 3;  // 1 large, 2 medium, 3 small
     std::wstring presetLastUserFolder, presetImportFolder, presetExportFolder;
+    std::wstring presetOpenFolder;  // the folder the preset panel showed at quit; empty: the list
     std::vector<RecentPreset> recentPresets;
 };
 

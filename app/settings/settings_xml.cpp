@@ -194,6 +194,7 @@ void ReadEditorSettings(const TiXmlElement* root, EditorSettings& editor) {
     ReadFolder(root, "globalpreset_last_userfolder", editor.presetLastUserFolder);
     ReadFolder(root, "globalpreset_import_folder", editor.presetImportFolder);
     ReadFolder(root, "globalpreset_export_folder", editor.presetExportFolder);
+    ReadFolder(root, "globalpreset_open_folder", editor.presetOpenFolder);
     if (const TiXmlElement* recent = root->FirstChildElement("globalpreset_recentpresets")) {
         for (const TiXmlElement* item = recent->FirstChildElement("item"); item; item = item->NextSiblingElement("item")) {
             RecentPreset preset;
@@ -260,6 +261,7 @@ std::unique_ptr<TiXmlElement> BuildSettingsDocument(const AppSettings& settings,
         WriteWideText(e, "globalpreset_last_userfolder", editor.presetLastUserFolder);
     if (!editor.presetImportFolder.empty()) WriteWideText(e, "globalpreset_import_folder", editor.presetImportFolder);
     if (!editor.presetExportFolder.empty()) WriteWideText(e, "globalpreset_export_folder", editor.presetExportFolder);
+    if (!editor.presetOpenFolder.empty()) WriteWideText(e, "globalpreset_open_folder", editor.presetOpenFolder);
     TiXmlElement* recent = AddChild(e, "globalpreset_recentpresets");
     for (const RecentPreset& preset : editor.recentPresets) {
         TiXmlElement* item = AddChild(recent, "item");

@@ -43,6 +43,45 @@ protected:
     }
 };
 
+// The pixels of `picture` that stand out from its first one (its background) by more
+// than a faint difference: the text drawn on it.
+int MarkedPixels(const QImage& picture) {
+    if (picture.isNull()) return 0;
+    const QColor background = picture.pixelColor(0, 0);
+    int marked = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) > 30)
+                ++marked;
+        }
+    return marked;
+}
+
+// The Amount row of the bar above Reset and Apply shows its label and value in the empty
+// window (dimmed, as the whole panel is) as it does with a photo open.
+TEST_F(EditorFirstUse, TheAmountRowShowsItsLabelAndValueWithAndWithoutAPhoto) {
+    std::unique_ptr<EditorProcess> editor = Start();
+    const auto in_bar = [](const char* cls) {
+        return [cls](const Json& tree) {
+            const Json* bar = FindWindow(tree, [](const Json& w) { return ClassEndsWith(w, "CButtonPanel_ResetApply"); });
+            return bar ? FindWindow(*bar, [cls](const Json& w) { return ClassEndsWith(w, cls) && w["visible"].GetBool(); })
+                       : nullptr;
+        };
+    };
+    const std::string shot = home_.Path("amount.png");
+    for (const bool with_photo : {false, true}) {
+        SCOPED_TRACE(with_photo ? "with a photo" : "empty window");
+        if (with_photo) OpenWithKeys(*editor, Photo("plain.png", QColor(120, 90, 60)));
+        Await(*editor, [](const auto& d) { return Idle(d); });
+        EXPECT_GT(MarkedPixels(WindowOnScreen(*editor, shot, in_bar("CLabel"))), 20) << "the label";
+        EXPECT_GT(MarkedPixels(WindowOnScreen(*editor, shot, in_bar("CValueEdit"))), 10) << "the value";
+    }
+    editor->Request("command 107");
+    EXPECT_EQ(editor->WaitExit(), 0);
+}
+
 // After a dialog closes the keys go where they went before it (the photo after a menu
 // command): R rotates, a typed digit changes no value, and Ctrl+O opens.
 TEST_F(EditorFirstUse, AfterADialogClosesTheKeysGoToThePhotoAgain) {

@@ -154,6 +154,32 @@ protected:
     std::unique_ptr<EditorProcess> editor_;
 };
 
+// The create button's tip, shown or about to show when its click opens the preset dialog,
+// is not drawn over the dialog (nothing else would take it down: the pointer's moves go
+// to the dialog).
+TEST_F(EditorPresetsInput, TheCreateButtonsTipIsNotDrawnOverItsDialog) {
+    for (const bool wait_for_tip : {false, true}) {
+        SCOPED_TRACE(wait_for_tip ? "clicked with the tip showing" : "clicked before the tip showed");
+        ASSERT_TRUE(Xdo("mousemove 1 1 sleep 0.3"));
+        rapidjson::Document d = Await(*editor_, [](const auto& d) { return Idle(d) && d["popup"].Empty(); });
+        const Json* button = VisibleWindow(d["window"], "CImagePushButton", "preset_add");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(Xdo("mousemove " + Centre(*button)));
+        if (wait_for_tip) {
+            d = Await(*editor_, [](const auto& d) { return !std::string(d["tooltip"].GetString()).empty(); });
+            ASSERT_FALSE(std::string(d["tooltip"].GetString()).empty()) << "the tip did not show";
+        }
+        ASSERT_TRUE(Xdo("click 1"));
+        d = Await(*editor_, [](const auto& d) { return d["dialog"].IsObject(); });
+        ASSERT_TRUE(d["dialog"].IsObject());
+        // Past the tip's delay and Qt's fade.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        d = editor_->Request("dump");
+        EXPECT_EQ(std::string(d["tooltip"].GetString()), "");
+        CancelDialog(*editor_);
+    }
+}
+
 TEST_F(EditorPresetsInput, CreateRenameMoveExportImportDeleteAndReload) {
     using Names = std::vector<std::string>;
     using FileSet = std::set<std::string>;

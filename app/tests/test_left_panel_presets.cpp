@@ -178,6 +178,45 @@ TEST_F(LeftPanelPresets, RememberedChoicesComeBackAsTheyWereLeft) {
     }
 }
 
+// The folder shown at quit shows again with the panel, from either root; a path in
+// neither (or a folder gone) leaves the folder list.
+TEST_F(LeftPanelPresets, TheFolderOpenAtQuitOpensAgain) {
+    const struct {
+        std::wstring stored;
+        int kind;
+        std::wstring folder_name;  // empty: the folder list
+    } cases[] = {
+        {user_root + L"/Mine", 0, L"Mine"},
+        {official_root + L"/Portrait", 1, L"Portrait"},
+        {L"", 1, L""},
+        {scratch / L"elsewhere", 1, L""},
+        {user_root + L"/Gone", 1, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored.begin(), c.stored.end()));
+        EditorSettings settings;
+        settings.presetOpenFolder = c.stored;
+        CreatePage(settings);
+        EXPECT_EQ(page->presets.folderName, c.folder_name);
+        if (!c.folder_name.empty()) {
+            EXPECT_EQ(page->presets.kind, c.kind);
+        }
+        EditorSettings stored;
+        page->StorePresetSettings(stored);
+        EXPECT_EQ(stored.presetOpenFolder, c.folder_name.empty() ? L"" : c.stored);
+        page.reset();
+    }
+    // The folder open at the end is the one stored; back at the list, none.
+    CreatePage();
+    page->presets.OpenFolder(1, L"Portrait", L"");
+    EditorSettings stored;
+    page->StorePresetSettings(stored);
+    EXPECT_EQ(stored.presetOpenFolder, official_root + L"/Portrait");
+    page->presets.GoBack();
+    page->StorePresetSettings(stored);
+    EXPECT_EQ(stored.presetOpenFolder, L"");
+}
+
 TEST_F(LeftPanelPresets, ChoicesMadeInThePanelAreStored) {
     CreatePage();
     page->presets.SetPreviewSize(2);

@@ -127,6 +127,7 @@ AppSettings EveryKeySet(const TempFolder& folder) {
     t.quickSelectTolerance = 60;
     e.presetPreviewSize = 1;
     e.presetLastUserFolder = e.presetImportFolder = e.presetExportFolder = folder.WidePath("user presets");
+    e.presetOpenFolder = folder.WidePath("user presets");
     e.recentPresets = {{false, L"Portraits", L"Warm"}, {true, L"Landscape", L"Blue hour"}};
     return s;
 }
@@ -185,6 +186,7 @@ std::vector<std::pair<std::string, bool>> CompareStoredKeys(const AppSettings& o
     key("globalpreset_last_userfolder", x.presetLastUserFolder == y.presetLastUserFolder);
     key("globalpreset_import_folder", x.presetImportFolder == y.presetImportFolder);
     key("globalpreset_export_folder", x.presetExportFolder == y.presetExportFolder);
+    key("globalpreset_open_folder", x.presetOpenFolder == y.presetOpenFolder);
     const auto same_recent = [](const LVCTRL::RecentPreset& m, const LVCTRL::RecentPreset& n) {
         return m.official == n.official && m.folder == n.folder && m.name == n.name;
     };

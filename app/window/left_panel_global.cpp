@@ -16,10 +16,24 @@ CLeftPanel_Global::CLeftPanel_Global(IEditorHost* host, CHistory* edit_history, 
     };
 }
 
+namespace {
+
+// The name of a folder directly in `root` (empty for any other path).
+std::wstring NameInRoot(const std::wstring& path, const std::wstring& root) {
+    const size_t slash = path.rfind(L'/');
+    if (slash == std::wstring::npos || slash != root.size() || path.compare(0, slash, root) != 0) return {};
+    return path.substr(slash + 1);
+}
+
+}  // namespace
+
 bool CLeftPanel_Global::AddPanelsAboveHistory() {
     // The accordion owns the title panel from here on.
-    return middle_part.accordion.AddPanel(&presets, localization::dictionary::LookupText(L"IDS_PRESETPANEL_TITLE"), 0,
-                                          new CPresetTitlePanel(1, presets.host)) >= 0;
+    if (middle_part.accordion.AddPanel(&presets, localization::dictionary::LookupText(L"IDS_PRESETPANEL_TITLE"), 0,
+                                       new CPresetTitlePanel(1, presets.host)) < 0)
+        return false;
+    if (!reopen_name_.empty()) presets.OpenFolder(reopen_kind_, reopen_name_, L"");
+    return true;
 }
 
 void CLeftPanel_Global::LoadPresetSettings(const EditorSettings& settings) {
@@ -27,12 +41,14 @@ void CLeftPanel_Global::LoadPresetSettings(const EditorSettings& settings) {
     presets.lastImportFolder = settings.presetImportFolder;
     presets.lastExportFolder = settings.presetExportFolder;
     // Only a folder of the user's preset root can be chosen again.
-    const std::wstring& path = settings.presetLastUserFolder;
-    const size_t slash = path.rfind(L'/');
-    presets.lastUserFolder.clear();
-    if (slash != std::wstring::npos && path.compare(0, slash, preset_manager_->userRoot) == 0 &&
-        slash == preset_manager_->userRoot.size())
-        presets.lastUserFolder = path.substr(slash + 1);
+    presets.lastUserFolder = NameInRoot(settings.presetLastUserFolder, preset_manager_->userRoot);
+    // The folder open at quit opens again with the panel: one of either root.
+    reopen_kind_ = 0;
+    reopen_name_ = NameInRoot(settings.presetOpenFolder, preset_manager_->userRoot);
+    if (reopen_name_.empty()) {
+        reopen_kind_ = 1;
+        reopen_name_ = NameInRoot(settings.presetOpenFolder, preset_manager_->officialRoot);
+    }
     preset_manager_->recentPresets.clear();
     for (const RecentPreset& r : settings.recentPresets) {
         if (preset_manager_->recentPresets.size() == kMaxRecentPresets) break;
@@ -46,6 +62,10 @@ void CLeftPanel_Global::StorePresetSettings(EditorSettings& settings) const {
     settings.presetExportFolder = presets.lastExportFolder;
     settings.presetLastUserFolder =
         presets.lastUserFolder.empty() ? std::wstring() : JoinName(preset_manager_->userRoot, presets.lastUserFolder);
+    settings.presetOpenFolder =
+        presets.folderName.empty()
+            ? std::wstring()
+            : JoinName(presets.kind == 1 ? preset_manager_->officialRoot : preset_manager_->userRoot, presets.folderName);
     settings.recentPresets.clear();
     for (const RECENT_PRESET& r : preset_manager_->recentPresets)
         settings.recentPresets.push_back(RecentPreset{r.official != 0, r.folder, r.name});

@@ -30,7 +30,8 @@ public:
     CLeftPanel_Global(IEditorHost* host, CHistory* edit_history, GlobalPresetManager* preset_manager);
 
     // The preset panel's remembered choices: taken before the panel is created, given
-    // back when the window closes. The last user folder is kept as a path.
+    // back when the window closes. The last user folder and the open one are kept as
+    // paths; the open one opens again when the panel is created.
     void LoadPresetSettings(const EditorSettings& settings);
     void StorePresetSettings(EditorSettings& settings) const;
 
@@ -47,6 +48,8 @@ private:
 
     CHistory* edit_history_;
     GlobalPresetManager* preset_manager_;
+    int reopen_kind_ = 1;      // of the folder to open with the panel: 1 official, 0 user
+    std::wstring reopen_name_;  // empty: the folder list
     DEVELOP_BLOCK preview_develop_;  // what the preview thread renders with
     bool source_held_ = false;        // the current photo waits for a folder to open
 };

@@ -5,6 +5,7 @@
 
 #include "platform/paint/gdi.h"
 #include "platform/window/system_colors.h"
+#include "platform/window/tooltip.h"
 #include "platform/window/ui_loop.h"
 
 namespace {
@@ -79,6 +80,7 @@ BOOL CDialog::Create(UINT template_id, CWnd* parent) {
 
 INT_PTR CDialog::DoModal() {
     if (m_hWnd || loop_) return -1;
+    CToolTipCtrl::PopAll();
     CWnd* owner = platform::window::DialogOwner(parent_);
     const HWND owner_hwnd = owner ? owner->m_hWnd : nullptr;
     CWnd* focus = CWnd::GetFocus();

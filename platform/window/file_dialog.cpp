@@ -7,6 +7,7 @@
 #include "platform/paint/qt_text.h"
 #include "platform/window/dialog.h"
 #include "platform/window/native_path.h"
+#include "platform/window/tooltip.h"
 #include "platform/window/ui_loop.h"
 #include "platform/window/wnd.h"
 #include "platform/window/wnd_internal.h"
@@ -67,6 +68,7 @@ CFileDialog::CFileDialog(BOOL open, const wchar_t* default_ext, const wchar_t* f
 
 INT_PTR CFileDialog::DoModal() {
     platform::window::EnsureUi();
+    CToolTipCtrl::PopAll();
     paths_.clear();
     QFileDialog dialog(OwnerWidget(parent_));
     if (m_ofn.lpstrTitle) dialog.setWindowTitle(platform::paint::ToDisplayQString(m_ofn.lpstrTitle));
@@ -131,6 +133,7 @@ CFolderPickerDialog::CFolderPickerDialog(const wchar_t* folder, DWORD, CWnd* par
 
 INT_PTR CFolderPickerDialog::DoModal() {
     platform::window::EnsureUi();
+    CToolTipCtrl::PopAll();
     path_.clear();
     QFileDialog dialog(OwnerWidget(parent_));
     if (m_title) dialog.setWindowTitle(platform::paint::ToDisplayQString(m_title));

@@ -10,7 +10,30 @@ namespace {
 
 constexpr UINT_PTR kShowTimer = 1, kPopTimer = 2;
 
+// Every tooltip control that exists, for PopAll.
+std::vector<CToolTipCtrl*>& LiveTips() {
+    static std::vector<CToolTipCtrl*> tips;
+    return tips;
+}
+
+// Qt shows one tip at a time: the control whose tip that is.
+CToolTipCtrl* g_showing = nullptr;
+
 }  // namespace
+
+CToolTipCtrl::CToolTipCtrl() { LiveTips().push_back(this); }
+
+CToolTipCtrl::~CToolTipCtrl() {
+    if (g_showing == this) g_showing = nullptr;
+    std::erase(LiveTips(), this);
+}
+
+void CToolTipCtrl::PopAll() {
+    for (CToolTipCtrl* tip : LiveTips()) {
+        tip->Pop();
+        tip->current_ = -1;
+    }
+}
 
 BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
     const RECT none{0, 0, 0, 0};
@@ -153,6 +176,8 @@ void CToolTipCtrl::Show() {
         text = disp.lpszText && disp.lpszText != LPSTR_TEXTCALLBACKW ? disp.lpszText : disp.szText;
     }
     if (text.empty() || !m_hWnd) return;
+    if (g_showing && g_showing != this) g_showing->Pop();
+    g_showing = this;
     shown_ = text;
     if (notified) {
         NMHDR hdr{m_hWnd, tool.info.uId, TTN_SHOW};
@@ -171,6 +196,7 @@ void CToolTipCtrl::Pop() {
     KillTimer(kPopTimer);
     if (shown_.empty()) return;
     shown_.clear();
+    if (g_showing == this) g_showing = nullptr;
     QToolTip::hideText();
     if (current_ >= 0 && current_ < static_cast<int>(tools_.size())) {
         const Tool& tool = tools_[static_cast<size_t>(current_)];

@@ -33,6 +33,12 @@ struct NMTTDISPINFOW {
 
 class CToolTipCtrl : public CWnd {
 public:
+    CToolTipCtrl();
+    ~CToolTipCtrl() override;
+    // Hides the tip showing and drops any tip about to show, of every control: a modal
+    // dialog that starts would otherwise have it drawn over itself (the pointer's moves
+    // that would take it down go to the dialog).
+    static void PopAll();
     BOOL Create(CWnd* parent, DWORD style = 0);
     // A window tool (tool_rect null: the window itself, with TTF_IDISHWND) or a
     // rectangle of the window with the id.

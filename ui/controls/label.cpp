@@ -2,6 +2,7 @@
 
 #include "platform/window/control_constants.h"
 #include "ui/controls/control_support.h"
+#include "ui/framework/theme_colors.h"
 
 namespace LVCTRL {
 
@@ -34,7 +35,7 @@ void CLabel::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, cons
                       const ThemeColorTable* colors) {
     CD2DBaseWnd::OnRender(dc, cx, cy, update, font_set, colors);
     const bool disabled = IsDisabledInTree(this);
-    const D2D1_COLOR_F& color = colors->data[disabled ? 43 : (hot ? 42 : 41)];
+    const D2D1_COLOR_F& color = colors->data[disabled ? DisabledTextSlot(*colors, BackgroundColor()) : (hot ? 42 : 41)];
     const std::wstring shown = GetWindowText();
     const UINT flags = GetDrawTextFlags();
     layout_cache.prefix = (flags & DT_NOPREFIX) ? 0 : 1;

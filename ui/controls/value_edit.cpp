@@ -299,7 +299,7 @@ HBRUSH CValueEdit::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctl_color) {
     COLORREF text_color = color(41), back = own_color;
     CBrush* brush = &normal_brush;
     if (disabled) {
-        text_color = color(43);
+        text_color = color(DisabledTextSlot(colors, own));
     } else if (GetFocus() == &inner_edit) {
         text_color = color(0);
         back = color(23);

@@ -119,6 +119,11 @@ const ThemeColorTable& GetThemeColorTable() {
     return table;
 }
 
+int DisabledTextSlot(const ThemeColorTable& colors, const D2D1_COLOR_F& background) {
+    const D2D1_COLOR_F& dimmed = colors.data[43];
+    return ColorFToColorRef(&dimmed) == ColorFToColorRef(&background) ? 22 : 43;
+}
+
 COLORREF ColorFToColorRef(const D2D1_COLOR_F* color) {
     const auto byte = [](float v) { return static_cast<COLORREF>(RoundHalfAway(v * 255.0) & 0xFF); };
     return byte(color->r) | (byte(color->g) << 8) | (byte(color->b) << 16);

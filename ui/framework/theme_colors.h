@@ -44,6 +44,10 @@ struct ThemeColorTable {
 // colour slots (11-17) then read.
 const ThemeColorTable& GetThemeColorTable();
 
+// The slot of disabled text on the background: 43, or 22 where 43 is the background's own
+// colour (on the panel faces of slot 19 the text would vanish).
+int DisabledTextSlot(const ThemeColorTable& colors, const D2D1_COLOR_F& background);
+
 // Each of red, green, blue times 255 rounded half away from zero, the low byte of each
 // packed as red | green << 8 | blue << 16 (no clamping).
 COLORREF ColorFToColorRef(const D2D1_COLOR_F* color);

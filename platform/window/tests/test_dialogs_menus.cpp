@@ -7,11 +7,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolTip>
 
 #include "platform/window/controls.h"
 #include "platform/window/dialog.h"
 #include "platform/window/file_dialog.h"
 #include "platform/window/menu.h"
+#include "platform/window/tooltip.h"
 #include "platform/window/tests/window_test_util.h"
 
 namespace {
@@ -40,6 +42,49 @@ protected:
         return CDialog::OnCommand(wp, lp);
     }
 };
+
+// A button's tip, showing or about to show when its click opens a dialog, is gone while
+// the dialog runs: the pointer's moves now go to the dialog, so nothing else would take
+// it down.
+TEST(Dialogs, AModalDialogTakesDownTheTipShowingOrComing) {
+    Recorder owner("owner");
+    ASSERT_TRUE(owner.CreateTop({0, 0, 300, 200}));
+    owner.ShowWindow(SW_SHOW);
+    Recorder button("button");
+    ASSERT_TRUE(button.CreateChild(&owner, {10, 10, 60, 40}, 81));
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(&owner));
+    tip.AddTool(&button, L"Create a preset");
+    const struct {
+        const char* name;
+        int rested_ms;  // on the button before the click
+    } cases[] = {{"showing", 500}, {"about to show", 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualTimerClock clock;
+        MSG move{button.m_hWnd, WM_MOUSEMOVE, 0, MakePointLParam(5, 5), 0, {0, 0}};
+        tip.RelayEvent(&move);
+        clock.Advance(c.rested_ms);
+        TestDialog dlg(&owner);
+        std::wstring shown_inside = L"?";
+        bool qt_tip_inside = true;
+        dlg.init = [&](TestDialog& d) {
+            QTimer::singleShot(0, [&] {
+                clock.Advance(6000);
+                shown_inside = tip.ShownText();
+            });
+            // Qt fades a tip out: gone well within a second.
+            QTimer::singleShot(800, [&] {
+                qt_tip_inside = QToolTip::isVisible();
+                d.EndDialog(IDCANCEL);
+            });
+        };
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(shown_inside, L"");
+        EXPECT_FALSE(qt_tip_inside);
+    }
+    tip.DestroyWindow();
+}
 
 TEST(Dialogs, ModalRunsANestedLoopWithTheOwnerDisabled) {
     Recorder owner("owner");

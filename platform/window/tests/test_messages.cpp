@@ -585,6 +585,51 @@ TEST(Painting, AFailedPaintEndsThatPaintOnly) {
     w.DestroyWindow();
 }
 
+// A window that validated its whole client while a sibling covered part of it (as a
+// painter that validates at its end does) still paints what the sibling uncovers when it
+// hides, moves away or shrinks.
+TEST(Painting, WhatASiblingUncoversIsPaintedThoughItWasValidated) {
+    Recorder top("T");
+    ASSERT_TRUE(top.CreateTop({0, 0, 60, 40}));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
+    const struct {
+        const char* name;
+        std::function<void(Recorder& cover)> uncover;
+        int painted_from, painted_to;  // the columns of the under window painted after
+    } cases[] = {
+        {"hidden", [](Recorder& cover) { cover.ShowWindow(SW_HIDE); }, 0, 20},
+        {"moved away", [](Recorder& cover) { cover.MoveWindow(45, 0, 20, 40, TRUE); }, 0, 20},
+        {"made narrower", [](Recorder& cover) { cover.MoveWindow(0, 0, 5, 40, TRUE); }, 5, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder under("U"), cover("C");
+        ASSERT_TRUE(under.CreateChild(&top, {0, 0, 40, 40}, 1));
+        ASSERT_TRUE(cover.CreateChild(&top, {0, 0, 20, 40}, 2));
+        std::vector<int> columns(40, 0);
+        under.on[WM_PAINT] = [&](WPARAM, LPARAM) {
+            PAINTSTRUCT ps{};
+            under.BeginPaint(&ps);
+            for (int x = std::max(0, int(ps.rcPaint.left)); x < std::min(40, int(ps.rcPaint.right)); ++x) ++columns[x];
+            under.EndPaint(&ps);
+            under.ValidateRect(nullptr);
+        };
+        under.answer[WM_PAINT] = 0;
+        Pump();
+        under.Invalidate(FALSE);
+        under.UpdateWindow();
+        Pump();
+        std::fill(columns.begin(), columns.end(), 0);
+        c.uncover(cover);
+        Pump();
+        for (int x = 0; x < 40; ++x)
+            if (x >= c.painted_from && x < c.painted_to) EXPECT_GT(columns[x], 0) << "column " << x;
+        cover.DestroyWindow();
+        under.DestroyWindow();
+    }
+    top.DestroyWindow();
+}
+
 // The area waiting to be painted: validation takes a paint back, invalidation while
 // painting asks for another.
 TEST(Painting, ValidatedAreasAreNotPaintedAndInvalidationsWhilePaintingWait) {
