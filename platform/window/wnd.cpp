@@ -9,7 +9,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <mutex>
 
@@ -473,21 +472,6 @@ void CWnd::MapWindowPoints(CWnd* to, RECT* rect) const {
     *rect = RECT{p[0].x, p[0].y, p[1].x, p[1].y};
 }
 
-void WndState::Uncover(const QRect& area) const {
-    if (!parent || !parent->m_hWnd || area.isEmpty()) return;
-    QWidget* origin = WindowEvents::State(parent).client;
-    if (!origin) return;
-    std::function<void(CWnd*)> forget = [&](CWnd* w) {
-        WndState& s = WindowEvents::State(w);
-        if (!s.client || !(s.style & WS_VISIBLE)) return;
-        const QRect mine(s.client->mapFrom(origin, area.topLeft()), area.size());
-        s.validated -= mine & s.client->rect();
-        for (CWnd* child : s.children)
-            if (child != self) forget(child);
-    };
-    forget(parent);
-}
-
 BOOL CWnd::SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, UINT flags) {
     if (!m_hWnd) return FALSE;
     WndState& s = *state_;
@@ -506,9 +490,7 @@ BOOL CWnd::SetWindowPos(const CWnd* insert_after, int x, int y, int cx, int cy, 
         s.LayoutFrame();
         if (!(pos.flags & SWP_NOZORDER) && !pos.hwndInsertAfter) s.frame->raise();
     } else {
-        const QRect before = s.client->geometry();
         s.client->setGeometry(nx, ny, ncx, ncy);
-        if (s.style & WS_VISIBLE) s.Uncover(QRegion(before).subtracted(QRegion(s.client->geometry())).boundingRect());
         CWnd* above = FromHandle(pos.hwndInsertAfter);
         if (!(pos.flags & SWP_NOZORDER) && (above || !pos.hwndInsertAfter)) s.PlaceInZOrder(above);
     }
@@ -538,7 +520,6 @@ BOOL CWnd::ShowWindow(int command) {
     if (show && !was) s.validated = QRegion();  // a window that appears is painted whole
     if (!s.TopLevel()) {
         s.client->setVisible(show);
-        if (was && !show) s.Uncover(s.client->geometry());
         return was;
     }
     s.style &= ~(WS_MAXIMIZE | WS_MINIMIZE);

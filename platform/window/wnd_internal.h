@@ -120,10 +120,6 @@ struct WndState {
     void PlaceInZOrder(CWnd* above);
     // The window rectangle (parent client or screen coordinates) and client size.
     RECT CurrentRect() const;
-    // A child window leaves `area` (its parent's client coordinates: hidden, moved or
-    // made smaller): the windows under it forget what they validated there while it
-    // covered them, so that the paint Qt asks for the uncovered part is done.
-    void Uncover(const QRect& area) const;
     bool TopLevel() const { return (style & WS_CHILD) == 0; }
 };
 
