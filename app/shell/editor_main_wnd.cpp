@@ -146,9 +146,16 @@ BOOL CEditorMainWnd::PreTranslateMessage(MSG* msg) {
     return CPanelHost::PreTranslateMessage(msg);
 }
 
+int CEditorMainWnd::SetDefaultFocus() {
+    if (!current_center || !current_center->m_hWnd) return 0;
+    if (current_center == &display_area) return display_area.SetDefaultFocus();
+    current_center->SetFocus();
+    return 1;
+}
+
 void CEditorMainWnd::OnSetFocus(CWnd* old_focus) {
     CPanelHost::OnSetFocus(old_focus);
-    if (current_center && current_center->m_hWnd) current_center->SetFocus();
+    SetDefaultFocus();
 }
 
 void CEditorMainWnd::OnWindowPosChanged(WINDOWPOS* pos) {
