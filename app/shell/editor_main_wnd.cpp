@@ -6,6 +6,7 @@
 
 #include "app/shell/lumivue_app.h"
 #include "app/window/command_ids.h"
+#include "platform/window/ui_loop.h"
 #include "ui/controls/color_dlg.h"
 #include "ui/controls/graph_messages.h"
 #include "ui/framework/framework_messages.h"
@@ -186,6 +187,9 @@ LRESULT CEditorMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == kNoticeHotAreaClicked && lParam == 0) OpenImage(std::wstring());
             return 0;
         case WM_LV_OPEN_STARTUP_FILES:
+            // The window's shown size first (a maximise lands after the show): a photo set
+            // into the window at its earlier size is reduced twice, each time from the whole.
+            platform::window::PumpMessages();
             if (CLumivueApp* app = GetLumivueApp(); app && !app->StartupPaths().empty())
                 OpenImage(app->StartupPaths().front());
             return 0;
