@@ -149,8 +149,9 @@ BOOL CEditorMainWnd::PreTranslateMessage(MSG* msg) {
 
 int CEditorMainWnd::SetDefaultFocus() {
     if (!current_center || !current_center->m_hWnd) return 0;
-    if (current_center == &display_area) return display_area.SetDefaultFocus();
-    current_center->SetFocus();
+    CWnd* target = current_center;
+    if (current_center == &display_area && display_area.main_wnd.m_hWnd) target = &display_area.main_wnd;
+    target->SetFocus();
     return 1;
 }
 
