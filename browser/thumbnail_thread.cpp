@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "imagefile/image_file.h"
 #include "imageprocess/builtin_profiles.h"
@@ -86,6 +87,9 @@ struct CThumbnailThread::State {
     bool quit = false;
     bool ended = false;
     uint64_t generation = 0;  // counts the replacements of all work
+    // What was delivered since the last replacement: a cell the view asked for first is
+    // not decoded again when the folder request reaches it.
+    std::unordered_map<uint64_t, FILE_STAMP> delivered;
 
     void Loop();
     void Handle(const std::wstring& folder, const THUMBNAIL_REQUEST_ITEM& entry, uint64_t taken);
@@ -123,6 +127,11 @@ void CThumbnailThread::State::Handle(const std::wstring& folder, const THUMBNAIL
     const std::wstring path = folder == L"/" ? L"/" + entry.name : folder + L"/" + entry.name;
     FILE_STAMP before;
     if (!ReadFileStamp(path, before) || before == entry.known) return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto done = delivered.find(entry.serial);
+        if (taken == generation && done != delivered.end() && done->second == before) return;
+    }
     auto result = std::make_unique<THUMBNAIL_RESULT>();
     result->folder = folder;
     result->serial = entry.serial;
@@ -135,6 +144,7 @@ void CThumbnailThread::State::Handle(const std::wstring& folder, const THUMBNAIL
     if (quit) return;
     // Written while it was read: deliver what was read and read it again, unless the work
     // was replaced meanwhile (the file may belong to a folder left since).
+    if (taken == generation) delivered[entry.serial] = before;
     if (changed && taken == generation) {
         if (queue.empty()) queue.push_back({folder, {}});
         queue.back().entries.push_back({entry.serial, entry.name, before});
@@ -171,6 +181,7 @@ void CThumbnailThread::Request(const std::wstring& folder, std::vector<THUMBNAIL
     state_->queue.clear();
     state_->has_priority = false;
     ++state_->generation;
+    state_->delivered.clear();
     if (entries.empty()) return;
     state_->queue.push_back({folder, std::deque<THUMBNAIL_REQUEST_ITEM>(entries.begin(), entries.end())});
     state_->wake.notify_one();
@@ -191,6 +202,7 @@ void CThumbnailThread::Priority(const std::wstring& folder, std::vector<THUMBNAI
 void CThumbnailThread::Clear() {
     std::lock_guard<std::mutex> guard(state_->lock);
     ++state_->generation;
+    state_->delivered.clear();
     state_->queue.clear();
     state_->has_priority = false;
 }
@@ -202,6 +214,8 @@ bool CThumbnailThread::Idle() const {
 
 bool CThumbnailThread::Quit(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> guard(state_->lock);
+    // A thread already given up on is not waited for again.
+    if (state_->quit) return state_->ended || !started_;
     state_->quit = true;
     state_->queue.clear();
     state_->wake.notify_one();
