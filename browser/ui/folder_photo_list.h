@@ -111,7 +111,9 @@ public:
     int LabelFontIndex() const { return label_font_; }
     int HotCommand() const { return hot_command_; }
     bool Settled() const { return settled_ != 0; }
-    bool Watching() const { return watch_error_ == 0 && !model_.CurrentFolder().empty(); }
+    bool Watching() const {
+        return watch_error_ == 0 && !model_.CurrentFolder().empty() && model_.CurrentFolder() != kComputerFolder;
+    }
     size_t ThumbnailBytes() const { return thumbnail_bytes_; }
     uint64_t Paints() const { return paints_; }
     CThumbnailThread* ThumbnailThread() { return thumbs_.get(); }
