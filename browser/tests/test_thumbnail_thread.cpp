@@ -3,6 +3,7 @@
 // when its stamp changed (also while it was being read), and quitting while a read hangs
 // returns within its limit without a later result.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "browser/tests/folder_fixture.h"
 #include "browser/thumbnail_thread.h"
+#include "tests/support/jpeg_encode.h"
 
 namespace {
 
@@ -165,6 +167,53 @@ TEST_F(ThumbnailThreadTest, OnlyRegularFilesAreRead) {
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(thread.Idle());
     EXPECT_TRUE(fake.decoded.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged and strange files give no thumbnail and no crash; a good one next to them does.
+TEST(DecodeThumbnailHostile, BadFilesGiveNothingAndGoodOnesAThumbnail) {
+    FolderTree tree;
+    const std::string jpeg_start = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00";
+    std::string random(4096, '\0');
+    for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+    // A PNG header declaring 40000 x 40000 pixels, with nothing behind it.
+    const std::string huge_png = std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x9c\x40\x00\x00\x9c\x40\x08\x02\x00\x00\x00", 33) +
+                                 "\x00\x00\x00\x00";
+    struct Case {
+        std::string name, bytes;
+    } cases[] = {
+        {"empty.jpg", ""},
+        {"truncated.jpg", jpeg_start},
+        {"random.jpg", random},
+        {"random.cr2", random},
+        {"random.heic", random},
+        {"huge.png", huge_png},
+        {std::string(251, 'n') + ".jpg", random},
+        {"new\nline.jpg", jpeg_start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.WriteFile(c.name, c.bytes);
+        std::wstring path;
+        Utf8ToWide(tree.Path(c.name).c_str(), path);
+        EXPECT_EQ(DecodeThumbnail(path), nullptr);
+    }
+    tree.WriteFile("locked.jpg", jpeg_start);
+    chmod(tree.Path("locked.jpg").c_str(), 0);
+    EXPECT_EQ(DecodeThumbnail(tree.WidePath("locked.jpg")), nullptr);
+
+    const std::vector<uint8_t> pixels(size_t(600) * 400 * 3, 128);
+    const std::vector<uint8_t> good = test_support::EncodeJpeg(pixels, 600, 400, 3, 90);
+    tree.WriteFile("good.jpg", std::string(good.begin(), good.end()));
+    const auto thumbnail = DecodeThumbnail(tree.WidePath("good.jpg"));
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->width, 256);
+    EXPECT_EQ(thumbnail->height, 171);
+    EXPECT_EQ(thumbnail->bgra.size(), size_t(256) * 171 * 4);
+    EXPECT_EQ(thumbnail->bgra[3], 255);
 }
 
 }  // namespace
