@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "browser/folder_listing.h"
 #include "imagefile/image_file.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
@@ -124,7 +125,7 @@ void CThumbnailThread::State::Loop() {
 
 void CThumbnailThread::State::Handle(const std::wstring& folder, const THUMBNAIL_REQUEST_ITEM& entry,
                                      uint64_t taken) {
-    const std::wstring path = folder == L"/" ? L"/" + entry.name : folder + L"/" + entry.name;
+    const std::wstring path = PathInFolder(folder, entry.name);
     FILE_STAMP before;
     if (!ReadFileStamp(path, before) || before == entry.known) return;
     {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "browser/folder_listing.h"
 #include "imagefile/file_formats.h"
 #include "platform/thread/message_queue.h"
 #include "platform/window/menu.h"
@@ -182,11 +183,6 @@ void CFolderPhotoList::ScrollTo(std::ptrdiff_t index) {
 
 THUMBNAIL_REQUEST_ITEM CFolderPhotoList::RequestEntry(const LISTITEM& item) const {
     return {item.serial, item.name, item.thumbnail ? item.thumbnail_stamp : FILE_STAMP{}};
-}
-
-std::wstring CFolderPhotoList::PathOf(const std::wstring& name) const {
-    const std::wstring& folder = model_.CurrentFolder();
-    return folder == L"/" ? L"/" + name : folder + L"/" + name;
 }
 
 void CFolderPhotoList::SelectFile(const std::wstring& path) {
@@ -553,7 +549,7 @@ void CFolderPhotoList::OnLButtonDblClk(UINT flags, CPoint point) {
         model_.GoUp();
     } else if (item.kind) {
         const std::wstring name = item.name;
-        model_.OpenFolder(model_.CurrentFolder() == kComputerFolder ? name : PathOf(name));
+        model_.OpenFolder(model_.CurrentFolder() == kComputerFolder ? name : PathInFolder(model_.CurrentFolder(), name));
     } else {
         SendNotify(FPLN_OPENITEM);
     }

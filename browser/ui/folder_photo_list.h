@@ -170,7 +170,6 @@ private:
     void KeepWithinBudget();
     static int OnMonitorChange(GS_FILE::FOLDER_CHANGE* change, void* user_data);
     THUMBNAIL_REQUEST_ITEM RequestEntry(const LISTITEM& item) const;
-    std::wstring PathOf(const std::wstring& name) const;
     void DrawCell(platform::paint::D2DRenderTarget* dc, std::ptrdiff_t index, int cx, ThemeFontSet* fs,
                   const ThemeColorTable* colors);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "browser/folder_listing.h"
 #include "editor/panels/panel_tips.h"
 #include "imagefile/file_formats.h"
 #include "platform/window/menu.h"
@@ -231,7 +232,7 @@ void CImageFolderBrowser::OnListContextMenu(NMFPLCONTEXTMENU* info) {
 std::wstring CImageFolderBrowser::PathOf(const std::wstring& name) const {
     const std::wstring& folder = strip.Model().CurrentFolder();
     if (folder == kComputerFolder) return name;
-    return folder == L"/" ? L"/" + name : folder + L"/" + name;
+    return PathInFolder(folder, name);
 }
 
 void CImageFolderBrowser::RunItemCommand(uint16_t id, const std::vector<std::wstring>& names) {

@@ -1,5 +1,7 @@
 #include "browser/ui/photo_browser.h"
 
+#include "browser/folder_listing.h"
+
 namespace LVCTRL {
 
 void CPhotoBrowser::OnListOpenItem() {
@@ -17,7 +19,7 @@ void CPhotoBrowser::RunItemCommand(uint16_t id, const std::vector<std::wstring>&
     }
     const std::wstring& folder = strip.Model().CurrentFolder();
     if (names.empty() || !host_ || folder.empty() || folder == kComputerFolder) return;
-    host_->OpenPhoto(folder == L"/" ? L"/" + names.front() : folder + L"/" + names.front());
+    host_->OpenPhoto(PathInFolder(folder, names.front()));
 }
 
 }  // namespace LVCTRL
