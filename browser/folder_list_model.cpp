@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -43,7 +44,8 @@ uint64_t LISTITEM::NextItemSerial() {
     return ++next;
 }
 
-CFolderPhotoListModel::CFolderPhotoListModel(Events* events) : events_(events), start_folder_(FindStartFolder()) {
+CFolderPhotoListModel::CFolderPhotoListModel(Events* events)
+    : events_(events), lister_(EnumFolderContents), start_folder_(FindStartFolder()) {
     FillExtensionList(extensions_, kAllImageFormats);
 }
 
@@ -61,7 +63,7 @@ bool CFolderPhotoListModel::OpenFolder(const std::wstring& path_in) {
     const int left_selected = anchor_index_ >= 1 ? items_[static_cast<size_t>(anchor_index_)]->selected : 0;
     ClearItems();
     std::vector<std::wstring> folders, files;
-    list_error_ = EnumFolderContents(path, root ? FOLDER_LIST_COMPUTER : FOLDER_LIST_FOLDER, extensions_, folders, files);
+    list_error_ = lister_(path, root ? FOLDER_LIST_COMPUTER : FOLDER_LIST_FOLDER, extensions_, folders, files);
     current_folder_ = path;
     BuildItems(folders, files);
     anchor_index_ = 0;
@@ -355,7 +357,7 @@ void CFolderPhotoListModel::Refresh() {
     if (current_folder_.empty() || items_.empty()) return;
     std::vector<std::wstring> folders, files;
     const bool root = current_folder_ == kComputerFolder;
-    list_error_ = EnumFolderContents(current_folder_, root ? FOLDER_LIST_COMPUTER : FOLDER_LIST_FOLDER, extensions_,
+    list_error_ = lister_(current_folder_, root ? FOLDER_LIST_COMPUTER : FOLDER_LIST_FOLDER, extensions_,
                                      folders, files);
     const std::wstring anchor_name = anchor_index_ >= 1 ? items_[static_cast<size_t>(anchor_index_)]->name : std::wstring();
     // Cells that are still there keep their selection, thumbnail and serial.
@@ -410,6 +412,7 @@ std::wstring CFolderPhotoListModel::GetFocusedItemText() const {
 
 std::wstring CFolderPhotoListModel::StatusText() const {
     if (list_error_ == 0) return {};
+    if (list_error_ == ETIMEDOUT) return localization::dictionary::LookupText(L"IDS_FOLDERBROWSER_MSG_READING");
     char buffer[256];
     std::wstring reason;
     Utf8ToWide(strerror_r(list_error_, buffer, sizeof buffer), reason);

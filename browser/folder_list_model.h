@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,14 @@ public:
         virtual void ScrollTo(std::ptrdiff_t /*index*/) {}
     };
 
+    // What reads a folder: EnumFolderContents, or one that gives up after a while (ETIMEDOUT:
+    // the folder is still being read; the owner calls Refresh when it has been).
+    using Lister = std::function<int(const std::wstring& path, int type, const std::vector<std::wstring>& extensions,
+                                     std::vector<std::wstring>& folders, std::vector<std::wstring>& files)>;
+
     // The start folder is the user's desktop folder, else the home folder, else "/".
     explicit CFolderPhotoListModel(Events* events = nullptr);
+    void SetLister(Lister lister) { lister_ = std::move(lister); }
 
     // Shows an absolute folder path (trailing slashes dropped) or kComputerFolder. False,
     // with nothing changed, for a relative path. The same path again changes nothing; a
@@ -111,6 +118,7 @@ private:
     void Notify(UINT code);
 
     Events* events_;
+    Lister lister_;
     std::wstring start_folder_;
     std::vector<std::wstring> extensions_;
     std::wstring current_folder_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "browser/bounded_listing.h"
 #include "browser/folder_listing.h"
 #include "imagefile/file_formats.h"
 #include "platform/thread/message_queue.h"
@@ -81,6 +82,11 @@ BOOL CFolderPhotoList::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* c
             inbox->result_posted = ::PostMessage(inbox->hwnd, WM_LV_THUMBNAILREADY, 0, 0) != FALSE;
     });
     thumbs_->Start();
+    // A folder on a dead mount shows "Reading folder..." instead of freezing the window.
+    model_.SetLister(CBoundedLister([inbox] {
+        std::lock_guard<std::mutex> guard(inbox->lock);
+        if (inbox->hwnd) ::PostMessage(inbox->hwnd, WM_LV_FOLDERREAD, 0, 0);
+    }, list_limit_));
     model_.Reset();
     return TRUE;
 }
@@ -123,6 +129,14 @@ LRESULT CFolderPhotoList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         TakeChanges();
         return 0;
     }
+    if (message == WM_LV_FOLDERREAD) {
+        // The slow folder has been read: its cells come in now.
+        if (model_.ListError() == ETIMEDOUT) {
+            model_.Refresh();
+            RequestFolderThumbnails();
+        }
+        return 0;
+    }
     return CD2DBaseWnd::WindowProc(message, wParam, lParam);
 }
 
@@ -160,12 +174,16 @@ void CFolderPhotoList::ItemsClearing() {
     scroll_pos_ = 0;
 }
 
-void CFolderPhotoList::FolderListed() {
-    const std::wstring& folder = model_.CurrentFolder();
+void CFolderPhotoList::RequestFolderThumbnails() {
     std::vector<THUMBNAIL_REQUEST_ITEM> entries;
     for (const auto& item : model_.Items())
         if (item->kind == 0) entries.push_back(RequestEntry(*item));
-    if (thumbs_) thumbs_->Request(folder, std::move(entries));
+    if (thumbs_) thumbs_->Request(model_.CurrentFolder(), std::move(entries));
+}
+
+void CFolderPhotoList::FolderListed() {
+    const std::wstring& folder = model_.CurrentFolder();
+    RequestFolderThumbnails();
     lost_folder_.clear();
     if (watch_error_ != -1) {
         watch_error_ = 0;

@@ -6,6 +6,7 @@
 // to the parent with WM_NOTIFY (control id 1005); the strip runs no item command itself.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,6 +29,8 @@ namespace LVCTRL {
 // something in its inbox.
 constexpr UINT WM_LV_FOLDERCHANGE = 0x413;
 constexpr UINT WM_LV_THUMBNAILREADY = 0x414;
+// Posted when a folder that was slow to answer has been read.
+constexpr UINT WM_LV_FOLDERREAD = 0x415;
 
 struct NMFPLCONTEXTMENU {
     NMHDR hdr;
@@ -75,6 +78,8 @@ public:
 
     // The decoder of the thumbnail thread (before Create; tests count and block it).
     void SetThumbnailDecoder(ThumbnailDecoder decoder) { decoder_ = std::move(decoder); }
+    // How long the window waits for a folder before it says it is still reading (before Create).
+    void SetListLimit(std::chrono::milliseconds limit) { list_limit_ = limit; }
 
     CFolderPhotoListModel& Model() { return model_; }
     const CFolderPhotoListModel& Model() const { return model_; }
@@ -154,6 +159,7 @@ private:
     void Notify(UINT code) override;
     void ItemsClearing() override;
     void FolderListed() override;
+    void RequestFolderThumbnails();
     void ScrollTo(std::ptrdiff_t index) override;
 
     void SendNotify(UINT code);
@@ -176,6 +182,7 @@ private:
     CFolderPhotoListModel model_;
     CNoArrowScrollBar scroll_bar_;
     ThumbnailDecoder decoder_ = DecodeThumbnail;
+    std::chrono::milliseconds list_limit_{200};
     std::unique_ptr<CThumbnailThread> thumbs_;
     std::unique_ptr<GS_FILE::FolderMonitor> monitor_;
     std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
