@@ -2,6 +2,8 @@
 // opened photo's folder in natural order with its thumbnails, the folder followed as files
 // are copied in, moved, removed and replaced, clicks with Ctrl and Shift, the side buttons,
 // and the item commands (trash, rename, rotate) from the strip's menu.
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,6 +238,44 @@ TEST_F(EditorBrowserInput, TheOpenPhotosFolderIsShownFollowedAndWorkedOn) {
     EXPECT_TRUE((*Item(d, "img12.jpg"))["current"].GetBool());
     editor.Request("command 107");
     EXPECT_EQ(editor.WaitExit(), 0);
+}
+
+// On a volume whose trash folder belongs to another user nothing can be trashed: the
+// question names the file and the volume's missing trash, and answering No keeps it.
+TEST_F(EditorBrowserInput, AVolumeWithoutAUsableTrashIsNamedAndTheFileKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: a mount of its own and a folder of another owner";
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    const std::string volume = home_.Path("volume");
+    fs::create_directory(volume);
+    ASSERT_EQ(mount("lv-browser-trash", volume.c_str(), "tmpfs", 0, "mode=0755"), 0);
+    const std::string photos = volume + "/photos";
+    ASSERT_TRUE(Shell(std::string(LUMIVUE_TOOLS_DIR) + "/photo_folder '" + photos + "' 3 320 240"));
+    const std::string trash = volume + "/.Trash-0";
+    ASSERT_EQ(mkdir(trash.c_str(), 0700), 0);
+    ASSERT_EQ(chown(trash.c_str(), 65534, 65534), 0);
+    {
+        EditorProcess editor(home_.Path(), {photos + "/img1.jpg"}, LUMIVUE_BIN_DIR, true, "", "xcb");
+        ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+        FillScreen(editor);
+        Await(editor, [&](const auto& d) { return Browser(d)["folder"].GetString() == photos && Count(d) == 4; });
+        ClickCell(editor, "img2.jpg");
+        MenuCommand(editor, "img2.jpg", "Move to Trash");
+        Await(editor, [](const auto& d) { return d["dialog"].IsObject(); });
+        editor.Request("dialog 6");
+        const rapidjson::Document d = Await(editor, [](const auto& d) {
+            return d["dialog"].IsObject() && std::string(d["dialog"]["message"].GetString()).find("trash you can use") !=
+                                                 std::string::npos;
+        });
+        EXPECT_NE(std::string(d["dialog"]["message"].GetString()).find("img2.jpg"), std::string::npos);
+        editor.Request("dialog 7");
+        Await(editor, [](const auto& d) { return Idle(d); });
+        EXPECT_TRUE(fs::exists(photos + "/img2.jpg"));
+        EXPECT_TRUE(Item(editor.Request("dump"), "img2.jpg"));
+        editor.Request("command 107");
+        EXPECT_EQ(editor.WaitExit(), 0);
+    }
+    umount(volume.c_str());
 }
 
 }  // namespace
