@@ -11,6 +11,13 @@ CMainWnd::CMainWnd(CZNLumivueApp& app)
       right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr), app_(app),
       browser_host_(app) {
     bottom_panel.browser.SetHost(&browser_host_);
+    // The automation hook's "file PATH" answers the folder picker as it answers the file dialogs.
+    bottom_panel.browser.folder_combo.scripted_pick = [&app](std::wstring& chosen) {
+        if (app.scripted_file_path.empty()) return false;
+        chosen.swap(app.scripted_file_path);
+        app.scripted_file_path.clear();
+        return true;
+    };
     min_track[0] = 900;
     min_track[1] = 768;
     left_panel.global.LoadPresetSettings(app.settings.editor);

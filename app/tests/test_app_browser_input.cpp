@@ -224,6 +224,24 @@ TEST_F(EditorBrowserInput, TheOpenPhotosFolderIsShownFollowedAndWorkedOn) {
     Await(editor, [](const auto& d) { return Item(d, "renamed.jpg") && !Item(d, "img11.jpg"); });
     EXPECT_TRUE(fs::exists(folder_ + "/renamed.jpg"));
 
+    // The browse button's folder picker, answered with a path as the file dialogs are.
+    editor.Request("file " + folder_ + "/sub3");
+    {
+        const rapidjson::Document now = editor.Request("dump");
+        const Json* browse = FindWindow(now["window"], [](const Json& w) {
+            return ClassEndsWith(w, "CImagePushButton") && w["id"].GetInt() == 1003 && w["visible"].GetBool() &&
+                   ScreenY(w) > 700;
+        });
+        ASSERT_NE(browse, nullptr);
+        ASSERT_TRUE(Xdo("mousemove " + Centre(*browse) + " click 1"));
+    }
+    const rapidjson::Document in_sub3 =
+        Await(editor, [&](const auto& d) { return Browser(d)["folder"].GetString() == folder_ + "/sub3"; });
+    const Json* strip = FindWindow(in_sub3["window"], [](const Json& w) { return ClassEndsWith(w, "CFolderPhotoList"); });
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(Xdo("mousemove " + Centre(*strip) + " click 8"));
+    Await(editor, [&](const auto& d) { return Browser(d)["folder"].GetString() == folder_ && Count(d) > 40; });
+
     // A double click opens the photo; the strip stays where it is.
     ShowCell(editor, "img12.jpg");
     d = editor.Request("dump");
