@@ -53,6 +53,14 @@ CFolderPhotoList::CFolderPhotoList() : model_(this) {}
 
 CFolderPhotoList::~CFolderPhotoList() {
     if (thumbs_) thumbs_->Quit();
+    StopMonitor();
+}
+
+void CFolderPhotoList::StopMonitor() {
+    if (!monitor_) return;
+    auto* holder = static_cast<std::shared_ptr<Inbox>*>(monitor_->user_data);
+    monitor_.reset();  // stops its thread, so nothing uses the holder any more
+    delete holder;
 }
 
 BOOL CFolderPhotoList::Create(CWnd* parent, const RECT& rect, UINT id) {
@@ -94,11 +102,7 @@ BOOL CFolderPhotoList::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* c
 void CFolderPhotoList::DestroyChildren() {
     model_.Reset();
     if (thumbs_) thumbs_->Quit();
-    if (monitor_) {
-        auto* holder = static_cast<std::shared_ptr<Inbox>*>(monitor_->user_data);
-        monitor_.reset();  // stops its thread
-        delete holder;
-    }
+    StopMonitor();
     {
         std::lock_guard<std::mutex> guard(inbox_->lock);
         inbox_->hwnd = nullptr;

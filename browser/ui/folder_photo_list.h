@@ -175,6 +175,7 @@ private:
     void StoreThumbnail(LISTITEM& item, std::shared_ptr<const THUMBNAIL_IMAGE> image, const FILE_STAMP& stamp);
     void KeepWithinBudget();
     static int OnMonitorChange(GS_FILE::FOLDER_CHANGE* change, void* user_data);
+    void StopMonitor();
     THUMBNAIL_REQUEST_ITEM RequestEntry(const LISTITEM& item) const;
     void DrawCell(platform::paint::D2DRenderTarget* dc, std::ptrdiff_t index, int cx, ThemeFontSet* fs,
                   const ThemeColorTable* colors);
