@@ -59,14 +59,17 @@ std::string RegionDigest(const CSelectedRegion* region) {
     return text;
 }
 
-// A digest (FNV-1a) of the picture the left panel's histogram shows.
-std::string PictureDigest(const HistogramPicture& picture) {
+// FNV-1a of the bytes, as 16 hex digits.
+std::string BytesDigest(const uint8_t* bytes, size_t size) {
     uint64_t h = 1469598103934665603ull;
-    for (const uint8_t byte : picture.pixels) h = (h ^ byte) * 1099511628211ull;
+    for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
     return text;
 }
+
+// A digest of the picture the left panel's histogram shows.
+std::string PictureDigest(const HistogramPicture& picture) { return BytesDigest(picture.pixels, sizeof picture.pixels); }
 
 void String(Writer& w, const char* key, const std::string& value) {
     w.Key(key);
@@ -246,6 +249,7 @@ void Browser(Writer& w, CPhotoBrowser& browser) {
         w.Bool(item.selected != 0);
         w.Key("thumbnail");
         w.Bool(item.thumbnail != nullptr);
+        String(w, "thumbnail_digest", item.thumbnail ? BytesDigest(item.thumbnail->bgra.data(), item.thumbnail->bgra.size()) : std::string());
         w.Key("current");
         w.Bool(&item == model.CurrentFileItem());
         RECT r = strip.CellRect(static_cast<std::ptrdiff_t>(i));

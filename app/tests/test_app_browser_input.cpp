@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/tests/real_input_fixture.h"
+#include "browser/thumbnail_thread.h"
 #include "tests/support/dng_writer.h"
 
 namespace {
@@ -54,6 +55,14 @@ protected:
         return names;
     }
     static std::string CellCentre(const Json& item) { return Centre(item); }
+    // The dump's digest of a thumbnail's pixels (FNV-1a, 16 hex digits).
+    static std::string Digest(const std::vector<uint8_t>& bytes) {
+        uint64_t h = 1469598103934665603ull;
+        for (const uint8_t byte : bytes) h = (h ^ byte) * 1099511628211ull;
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+        return text;
+    }
     // Turns the wheel over the strip until the cell is whole in view.
     void ShowCell(EditorProcess& editor, const std::string& name) {
         for (int turns = 0; turns < 40; ++turns) {
@@ -145,10 +154,18 @@ TEST_F(EditorBrowserInput, TheOpenPhotosFolderIsShownFollowedAndWorkedOn) {
     ASSERT_TRUE(Shell("cd '" + folder_ + "' && rm new1?.jpg new1??.jpg new2?.jpg new3?.jpg new4?.jpg new5?.jpg new6?.jpg new7?.jpg new8?.jpg new9?.jpg new2.jpg new3.jpg new4.jpg new5.jpg new6.jpg new7.jpg new8.jpg new9.jpg"));
     // All but moved.jpg and new200.jpg of the copied ones go.
     within("rm of 198", [](const auto& d) { return Count(d) == 50; });
-    // An atomic save over a shown photo: its cell stays, with a thumbnail.
+    // An atomic save over a shown photo: its cell shows the new picture, as a fresh decode
+    // of the file gives it.
     ASSERT_TRUE(Shell("cp '" + folder_ + "/img7.jpg' '" + folder_ + "/.img5.tmp' && mv '" + folder_ + "/.img5.tmp' '" +
                       folder_ + "/img5.jpg'"));
-    within("atomic replace", [](const auto& d) { return Item(d, "img5.jpg") && (*Item(d, "img5.jpg"))["thumbnail"].GetBool(); });
+    std::wstring replaced;
+    Utf8ToWide(folder_ + "/img5.jpg", replaced);
+    const auto fresh = LVCTRL::DecodeThumbnail(replaced);
+    ASSERT_NE(fresh, nullptr);
+    const std::string expected = Digest(fresh->bgra);
+    within("atomic replace", [&](const auto& d) {
+        return Item(d, "img5.jpg") && (*Item(d, "img5.jpg"))["thumbnail_digest"].GetString() == expected;
+    });
 
     // Click, Shift and Ctrl: three selected.
     ClickCell(editor, "img1.jpg");
