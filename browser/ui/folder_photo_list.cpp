@@ -138,6 +138,7 @@ LRESULT CFolderPhotoList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (model_.ListError() == ETIMEDOUT) {
             model_.Refresh();
             RequestFolderThumbnails();
+            if (model_.ListError() != ETIMEDOUT) Watch();
         }
         return 0;
     }
@@ -186,14 +187,19 @@ void CFolderPhotoList::RequestFolderThumbnails() {
 }
 
 void CFolderPhotoList::FolderListed() {
-    const std::wstring& folder = model_.CurrentFolder();
     RequestFolderThumbnails();
     lost_folder_.clear();
-    if (watch_error_ != -1) {
-        watch_error_ = 0;
-        if (monitor_ && folder != kComputerFolder && !monitor_->MonitorFolder(folder.c_str())) watch_error_ = ENOENT;
-    }
+    // A folder still being read is watched once it answered: asking a silent mount
+    // whether it is a folder would hold the window.
+    if (model_.ListError() != ETIMEDOUT) Watch();
     Relayout();
+}
+
+void CFolderPhotoList::Watch() {
+    const std::wstring& folder = model_.CurrentFolder();
+    if (watch_error_ == -1) return;  // the monitor never started
+    watch_error_ = 0;
+    if (monitor_ && folder != kComputerFolder && !monitor_->MonitorFolder(folder.c_str())) watch_error_ = ENOENT;
 }
 
 void CFolderPhotoList::ScrollTo(std::ptrdiff_t index) {

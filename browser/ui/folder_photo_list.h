@@ -160,6 +160,7 @@ private:
     void ItemsClearing() override;
     void FolderListed() override;
     void RequestFolderThumbnails();
+    void Watch();
     void ScrollTo(std::ptrdiff_t index) override;
 
     void SendNotify(UINT code);
