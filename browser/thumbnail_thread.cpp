@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "browser/folder_listing.h"
+#include "browser/xdg_thumbnails.h"
 #include "imagefile/image_file.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
@@ -41,6 +42,13 @@ bool ReadFileStamp(const std::wstring& path, FILE_STAMP& stamp) {
 
 std::shared_ptr<const THUMBNAIL_IMAGE> DecodeThumbnail(const std::wstring& path) {
     namespace cp = ImageProcess::ColorProfile;
+    // What a file manager already made for this file as it is now.
+    std::string native;
+    FILE_STAMP stamp;
+    if (WideToUtf8(path, native) >= 0 && ReadFileStamp(path, stamp)) {
+        auto cached = std::make_shared<THUMBNAIL_IMAGE>();
+        if (ReadXdgThumbnail(native, stamp, *cached)) return cached;
+    }
     ImageFile::IMAGE_FILE_DATA record;
     CImageDataInfo preview;
     const int32_t size[2] = {kThumbnailSide, kThumbnailSide};

@@ -49,7 +49,8 @@ using ThumbnailDecoder = std::function<std::shared_ptr<const THUMBNAIL_IMAGE>(co
 using ThumbnailSink = std::function<void(std::unique_ptr<THUMBNAIL_RESULT>)>;
 
 // The preview of a file of any supported kind, fitted into 256 x 256 and converted to
-// sRGB. Reads no metadata but orientation and profile (no ExifTool run).
+// sRGB: the desktop's cached thumbnail of the file as it is now when there is one, else
+// decoded, reading no metadata but orientation and profile (no ExifTool run).
 std::shared_ptr<const THUMBNAIL_IMAGE> DecodeThumbnail(const std::wstring& path);
 
 // The stamp of a regular file (after links); false for anything else or a failure.
