@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "batch/batch_params.h"
 #include "batch/item_steps.h"
@@ -56,6 +57,18 @@ public:
         return wide;
     }
     const std::wstring& Path() const { return path_; }
+
+    // Without later edits the writer's own replacement is the working file, and a new
+    // name is committed by it without replacing: when another writer took the name
+    // meanwhile, the next "(n)" is claimed and the file written again. One flush per file.
+    int WriteDirect(const std::function<int(const std::wstring&)>& write) {
+        for (;;) {
+            existed_ = PathExists(path_);
+            const int code = write(path_);
+            if (code != ImageFile::ERR_FILE_ACCESS || existed_ || !PathExists(path_)) return code;
+            path_ = shared_.ClaimNextOutput(index_);
+        }
+    }
 
     bool Commit() {
         for (;;) {
@@ -181,7 +194,16 @@ private:
 
     // Saves the image under the working name, with the edits when the item takes them.
     void Save(const CImageDataInfo& image, IMAGE_FILE_DATA& record, const ImageFile::SAVE_OPTIONS& options) {
-        if (Stopped() || !BeginOutput()) return;
+        if (Stopped()) return;
+        if (!takes_metadata_) {
+            const int code = output_.WriteDirect([&](const std::wstring& path) {
+                return ImageFile::SaveImageFile(image, record.metadata, options, path.c_str(), record.path.c_str());
+            });
+            if (code != 0) return Fail(output_.Path(), GetFileErrorText(code, false));
+            outcome_.written = output_.Path();
+            return;
+        }
+        if (!BeginOutput()) return;
         const int code = ImageFile::SaveImageFile(image, record.metadata, options, output_.Working().c_str(),
                                                   record.path.c_str());
         if (code != 0) return Fail(output_.Path(), GetFileErrorText(code, false));
