@@ -13,6 +13,8 @@
 #include "batch/batch_params.h"
 #include "batch/output_names.h"
 #include "batch/tests/batch_run_fixture.h"
+#include "imagefile/image_writer.h"
+#include "imagefile/tests/image_file_fixture.h"
 #include "imagefile/exiftool.h"
 #include "imagefile/metadata_edit.h"
 #include "imageprocess/builtin_profiles.h"
@@ -282,9 +284,21 @@ TEST_F(BatchRun, EditingModeTurnsAndResizes) {
     params_.basic_edit.resize.unit = 0;
     params_.basic_edit.resize.value = 100;
     params_.output.format.file_type = 4;
+    // Left half red, right half blue: turned clockwise, red is on top.
+    CImageDataInfo halves;
+    ASSERT_TRUE(halves.Create(64, 48, 3, 1));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            unsigned char* p = halves.GetPixelPtr(x, y);
+            p[0] = x < 32 ? 0 : 255, p[1] = 0, p[2] = x < 32 ? 255 : 0;  // blue first
+        }
+    ImageFile::SAVE_OPTIONS png;
+    png.container = ImageFile::GUID_ContainerFormatPng;
+    ASSERT_EQ(ImageFile::SaveImageFile(halves, ImageFile::METADATA_SET(), png, Wide(In("halves.png")).c_str(), nullptr),
+              0);
     BATCH_LIST_FILE listed = ListFile(In("wide.jpg"));
     listed.width = 10, listed.height = 10;  // the file changed since it was listed
-    Start({listed, ListFile(In("alpha.png"))});
+    Start({listed, ListFile(In("alpha.png")), ListFile(In("halves.png"))});
     EXPECT_TRUE(host_.pass_messages[0].empty());
     ImageFile::IMAGE_FILE_DATA record;
     CImageDataInfo image;
@@ -295,6 +309,11 @@ TEST_F(BatchRun, EditingModeTurnsAndResizes) {
     EXPECT_EQ(image.width, 50);
     EXPECT_EQ(image.height, 100);
     EXPECT_EQ(image.channels, 4);  // PNG holds the alpha
+    ASSERT_EQ(ImageFile::IMAGE_FILE_DATA::LoadWicImage(record, image, Wide(Out("halves.png")).c_str(), 1, nullptr), 0);
+    ASSERT_EQ(image.width, 75);
+    ASSERT_EQ(image.height, 100);
+    EXPECT_EQ(fixture::Pixel(image, 37, 10), (std::vector<uint16_t>{0, 0, 255}));
+    EXPECT_EQ(fixture::Pixel(image, 37, 90), (std::vector<uint16_t>{255, 0, 0}));
 }
 
 // Stop: read between steps, so a stop during the first item's steps ends the run with
@@ -421,6 +440,62 @@ TEST_F(BatchRun, RefusesFoldersItCannotUse) {
     }
     chmod(Out("locked").c_str(), 0700);
     EXPECT_TRUE(host_.pass_messages.empty());
+}
+
+}  // namespace
+}  // namespace batch_test
+
+namespace batch_test {
+namespace {
+
+// The items a start builds from the list: names split at the last dot, extensions lower
+// case, numbers from num_start in list order, the output extension by mode and format,
+// and the date sub-folder in its six forms.
+TEST(BatchItems, AreBuiltFromTheListInOrder) {
+    CBatchParams params;
+    params.output.folder = L"/out";
+    params.output.filename = L"*_#";
+    params.output.num_start = 9;
+    params.output.format.file_type = 2;
+    LVCTRL::BATCH_LIST_FILE a, b, c;
+    a.path = L"/in/IMG_1.JPG";
+    b.path = L"/in/sub/archive.tar.gz";
+    c.path = L"/in/.hidden";
+    a.year = b.year = c.year = 2023, a.month = b.month = c.month = 7, a.day = b.day = c.day = 4;
+    BATCH_RUN run;
+    LVCTRL::BuildBatchItems(params, {a, b, c}, run);
+    ASSERT_EQ(run.inputs.size(), 3u);
+    EXPECT_EQ(run.inputs[0].folder, L"/in");
+    EXPECT_EQ(run.inputs[0].name, L"IMG_1");
+    EXPECT_EQ(run.inputs[0].ext, L".jpg");
+    EXPECT_EQ(run.inputs[0].Path(), a.path);
+    EXPECT_EQ(run.inputs[1].name, L"archive.tar");
+    EXPECT_EQ(run.inputs[2].name, L".hidden");
+    EXPECT_EQ(run.inputs[2].ext, L"");
+    EXPECT_EQ(run.outputs[0].PlannedPath(), L"/out/IMG_1_9.tif");
+    EXPECT_EQ(run.outputs[1].PlannedPath(), L"/out/archive.tar_10.tif");
+    EXPECT_EQ(run.outputs[2].PlannedPath(), L"/out/.hidden_11.tif");
+
+    params.mode = 1;
+    params.output.to_source_folder = true;
+    LVCTRL::BuildBatchItems(params, {a, b}, run);
+    EXPECT_EQ(run.outputs[0].PlannedPath(), L"/in/IMG_1_9.jpg");
+    EXPECT_EQ(run.outputs[1].PlannedPath(), L"/in/sub/archive.tar_10.gz");
+
+    params.output.to_source_folder = false;
+    params.output.create_date_subfolder = true;
+    const struct {
+        bool ymd;
+        int sep;
+        const wchar_t* folder;
+    } dates[] = {{true, 0, L"/out/20230704"},   {true, 1, L"/out/2023-07-04"}, {true, 2, L"/out/2023_07_04"},
+                 {false, 0, L"/out/07042023"},  {false, 1, L"/out/07-04-2023"}, {false, 2, L"/out/07_04_2023"}};
+    for (const auto& d : dates) {
+        params.output.date_ymd = d.ymd;
+        params.output.date_sep = d.sep;
+        LVCTRL::BuildBatchItems(params, {a}, run);
+        EXPECT_EQ(run.outputs[0].folder, d.folder);
+    }
 }
 
 }  // namespace
