@@ -53,6 +53,15 @@ int FakeHost::RunPass(LVCTRL::BATCH_RUN& run) {
     return IDRETRY;
 }
 
+void TurnAndResize(LVCTRL::CBatchParams& params, int rotate, int longEdge) {
+    params.basic_edit.rotate_flip_enable = true;
+    params.basic_edit.rotate = rotate;
+    params.basic_edit.resize_enable = true;
+    params.basic_edit.resize.mode = 1;
+    params.basic_edit.resize.unit = 0;
+    params.basic_edit.resize.value = longEdge;
+}
+
 void BatchRunTest::SetUp() {
     ASSERT_FALSE(folder_.Path().empty());
     for (const char* sub : {"in", "out", "temp", "data"}) fs::create_directory(folder_.Path(sub));

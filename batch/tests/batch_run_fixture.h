@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/batch_params.h"
 #include "batch/batch_start.h"
 #include "batch/batch_task.h"
 #include "imagefile/image_file.h"
@@ -77,6 +78,9 @@ public:
     std::vector<std::vector<std::wstring>> pass_messages;  // each pass's lines
     std::vector<std::vector<int>> pass_started;
 };
+
+// The basic edits: a quarter turn (1 counter-clockwise, 2 clockwise) and a long edge in pixels.
+void TurnAndResize(LVCTRL::CBatchParams& params, int rotate, int longEdge);
 
 class BatchRunTest : public ::testing::Test {
 protected:

@@ -120,12 +120,7 @@ protected:
 TEST_F(BatchEditing, CallsThePaneInOrderWithTheTurnedSize) {
     WriteJpeg(In("a.jpg"), 120, 80);
     WriteJpeg(In("declined.jpg"), 33, 20);
-    params_.basic_edit.rotate_flip_enable = true;
-    params_.basic_edit.rotate = 1;
-    params_.basic_edit.resize_enable = true;
-    params_.basic_edit.resize.mode = 1;
-    params_.basic_edit.resize.unit = 0;
-    params_.basic_edit.resize.value = 60;
+    TurnAndResize(params_, 1, 60);
     RecordingSink sink;
     Run({ListFile(In("a.jpg")), ListFile(In("declined.jpg"))}, sink);
     EXPECT_EQ(processor_.calls, (std::vector<std::string>{"count 80x120", "process 80x120", "output 40x60"}));

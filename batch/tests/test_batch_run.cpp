@@ -277,12 +277,7 @@ TEST_F(BatchRun, EditingModeTurnsAndResizes) {
     WriteJpeg(In("wide.jpg"), 300, 200);
     WritePngWithAlpha(In("alpha.png"), 200, 100);
     params_.mode = 2;
-    params_.basic_edit.rotate_flip_enable = true;
-    params_.basic_edit.rotate = 2;
-    params_.basic_edit.resize_enable = true;
-    params_.basic_edit.resize.mode = 1;
-    params_.basic_edit.resize.unit = 0;
-    params_.basic_edit.resize.value = 100;
+    TurnAndResize(params_, 2, 100);
     params_.output.format.file_type = 4;
     // Left half red, right half blue: turned clockwise, red is on top.
     CImageDataInfo halves;
