@@ -1,7 +1,10 @@
 #include "batch/batch_task.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -100,6 +103,18 @@ int BatchItemsInFlight(const BATCH_RUN& run, unsigned processors, uint64_t avail
     return static_cast<int>(std::max<uint64_t>(1, count));
 }
 
+uint64_t BatchAvailableMemory() {
+    uint64_t available = platform::GetAvailableMemory();
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return available;
+    uint64_t mapped = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) mapped = std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    const uint64_t room = limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
+    return std::min(available, room);
+}
+
 int RunBatchTask(BATCH_RUN& run, IBatchProgressSink& sink, IBatchFileDoneNotice* notice) {
     if (!run.params || run.inputs.size() != run.outputs.size()) return 0;
     CInputIdentities inputs;
@@ -137,7 +152,7 @@ int RunBatchTask(BATCH_RUN& run, IBatchProgressSink& sink, IBatchFileDoneNotice*
             publisher.Finish(index, std::move(outcome));
         }
     };
-    const int count = BatchItemsInFlight(run, platform::GetProcessorCount(), platform::GetAvailableMemory());
+    const int count = BatchItemsInFlight(run, platform::GetProcessorCount(), BatchAvailableMemory());
     std::vector<std::thread> threads;
     for (int i = 1; i < count; ++i) threads.emplace_back(worker);
     worker();

@@ -17,6 +17,11 @@ namespace LVCTRL {
 // processors busy.
 int BatchItemsInFlight(const BATCH_RUN& run, unsigned processors, uint64_t availableMemory);
 
+// The memory a run may plan with: what is available (the control group's limit
+// included), lowered to the room an address-space limit (ulimit -v, prlimit --as) leaves
+// above what the process has mapped already.
+uint64_t BatchAvailableMemory();
+
 // Handles every item not yet done: lines through sink.AddMessage, ItemFinished, the done
 // flags, output_folders and the file-done notices (when the run removes processed files)
 // in item order. A stop takes the items in flight to their next check and starts no

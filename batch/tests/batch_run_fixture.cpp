@@ -76,13 +76,13 @@ void BatchRunTest::TearDown() {
     ImageFile::SetTempFolder(nullptr);
 }
 
-std::wstring BatchRunTest::Wide(const std::string& path) {
+std::wstring Wide(const std::string& path) {
     std::wstring wide;
     Utf8ToWide(path, wide);
     return wide;
 }
 
-std::string BatchRunTest::Narrow(const std::wstring& path) {
+std::string Narrow(const std::wstring& path) {
     std::string bytes;
     WideToUtf8(path, bytes);
     return bytes;

@@ -79,6 +79,10 @@ public:
     std::vector<std::vector<int>> pass_started;
 };
 
+// Paths between UTF-8 and the system's wide strings.
+std::wstring Wide(const std::string& path);
+std::string Narrow(const std::wstring& path);
+
 // The basic edits: a quarter turn (1 counter-clockwise, 2 clockwise) and a long edge in pixels.
 void TurnAndResize(LVCTRL::CBatchParams& params, int rotate, int longEdge);
 
@@ -91,8 +95,6 @@ protected:
     std::string Out(const std::string& name = "") const {
         return folder_.Path("out") + (name.empty() ? "" : "/" + name);
     }
-    static std::wstring Wide(const std::string& path);
-    static std::string Narrow(const std::wstring& path);
 
     // A JPEG of a pattern (w x h, sRGB) with camera EXIF: DateTimeOriginal as given.
     void WriteJpeg(const std::string& path, int w, int h, const std::string& dateTime = "2023:07:04 10:20:30");

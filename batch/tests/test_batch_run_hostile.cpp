@@ -4,12 +4,18 @@
 // leaves only complete outputs.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "batch/batch_params.h"
@@ -17,8 +23,7 @@
 #include "imagefile/exiftool.h"
 #include "imagefile/image_writer.h"
 #include "imagefile/library_settings.h"
-#include "platform/thread/system_info.h"
-#include "tests/support/child_test.h"
+#include "imageprocess/builtin_profiles.h"
 #include "tests/support/read_file.h"
 #include "utils/file_replace.h"
 #include "utils/replace_journal.h"
@@ -148,43 +153,102 @@ TEST_F(BatchHostile, AFullDiskFailsItemsAndRetryKeepsTheirNames) {
     ExpectNoWorkingFiles();
 }
 
+// A run in a process of its own: this program again, with only BatchChildProcess.Run,
+// converting every JPEG of LUMIVUE_BATCH_IN to TIFF in LUMIVUE_BATCH_OUT; with
+// LUMIVUE_BATCH_AS_GB it first limits its address space to what it has mapped plus that
+// many GiB, as prlimit --as would at its start.
+pid_t SpawnRun(const std::string& in, const std::string& out, const std::string& temp, const std::string& journal,
+               int addressSpaceGb) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> env = {"LUMIVUE_BATCH_IN=" + in, "LUMIVUE_BATCH_OUT=" + out,
+                                    "LUMIVUE_BATCH_TEMP=" + temp, "LUMIVUE_BATCH_JOURNAL=" + journal,
+                                    "LUMIVUE_BATCH_AS_GB=" + std::to_string(addressSpaceGb),
+                                    "QT_QPA_PLATFORM=offscreen"};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=BatchChildProcess.Run";
+    char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+    pid_t pid = -1;
+    return posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) == 0 ? pid : -1;
+}
+
+int WaitExit(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+TEST(BatchChildProcess, Run) {
+    const char* in = getenv("LUMIVUE_BATCH_IN");
+    if (!in) GTEST_SKIP() << "run by the kill and address-space tests only";
+    if (const int gb = atoi(getenv("LUMIVUE_BATCH_AS_GB")); gb > 0) {
+        uint64_t mapped = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) mapped = std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+        const struct rlimit limit{mapped + (uint64_t(gb) << 30), mapped + (uint64_t(gb) << 30)};
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+        EXPECT_LE(LVCTRL::BatchAvailableMemory(), uint64_t(gb) << 30);
+    }
+    ImageProcess::ColorProfile::InitBuiltinProfiles();
+    ImageFile::SetTempFolder(Wide(getenv("LUMIVUE_BATCH_TEMP")).c_str());
+    replace_journal::SetJournalPath(getenv("LUMIVUE_BATCH_JOURNAL"));
+    LVCTRL::CBatchParams params;
+    params.mode = 0;
+    params.output.folder = Wide(getenv("LUMIVUE_BATCH_OUT"));
+    params.output.format.file_type = 2;
+    params.output.format.compression = 0;
+    std::vector<BATCH_LIST_FILE> files;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(in)) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        BATCH_LIST_FILE file;
+        file.path = Wide(name);
+        files.push_back(file);
+    }
+    BATCH_RUN run;
+    run.params = &params;
+    LVCTRL::BuildBatchItems(params, files, run);
+    RecordingSink sink;
+    LVCTRL::RunBatchTask(run, sink, nullptr);
+    EXPECT_TRUE(sink.messages.empty());
+    for (const auto& item : run.inputs) EXPECT_TRUE(item.done);
+}
+
 // kill -9 in the middle of a run, then the next start's recovery: no working file
 // anywhere, every output there decodes whole, the inputs unchanged.
 TEST_F(BatchHostile, AKillLeavesOnlyCompleteOutputsAfterRecovery) {
-    std::vector<BATCH_LIST_FILE> files;
     std::vector<std::string> before;
     for (int i = 0; i < 12; ++i) {
         const std::string name = "k" + std::to_string(i) + ".jpg";
         WriteNoiseJpeg(In(name), 900, 700, 100u + i);
-        files.push_back(ListFile(In(name)));
         before.push_back(ReadFile(In(name)));
     }
-    params_.output.format.quality = 100;
-    params_.output.format.file_type = 2;  // TIFF: slow enough to be caught writing
-    params_.output.format.compression = 0;
-    ImageFile::ExifTool::Shutdown();
-    const pid_t child = fork();
-    if (child == 0) {
-        RecordingSink sink;
-        Run(files, sink);
-        _exit(0);
-    }
+    const pid_t child = SpawnRun(In(), Out(), folder_.Path("temp"), replace_journal::GetJournalPath(), 0);
     ASSERT_GT(child, 0);
-    // Killed as soon as a working file is there, or after a while.
-    for (int i = 0; i < 400; ++i) {
-        bool working = false;
-        for (const std::string& f : FilesUnder(Out())) working = working || f.find(".lumivue-") != std::string::npos;
-        if (working && i > 3) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Killed once an output is complete and another is being written, or after a while.
+    for (int i = 0; i < 2000; ++i) {
+        bool working = false, complete = false;
+        for (const std::string& f : FilesUnder(Out())) {
+            const bool ours = f.find(".lumivue-") != std::string::npos;
+            working = working || ours;
+            complete = complete || !ours;
+        }
+        if (working && complete) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
+    EXPECT_EQ(WaitExit(child), -SIGKILL);
     const ReplacementRecovery recovered =
         RecoverReplacements(replace_journal::GetJournalPath(), ImageFile::GetTempFolderUtf8());
     EXPECT_GT(recovered.removed, 0);  // the kill came while files were being written
     ExpectNoWorkingFiles();
-    for (const std::string& file : FilesUnder(Out())) {
+    const std::vector<std::string> outputs = FilesUnder(Out());
+    EXPECT_FALSE(outputs.empty());
+    EXPECT_LT(outputs.size(), 12u);
+    for (const std::string& file : outputs) {
         ImageFile::IMAGE_FILE_DATA record;
         CImageDataInfo image;
         ASSERT_EQ(ImageFile::IMAGE_FILE_DATA::LoadWicImage(record, image, Wide(Out(file)).c_str(), 1, nullptr), 0)
@@ -192,7 +256,19 @@ TEST_F(BatchHostile, AKillLeavesOnlyCompleteOutputsAfterRecovery) {
         EXPECT_EQ(image.width, 900) << file;
     }
     for (int i = 0; i < 12; ++i) EXPECT_EQ(ReadFile(In("k" + std::to_string(i) + ".jpg")), before[size_t(i)]);
-    ASSERT_TRUE(ImageFile::ExifTool::Start());
+}
+
+// Under an address-space limit of what the process maps at its start plus 2 GiB, a run
+// of 24-MP photos plans within it and completes.
+TEST_F(BatchHostile, ARunCompletesUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#endif
+    for (int i = 0; i < 3; ++i) WriteNoiseJpeg(In("big" + std::to_string(i) + ".jpg"), 6000, 4000, 7u + i);
+    const pid_t child = SpawnRun(In(), Out(), folder_.Path("temp"), replace_journal::GetJournalPath(), 2);
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(WaitExit(child), 0);
+    EXPECT_EQ(FilesUnder(Out()), (std::vector<std::string>{"big0.tif", "big1.tif", "big2.tif"}));
 }
 
 }  // namespace
