@@ -48,6 +48,7 @@ int FakeHost::RunPass(LVCTRL::BATCH_RUN& run) {
     LVCTRL::RunBatchTask(run, sink, nullptr);
     pass_messages.push_back(sink.messages);
     pass_started.push_back(sink.started);
+    if (after_first_pass && pass_messages.size() == 1) after_first_pass();
     if (static_cast<int>(pass_messages.size()) > retries) return IDOK;
     if (before_retry) before_retry();
     return IDRETRY;

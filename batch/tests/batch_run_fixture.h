@@ -71,6 +71,7 @@ public:
     bool replace_answer = false;
     int retries = 0;  // passes to ask again after the first
     std::function<void()> before_retry;
+    std::function<void()> after_first_pass;
     int create_asked = 0;
     std::vector<std::wstring> folder_errors;
     std::vector<std::vector<std::wstring>> overwrite_asked, originals_asked;

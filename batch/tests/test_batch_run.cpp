@@ -495,3 +495,35 @@ TEST(BatchItems, AreBuiltFromTheListInOrder) {
 
 }  // namespace
 }  // namespace batch_test
+
+namespace batch_test {
+namespace {
+
+// A metadata step that fails takes back what the item wrote: no output is left, the line
+// names the output, and Retry writes the same name, not "(1)".
+TEST_F(BatchRun, AFailedMetadataStepLeavesNoOutputAndRetryKeepsTheName) {
+    WriteJpeg(In("m.jpg"), 40, 30);
+    params_.mode = 0;
+    MetadataEdits edits(params_, L"Trip");
+    ImageFile::ExifToolSettings missing;
+    missing.tool = folder_.Path("no-such-exiftool");
+    ImageFile::ExifTool::Shutdown();
+    ImageFile::ExifTool::UseSettings(missing);
+    host_.retries = 1;
+    host_.before_retry = [] {
+        ImageFile::ExifTool::UseSettings(ImageFile::ExifToolSettings());
+        ASSERT_TRUE(ImageFile::ExifTool::Start());
+    };
+    host_.after_first_pass = [&] { EXPECT_TRUE(FilesUnder(Out()).empty()); };
+    Start({ListFile(In("m.jpg"))});
+    ASSERT_EQ(host_.pass_messages.size(), 2u);
+    ASSERT_EQ(host_.pass_messages[0].size(), 1u);
+    EXPECT_EQ(host_.pass_messages[0][0].rfind(Wide(Out("m.jpg")) + L": ", 0), 0u);
+    EXPECT_TRUE(host_.pass_messages[1].empty());
+    EXPECT_EQ(FilesUnder(Out()), std::vector<std::string>{"m.jpg"});
+    EXPECT_EQ(TagText(Tags(Out("m.jpg")), "XMP-dc:Title"), "Trip");
+    ExpectNoWorkingFiles();
+}
+
+}  // namespace
+}  // namespace batch_test
