@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
+#include <memory>
 
 #include "batch/batch_params.h"
 #include "batch/item_steps.h"
@@ -36,58 +36,50 @@ std::string Utf8(const std::wstring& path) {
     return bytes;
 }
 
-// The output under its working name until Commit: a new name is taken only if still
-// free (else the next "(n)" is claimed and the content moves there), an existing output
-// is replaced whole.
+// The output under a working name beside it until Commit. An existing output the run
+// replaces is replaced whole; a new name is never written over: when another writer
+// takes it after the claim, the next "(n)" is claimed and the content goes there.
 class COutputFile {
 public:
-    COutputFile(CBatchRunShared& shared, int index, std::wstring path)
-        : shared_(shared), index_(index), path_(std::move(path)) {}
+    COutputFile(CBatchRunShared& shared, int index, const BATCH_OUTPUT_ITEM& claimed)
+        : shared_(shared), index_(index), path_(claimed.path), replace_(claimed.replace) {}
 
     bool Begin() {
-        const std::string target = Utf8(path_);
-        existed_ = PathExists(path_);
-        return existed_ ? file_.Begin(target, ImageFile::GetTempFolderUtf8(), ImageFile::kExifToolTempSuffix,
-                                      FileReplacement::EMPTY)
-                        : file_.BeginNew(target, ImageFile::kExifToolTempSuffix);
+        for (;;) {
+            if (replace_ && PathExists(path_))
+                return file_->Begin(Utf8(path_), ImageFile::GetTempFolderUtf8(), ImageFile::kExifToolTempSuffix,
+                                    FileReplacement::EMPTY);
+            if (file_->BeginNew(Utf8(path_), ImageFile::kExifToolTempSuffix)) return true;
+            if (!PathExists(path_)) return false;
+            NextName();
+        }
     }
     std::wstring Working() const {
         std::wstring wide;
-        Utf8ToWide(file_.WorkingPath(), wide);
+        Utf8ToWide(file_->WorkingPath(), wide);
         return wide;
     }
     const std::wstring& Path() const { return path_; }
 
-    // Without later edits the writer's own replacement is the working file, and a new
-    // name is committed by it without replacing: when another writer took the name
-    // meanwhile, the next "(n)" is claimed and the file written again. One flush per file.
-    int WriteDirect(const std::function<int(const std::wstring&)>& write) {
-        for (;;) {
-            existed_ = PathExists(path_);
-            const int code = write(path_);
-            if (code != ImageFile::ERR_FILE_ACCESS || existed_ || !PathExists(path_)) return code;
-            path_ = shared_.ClaimNextOutput(index_);
-        }
-    }
-
     bool Commit() {
         for (;;) {
-            if (file_.Commit()) return true;
-            if (existed_ || !PathExists(path_)) return false;
-            // Another writer took the name since it was claimed.
-            FileReplacement next;
-            std::wstring nextPath = shared_.ClaimNextOutput(index_);
-            if (!next.BeginNew(Utf8(nextPath), ImageFile::kExifToolTempSuffix) ||
-                !CopyFile(file_.WorkingPath(), next.WorkingPath()))
+            if (file_->Commit()) return true;
+            if (replace_ || !PathExists(path_)) return false;
+            // Taken between the claim and the commit: the content moves to the next name.
+            auto next = std::make_unique<FileReplacement>();
+            const std::string from = file_->WorkingPath();
+            NextName();
+            if (!next->BeginNew(Utf8(path_), ImageFile::kExifToolTempSuffix) || !CopyFile(from, next->WorkingPath()))
                 return false;
-            file_.Discard();
-            std::swap(path_, nextPath);
-            if (next.Commit()) return true;
-            if (!PathExists(path_)) return false;
+            file_ = std::move(next);
         }
     }
 
 private:
+    void NextName() {
+        path_ = shared_.ClaimNextOutput(index_);
+        replace_ = false;
+    }
     static bool CopyFile(const std::string& from, const std::string& to) {
         const int in = platform::OpenRegularFile(from, O_RDONLY);
         if (in < 0) return false;
@@ -101,15 +93,15 @@ private:
     CBatchRunShared& shared_;
     int index_;
     std::wstring path_;
-    bool existed_ = false;
-    FileReplacement file_;
+    bool replace_;
+    std::unique_ptr<FileReplacement> file_ = std::make_unique<FileReplacement>();
 };
 
 class CItem {
 public:
-    CItem(CBatchRunShared& shared, int index, const std::wstring& path)
+    CItem(CBatchRunShared& shared, int index, const BATCH_OUTPUT_ITEM& claimed)
         : shared_(shared), run_(shared.Run()), params_(*run_.params), index_(index), in_(run_.inputs[index]),
-          input_path_(in_.Path()), output_(shared, index, path) {}
+          input_path_(in_.Path()), output_(shared, index, claimed) {}
 
     BATCH_ITEM_OUTCOME Run() {
         takes_metadata_ = params_.metadata_enable && AnyActive() && TakesMetadataEdits(run_.outputs[index_].ext);
@@ -194,16 +186,7 @@ private:
 
     // Saves the image under the working name, with the edits when the item takes them.
     void Save(const CImageDataInfo& image, IMAGE_FILE_DATA& record, const ImageFile::SAVE_OPTIONS& options) {
-        if (Stopped()) return;
-        if (!takes_metadata_) {
-            const int code = output_.WriteDirect([&](const std::wstring& path) {
-                return ImageFile::SaveImageFile(image, record.metadata, options, path.c_str(), record.path.c_str());
-            });
-            if (code != 0) return Fail(output_.Path(), GetFileErrorText(code, false));
-            outcome_.written = output_.Path();
-            return;
-        }
-        if (!BeginOutput()) return;
+        if (Stopped() || !BeginOutput()) return;
         const int code = ImageFile::SaveImageFile(image, record.metadata, options, output_.Working().c_str(),
                                                   record.path.c_str());
         if (code != 0) return Fail(output_.Path(), GetFileErrorText(code, false));
@@ -330,8 +313,8 @@ private:
 
 }  // namespace
 
-BATCH_ITEM_OUTCOME RunBatchItem(CBatchRunShared& shared, int index, const std::wstring& path) {
-    return CItem(shared, index, path).Run();
+BATCH_ITEM_OUTCOME RunBatchItem(CBatchRunShared& shared, int index, const BATCH_OUTPUT_ITEM& claimed) {
+    return CItem(shared, index, claimed).Run();
 }
 
 }  // namespace LVCTRL

@@ -19,7 +19,7 @@ struct BATCH_ITEM_OUTCOME {
     std::wstring written;  // the output committed
 };
 
-// Handles item `index` whose output path `path` the run claimed.
-BATCH_ITEM_OUTCOME RunBatchItem(CBatchRunShared& shared, int index, const std::wstring& path);
+// Handles item `index` with the output the run claimed for it.
+BATCH_ITEM_OUTCOME RunBatchItem(CBatchRunShared& shared, int index, const BATCH_OUTPUT_ITEM& claimed);
 
 }  // namespace LVCTRL

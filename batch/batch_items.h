@@ -34,6 +34,7 @@ struct BATCH_OUTPUT_ITEM {
     // retry pass keeps it, so a file that failed once gets the same name.
     std::wstring path;
     bool skip = false;    // claimed as skipped (an existing output, skip chosen)
+    bool replace = false; // claimed to replace an existing output (overwrite chosen)
     bool bad_name = false; // the template gave no single file name for this input
 
     std::wstring PlannedPath() const { return folder + L"/" + name + ext; }

@@ -16,22 +16,19 @@
 
 namespace LVCTRL {
 
-std::wstring CBatchRunShared::ClaimOutput(int index, bool& skip) {
+BATCH_OUTPUT_ITEM CBatchRunShared::ClaimOutput(int index) {
     std::lock_guard<std::mutex> hold(lock_);
     BATCH_OUTPUT_ITEM& out = run_.outputs[static_cast<size_t>(index)];
-    skip = false;
-    if (out.path.empty())
-        out.path = claims_.Claim(out, run_.overwrite_option, run_.replace_originals, inputs_, out.skip);
-    else if (!out.skip)
-        out.path = claims_.Reclaim(out, out.path);
-    skip = out.skip;
-    return out.path;
+    if (out.path.empty()) claims_.Claim(out, run_.overwrite_option, run_.replace_originals, inputs_);
+    else if (!out.skip) claims_.Reclaim(out);
+    return out;
 }
 
 std::wstring CBatchRunShared::ClaimNextOutput(int index) {
     std::lock_guard<std::mutex> hold(lock_);
     BATCH_OUTPUT_ITEM& out = run_.outputs[static_cast<size_t>(index)];
     out.path = claims_.ClaimNext(out);
+    out.replace = false;
     return out.path;
 }
 
@@ -129,25 +126,24 @@ int RunBatchTask(BATCH_RUN& run, IBatchProgressSink& sink, IBatchFileDoneNotice*
     auto worker = [&] {
         for (;;) {
             int index;
-            std::wstring path;
-            bool skip = false;
+            BATCH_OUTPUT_ITEM claimed;
             {
                 std::lock_guard<std::mutex> hold(dispatch);
                 while (next < run.inputs.size() && run.inputs[next].done) ++next;
                 if (next >= run.inputs.size() || sink.IsStopRequested()) return;
                 index = static_cast<int>(next++);
-                if (!run.outputs[next - 1].bad_name) path = shared.ClaimOutput(index, skip);
+                if (!run.outputs[next - 1].bad_name) claimed = shared.ClaimOutput(index);
             }
             BATCH_ITEM_OUTCOME outcome;
             const BATCH_INPUT_ITEM& in = run.inputs[size_t(index)];
             if (run.outputs[size_t(index)].bad_name) {
                 outcome.subject = in.Path();
                 outcome.error = BatchText(L"IDS_BATCHDLG_BAD_OUTPUT_NAME");
-            } else if (skip) {
+            } else if (claimed.skip) {
                 outcome.skipped = true;
                 sink.ItemStarted(index, static_cast<int>(run.inputs.size()), 1, in.Path());
             } else {
-                outcome = RunBatchItem(shared, index, path);
+                outcome = RunBatchItem(shared, index, claimed);
             }
             publisher.Finish(index, std::move(outcome));
         }

@@ -34,30 +34,36 @@ bool PathExists(const std::wstring& path) {
     return StatPath(path, st, false);
 }
 
-std::wstring COutputNameClaims::Claim(const BATCH_OUTPUT_ITEM& out, int overwriteOption, bool replaceOriginals,
-                                      const CInputIdentities& inputs, bool& skip) {
-    skip = false;
+void COutputNameClaims::Claim(BATCH_OUTPUT_ITEM& out, int overwriteOption, bool replaceOriginals,
+                              const CInputIdentities& inputs) {
+    out.skip = out.replace = false;
     const std::wstring planned = out.PlannedPath();
-    if (claimed_.count(planned)) return ClaimNext(out);
+    if (claimed_.count(planned)) {
+        out.path = ClaimNext(out);
+        return;
+    }
     if (PathExists(planned)) {
         const bool original = inputs.Contains(planned);
         if (overwriteOption == 3) {
-            skip = true;
-        } else if (overwriteOption != 2 || (original && !replaceOriginals)) {
-            return ClaimNext(out);
+            out.skip = true;
+        } else if (overwriteOption == 2 && (!original || replaceOriginals)) {
+            out.replace = true;
+        } else {
+            out.path = ClaimNext(out);
+            return;
         }
     }
     claimed_.insert(planned);
-    return planned;
+    out.path = planned;
 }
 
-std::wstring COutputNameClaims::Reclaim(const BATCH_OUTPUT_ITEM& out, const std::wstring& path) {
-    claimed_.erase(path);
-    if (!PathExists(path)) {
-        claimed_.insert(path);
-        return path;
+void COutputNameClaims::Reclaim(BATCH_OUTPUT_ITEM& out) {
+    if (out.replace || !PathExists(out.path)) {
+        claimed_.insert(out.path);
+        return;
     }
-    return ClaimNext(out);
+    claimed_.erase(out.path);
+    out.path = ClaimNext(out);
 }
 
 std::wstring COutputNameClaims::ClaimNext(const BATCH_OUTPUT_ITEM& out) {

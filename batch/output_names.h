@@ -30,12 +30,13 @@ bool PathExists(const std::wstring& path);
 
 class COutputNameClaims {
 public:
-    // The path item `out` is written to, claimed for the run; `skip` set when an existing
-    // output is to be skipped (the path is still claimed, nothing is written).
-    std::wstring Claim(const BATCH_OUTPUT_ITEM& out, int overwriteOption, bool replaceOriginals,
-                       const CInputIdentities& inputs, bool& skip);
-    // Claims `path` again for a retry pass when it is still free, else the next "(n)".
-    std::wstring Reclaim(const BATCH_OUTPUT_ITEM& out, const std::wstring& path);
+    // Claims the path item `out` is written to for the run: out.path, with out.skip set
+    // when an existing output is skipped (the path stays claimed, nothing is written) and
+    // out.replace when an existing output is to be replaced.
+    void Claim(BATCH_OUTPUT_ITEM& out, int overwriteOption, bool replaceOriginals, const CInputIdentities& inputs);
+    // A retry pass: the item keeps its path, a new name only while it is still free (else
+    // the next "(n)").
+    void Reclaim(BATCH_OUTPUT_ITEM& out);
     // The next free "(n)" name after a commit was refused (another writer took the name).
     std::wstring ClaimNext(const BATCH_OUTPUT_ITEM& out);
 

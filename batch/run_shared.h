@@ -21,10 +21,11 @@ public:
     IBatchProgressSink& Sink() { return sink_; }
     bool StopRequested() { return sink_.IsStopRequested(); }
 
-    // The item's output path for this pass (kept from an earlier pass); `skip` set for an
-    // existing output that the run skips.
-    std::wstring ClaimOutput(int index, bool& skip);
-    // The next "(n)" path after the item's commit was refused; remembered for the item.
+    // Claims the item's output for this pass (kept from an earlier pass); a copy of the
+    // claimed output item.
+    BATCH_OUTPUT_ITEM ClaimOutput(int index);
+    // The next free "(n)" path, when the item's new name was taken by another writer
+    // after it was claimed; remembered for the item.
     std::wstring ClaimNextOutput(int index);
 
 private:

@@ -24,8 +24,12 @@ bool RecordingSink::IsStopRequested() {
 }
 
 void RecordingSink::ItemStarted(int index, int, int, const std::wstring&) {
-    std::lock_guard<std::mutex> hold(lock);
-    if (std::find(started.begin(), started.end(), index) == started.end()) started.push_back(index);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (std::find(started.begin(), started.end(), index) != started.end()) return;
+        started.push_back(index);
+    }
+    if (on_started) on_started(index);
 }
 
 void RecordingSink::ItemStep(int) {

@@ -30,6 +30,8 @@ public:
 
     // Asked at every stop check with the steps reported so far; true stops the run.
     std::function<bool(int steps)> stop_when;
+    // Called when an item begins, on its thread, before anything of it is written.
+    std::function<void(int index)> on_started;
     std::mutex lock;
     std::vector<std::wstring> messages;
     std::vector<int> started;                  // items, once each, in the order they began

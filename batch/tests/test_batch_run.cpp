@@ -527,3 +527,32 @@ TEST_F(BatchRun, AFailedMetadataStepLeavesNoOutputAndRetryKeepsTheName) {
 
 }  // namespace
 }  // namespace batch_test
+
+namespace batch_test {
+namespace {
+
+// A name another program takes after the run claimed it is never written over: the
+// output moves to the next "(n)", in every mode; an output the user chose to overwrite
+// is replaced.
+TEST_F(BatchRun, ANameTakenAfterTheClaimIsNeverWrittenOver) {
+    WriteJpeg(In("t.jpg"), 32, 24);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        params_.mode = mode;
+        BATCH_RUN run;
+        run.params = &params_;
+        LVCTRL::BuildBatchItems(params_, {ListFile(In("t.jpg"))}, run);
+        RecordingSink sink;
+        sink.on_started = [&](int) { folder_.WriteFile("out/t.jpg", "another program's file"); };
+        LVCTRL::RunBatchTask(run, sink, nullptr);
+        EXPECT_TRUE(sink.messages.empty());
+        EXPECT_EQ(folder_.ReadFile("out/t.jpg"), "another program's file");
+        EXPECT_EQ(FilesUnder(Out()), (std::vector<std::string>{"t(1).jpg", "t.jpg"}));
+        EXPECT_EQ(run.outputs[0].path, Wide(Out("t(1).jpg")));
+    }
+}
+
+}  // namespace
+}  // namespace batch_test
