@@ -126,6 +126,21 @@ TEST_F(Host, ButtonsReportClicksAndKeepWindowsCheckRules) {
     EXPECT_EQ(push.SendMessage(WM_GETDLGCODE), DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
 }
 
+// Push-like radio buttons stay pressed while checked: a click checks one and unchecks the
+// others of its group, a second click leaves it checked.
+TEST_F(Host, PushLikeRadiosStayPressedWhileChecked) {
+    CButton up, down;
+    ASSERT_TRUE(up.Create(L"up", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON | BS_PUSHLIKE, {0, 0, 20, 20}, &top, 20));
+    ASSERT_TRUE(down.Create(L"down", WS_VISIBLE | BS_AUTORADIOBUTTON | BS_PUSHLIKE, {20, 0, 40, 20}, &top, 21));
+    up.SetCheck(BST_CHECKED);
+    QTest::mouseClick(down.GetWidget(), Qt::LeftButton);
+    EXPECT_EQ(up.GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(down.GetCheck(), BST_CHECKED);
+    QTest::mouseClick(down.GetWidget(), Qt::LeftButton);
+    EXPECT_EQ(down.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"COMMAND 21 0", "COMMAND 21 0"}));
+}
+
 TEST_F(Host, EditsReportChangesAndHonourTheirMessages) {
     CEdit edit;
     ASSERT_TRUE(edit.Create(WS_VISIBLE | ES_NUMBER, {0, 0, 100, 20}, &top, 20));
