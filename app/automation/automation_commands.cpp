@@ -1,5 +1,7 @@
 #include "app/automation/automation_commands.h"
 
+#include "app/automation/batch_dump.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QToolTip>
@@ -430,6 +432,9 @@ std::string Dump(CZNLumivueApp& app) {
     }
     w.Key("state");
     State(w, app);
+    w.Key("batch");
+    if (app.batch_dialog) WriteBatchDialogState(w, *app.batch_dialog);
+    else w.Null();
     w.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());
 }

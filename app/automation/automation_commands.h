@@ -2,7 +2,8 @@
 //   dump          the main window's tree, its menus as they show when opened, the menu
 //                 open on the screen, the modal dialog in front (with a message box's
 //                 text), the tooltip showing, the window with the keyboard focus and the editor's state
-//                 (with the mask list)
+//                 (with the mask list); the batch dialog's parameters, place and list
+//                 once File > Batch has made it
 //   command ID    posts the command to the main window as a menu would
 //   close         posts WM_CLOSE to the main window as the desktop's logout does (also
 //                 while the window is disabled)

@@ -233,7 +233,9 @@ TEST_F(BatchDialog, Screenshot) {
     const auto photos = MakePhotos(folder, 12);
     CBatchProcessDlg dialog(nullptr);
     WithDialog(dialog, &photos, [&](CBatchProcessDlg& d) {
-        SettleUi(1500);
+        SettleUi(1000);
+        d.list.SelectAll(true);  // the status line changes after it was drawn
+        SettleUi(500);
         SaveScreenArea(d.GetFrameWidget(), std::string(dir) + "/batch_dialog.png");
     });
 }

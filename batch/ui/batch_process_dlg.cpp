@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/window/system_colors.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
@@ -370,6 +371,13 @@ void CBatchProcessDlg::OnGetMinMaxInfo(MINMAXINFO* info) {
     height += (groups - 1) * g;
     info->ptMinTrackSize.x = nc_w + last.right + m;
     info->ptMinTrackSize.y = nc_h + height;
+}
+
+// The status line's old text is painted over by the dialog's face.
+HBRUSH CBatchProcessDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctl_color) {
+    if (wnd != &status || ctl_color != CTLCOLOR_STATIC) return CBaseDialog::OnCtlColor(dc, wnd, ctl_color);
+    if (!status_brush_.IsCreated()) status_brush_.CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    return &status_brush_;
 }
 
 void CBatchProcessDlg::SaveSettings(TiXmlElement* element) {

@@ -56,6 +56,9 @@ public:
     CFileThumbList list;
     BATCH_RUN run;  // the items of the last Start
     std::function<void()> help_command;  // the help page's batch section, set by the owner
+    // Answers a folder question before the folder picker shows (true: answered, the
+    // folder set); the automation's scripted path.
+    std::function<bool(std::wstring& folder)> answer_folder;
     unsigned char input_type_mask = 0xFF;
     SYSTEMTIME start_date{};
 
@@ -119,6 +122,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnGetMinMaxInfo(MINMAXINFO* info) override;
     void OnDestroy() override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctl_color) override;
 
 private:
     void CreateControls();
@@ -137,8 +141,10 @@ private:
     void UpdateStartButton();
     void ApplyThumbSize();
     void OnCommandId(UINT id, UINT code);
+    bool ChooseFolder(const wchar_t* title_key, std::wstring& folder);
     std::vector<std::wstring> initial_files_;
-    bool applying_preset_ = false;  // the controls follow an applied preset: it stays selected
+    bool applying_preset_ = false;
+    CBrush status_brush_;  // the dialog's face behind the status line, whose text changes  // the controls follow an applied preset: it stays selected
     std::vector<CGroupBox*> Groups();
     int group_bottom_ = 0;  // the lowest edge of the top groups, for the minimum height
 };

@@ -466,11 +466,9 @@ void CBatchProcessDlg::OnCommandId(UINT id, UINT code) {
             return;
         case kBrowse:
             if (clicked) {
-                CFolderPickerDialog picker(params->output.folder.c_str(), 0, this);
-                const std::wstring title = Text(L"IDS_BATCHDLG_SELECT_OUTPUT_FOLDER");
-                picker.m_title = title.c_str();
-                if (picker.DoModal() == IDOK) {
-                    params->output.folder = picker.GetPathName();
+                std::wstring chosen = params->output.folder;
+                if (ChooseFolder(L"IDS_BATCHDLG_SELECT_OUTPUT_FOLDER", chosen)) {
+                    params->output.folder = chosen;
                     folder_edit.SetWindowText(params->output.folder);
                     UpdateStartButton();
                     PresetChanged();
@@ -539,11 +537,9 @@ void CBatchProcessDlg::OnCommandId(UINT id, UINT code) {
             return;
         case kAddFolder:
             if (clicked) {
-                CFolderPickerDialog picker(params->last_input_folder.c_str(), 0, this);
-                const std::wstring title = Text(L"IDS_BATCHDLG_ADD_FOLDER");
-                picker.m_title = title.c_str();
-                if (picker.DoModal() == IDOK) {
-                    params->last_input_folder = picker.GetPathName();
+                std::wstring chosen = params->last_input_folder;
+                if (ChooseFolder(L"IDS_BATCHDLG_ADD_FOLDER", chosen)) {
+                    params->last_input_folder = chosen;
                     list.AddFolder(params->last_input_folder, input_type_mask);
                     list.SetFocus();
                 }
@@ -623,6 +619,16 @@ LRESULT CBatchProcessDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         default: return CBaseDialog::WindowProc(message, wParam, lParam);
     }
+}
+
+bool CBatchProcessDlg::ChooseFolder(const wchar_t* title_key, std::wstring& folder) {
+    const std::wstring title = Text(title_key);
+    if (answer_folder && answer_folder(folder)) return true;
+    CFolderPickerDialog picker(folder.c_str(), 0, this);
+    picker.m_title = title.c_str();
+    if (picker.DoModal() != IDOK) return false;
+    folder = picker.GetPathName();
+    return true;
 }
 
 // ---- Start ----

@@ -40,6 +40,7 @@ public:
     int thumb_size_index = 0;  // 0 small, 1 medium, 2 large; the owner calls UpdateLayout after a change
     // Files the last add left out, "path: reason" each.
     std::vector<std::wstring> left_out;
+    bool added_under_progress = false;  // the last add ran under the progress dialog
 
     CFileThumbList();
     ~CFileThumbList() override;

@@ -108,7 +108,8 @@ int CFileThumbList::AddFiles(const std::vector<std::wstring>& paths) {
         left_out.clear();
     }
     int added = 0;
-    if (paths.size() > kAddOnUiThread) {
+    added_under_progress = paths.size() > kAddOnUiThread;
+    if (added_under_progress) {
         added = AddFilesUnderProgress(paths);
     } else {
         for (const std::wstring& path : paths) added += AddFile(path) >= 0 ? 1 : 0;
