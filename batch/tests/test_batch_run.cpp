@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -150,8 +151,11 @@ TEST_F(BatchRun, ListsDamagedFilesAndRetryRedoesOnlyThem) {
     ASSERT_EQ(lines.size(), 4u);
     const char* failed[] = {"truncated.jpg", "gone.jpg", "empty.jpg", "text.jpg"};
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(lines[i].rfind(Wide(In(failed[i])) + L": ", 0), 0u) << Narrow(lines[i]);
-    // The second pass tried the four that failed, in order, and only them.
-    EXPECT_EQ(host_.pass_started[1], (std::vector<int>{1, 2, 3, 4}));
+    // The second pass tried the four that failed and only them (items in flight begin in
+    // any order).
+    std::vector<int> retried = host_.pass_started[1];
+    std::sort(retried.begin(), retried.end());
+    EXPECT_EQ(retried, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(host_.pass_messages[1].size(), 3u);
     EXPECT_EQ(FilesUnder(Out()), (std::vector<std::string>{"gone.jpg", "good1.jpg", "good2.jpg"}));
     EXPECT_EQ(run_.inputs[2].done, true);
