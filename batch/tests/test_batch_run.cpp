@@ -275,6 +275,29 @@ TEST_F(BatchRun, RenameModeWritesTitledCopies) {
     ExpectNoWorkingFiles();
 }
 
+// Rename mode onto the originals themselves: a titled copy beside them unless the user
+// agreed to replace them; then each original takes the title in place, copied and
+// committed, never deleted first.
+TEST_F(BatchRun, RenameModeOntoTheOriginals) {
+    WriteJpeg(In("r.jpg"), 40, 30);
+    const std::string original = Bytes(In("r.jpg"));
+    params_.mode = 1;
+    params_.output.to_source_folder = true;
+    params_.overwrite_option = 2;
+    MetadataEdits edits(params_, L"Trip");
+    Start({ListFile(In("r.jpg"))});
+    EXPECT_EQ(Bytes(In("r.jpg")), original);
+    EXPECT_EQ(TagText(Tags(In("r(1).jpg")), "XMP-dc:Title"), "Trip");
+    fs::remove(In("r(1).jpg"));
+    host_.replace_answer = true;
+    Start({ListFile(In("r.jpg"))});
+    EXPECT_EQ(FilesUnder(In()), std::vector<std::string>{"r.jpg"});
+    EXPECT_EQ(TagText(Tags(In("r.jpg")), "XMP-dc:Title"), "Trip");
+    folder_.WriteFile("original.jpg", original);  // the pixels are the original's
+    EXPECT_EQ(fixture::JpegScanData(In("r.jpg")), fixture::JpegScanData(folder_.Path("original.jpg")));
+    ExpectNoWorkingFiles();
+}
+
 // Editing mode without an edit pane: turned a quarter clockwise and resized to a long
 // edge of 100; the decoded size, not the listed one, counts.
 TEST_F(BatchRun, EditingModeTurnsAndResizes) {
