@@ -224,7 +224,9 @@ private:
     }
 
     BATCH_EDIT_CONTEXT EditContext() {
-        return {[this] { Step(); }, {}, [this] { return Stopped(); }};
+        return {[this] { Step(); },
+                [this](int done, int total) { shared_.Sink().ItemStepProgress(index_, done, total); },
+                [this] { return Stopped(); }};
     }
 
     void RunEdit() {

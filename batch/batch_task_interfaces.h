@@ -20,10 +20,13 @@ public:
     virtual ~IBatchProgressSink() = default;
     // The user asked to stop; read between items, steps and develop tiles.
     virtual bool IsStopRequested() = 0;
-    // Item `index` (from 0) of `count` begins with `steps` steps (1 in the rename mode).
+    // Item `index` (from 0) of `count` begins with `steps` steps (1 in the rename mode); the
+    // editing mode calls it again with the steps counted once the image is decoded.
     virtual void ItemStarted(int index, int count, int steps, const std::wstring& inputPath) = 0;
     // One more step of item `index` is done.
     virtual void ItemStep(int index) = 0;
+    // Progress within the current step of item `index` (an edit pane's tiles).
+    virtual void ItemStepProgress(int index, int done, int total) { (void)index, (void)done, (void)total; }
     // Item `index` ended; called in item order, after its message line if it failed.
     virtual void ItemFinished(int index, bool ok) = 0;
     // One "path: reason" line; in item order.

@@ -5,6 +5,10 @@
 //     saving the same files at Q 85 one after another on its own threads. "cpu_ms" is
 //     the processor time of the whole process per run, "busy" that over the wall time
 //     of every processor.
+//   batch_resize: the same files in the editing mode to a long edge of 2048 at q90 (decode,
+//     Lanczos-3 resize, save), against libvips's resize by 0.3413 with the lanczos3 kernel
+//     and a save at Q 90, one file after another. The edit pane's develop step is not part
+//     of it (the pane is the editor's).
 //   batch_stop: a run of the same files stopped one second in; "stop_ms" is the time
 //     from the stop request to the task's return (the bound: within 2 s on 24-MP inputs).
 #include <benchmark/benchmark.h>
@@ -92,13 +96,17 @@ public:
     std::atomic<int> failed{0};
 };
 
-bool RunOurs(Setup& s, NoStop& sink) {
+bool RunOurs(Setup& s, NoStop& sink, bool resize = false) {
     s.FreshOut();
     LVCTRL::CBatchParams params;
-    params.mode = 0;
+    params.mode = resize ? 2 : 0;
     params.output.folder = Wide(s.Out());
     params.output.format.file_type = 1;
-    params.output.format.quality = 85;
+    params.output.format.quality = resize ? 90 : 85;
+    params.basic_edit.resize_enable = resize;
+    params.basic_edit.resize.mode = 1;
+    params.basic_edit.resize.unit = 0;
+    params.basic_edit.resize.value = 2048;
     LVCTRL::BATCH_RUN run;
     run.params = &params;
     LVCTRL::BuildBatchItems(params, s.files, run);
@@ -143,6 +151,38 @@ void BM_batch_convert_vips(benchmark::State& state) {
     });
 }
 
+void BM_batch_resize_lumivue(benchmark::State& state) {
+    Setup& s = TheSetup();
+    bench::UseThreads(state);
+    if (!s.ok) return state.SkipWithError("no input files");
+    bench::RunCounted(state, [&] {
+        NoStop sink;
+        return RunOurs(s, sink, true);
+    });
+}
+
+void BM_batch_resize_vips(benchmark::State& state) {
+    Setup& s = TheSetup();
+    bench::UseThreads(state);
+    if (!s.ok) return state.SkipWithError("no input files");
+    bench::RunCounted(state, [&] {
+        s.FreshOut();
+        for (const LVCTRL::BATCH_LIST_FILE& file : s.files) {
+            std::string from;
+            WideToUtf8(file.path, from);
+            const std::string to = s.Out() + "/" + fs::path(from).filename().string();
+            VipsImage* in = vips_image_new_from_file(from.c_str(), nullptr);
+            VipsImage* out = nullptr;
+            const bool ok = in && vips_resize(in, &out, 0.3413, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0 &&
+                            vips_jpegsave(out, to.c_str(), "Q", 90, nullptr) == 0;
+            if (out) g_object_unref(out);
+            if (in) g_object_unref(in);
+            if (!ok) return false;
+        }
+        return true;
+    });
+}
+
 void BM_batch_stop_lumivue(benchmark::State& state) {
     Setup& s = TheSetup();
     bench::UseThreads(state);
@@ -169,6 +209,8 @@ void BM_batch_stop_lumivue(benchmark::State& state) {
 
 BENCHMARK(BM_batch_convert_lumivue)->Name("BM_batch_convert/lumivue")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_batch_convert_vips)->Name("BM_batch_convert/vips")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_batch_resize_lumivue)->Name("BM_batch_resize/lumivue")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_batch_resize_vips)->Name("BM_batch_resize/vips")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_batch_stop_lumivue)->Name("BM_batch_stop/lumivue")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

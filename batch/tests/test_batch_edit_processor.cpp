@@ -79,6 +79,7 @@ private:
                         const BATCH_EDIT_CONTEXT& context) {
         for (int tile = 0; tile < 10; ++tile) {
             if (context.stop_requested()) return false;
+            context.step_progress(tile, 10);
             context.next_step();
         }
         CImageDataInfo out;

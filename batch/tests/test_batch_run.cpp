@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -150,8 +151,11 @@ TEST_F(BatchRun, ListsDamagedFilesAndRetryRedoesOnlyThem) {
     ASSERT_EQ(lines.size(), 4u);
     const char* failed[] = {"truncated.jpg", "gone.jpg", "empty.jpg", "text.jpg"};
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(lines[i].rfind(Wide(In(failed[i])) + L": ", 0), 0u) << Narrow(lines[i]);
-    // The second pass tried the four that failed, in order, and only them.
-    EXPECT_EQ(host_.pass_started[1], (std::vector<int>{1, 2, 3, 4}));
+    // The second pass tried the four that failed and only them (items in flight begin in
+    // any order).
+    std::vector<int> retried = host_.pass_started[1];
+    std::sort(retried.begin(), retried.end());
+    EXPECT_EQ(retried, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(host_.pass_messages[1].size(), 3u);
     EXPECT_EQ(FilesUnder(Out()), (std::vector<std::string>{"gone.jpg", "good1.jpg", "good2.jpg"}));
     EXPECT_EQ(run_.inputs[2].done, true);
@@ -268,6 +272,29 @@ TEST_F(BatchRun, RenameModeWritesTitledCopies) {
     EXPECT_EQ(TagText(Tags(Out("trip_x.jpg")), "XMP-dc:Title"), "Trip");
     EXPECT_EQ(Bytes(Out("trip_y.png")), y);
     EXPECT_EQ(Bytes(In("x.jpg")), x);
+    ExpectNoWorkingFiles();
+}
+
+// Rename mode onto the originals themselves: a titled copy beside them unless the user
+// agreed to replace them; then each original takes the title in place, copied and
+// committed, never deleted first.
+TEST_F(BatchRun, RenameModeOntoTheOriginals) {
+    WriteJpeg(In("r.jpg"), 40, 30);
+    const std::string original = Bytes(In("r.jpg"));
+    params_.mode = 1;
+    params_.output.to_source_folder = true;
+    params_.overwrite_option = 2;
+    MetadataEdits edits(params_, L"Trip");
+    Start({ListFile(In("r.jpg"))});
+    EXPECT_EQ(Bytes(In("r.jpg")), original);
+    EXPECT_EQ(TagText(Tags(In("r(1).jpg")), "XMP-dc:Title"), "Trip");
+    fs::remove(In("r(1).jpg"));
+    host_.replace_answer = true;
+    Start({ListFile(In("r.jpg"))});
+    EXPECT_EQ(FilesUnder(In()), std::vector<std::string>{"r.jpg"});
+    EXPECT_EQ(TagText(Tags(In("r.jpg")), "XMP-dc:Title"), "Trip");
+    folder_.WriteFile("original.jpg", original);  // the pixels are the original's
+    EXPECT_EQ(fixture::JpegScanData(In("r.jpg")), fixture::JpegScanData(folder_.Path("original.jpg")));
     ExpectNoWorkingFiles();
 }
 

@@ -85,6 +85,20 @@ TEST_F(BatchHostile, InputNamesAreKeptAsBytes) {
     for (const std::string& file : FilesUnder(Out())) EXPECT_EQ(fs::path(file).parent_path(), fs::path());
 }
 
+// A date sub-folder that cannot be made (a file has its name) is one line naming the
+// folder; the other day's photo is written.
+TEST_F(BatchHostile, AnOutputFolderThatCannotBeMadeIsOneLine) {
+    WriteJpeg(In("a.jpg"), 16, 16);
+    WriteJpeg(In("b.jpg"), 16, 16);
+    folder_.WriteFile("out/2023-07-04", "a file, not a folder");
+    params_.output.create_date_subfolder = true;
+    RecordingSink sink;
+    Run({ListFile(In("a.jpg"), 2023, 7, 4), ListFile(In("b.jpg"), 2023, 7, 5)}, sink);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0].rfind(Wide(Out("2023-07-04")) + L": ", 0), 0u);
+    EXPECT_EQ(FilesUnder(Out()), (std::vector<std::string>{"2023-07-04", "2023-07-05/b.jpg"}));
+}
+
 // Every damaged kind is one "path: reason" line; a FIFO named like a photo is refused
 // without waiting; outputs plus lines make the inputs.
 TEST_F(BatchHostile, DamagedFilesOfEveryKindAreOneLineEach) {
