@@ -182,7 +182,6 @@ BOOL CMetadataDlg::OnInitDialog() {
     date_dlg.reference = first_capture;
 
     const RECT none{0, 0, 0, 0};
-    tab.Create(kChildStyle | WS_TABSTOP | TCS_FOCUSONBUTTONDOWN, none, this, kTab);
     shot_page.Create(this, kShotPage);
     desc_page.first_field = kFirstDescField;
     desc_page.last_field = kMetadataFieldCount - 1;
@@ -192,6 +191,8 @@ BOOL CMetadataDlg::OnInitDialog() {
     cancel_button.Create(DictText(L"IDS_CANCEL").c_str(), button, none, this, IDCANCEL);
     warning_label.Create(DictText(L"IDS_MSG_OPERATION_CANNOT_UNDONE").c_str(),
                          (write_files ? kLabelStyle : kLabelStyle & ~WS_VISIBLE) | SS_LEFT, none, this, 0xFFFF);
+    // Made after the pages: a new window goes below its siblings, and the pages lie on it.
+    tab.Create(kChildStyle | WS_TABSTOP | TCS_FOCUSONBUTTONDOWN, none, this, kTab);
     tab.InsertItem(0, localization::FormatText(L"    %s    ", {DictText(L"IDS_METADATA_CATEGORY_SHOTINFO")}).c_str());
     tab.InsertItem(1, localization::FormatText(L"    %s    ", {DictText(L"IDS_METADATA_ITEM_DESC")}).c_str());
     SetWndTreeFont(this, TRUE);
