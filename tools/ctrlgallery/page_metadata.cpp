@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
 #include "browser/dialogs/metadata_dialog.h"
 #include "browser/dialogs/metadata_edit_dialog.h"
+#include "browser/dialogs/multi_task_progress_dialog.h"
 #include "browser/dialogs/preset_create_dialog.h"
+#include "platform/window/screen_capture.h"
 #include "tools/ctrlgallery/gallery.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/label.h"
@@ -18,6 +22,13 @@ namespace {
 using LVCTRL::CLabel;
 
 constexpr int kWidth = 520;  // 96-DPI pixels
+
+// A write of three files whose second failed, as the progress dialog lists it.
+unsigned FailedWriteTask(LVCTRL::MULTITASK_PARAM* param) {
+    param->dlg->SetTaskProgress(3, 3, 1, L"/photos/crane.jpg");
+    param->dlg->AddMessage(L"/photos/pier.jpg: The file cannot be written.");
+    return 0;
+}
 
 // A photo's record as the metadata reader leaves it, without a file.
 ImageFile::IMAGE_FILE_DATA Photo(const wchar_t* path, const wchar_t* creator, const wchar_t* when) {
@@ -99,7 +110,17 @@ public:
         ImageFile::AssignMetadataModifyItems(batch.result, items);
         ok = batch.Create(1000, nullptr) && ShootDialog(batch, prefix + "batch_metadata" + suffix) && ok;
         ImageFile::DeleteMetadataModifyItems(items);
-        return ok;
+
+        // The progress dialog stays open with its failure: pictured, then closed.
+        LVCTRL::CMultiTaskProgressDlg progress(1, 1, 1, nullptr);
+        bool shot = false;
+        QTimer::singleShot(800, [&] {
+            SettleUi(200);
+            shot = SaveScreenArea(progress.GetFrameWidget(), prefix + "progress_failures" + suffix);
+            progress.EndDialog(IDCANCEL);
+        });
+        progress.RunTask(L"Metadata", FailedWriteTask, nullptr);
+        return ok && shot;
     }
 
 protected:
