@@ -5,6 +5,7 @@
 #include "browser/dialogs/metadata_presets.h"
 #include "browser/dialogs/metadata_write_task.h"
 #include "imagefile/metadata_history.h"
+#include "browser/dialogs/dialog_start.h"
 #include "ui/controls/dialog_controls.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/text_format.h"
@@ -195,11 +196,8 @@ BOOL CMetadataDlg::OnInitDialog() {
     tab.Create(kChildStyle | WS_TABSTOP | TCS_FOCUSONBUTTONDOWN, none, this, kTab);
     tab.InsertItem(0, localization::FormatText(L"    %s    ", {DictText(L"IDS_METADATA_CATEGORY_SHOTINFO")}).c_str());
     tab.InsertItem(1, localization::FormatText(L"    %s    ", {DictText(L"IDS_METADATA_ITEM_DESC")}).c_str());
-    SetWndTreeFont(this, TRUE);
     ShowPage(0);
-    Relayout();
-    CenterWindow();
-    GotoDlgCtrl(&cancel_button);
+    LayOutAndCentre(*this, &cancel_button);
     return FALSE;
 }
 

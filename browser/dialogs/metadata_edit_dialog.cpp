@@ -4,6 +4,7 @@
 
 #include "browser/dialogs/metadata_presets.h"
 #include "imagefile/metadata_history.h"
+#include "browser/dialogs/dialog_start.h"
 #include "ui/controls/dialog_controls.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/text_functions.h"
@@ -89,10 +90,7 @@ BOOL CMetadataEditDlg::OnInitDialog() {
     }
     ok_button.Create(DictText(L"IDS_OK").c_str(), button, none, this, IDOK);
     cancel_button.Create(DictText(L"IDS_CANCEL").c_str(), button, none, this, IDCANCEL);
-    SetWndTreeFont(this, TRUE);
-    Relayout();
-    CenterWindow();
-    GotoDlgCtrl(&cancel_button);
+    LayOutAndCentre(*this, &cancel_button);
     return FALSE;
 }
 

@@ -4,6 +4,7 @@
 
 #include "browser/dialogs/capture_time_dialog.h"
 #include "browser/dialogs/metadata_edit_ui.h"
+#include "browser/dialogs/dialog_start.h"
 #include "ui/controls/dialog_controls.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/text_functions.h"
@@ -52,10 +53,7 @@ BOOL CMetaPresetCreateDlg::OnInitDialog() {
     check_none.EnableWindow(any_value);
     UpdateOk();
     SendMessage(DM_SETDEFID, IDOK);
-    SetWndTreeFont(this, TRUE);
-    Relayout();
-    CenterWindow();
-    GotoDlgCtrl(&ok_button);
+    LayOutAndCentre(*this, &ok_button);
     return FALSE;
 }
 
