@@ -135,7 +135,7 @@ bool ClickControl(EditorProcess& editor, const std::string& title, int id) {
     return control && Xdo("mousemove " + Centre(*control) + " click 1");
 }
 
-TEST_F(EditorMetadataInput, ThreeFilesGetACopyrightAndAShiftUnderTheProgressDialogAndRetryWritesTheFailedOne) {
+TEST_F(EditorMetadataInput, ThreeFilesGetACopyrightAndAShiftAndRetryWritesTheFailedOne) {
     if (!Shell("command -v exiftool >/dev/null 2>&1")) GTEST_SKIP() << "needs exiftool";
     std::vector<std::string> photos;
     const char* creators[] = {"Ann", "Bob", "Ann"};
@@ -154,8 +154,17 @@ TEST_F(EditorMetadataInput, ThreeFilesGetACopyrightAndAShiftUnderTheProgressDial
     auto editor = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "",
                                                   "xcb");
     ASSERT_TRUE(editor->DumpWithWindow().IsObject());
-    editor->Request("metadata " + photos[0] + "\t" + photos[1] + "\t" + photos[2]);
-    rapidjson::Document d = AwaitDialog(*editor, "Metadata (3)", 2000);
+    // A damaged file among them is named, and the rest are edited.
+    const std::string damaged = home_.Path("damaged.jpg");
+    home_.WriteFile("damaged.jpg", "\xFF\xD8\xFF\xE1 not a picture");
+    editor->Request("metadata " + photos[0] + "\t" + damaged + "\t" + photos[1] + "\t" + photos[2]);
+    rapidjson::Document d = AwaitDump(*editor, [](const auto& d) {
+        return d["dialog"].IsObject() && d["dialog"].HasMember("message");
+    });
+    ASSERT_TRUE(d["dialog"].IsObject());
+    EXPECT_NE(std::string(d["dialog"]["message"].GetString()).find(damaged + ": "), std::string::npos);
+    editor->Request("dialog 1");
+    d = AwaitDialog(*editor, "Metadata (3)", 2000);
     ASSERT_TRUE(d["dialog"].IsObject());
     EXPECT_STREQ((*ControlById(d["dialog"]["tree"], 2000))["text"].GetString(), "<Mixed values>");
     EXPECT_STREQ((*ControlById(d["dialog"]["tree"], 2001))["text"].GetString(), "Old");

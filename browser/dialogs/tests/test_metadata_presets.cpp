@@ -9,7 +9,7 @@
 
 #include "browser/dialogs/metadata_dialog.h"
 #include "browser/dialogs/metadata_presets.h"
-#include "browser/dialogs/tests/temp_folder.h"
+#include "utils/tests/temp_folder.h"
 #include "browser/dialogs/preset_create_dialog.h"
 #include "ui/controls/tests/modal_script.h"
 #include "utils/dictionary.h"
@@ -33,7 +33,7 @@ const ImageFile::MetadataModifyString* Slot(const CMetadataEditPreset& preset, i
 TEST(MetadataPresets, MadeFromTickedFieldsAppliedAndFoundAfterARestart) {
     TempFolder folder;
     auto& manager = LVCTRL::GetMetadataEditPresetsManager();
-    ASSERT_EQ(manager.LoadPresets(folder.Wide()), 0);
+    ASSERT_EQ(manager.LoadPresets(folder.WidePath()), 0);
     std::vector<ImageFile::IMAGE_FILE_DATA> records(1);
     records[0].path = L"/nowhere/photo.jpg";
     CMetadataDlg dialog(false);
@@ -80,9 +80,9 @@ TEST(MetadataPresets, MadeFromTickedFieldsAppliedAndFoundAfterARestart) {
     EXPECT_EQ(manager.ApplyPreset(manager.presets->presets.begin()->first), 0);
 
     // A later start finds it with what was ticked.
-    ASSERT_TRUE(fs::exists(folder.path / "Studio set.znmp"));
+    ASSERT_TRUE(folder.Exists("Studio set.znmp"));
     LVCTRL::CMetadataEditPresets again;
-    ASSERT_EQ(ScanPresetFolder(&again, folder.Wide().c_str(), L".znmp"), 1);
+    ASSERT_EQ(ScanPresetFolder(&again, folder.WidePath().c_str(), L".znmp"), 1);
     const auto& preset = static_cast<const CMetadataEditPreset&>(*again.presets.begin()->second);
     EXPECT_EQ(preset.name, L"Studio set");
     EXPECT_TRUE(preset.items[ImageFile::MODIFY_COPYRIGHT]->IsActive());

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "browser/dialogs/metadata_presets.h"
-#include "browser/dialogs/tests/temp_folder.h"
+#include "utils/tests/temp_folder.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ TEST(MetadataPresetsHostile, DamagedOrOutOfRangeFilesAreSkippedOrClamped) {
                        "<comment>" + std::string(1 << 20, 'x') + "</comment></metaModsPreset>"},
         {"empty", ""},
     };
-    for (const Case& c : cases) std::ofstream(folder.path / (std::string(c.name) + ".znmp"), std::ios::binary) << c.content;
+    for (const Case& c : cases) folder.WriteFile(std::string(c.name) + ".znmp", c.content);
     LVCTRL::CMetadataEditPresets presets;
-    const int loaded = ScanPresetFolder(&presets, folder.Wide().c_str(), L".znmp");
+    const int loaded = ScanPresetFolder(&presets, folder.WidePath().c_str(), L".znmp");
     EXPECT_LE(loaded, 3);  // never the truncated, the foreign or the empty file
     for (const auto& [key, base] : presets.presets) {
         const auto& preset = static_cast<const LVCTRL::CMetadataEditPreset&>(*base);
