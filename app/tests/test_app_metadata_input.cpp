@@ -135,6 +135,63 @@ bool ClickControl(EditorProcess& editor, const std::string& title, int id) {
     return control && Xdo("mousemove " + Centre(*control) + " click 1");
 }
 
+TEST_F(EditorMetadataInput, APresetMadeFromTheDialogIsFoundAfterARestartAndApplied) {
+    const std::string photo = home_.Path("harbour.jpg");
+    {
+        QImage image(300, 200, QImage::Format_RGB888);
+        image.fill(QColor(70, 110, 150));
+        ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPEG"));
+    }
+    const auto open_metadata = [&](std::unique_ptr<EditorProcess>& editor) {
+        editor = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "",
+                                                 "xcb");
+        ASSERT_TRUE(editor->DumpWithWindow().IsObject());
+        ASSERT_TRUE(Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
+        OpenWithKeys(*editor, photo);
+        editor->Request("command 314");
+        ASSERT_TRUE(AwaitDialog(*editor, "Metadata", 2001)["dialog"].IsObject());
+        ASSERT_TRUE(FocusDialog("Metadata"));
+    };
+    std::unique_ptr<EditorProcess> editor;
+    open_metadata(editor);
+    ASSERT_TRUE(ClickControl(*editor, "Metadata", 2001));
+    ASSERT_TRUE(Xdo("key ctrl+a type --delay 30 'Studio'"));
+    ASSERT_TRUE(ClickControl(*editor, "Metadata", 1001));
+    // The name, typed into the name prompt.
+    rapidjson::Document d = AwaitDump(*editor, [](const auto& d) {
+        return d["dialog"].IsObject() && std::string(d["dialog"]["title"].GetString()) != "Metadata" &&
+               ControlById(d["dialog"]["tree"], 1000);
+    });
+    ASSERT_TRUE(d["dialog"].IsObject());
+    const std::string prompt = d["dialog"]["title"].GetString();
+    ASSERT_TRUE(FocusDialog(prompt));
+    ASSERT_TRUE(ClickControl(*editor, prompt, 1000));
+    ASSERT_TRUE(Xdo("key ctrl+a type --delay 30 'Studio set'"));
+    ASSERT_TRUE(ClickControl(*editor, prompt, 1));
+    // The fields to keep: the copyright, ticked.
+    ASSERT_TRUE(ClickControl(*editor, "Create Preset", 1));
+    d = AwaitDialog(*editor, "Metadata", 2001);
+    EXPECT_TRUE(home_.Exists("MetaPresets/Studio set.znmp"));
+    ASSERT_TRUE(ClickControl(*editor, "Metadata", 2));
+    Await(*editor, [](const auto& d) { return Idle(d); });
+    editor->Request("command 107");
+    EXPECT_EQ(editor->WaitExit(), 0);
+
+    // A later start lists it; chosen from the list, it fills the copyright.
+    open_metadata(editor);
+    ASSERT_TRUE(ClickControl(*editor, "Metadata", 1000));
+    ASSERT_TRUE(Xdo("key --delay 100 Down Return"));
+    d = AwaitDump(*editor, [](const auto& d) {
+        const Json* field = d["dialog"].IsObject() ? ControlById(d["dialog"]["tree"], 2001) : nullptr;
+        return field && std::string((*field)["text"].GetString()) == "Studio";
+    });
+    EXPECT_TRUE(d["dialog"].IsObject());
+    ASSERT_TRUE(ClickControl(*editor, "Metadata", 2));
+    Await(*editor, [](const auto& d) { return Idle(d); });
+    editor->Request("command 107");
+    EXPECT_EQ(editor->WaitExit(), 0);
+}
+
 TEST_F(EditorMetadataInput, ThreeFilesGetACopyrightAndAShiftAndRetryWritesTheFailedOne) {
     if (!Shell("command -v exiftool >/dev/null 2>&1")) GTEST_SKIP() << "needs exiftool";
     std::vector<std::string> photos;
