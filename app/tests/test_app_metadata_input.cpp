@@ -236,11 +236,11 @@ TEST_F(EditorMetadataInput, ThreeFilesGetACopyrightAndAShiftAndRetryWritesTheFai
     const Json* shift = ControlById(d["dialog"]["tree"], 1006);
     ASSERT_TRUE(shift);
     ASSERT_TRUE(FocusDialog("Correct Capture time"));
-    // One hour up in the hours, then thirty minutes up in the minutes.
+    // One hour up in the hours, then (three characters on) thirty minutes up in the minutes.
     const std::string row = std::to_string(ScreenY(*shift) + Height(*shift) / 2);
-    ASSERT_TRUE(Xdo("mousemove " + std::to_string(ScreenX(*shift) + 6) + " " + row + " click 1 key Up"));
-    ASSERT_TRUE(Xdo("mousemove " + std::to_string(ScreenX(*shift) + 26) + " " + row +
-                    " click 1 key --repeat 30 --delay 20 Up"));
+    ASSERT_TRUE(Xdo("mousemove " + std::to_string(ScreenX(*shift) + 4) + " " + row + " click 1 key Up"));
+    ASSERT_TRUE(Xdo("key --delay 40 Right Right Right"));
+    ASSERT_TRUE(Xdo("key --repeat 30 --delay 20 Up"));
     d = AwaitDump(*editor, [](const auto& d) {
         return d["dialog"].IsObject() && FindWindow(d["dialog"]["tree"], [](const Json& w) {
                    return std::string(w["text"].GetString()) == "2023-03-26 02:45:00";
