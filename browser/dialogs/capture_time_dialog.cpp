@@ -6,6 +6,7 @@
 
 #include "platform/paint/gdi.h"
 #include "platform/paint/qt_text.h"
+#include "browser/dialogs/dialog_start.h"
 #include "ui/controls/dialog_controls.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/dictionary.h"
@@ -153,10 +154,7 @@ BOOL CDateTimeModifyDlg::OnInitDialog() {
     UpdatePreview();
 
     SendMessage(DM_SETDEFID, IDOK);
-    SetWndTreeFont(this, TRUE);
-    Relayout();
-    CenterWindow();
-    GotoDlgCtrl(&ok_button);
+    LayOutAndCentre(*this, &ok_button);
     return FALSE;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browser/dialogs/dialog_start.h"
 #include "ui/controls/dialog_controls.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/text_format.h"
@@ -124,9 +125,7 @@ BOOL CMultiTaskProgressDlg::OnInitDialog() {
         retry_button.Create(DictText(L"IDS_RETRY").c_str(), (kChildStyle & ~WS_VISIBLE) | WS_TABSTOP | BS_NOTIFY, none,
                             this, kRetry);
 
-    SetWndTreeFont(this, TRUE);
-    Relayout();
-    CenterWindow();
+    LayOutAndCentre(*this, nullptr);
 
     task_done_ = false;
     task_ = std::thread([this] {
