@@ -13,6 +13,7 @@
 #include "batch/ui/file_done_poster.h"
 #include "batch/ui/overwrite_option_dlg.h"
 #include "batch/ui/progress_dialog_sink.h"
+#include "browser/dialogs/metadata_edit_dialog.h"
 #include "ui/controls/presets_manage_dialog.h"
 #include "ui/controls/resize_dialog.h"
 #include "ui/framework/file_dialogs.h"
@@ -456,6 +457,16 @@ void CBatchProcessDlg::OnCommandId(UINT id, UINT code) {
             return;
         case kMetadataCheck:
             if (clicked) MetadataRule();
+            return;
+        case kMetadataButton:
+            if (clicked) {
+                CMetadataEditDlg edit(this);
+                ImageFile::AssignMetadataModifyItems(edit.result, params->metadata_items);
+                if (edit.DoModal() == IDOK) {
+                    ImageFile::AssignMetadataModifyItems(params->metadata_items, edit.result);
+                    PresetChanged();
+                }
+            }
             return;
         case kFolderEdit:
             if (code == EN_CHANGE) {
