@@ -16,8 +16,12 @@ namespace {
 
 class EditorBatchInput : public RealInputTest {
 protected:
+    // A whole dump (the program answers every request, but a slow start gives none).
+    static bool Whole(const rapidjson::Document& d) {
+        return d.IsObject() && d.HasMember("batch") && d.HasMember("popup_items") && d.HasMember("dialog");
+    }
     static bool BatchOpen(const rapidjson::Document& d) {
-        return d.IsObject() && d["batch"].IsObject() && d["batch"]["open"].GetBool() && d["dialog"].IsObject();
+        return Whole(d) && d["batch"].IsObject() && d["batch"]["open"].GetBool() && d["dialog"].IsObject();
     }
     static const Json& Items(const rapidjson::Document& d) { return d["batch"]["list"]["items"]; }
     // The dialog's control with this text.
@@ -35,7 +39,7 @@ protected:
     // File > Batch… chosen with the real pointer.
     static rapidjson::Document OpenBatchFromMenu(EditorProcess& editor) {
         EXPECT_TRUE(Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | xargs -I{} xdotool mousemove --window {} 20 9 click 1"));
-        rapidjson::Document d = Await(editor, [](const auto& d) { return d["popup_items"].Size() > 0; });
+        rapidjson::Document d = Await(editor, [](const auto& d) { return Whole(d) && d["popup_items"].Size() > 0; });
         for (const Json& item : d["popup_items"].GetArray())
             if (std::string(item["text"].GetString()).rfind("Batch", 0) == 0 ||
                 std::string(item["text"].GetString()).rfind("&Batch", 0) == 0)
@@ -68,14 +72,15 @@ TEST_F(EditorBatchInput, AddSortRemoveTurnAndTheKeptPlace) {
                                                   "xcb");
     ASSERT_TRUE(editor->DumpWithWindow().IsObject());
     rapidjson::Document d = OpenBatchFromMenu(*editor);
-    ASSERT_TRUE(BatchOpen(d));
+    ASSERT_TRUE(BatchOpen(d)) << "File > Batch opened no batch dialog";
 
     // Add Folder: the picker answered with the folder, the question answered Yes once.
     editor->Request("file " + folder);
     const Json* add = Control(d, "Add Folder");
     ASSERT_NE(add, nullptr);
     ClickAt(*add);
-    d = Await(*editor, [](const auto& d) { return d["dialog"].IsObject() && d["dialog"].HasMember("message"); });
+    d = Await(*editor, [](const auto& d) { return Whole(d) && d["dialog"].IsObject() && d["dialog"].HasMember("message"); });
+    ASSERT_TRUE(d["dialog"].IsObject()) << "no question about sub-folders";
     EXPECT_NE(std::string(d["dialog"]["message"].GetString()).find("sub-folders"), std::string::npos);
     const Json* yes = FindWindow(d["dialog"]["tree"], [](const Json& w) {
         const std::string t = w["text"].GetString();
@@ -85,6 +90,7 @@ TEST_F(EditorBatchInput, AddSortRemoveTurnAndTheKeptPlace) {
     ClickAt(*yes);
     bool progress_seen = false, asked_again = false;
     d = Await(*editor, [&](const auto& d) {
+        if (!Whole(d)) return false;
         if (d["dialog"].IsObject()) {
             const std::string title = d["dialog"]["title"].GetString();
             progress_seen = progress_seen || title == "Adding files";
@@ -126,15 +132,17 @@ TEST_F(EditorBatchInput, AddSortRemoveTurnAndTheKeptPlace) {
     // A click on the first cell and Remove.
     const Json* list = ListWindow(d);
     ASSERT_NE(list, nullptr);
-    ClickAt(ScreenX(*list) + 40, ScreenY(*list) + 40);
+    // The first cell, kept as numbers: the dump it came from is replaced below.
+    const int cell_x = ScreenX(*list) + 40, cell_y = ScreenY(*list) + 40;
+    ClickAt(cell_x, cell_y);
     d = Await(*editor, [](const auto& d) { return BatchOpen(d) && Items(d)[0]["selected"].GetBool(); });
     ClickAt(*Control(d, "Remove"));
     d = Await(*editor, [](const auto& d) { return BatchOpen(d) && Items(d).Size() == 350; });
     EXPECT_STREQ(Items(d)[0]["name"].GetString(), "p349.png");
 
     // Rotate Right from the context menu turns the file on disk.
-    ClickAt(ScreenX(*list) + 40, ScreenY(*list) + 40, 3);
-    d = Await(*editor, [](const auto& d) { return d["popup_items"].Size() > 0; });
+    ClickAt(cell_x, cell_y, 3);
+    d = Await(*editor, [](const auto& d) { return Whole(d) && d["popup_items"].Size() > 0; });
     for (const Json& item : d["popup_items"].GetArray())
         if (std::string(item["text"].GetString()) == "Rotate Right") ClickAt(item["x"].GetInt(), item["y"].GetInt());
     d = Await(*editor, [](const auto& d) { return BatchOpen(d) && Items(d)[0]["width"].GetInt() == 40; });
@@ -150,7 +158,8 @@ TEST_F(EditorBatchInput, AddSortRemoveTurnAndTheKeptPlace) {
                       "xargs -I{} sh -c 'xdotool windowmove {} 40 30 && xdotool windowsize {} 1100 760'"));
     d = Await(*editor, [](const auto& d) { return BatchOpen(d) && Width(d["dialog"]["tree"]) >= 1090; });
     ClickAt(*Control(d, "Cancel"));
-    d = Await(*editor, [](const auto& d) { return Idle(d); });
+    d = Await(*editor, [](const auto& d) { return Whole(d) && Idle(d); });
+    ASSERT_TRUE(d["batch"].IsObject());
     const int width = d["batch"]["placement"][3].GetInt(), height = d["batch"]["placement"][4].GetInt();
     EXPECT_GT(width, 700);  // 96-DPI pixels: 1100 screen pixels at up to 150 DPI
     editor->Request("command 107");
@@ -159,6 +168,7 @@ TEST_F(EditorBatchInput, AddSortRemoveTurnAndTheKeptPlace) {
     editor = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "", "xcb");
     ASSERT_TRUE(editor->DumpWithWindow().IsObject());
     d = OpenBatchFromMenu(*editor);
+    ASSERT_TRUE(BatchOpen(d));
     EXPECT_EQ(d["batch"]["placement"][3].GetInt(), width);
     EXPECT_EQ(d["batch"]["placement"][4].GetInt(), height);
     EXPECT_EQ(d["batch"]["sort"].GetInt(), 2);

@@ -6,6 +6,7 @@
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/profile_lists.h"
 #include "ui/framework/layout_helpers.h"
+#include "ui/controls/dialog_controls.h"
 #include "utils/dictionary.h"
 #include "utils/text_format.h"
 
@@ -13,11 +14,6 @@ namespace LVCTRL {
 namespace {
 
 namespace cp = ImageProcess::ColorProfile;
-
-std::wstring Text(const wchar_t* key) {
-    const wchar_t* text = localization::dictionary::LookupText(key);
-    return text ? text : key;
-}
 
 constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VISIBLE;
 constexpr RECT kEmpty{0, 0, 0, 0};
@@ -32,42 +28,42 @@ CBatchFileFormatDlg::CBatchFileFormatDlg(const BATCH_FORMAT_PARAMS& block, CWnd*
 
 BOOL CBatchFileFormatDlg::OnInitDialog() {
     CBaseDialog::OnInitDialog();
-    SetWindowText(Text(L"IDS_BATCHDLG_OUTPUT_FORMATG"));
-    quality_label.Create(Text(L"IDS_QUALITY").c_str(), kChild | SS_RIGHT | SS_CENTERIMAGE, kEmpty, this);
+    SetWindowText(DictText(L"IDS_BATCHDLG_OUTPUT_FORMATG"));
+    quality_label.Create(DictText(L"IDS_QUALITY").c_str(), kChild | SS_RIGHT | SS_CENTERIMAGE, kEmpty, this);
     quality_slider.Create(kChild | WS_DISABLED | TBS_NOTICKS, kEmpty, this, kSlider);
     quality_slider.SetRange(1, 100);
     quality_edit.Create(kChild | WS_DISABLED | WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, kEmpty, this,
                         kQualityEdit);
     quality_edit.SetLimitText(3);
-    compression_label.Create(Text(L"IDS_COMPRESSION").c_str(), kChild | SS_RIGHT | SS_CENTERIMAGE, kEmpty, this);
+    compression_label.Create(DictText(L"IDS_COMPRESSION").c_str(), kChild | SS_RIGHT | SS_CENTERIMAGE, kEmpty, this);
     compression_list.Create(kChild | WS_DISABLED | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, kEmpty, this,
                             kCompression);
-    for (const std::wstring& item : {Text(L"IDS_NONE"), std::wstring(L"LZW"), std::wstring(L"ZIP")})
+    for (const std::wstring& item : {DictText(L"IDS_NONE"), std::wstring(L"LZW"), std::wstring(L"ZIP")})
         compression_list.AddString(item.c_str());
-    color_space_label.Create(Text(L"IDS_COLORSPACE").c_str(), kChild | SS_RIGHT | SS_CENTERIMAGE, kEmpty, this);
+    color_space_label.Create(DictText(L"IDS_COLORSPACE").c_str(), kChild | SS_RIGHT | SS_CENTERIMAGE, kEmpty, this);
     color_space_list.Create(kChild | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, kEmpty, this, kColorSpace);
-    bit_depth_label.Create(Text(L"IDS_BITDEPTH").c_str(), kChild | SS_RIGHT | SS_CENTERIMAGE, kEmpty, this);
+    bit_depth_label.Create(DictText(L"IDS_BITDEPTH").c_str(), kChild | SS_RIGHT | SS_CENTERIMAGE, kEmpty, this);
     bit_depth_list.Create(kChild | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST, kEmpty, this, kBitDepth);
-    for (const wchar_t* bits : {L"8 ", L"16 "}) bit_depth_list.AddString((bits + Text(L"IDS_BIT_CHANNEL")).c_str());
-    output_group.Create(Text(L"IDS_BATCHDLG_OUTPUT_FORMATG").c_str(), kChild | BS_GROUPBOX, kEmpty, this, 0xFFFF);
-    const std::wstring remove = Text(L"IDS_SAVEOPTIONSDLG_REMOVE_INFORMATION");
+    for (const wchar_t* bits : {L"8 ", L"16 "}) bit_depth_list.AddString((bits + DictText(L"IDS_BIT_CHANNEL")).c_str());
+    output_group.Create(DictText(L"IDS_BATCHDLG_OUTPUT_FORMATG").c_str(), kChild | BS_GROUPBOX, kEmpty, this, 0xFFFF);
+    const std::wstring remove = DictText(L"IDS_SAVEOPTIONSDLG_REMOVE_INFORMATION");
     const struct {
         CButtonDef& box;
         std::wstring text;
         UINT id;
     } boxes[] = {
-        {remove_camera, localization::FormatText(remove, {Text(L"IDS_SAVEOPTIONSDLG_INFO_CAMERA")}), kRemoveCamera},
-        {remove_copyright, localization::FormatText(remove, {Text(L"IDS_SAVEOPTIONSDLG_INFO_COPYRIGHT")}),
+        {remove_camera, localization::FormatText(remove, {DictText(L"IDS_SAVEOPTIONSDLG_INFO_CAMERA")}), kRemoveCamera},
+        {remove_copyright, localization::FormatText(remove, {DictText(L"IDS_SAVEOPTIONSDLG_INFO_COPYRIGHT")}),
          kRemoveCopyright},
-        {remove_location, localization::FormatText(remove, {Text(L"IDS_SAVEOPTIONSDLG_INFO_LOCATION")}),
+        {remove_location, localization::FormatText(remove, {DictText(L"IDS_SAVEOPTIONSDLG_INFO_LOCATION")}),
          kRemoveLocation},
-        {remove_all, Text(L"IDS_SAVEOPTIONSDLG_REMOVE_ALL"), kRemoveAll},
+        {remove_all, DictText(L"IDS_SAVEOPTIONSDLG_REMOVE_ALL"), kRemoveAll},
     };
     for (const auto& b : boxes) b.box.Create(b.text.c_str(), kChild | WS_TABSTOP | BS_AUTOCHECKBOX, kEmpty, this, b.id);
-    metadata_group.Create(Text(L"IDS_SAVEOPTIONSDLG_GROUP_METADATA").c_str(), kChild | BS_GROUPBOX, kEmpty, this,
+    metadata_group.Create(DictText(L"IDS_SAVEOPTIONSDLG_GROUP_METADATA").c_str(), kChild | BS_GROUPBOX, kEmpty, this,
                           0xFFFF);
-    ok_button.Create(Text(L"IDS_OK").c_str(), kChild | WS_TABSTOP | BS_NOTIFY, kEmpty, this, IDOK);
-    cancel_button.Create(Text(L"IDS_CANCEL").c_str(), kChild | WS_TABSTOP | BS_NOTIFY, kEmpty, this, IDCANCEL);
+    ok_button.Create(DictText(L"IDS_OK").c_str(), kChild | WS_TABSTOP | BS_NOTIFY, kEmpty, this, IDOK);
+    cancel_button.Create(DictText(L"IDS_CANCEL").c_str(), kChild | WS_TABSTOP | BS_NOTIFY, kEmpty, this, IDCANCEL);
     SendMessage(DM_SETDEFID, IDOK, 0);
     SetWndTreeFont(this, TRUE);
 

@@ -11,16 +11,12 @@
 #include "platform/window/system_colors.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/layout_helpers.h"
+#include "ui/controls/dialog_controls.h"
 #include "utils/dictionary.h"
 #include "utils/text_format.h"
 
 namespace LVCTRL {
 namespace {
-
-std::wstring Text(const wchar_t* key) {
-    const wchar_t* text = localization::dictionary::LookupText(key);
-    return text ? text : key;
-}
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr RECT kOne{0, 0, 1, 1};
@@ -79,7 +75,7 @@ INT_PTR CBatchProcessDlg::RunModal(const std::vector<std::wstring>* initialFiles
 BOOL CBatchProcessDlg::OnInitDialog() {
     CBaseDialog::OnInitDialog();
     ModifyStyle(0, WS_CLIPCHILDREN | WS_THICKFRAME | WS_MAXIMIZEBOX);
-    SetWindowText(Text(L"IDS_BATCH"));
+    SetWindowText(DictText(L"IDS_BATCH"));
     run = BATCH_RUN();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -102,24 +98,24 @@ BOOL CBatchProcessDlg::OnInitDialog() {
 
 void CBatchProcessDlg::CreateControls() {
     // Presets.
-    Label(preset_label, Text(L"IDS_BATCHDLG_BATCH_PRESET"), SS_LEFT | SS_CENTERIMAGE | WS_GROUP, this);
+    Label(preset_label, DictText(L"IDS_BATCHDLG_BATCH_PRESET"), SS_LEFT | SS_CENTERIMAGE | WS_GROUP, this);
     Combo(preset_combo, CBS_DROPDOWNLIST, this, kPresetCombo);
-    preset_combo.AddString(localization::FormatText(L"<%s>", {Text(L"IDS_CUSTOM")}).c_str());
+    preset_combo.AddString(localization::FormatText(L"<%s>", {DictText(L"IDS_CUSTOM")}).c_str());
     Button(preset_new, L"\u271A", BS_PUSHBUTTON | BS_NOTIFY, this, kPresetNew);
     Button(preset_manage, L"\u263C", BS_PUSHBUTTON | BS_NOTIFY, this, kPresetManage);
-    tooltip.AddTool(&preset_new, (Text(L"IDS_PRESETSPANEL_TOOLTIP_CREATE") + L"\u2026").c_str());
-    tooltip.AddTool(&preset_manage, (Text(L"IDS_MANAGE_PRESETS") + L"\u2026").c_str());
+    tooltip.AddTool(&preset_new, (DictText(L"IDS_PRESETSPANEL_TOOLTIP_CREATE") + L"\u2026").c_str());
+    tooltip.AddTool(&preset_manage, (DictText(L"IDS_MANAGE_PRESETS") + L"\u2026").c_str());
     Group(preset_group, L"", this);
     RefillPresetCombo(nullptr);
     // Mode.
-    Button(mode_convert, Text(L"IDS_BATCHDLG_BATCH_CONVERSION"), BS_AUTORADIOBUTTON | WS_GROUP, this, kModeConvert);
-    Button(mode_rename, Text(L"IDS_BATCHDLG_BATCH_RENAME"), BS_AUTORADIOBUTTON, this, kModeRename);
-    Button(mode_edit, Text(L"IDS_BATCHDLG_BATCH_EDITING"), BS_AUTORADIOBUTTON, this, kModeEdit);
-    Group(mode_group, Text(L"IDS_MODE"), this);
+    Button(mode_convert, DictText(L"IDS_BATCHDLG_BATCH_CONVERSION"), BS_AUTORADIOBUTTON | WS_GROUP, this, kModeConvert);
+    Button(mode_rename, DictText(L"IDS_BATCHDLG_BATCH_RENAME"), BS_AUTORADIOBUTTON, this, kModeRename);
+    Button(mode_edit, DictText(L"IDS_BATCHDLG_BATCH_EDITING"), BS_AUTORADIOBUTTON, this, kModeEdit);
+    Group(mode_group, DictText(L"IDS_MODE"), this);
     // Output format.
     Combo(format_combo, CBS_DROPDOWNLIST | WS_GROUP, this, kFormatCombo);
-    Button(format_options, Text(L"IDS_BATCHDLG_OPTIONS") + L"\u2026", BS_PUSHBUTTON | BS_NOTIFY, this, kFormatOptions);
-    Group(format_group, Text(L"IDS_BATCHDLG_OUTPUT_FORMATG"), this);
+    Button(format_options, DictText(L"IDS_BATCHDLG_OPTIONS") + L"\u2026", BS_PUSHBUTTON | BS_NOTIFY, this, kFormatOptions);
+    Group(format_group, DictText(L"IDS_BATCHDLG_OUTPUT_FORMATG"), this);
     const struct {
         const wchar_t* format;
         const wchar_t* key;
@@ -129,12 +125,12 @@ void CBatchProcessDlg::CreateControls() {
                    {L"PNG(*.png) - %s", L"IDS_FILE_FORMAT_NAME_PNG", 4},
                    {L"BMP(*.bmp) - %s", L"IDS_FILE_FORMAT_NAME_BMP", 5}};
     for (const auto& f : formats)
-        format_combo.SetItemData(format_combo.AddString(localization::FormatText(f.format, {Text(f.key)}).c_str()),
+        format_combo.SetItemData(format_combo.AddString(localization::FormatText(f.format, {DictText(f.key)}).c_str()),
                                  DWORD_PTR(f.type));
     // File name.
-    Label(tip1, localization::FormatText(L"*\t= %s", {Text(L"IDS_BATCHDLG_FILENAME_TIP1")}),
+    Label(tip1, localization::FormatText(L"*\t= %s", {DictText(L"IDS_BATCHDLG_FILENAME_TIP1")}),
           SS_LEFT | SS_CENTERIMAGE, this);
-    Label(tip2, localization::FormatText(L"#\t= %s", {Text(L"IDS_BATCHDLG_FILENAME_TIP2")}),
+    Label(tip2, localization::FormatText(L"#\t= %s", {DictText(L"IDS_BATCHDLG_FILENAME_TIP2")}),
           SS_LEFT | SS_CENTERIMAGE, this);
     Combo(template_combo, CBS_DROPDOWN | CBS_AUTOHSCROLL, this, kTemplateCombo);
     template_combo.SendMessage(CB_LIMITTEXT, 30, 0);
@@ -142,59 +138,59 @@ void CBatchProcessDlg::CreateControls() {
     number_edit.Create(kChild | WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL, kOne, this, kNumberEdit);
     number_edit.SetLimitText(6);
     Button(template_help, L"?", BS_PUSHBUTTON | BS_NOTIFY, this, kTemplateHelp);
-    Label(example_label, Text(L"IDS_EXAMPLE") + L": ", SS_LEFT | SS_CENTERIMAGE, this);
+    Label(example_label, DictText(L"IDS_EXAMPLE") + L": ", SS_LEFT | SS_CENTERIMAGE, this);
     example.Create(kChild | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, kOne, this, kExample);
-    Group(name_group, Text(L"IDS_BATCHDLG_OUTPUT_FILENAME"), this);
+    Group(name_group, DictText(L"IDS_BATCHDLG_OUTPUT_FILENAME"), this);
     // Rotate and resize.
     Button(rotate_check, L"", BS_AUTOCHECKBOX, this, kRotateCheck);
     Combo(rotate_combo, CBS_DROPDOWNLIST, this, kRotateCombo,
-          {Text(L"IDS_ROTATE_NONE"), Text(L"IDS_ROTATEL"), Text(L"IDS_ROTATER"), Text(L"IDS_ROTATE180")});
+          {DictText(L"IDS_ROTATE_NONE"), DictText(L"IDS_ROTATEL"), DictText(L"IDS_ROTATER"), DictText(L"IDS_ROTATE180")});
     Label(plus_label, L"+", SS_CENTER | SS_CENTERIMAGE, this);
     Combo(flip_combo, CBS_DROPDOWNLIST, this, kFlipCombo,
-          {Text(L"IDS_FLIP_NONE"), Text(L"IDS_FLIPH"), Text(L"IDS_FLIPV")});
+          {DictText(L"IDS_FLIP_NONE"), DictText(L"IDS_FLIPH"), DictText(L"IDS_FLIPV")});
     Button(resize_check, L"", BS_AUTOCHECKBOX, this, kResizeCheck);
-    Button(resize_button, Text(L"IDS_BATCHDLG_RESIZE_OPTIONS") + L"\u2026", BS_PUSHBUTTON | BS_NOTIFY, this,
+    Button(resize_button, DictText(L"IDS_BATCHDLG_RESIZE_OPTIONS") + L"\u2026", BS_PUSHBUTTON | BS_NOTIFY, this,
            kResizeButton);
     Group(rotate_group,
-          localization::FormatText(L"%s && %s && %s", {Text(L"IDS_ROTATE"), Text(L"IDS_FLIP"), Text(L"IDS_RESIZE")}),
+          localization::FormatText(L"%s && %s && %s", {DictText(L"IDS_ROTATE"), DictText(L"IDS_FLIP"), DictText(L"IDS_RESIZE")}),
           this);
     // Metadata.
     Button(metadata_check, L"", BS_AUTOCHECKBOX, this, kMetadataCheck);
-    Button(metadata_button, Text(L"IDS_BATCHDLG_EDIT_METADATA") + L"\u2026", BS_PUSHBUTTON | BS_NOTIFY, this,
+    Button(metadata_button, DictText(L"IDS_BATCHDLG_EDIT_METADATA") + L"\u2026", BS_PUSHBUTTON | BS_NOTIFY, this,
            kMetadataButton);
-    Group(metadata_group, Text(L"IDS_METADATA"), this);
+    Group(metadata_group, DictText(L"IDS_METADATA"), this);
     // Output folder.
     folder_edit.Create(kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kOne, this, kFolderEdit);
-    Button(browse, Text(L"IDS_BROWSE") + L"\u2026", BS_PUSHBUTTON | BS_NOTIFY, this, kBrowse);
-    Button(to_source, Text(L"IDS_BATCHDLG_OUTPUT_TO_SOURCE_FOLDER"), BS_AUTOCHECKBOX, this, kToSource);
-    Button(date_check, Text(L"IDS_BATCHDLG_CREATE_SUBFOLDER_BY_DATE"), BS_AUTOCHECKBOX, this, kDateCheck);
+    Button(browse, DictText(L"IDS_BROWSE") + L"\u2026", BS_PUSHBUTTON | BS_NOTIFY, this, kBrowse);
+    Button(to_source, DictText(L"IDS_BATCHDLG_OUTPUT_TO_SOURCE_FOLDER"), BS_AUTOCHECKBOX, this, kToSource);
+    Button(date_check, DictText(L"IDS_BATCHDLG_CREATE_SUBFOLDER_BY_DATE"), BS_AUTOCHECKBOX, this, kDateCheck);
     Combo(date_combo, CBS_DROPDOWNLIST, this, kDateCombo);
     const int y = start_date.wYear, m = start_date.wMonth, d = start_date.wDay;
     for (const wchar_t* sep : {L"", L"-", L"_"})
         date_combo.AddString(localization::FormatText(L"%d%s%.2d%s%.2d", {y, sep, m, sep, d}).c_str());
     for (const wchar_t* sep : {L"", L"-", L"_"})
         date_combo.AddString(localization::FormatText(L"%.2d%s%.2d%s%d", {m, sep, d, sep, y}).c_str());
-    Group(folder_group, Text(L"IDS_BATCHDLG_OUTPUT_FOLDER"), this);
+    Group(folder_group, DictText(L"IDS_BATCHDLG_OUTPUT_FOLDER"), this);
     // Overwrite.
     Combo(overwrite_combo, CBS_DROPDOWNLIST, this, kOverwriteCombo,
-          {Text(L"IDS_BATCHDLG_OVERWRITE_ASK"),
-           localization::FormatText(L"%s %s", {Text(L"IDS_BATCHDLG_OVERWRITE_RENAME"),
-                                               localization::FormatText(Text(L"IDS_BATCHDLG_OVERWRITE_RENAME_LIKE"),
+          {DictText(L"IDS_BATCHDLG_OVERWRITE_ASK"),
+           localization::FormatText(L"%s %s", {DictText(L"IDS_BATCHDLG_OVERWRITE_RENAME"),
+                                               localization::FormatText(DictText(L"IDS_BATCHDLG_OVERWRITE_RENAME_LIKE"),
                                                                         {L"(1), (2)"})}),
-           Text(L"IDS_BATCHDLG_OVERWRITE_OVERWRITE"), Text(L"IDS_BATCHDLG_OVERWRITE_SKIP")});
-    Group(overwrite_group, Text(L"IDS_BATCHDLG_OVERWRITE_OPTIONS"), this);
+           DictText(L"IDS_BATCHDLG_OVERWRITE_OVERWRITE"), DictText(L"IDS_BATCHDLG_OVERWRITE_SKIP")});
+    Group(overwrite_group, DictText(L"IDS_BATCHDLG_OVERWRITE_OPTIONS"), this);
     // Options.
-    Button(show_folder, Text(L"IDS_BATCHDLG_SHOW_OUTPUT_FOLDER"), BS_AUTOCHECKBOX | WS_GROUP, this, kShowFolder);
-    Button(remove_processed, Text(L"IDS_BATCHDLG_REMOVE_PROCESSED"), BS_AUTOCHECKBOX, this, kRemoveProcessed);
-    Group(options_group, Text(L"IDS_BATCHDLG_OPTIONS"), this);
-    Button(start, Text(L"IDS_BATCHDLG_START_BATCH"), BS_PUSHBUTTON | BS_NOTIFY, this, kStart);
-    Button(cancel, Text(L"IDS_CANCEL"), BS_PUSHBUTTON | BS_NOTIFY, this, IDCANCEL);
+    Button(show_folder, DictText(L"IDS_BATCHDLG_SHOW_OUTPUT_FOLDER"), BS_AUTOCHECKBOX | WS_GROUP, this, kShowFolder);
+    Button(remove_processed, DictText(L"IDS_BATCHDLG_REMOVE_PROCESSED"), BS_AUTOCHECKBOX, this, kRemoveProcessed);
+    Group(options_group, DictText(L"IDS_BATCHDLG_OPTIONS"), this);
+    Button(start, DictText(L"IDS_BATCHDLG_START_BATCH"), BS_PUSHBUTTON | BS_NOTIFY, this, kStart);
+    Button(cancel, DictText(L"IDS_CANCEL"), BS_PUSHBUTTON | BS_NOTIFY, this, IDCANCEL);
     Button(help, L"?", BS_PUSHBUTTON | BS_NOTIFY, this, kHelp);
     // The list's rows.
-    Label(type_label, Text(L"IDS_BATCHDLG_FILE_TYPE") + L":", SS_LEFT | SS_CENTERIMAGE, this);
+    Label(type_label, DictText(L"IDS_BATCHDLG_FILE_TYPE") + L":", SS_LEFT | SS_CENTERIMAGE, this);
     Combo(type_combo, CBS_DROPDOWNLIST, this, kTypeCombo);
     type_combo.SetItemData(
-        type_combo.AddString(localization::FormatText(L"%s (%s)", {Text(L"IDS_FILE_FORMAT_NAME_ALL_SUPPORT"),
+        type_combo.AddString(localization::FormatText(L"%s (%s)", {DictText(L"IDS_FILE_FORMAT_NAME_ALL_SUPPORT"),
                                                                    BuildOpenFileFilter(0xFF)})
                                  .c_str()),
         0);
@@ -203,29 +199,29 @@ void CBatchProcessDlg::CreateControls() {
                                                L"IDS_FILE_FORMAT_NAME_BMP", L"IDS_FILE_FORMAT_NAME_CAMERARAW"};
     for (int bit = 0; bit < 6; ++bit)
         type_combo.SetItemData(type_combo.AddString(localization::FormatText(
-                                                        L"%s (%s)", {Text(kTypeKeys[bit]), BuildOpenFileFilter(1u << bit)})
+                                                        L"%s (%s)", {DictText(kTypeKeys[bit]), BuildOpenFileFilter(1u << bit)})
                                                         .c_str()),
                                DWORD_PTR(bit + 1));
-    Label(sort_label, Text(L"IDS_SORT") + L":", SS_LEFT | SS_CENTERIMAGE, this);
+    Label(sort_label, DictText(L"IDS_SORT") + L":", SS_LEFT | SS_CENTERIMAGE, this);
     Combo(sort_combo, CBS_DROPDOWNLIST, this, kSortCombo,
-          {Text(L"IDS_NO_SORT"), Text(L"IDS_NAME"),
-           localization::FormatText(L"%s & %s", {Text(L"IDS_DATE"), Text(L"IDS_TIME")}), Text(L"IDS_SIZE"),
-           Text(L"IDS_TYPE")});
+          {DictText(L"IDS_NO_SORT"), DictText(L"IDS_NAME"),
+           localization::FormatText(L"%s & %s", {DictText(L"IDS_DATE"), DictText(L"IDS_TIME")}), DictText(L"IDS_SIZE"),
+           DictText(L"IDS_TYPE")});
     Button(ascending, L"\u25B3", BS_AUTORADIOBUTTON | BS_PUSHLIKE | WS_GROUP, this, kAscending);
     Button(descending, L"\u25BD", BS_AUTORADIOBUTTON | BS_PUSHLIKE, this, kDescending);
-    tooltip.AddTool(&ascending, Text(L"IDS_ASCENDING").c_str());
-    tooltip.AddTool(&descending, Text(L"IDS_DESCENDING").c_str());
-    Label(thumb_label, Text(L"IDS_THUMBNAIL") + L":", SS_RIGHT | SS_CENTERIMAGE, this);
+    tooltip.AddTool(&ascending, DictText(L"IDS_ASCENDING").c_str());
+    tooltip.AddTool(&descending, DictText(L"IDS_DESCENDING").c_str());
+    Label(thumb_label, DictText(L"IDS_THUMBNAIL") + L":", SS_RIGHT | SS_CENTERIMAGE, this);
     Combo(thumb_combo, CBS_DROPDOWNLIST, this, kThumbCombo,
-          {Text(L"IDS_SMALL"), Text(L"IDS_MEDIUM"), Text(L"IDS_LARGE")});
-    Button(add_folder, Text(L"IDS_BATCHDLG_ADD_FOLDER"), BS_PUSHBUTTON | BS_NOTIFY | WS_GROUP, this, kAddFolder);
-    Button(add_files, Text(L"IDS_BATCHDLG_ADD_FILE"), BS_PUSHBUTTON | BS_NOTIFY, this, kAddFiles);
-    Button(remove, Text(L"IDS_REMOVE"), BS_PUSHBUTTON | BS_NOTIFY, this, kRemove);
-    Button(remove_all, Text(L"IDS_REMOVE_ALL"), BS_PUSHBUTTON | BS_NOTIFY, this, kRemoveAll);
+          {DictText(L"IDS_SMALL"), DictText(L"IDS_MEDIUM"), DictText(L"IDS_LARGE")});
+    Button(add_folder, DictText(L"IDS_BATCHDLG_ADD_FOLDER"), BS_PUSHBUTTON | BS_NOTIFY | WS_GROUP, this, kAddFolder);
+    Button(add_files, DictText(L"IDS_BATCHDLG_ADD_FILE"), BS_PUSHBUTTON | BS_NOTIFY, this, kAddFiles);
+    Button(remove, DictText(L"IDS_REMOVE"), BS_PUSHBUTTON | BS_NOTIFY, this, kRemove);
+    Button(remove_all, DictText(L"IDS_REMOVE_ALL"), BS_PUSHBUTTON | BS_NOTIFY, this, kRemoveAll);
     list.thumb_size_index = params->thumb_type;
     list.Create(kOne, this, kList);
     Label(status, L"", SS_LEFT | SS_CENTERIMAGE, this);
-    Button(high_quality, Text(L"IDS_BATCHDLG_HIGH_QUALITY_PREVIEW"), BS_AUTOCHECKBOX, this, kHighQuality);
+    Button(high_quality, DictText(L"IDS_BATCHDLG_HIGH_QUALITY_PREVIEW"), BS_AUTOCHECKBOX, this, kHighQuality);
 }
 
 std::vector<CGroupBox*> CBatchProcessDlg::Groups() {

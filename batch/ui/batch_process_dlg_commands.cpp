@@ -18,6 +18,7 @@
 #include "ui/controls/resize_dialog.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/message_box.h"
+#include "ui/controls/dialog_controls.h"
 #include "utils/dictionary.h"
 #include "utils/shell_functions.h"
 #include "utils/text_format.h"
@@ -25,11 +26,6 @@
 
 namespace LVCTRL {
 namespace {
-
-std::wstring Text(const wchar_t* key) {
-    const wchar_t* text = localization::dictionary::LookupText(key);
-    return text ? text : key;
-}
 
 // The characters a template may not hold ('*' is its own placeholder).
 constexpr wchar_t kIllegal[] = L"\\/:?\"<>|";
@@ -39,7 +35,7 @@ class CDialogStartHost : public IBatchStartHost {
 public:
     explicit CDialogStartHost(CBatchProcessDlg& dialog) : dialog_(dialog) {}
     bool AskCreateFolder(const std::wstring& folder) override {
-        const std::wstring text = Text(L"IDS_MSG_OUTPUT_FOLDER_NOT_EXIST") + L"\n" + DisplayText(folder);
+        const std::wstring text = DictText(L"IDS_MSG_OUTPUT_FOLDER_NOT_EXIST") + L"\n" + DisplayText(folder);
         return ShowMessageBox(text.c_str(), MB_YESNO | MB_ICONQUESTION, nullptr) == IDYES;
     }
     void ShowFolderError(const std::wstring& text) override {
@@ -50,7 +46,7 @@ public:
         return AskBatchOverwriteOption(&dialog_, existing);
     }
     bool AskReplaceOriginals(const std::vector<std::wstring>& originals) override {
-        std::wstring text = Text(L"IDS_MSG_REPLACE_ORIGINALS");
+        std::wstring text = DictText(L"IDS_MSG_REPLACE_ORIGINALS");
         for (size_t i = 0; i < originals.size() && i < 20; ++i) text += L"\n" + DisplayText(originals[i]);
         if (originals.size() > 20) text += L"\n\u2026";
         return ShowMessageBox(text.c_str(), MB_YESNO | MB_ICONWARNING, nullptr) == IDYES;
@@ -63,7 +59,7 @@ public:
     void OpenFolders(const std::vector<std::wstring>& open, const std::vector<std::wstring>& named) override {
         for (const std::wstring& folder : open) ShowInExplorer(folder.c_str(), TRUE);
         if (named.empty()) return;
-        std::wstring text = Text(L"IDS_MSG_MORE_OUTPUT_FOLDERS");
+        std::wstring text = DictText(L"IDS_MSG_MORE_OUTPUT_FOLDERS");
         for (const std::wstring& folder : named) text += L"\n" + DisplayText(folder);
         ShowMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION, nullptr);
     }
@@ -307,7 +303,7 @@ void CBatchProcessDlg::AddTemplateToHistory() {
 
 void CBatchProcessDlg::UpdateInputStatus() {
     const int count = list.ItemCount(), selected = list.SelectedCount();
-    status.SetWindowText(localization::FormatText(Text(L"IDS_BATCHDLG_INPUT_FILE_STATUS"), {count, selected}));
+    status.SetWindowText(localization::FormatText(DictText(L"IDS_BATCHDLG_INPUT_FILE_STATUS"), {count, selected}));
     remove.EnableWindow(selected > 0);
     remove_all.EnableWindow(count > 0);
 }
@@ -422,10 +418,10 @@ void CBatchProcessDlg::OnCommandId(UINT id, UINT code) {
             if (clicked) {
                 const std::wstring text = localization::FormatText(
                     L"*\t= %s\n#\t= %s\n$Y\t= %s\n$M\t= %s\n$D\t= %s\n$h\t= %s\n$m\t= %s\n$s\t= %s",
-                    {Text(L"IDS_BATCHDLG_FILENAME_TIP1"), Text(L"IDS_BATCHDLG_FILENAME_TIP2"),
-                     Text(L"IDS_BATCHDLG_FILENAME_YEAR"), Text(L"IDS_BATCHDLG_FILENAME_MONTH"),
-                     Text(L"IDS_BATCHDLG_FILENAME_DAY"), Text(L"IDS_BATCHDLG_FILENAME_HOUR"),
-                     Text(L"IDS_BATCHDLG_FILENAME_MINUTE"), Text(L"IDS_BATCHDLG_FILENAME_SECOND")});
+                    {DictText(L"IDS_BATCHDLG_FILENAME_TIP1"), DictText(L"IDS_BATCHDLG_FILENAME_TIP2"),
+                     DictText(L"IDS_BATCHDLG_FILENAME_YEAR"), DictText(L"IDS_BATCHDLG_FILENAME_MONTH"),
+                     DictText(L"IDS_BATCHDLG_FILENAME_DAY"), DictText(L"IDS_BATCHDLG_FILENAME_HOUR"),
+                     DictText(L"IDS_BATCHDLG_FILENAME_MINUTE"), DictText(L"IDS_BATCHDLG_FILENAME_SECOND")});
                 ShowMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION, nullptr);
             }
             return;
@@ -599,7 +595,7 @@ BOOL CBatchProcessDlg::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
             UpdateStartButton();
             // Files the add left out are named once.
             if (!list.left_out.empty()) {
-                std::wstring text = Text(L"IDS_MSG_FILES_LEFT_OUT");
+                std::wstring text = DictText(L"IDS_MSG_FILES_LEFT_OUT");
                 for (size_t i = 0; i < list.left_out.size() && i < 20; ++i) text += L"\n" + DisplayText(list.left_out[i]);
                 if (list.left_out.size() > 20) text += L"\n\u2026";
                 list.left_out.clear();
@@ -633,7 +629,7 @@ LRESULT CBatchProcessDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 bool CBatchProcessDlg::ChooseFolder(const wchar_t* title_key, std::wstring& folder) {
-    const std::wstring title = Text(title_key);
+    const std::wstring title = DictText(title_key);
     if (answer_folder && answer_folder(folder)) return true;
     CFolderPickerDialog picker(folder.c_str(), 0, this);
     picker.m_title = title.c_str();

@@ -9,6 +9,7 @@
 #include "platform/window/ui_loop.h"
 #include "platform/window/menu.h"
 #include "ui/framework/message_box.h"
+#include "ui/controls/dialog_controls.h"
 #include "utils/dictionary.h"
 #include "utils/shell_functions.h"
 #include "utils/text_format.h"
@@ -20,11 +21,6 @@ namespace {
 constexpr UINT kBarId = 0xFFFF;
 // Posted to the list by its thread when results wait.
 constexpr UINT WM_LV_THUMB_RESULTS = WM_USER + 0x1A0;
-
-std::wstring Text(const wchar_t* key) {
-    const wchar_t* text = localization::dictionary::LookupText(key);
-    return text ? text : key;
-}
 
 std::wstring SizeText(uint64_t bytes) {
     static const wchar_t* const kUnits[] = {L"B", L"KB", L"MB", L"GB", L"TB"};
@@ -328,9 +324,9 @@ void CFileThumbList::GetToolTipText(UINT id) {
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : item.path.substr(0, slash);
     tooltip_text = localization::FormatText(
         L"%s: %s\n%s: %d\u00D7%d(%.1fMP), %s\n%s: %s\n%s: %s",
-        {Text(L"IDS_NAME"), DisplayText(item.name), Text(L"IDS_SIZE"), item.width, item.height,
-         item.width * double(item.height) * 0.000001, SizeText(item.size), Text(L"IDS_DATE"), date,
-         Text(L"IDS_FOLDER"), DisplayText(folder)});
+        {DictText(L"IDS_NAME"), DisplayText(item.name), DictText(L"IDS_SIZE"), item.width, item.height,
+         item.width * double(item.height) * 0.000001, SizeText(item.size), DictText(L"IDS_DATE"), date,
+         DictText(L"IDS_FOLDER"), DisplayText(folder)});
 }
 
 // ---- scrolling and input ----
@@ -412,13 +408,13 @@ void CFileThumbList::ShowContextMenu(int hit, CPoint point) {
     CMenu menu;
     if (!menu.CreatePopupMenu()) return;
     if (rotatable) {
-        menu.AppendMenu(MF_STRING, kMenuRotateLeft, Text(L"IDS_ROTATEL").c_str());
-        menu.AppendMenu(MF_STRING, kMenuRotateRight, Text(L"IDS_ROTATER").c_str());
+        menu.AppendMenu(MF_STRING, kMenuRotateLeft, DictText(L"IDS_ROTATEL").c_str());
+        menu.AppendMenu(MF_STRING, kMenuRotateRight, DictText(L"IDS_ROTATER").c_str());
         menu.AppendMenu(MF_SEPARATOR);
     }
-    menu.AppendMenu(MF_STRING, kMenuRemove, Text(L"IDS_REMOVE").c_str());
+    menu.AppendMenu(MF_STRING, kMenuRemove, DictText(L"IDS_REMOVE").c_str());
     if (selected == 1)
-        menu.AppendMenu(MF_STRING, kMenuShow, (Text(L"IDS_FOLDERBROWSER_COMMAND_SHOWINEXP") + L"\u2026").c_str());
+        menu.AppendMenu(MF_STRING, kMenuShow, (DictText(L"IDS_FOLDERBROWSER_COMMAND_SHOWINEXP") + L"\u2026").c_str());
     POINT screen = point;
     ClientToScreen(&screen);
     const UINT choice = menu.TrackPopupMenu(TPM_RETURNCMD, screen.x, screen.y, GetParent());
@@ -623,7 +619,7 @@ int CFileThumbList::RotateSelected(bool right) {
             }
     }
     if (!failed.empty()) {
-        std::wstring text = Text(L"IDS_FILETHUMBLIST_ROTATE_FAILED");
+        std::wstring text = DictText(L"IDS_FILETHUMBLIST_ROTATE_FAILED");
         for (const std::wstring& path : failed) text += L"\n" + DisplayText(path);
         ShowMessageBox(text.c_str(), MB_OK | MB_ICONWARNING, nullptr);
     }

@@ -14,15 +14,11 @@
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/file_helpers.h"
 #include "ui/framework/message_box.h"
+#include "ui/controls/dialog_controls.h"
 #include "utils/dictionary.h"
 
 namespace LVCTRL {
 namespace {
-
-std::wstring Text(const wchar_t* key) {
-    const wchar_t* text = localization::dictionary::LookupText(key);
-    return text ? text : key;
-}
 
 const wchar_t* ReasonKey(ThumbItemRefusal why) {
     switch (why) {
@@ -78,18 +74,18 @@ int CFileThumbList::AddFile(const std::wstring& path) {
     {
         std::lock_guard<std::recursive_mutex> hold(items_lock);
         if (items.Contains(path)) {
-            left_out.push_back(path + L": " + Text(ReasonKey(why)));
+            left_out.push_back(path + L": " + DictText(ReasonKey(why)));
             return -1;
         }
     }
     item = ReadThumbItem(path, why);
     std::lock_guard<std::recursive_mutex> hold(items_lock);
     if (!item) {
-        left_out.push_back(path + L": " + Text(ReasonKey(why)));
+        left_out.push_back(path + L": " + DictText(ReasonKey(why)));
         return -1;
     }
     const int index = items.Insert(std::move(item));  // -1: listed meanwhile
-    if (index < 0) left_out.push_back(path + L": " + Text(ReasonKey(ThumbItemRefusal::kListed)));
+    if (index < 0) left_out.push_back(path + L": " + DictText(ReasonKey(ThumbItemRefusal::kListed)));
     return index;
 }
 
@@ -97,7 +93,7 @@ int CFileThumbList::AddFilesUnderProgress(const std::vector<std::wstring>& paths
     const int before = ItemCount();
     CMultiTaskProgressDlg progress(0, 0, 0, nullptr);
     ADD_FILES_TASK task{this, &paths};
-    progress.RunTask(Text(L"IDS_FILETHUMBLIST_ADDING_FILES"), AddFilesTaskProc, &task);
+    progress.RunTask(DictText(L"IDS_FILETHUMBLIST_ADDING_FILES"), AddFilesTaskProc, &task);
     return ItemCount() - before;
 }
 
@@ -126,7 +122,7 @@ void CFileThumbList::AfterAdding(int added) {
 
 bool CFileThumbList::AskIncludeSubfolders(const std::wstring& folder) {
     if (!HasVisibleSubfolder(folder)) return false;
-    return ShowMessageBox(Text(L"IDS_MSG_INCLUDE_SUBFOLDERS").c_str(), MB_YESNO | MB_ICONQUESTION, nullptr) == IDYES;
+    return ShowMessageBox(DictText(L"IDS_MSG_INCLUDE_SUBFOLDERS").c_str(), MB_YESNO | MB_ICONQUESTION, nullptr) == IDYES;
 }
 
 int CFileThumbList::AddFolder(const std::wstring& folder, UINT typeMask) {
