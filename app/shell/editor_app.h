@@ -107,7 +107,7 @@ public:
     void AddWhiteBalanceHistoryStep(int operation) override;
     void StepHistory(int64_t n) override;
     const ISingleSelectList* EditHistory() const override;
-    const ISingleSelectList* WatermarkHistory() const override { return nullptr; }
+    const ISingleSelectList* WatermarkHistory() const override { return &document->wm_history; }
     void BeginLivePreview() override;
     void UpdateLivePreview() override;
     void EndLivePreview() override;
@@ -193,6 +193,10 @@ public:
     // ---- IRegionalToolHost (and MainImageWnd above) ----
     CRightPanel_Regional* RegionalPage() override;
 
+    // A watermark change was recorded: the document is modified, the bars follow (nothing
+    // without a photo, nothing while one is being handled).
+    void WatermarkChanged();
+
     // Resize (210): the dialog from the last confirmed parameters, then the resize.
     void ResizeCommand();
 
@@ -223,6 +227,7 @@ private:
     void ShowHistograms(const ImageProcess::HISTOGRAM& after, const ImageProcess::HISTOGRAM& before);
 
     std::unique_ptr<CHelpDlg> help_dialog_;
+    bool wm_change_handling_ = false;
     // Panels: the left and right bars (312) or all four (313) shown or hidden together.
     void TogglePanels(bool all);
     // The clipping commands: both image windows and the histograms' toggles show the flags.

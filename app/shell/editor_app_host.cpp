@@ -36,6 +36,14 @@ void CZNLumivueApp::AddWhiteBalanceHistoryStep(int operation) { document->AddWhi
 
 void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
 
+void CZNLumivueApp::WatermarkChanged() {
+    if (wm_change_handling_ || !document->IsOpen()) return;
+    wm_change_handling_ = true;
+    document->SetModified(true);
+    DocumentChanged(DOC_CHANGE_CAPTION);
+    wm_change_handling_ = false;
+}
+
 // A gesture's live preview: the mask overlay stays off its frames, so that the user sees
 // the effect being dragged; it returns in one frame once the gesture ends.
 void CZNLumivueApp::BeginLivePreview() {
@@ -230,8 +238,25 @@ bool CZNLumivueApp::ChooseOpenFile(std::wstring& path, const std::wstring& folde
                               folder.c_str());
 }
 
+namespace {
+
+// The save options' output-size row: the size with the watermark step's frame added.
+SIZE* FramedOutputSize(SIZE* out, int width, int height) {
+    int w = width, h = height;
+    WatermarkFrame::WFGetFramedSize(w, h);
+    out->cx = w;
+    out->cy = h;
+    return out;
+}
+
+}  // namespace
+
 int CZNLumivueApp::ChooseSaveOptions(::SAVE_OPTIONS& options, std::string& profile_name, SIZE image_size) {
     CSaveOptionsDlgEx dialog(main_window.get());
+    // A probe photo tells whether the frame adds anything at all.
+    int probe_w = 32768, probe_h = 32768;
+    WatermarkFrame::WFGetFramedSize(probe_w, probe_h);
+    if (probe_w != 32768 || probe_h != 32768) dialog.output_size_function = FramedOutputSize;
     ::SAVE_OPTIONS given = options;
     given.width = image_size.cx;
     given.height = image_size.cy;
@@ -299,7 +324,9 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         RenderMainView();
     // A page shown for the first time fills its history and histogram.
     if (what & (DOC_CHANGE_HISTORY | DOC_CHANGE_LAYOUT)) {
-        for (CHistoryPanel* list : {&wnd.left_panel.global.history, &wnd.left_panel.regional.history}) {
+        for (CTextListPanel* list : {static_cast<CTextListPanel*>(&wnd.left_panel.global.history),
+                                     static_cast<CTextListPanel*>(&wnd.left_panel.regional.history),
+                                     static_cast<CTextListPanel*>(&wnd.left_panel.watermark.history)}) {
             list->UpdateHeight();
             if (list->m_hWnd) list->InvalidateRect(nullptr, FALSE);
         }

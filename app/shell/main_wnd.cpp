@@ -7,7 +7,7 @@
 namespace LVCTRL {
 
 CMainWnd::CMainWnd(CZNLumivueApp& app)
-    : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get()),
+    : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get(), &app.document->wm_history),
       right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr), app_(app) {
     min_track[0] = 900;
     min_track[1] = 768;
@@ -15,6 +15,7 @@ CMainWnd::CMainWnd(CZNLumivueApp& app)
 }
 
 BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    WatermarkFrame::WFSetMainFrame(m_hWnd);
     if (!CEditorMainWnd::CreateChildren(fs, colors)) return FALSE;
     SetEmptyMode(true);
     return TRUE;
@@ -98,7 +99,21 @@ void CMainWnd::OnClose() {
     CEditorMainWnd::OnClose();
 }
 
+LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WatermarkFrame::WM_LV_WF_CHANGED:
+            app_.WatermarkChanged();
+            return 0;
+        case WatermarkFrame::WM_LV_WF_HISTORY_SELECT:
+            app_.StepHistory(static_cast<int64_t>(wParam));
+            return 0;
+        default: break;
+    }
+    return CEditorMainWnd::WindowProc(message, wParam, lParam);
+}
+
 void CMainWnd::OnDestroy() {
+    WatermarkFrame::WFSetMainFrame(nullptr);
     CEditorMainWnd::OnDestroy();
     ::PostQuitMessage(0);
 }

@@ -30,6 +30,8 @@ public:
     void StoreDockStates();
 
 protected:
+    // The watermark step's notices: a recorded change, a history row clicked.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnClose() override;
     void OnDestroy() override;
 

@@ -37,8 +37,9 @@ void CBottomPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     if (cy > 1) settings_.bottomPanelHeight = std::clamp(UnscaleToDpi96(cy, fs->dpi_y), kBottomMin, kBottomMax);
 }
 
-CLeftPanel::CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets)
-    : global(host, history, presets), regional(host, history) {
+CLeftPanel::CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets,
+                       WatermarkFrame::CHistory* wm_history)
+    : global(host, history, presets), regional(host, history), watermark(wm_history) {
     min_track[0] = max_track[0] = kWidth96;
     children.push_back(&global);
     children.push_back(&regional);
