@@ -196,6 +196,9 @@ public:
     // A watermark change was recorded: the document is modified, the bars follow (nothing
     // without a photo, nothing while one is being handled).
     void WatermarkChanged();
+    // The watermark history's current design was replaced as a whole (a step recorded
+    // from outside the panels): the canvas and the panels follow it.
+    void WatermarkModelReplaced();
 
     // Resize (210): the dialog from the last confirmed parameters, then the resize.
     void ResizeCommand();

@@ -36,6 +36,8 @@ void CZNLumivueApp::AddWhiteBalanceHistoryStep(int operation) { document->AddWhi
 
 void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
 
+void CZNLumivueApp::WatermarkModelReplaced() { DocumentChanged(DOC_CHANGE_WATERMARK | DOC_CHANGE_HISTORY); }
+
 void CZNLumivueApp::WatermarkChanged() {
     if (wm_change_handling_ || !document->IsOpen()) return;
     wm_change_handling_ = true;
