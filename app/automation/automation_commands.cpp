@@ -205,8 +205,9 @@ void PresetPanel(Writer& w, CPresetPanel& panel) {
     w.EndObject();
 }
 
-// The watermark history's rows and the current design as its XML.
-void Watermark(Writer& w, const CEditorDocument& doc) {
+// The watermark history's rows, the current design as its XML and what the canvas shows.
+void Watermark(Writer& w, CZNLumivueApp& app) {
+    const CEditorDocument& doc = *app.document;
     const WatermarkFrame::CHistory& history = doc.wm_history;
     w.Key("watermark");
     w.StartObject();
@@ -230,6 +231,45 @@ void Watermark(Writer& w, const CEditorDocument& doc) {
     printer.SetStreamPrinting();
     root.Accept(&printer);
     String(w, "model_xml", printer.CStr());
+    if (app.main_window) {
+        const WatermarkFrame::CWFCanvas& canvas = app.main_window->wm_canvas;
+        const WatermarkFrame::WF_CANVAS_STATUS status = canvas.Status();
+        w.Key("canvas");
+        w.StartObject();
+        w.Key("shown");
+        w.Bool(canvas.m_hWnd && canvas.IsWindowVisible());
+        w.Key("photo");
+        w.StartArray();
+        w.Int(canvas.WorkingPhoto().width);
+        w.Int(canvas.WorkingPhoto().height);
+        w.EndArray();
+        w.Key("picture");
+        w.StartArray();
+        w.Int(status.width);
+        w.Int(status.height);
+        w.EndArray();
+        const WatermarkFrame::FRAME_LAYOUT& layout = canvas.Layout();
+        w.Key("layout");
+        w.StartArray();
+        w.Int(layout.width);
+        w.Int(layout.height);
+        w.EndArray();
+        w.Key("frame_quality");
+        w.Int(status.frame_quality);
+        w.Key("wm_quality");
+        w.Int(status.wm_quality);
+        w.Key("frame_version");
+        w.Int(status.frame_version);
+        w.Key("wm_version");
+        w.Int(status.wm_version);
+        w.Key("renders");
+        w.Uint64(status.renders);
+        w.Key("sharp_renders");
+        w.Uint64(status.sharp_renders);
+        w.Key("failed_renders");
+        w.Uint64(status.failed_renders);
+        w.EndObject();
+    }
     w.EndObject();
 }
 
@@ -255,7 +295,7 @@ void State(Writer& w, CZNLumivueApp& app) {
     w.EndArray();
     w.Key("history_index");
     w.Int(doc.IsOpen() ? static_cast<int>(doc.history.GetCurrentIndex()) : -1);
-    Watermark(w, doc);
+    Watermark(w, app);
     const EDIT_STATE& edit = doc.history.current_state;
     w.Key("masks");
     w.StartArray();

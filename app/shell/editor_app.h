@@ -199,6 +199,9 @@ public:
     // The watermark history's current design was replaced as a whole (a step recorded
     // from outside the panels): the canvas and the panels follow it.
     void WatermarkModelReplaced();
+    // The canvas follows the step: the photo and the design while the watermark step is
+    // on, nothing (no render thread) otherwise.
+    void FollowWatermarkStep();
 
     // Resize (210): the dialog from the last confirmed parameters, then the resize.
     void ResizeCommand();

@@ -38,6 +38,31 @@ void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
 
 void CZNLumivueApp::WatermarkModelReplaced() { DocumentChanged(DOC_CHANGE_WATERMARK | DOC_CHANGE_HISTORY); }
 
+void CZNLumivueApp::FollowWatermarkStep() {
+    if (!main_window) return;
+    WatermarkFrame::CWFCanvas& canvas = main_window->wm_canvas;
+    CEditorDocument& doc = *document;
+    if (doc.edit_step != 2 || !doc.develop_source) {
+        if (canvas.WorkingPhoto().IsValid(true)) canvas.Clear();
+        return;
+    }
+    if (!canvas.WorkingPhoto().IsValid(true)) {
+        WatermarkFrame::FILE_INFO info;
+        WatermarkFrame::WFFillFileInfo(info, doc.file, nullptr, &doc.metadata_edits);
+        canvas.SetFileInfo(info);
+        const CImageDataInfo* full = doc.develop_source.get();
+        const auto develop = [&doc, full](CImageDataInfo& target, const CImageDataInfo& source, double scale) {
+            DEVELOP_RENDER_OPTIONS options;
+            options.full_image = full;
+            return doc.bridge.ComputeDevelopImage(target, source, nullptr, nullptr, DEVELOP_KIND_ALL, &options, scale,
+                                                  0, 0);
+        };
+        if (const auto* working = ImageProcess::ColorProfile::GetCameraRgbProfile())
+            canvas.SetPhoto(*full, *working, develop);
+    }
+    canvas.OnModelChanged();
+}
+
 void CZNLumivueApp::WatermarkChanged() {
     if (wm_change_handling_ || !document->IsOpen()) return;
     wm_change_handling_ = true;
@@ -306,6 +331,7 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
     };
     if (layout && doc.IsOpen()) lay_out();
     if (what & DOC_CHANGE_IMAGES) ShowDocumentImages();
+    if (layout || (what & DOC_CHANGE_WATERMARK)) FollowWatermarkStep();
     if (layout) {
         if (!doc.IsOpen()) lay_out();
         // The regional page is made on its first showing, after the photo reached the

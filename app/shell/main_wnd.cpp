@@ -8,7 +8,8 @@ namespace LVCTRL {
 
 CMainWnd::CMainWnd(CZNLumivueApp& app)
     : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get(), &app.document->wm_history),
-      right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr), app_(app) {
+      right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr),
+      wm_canvas(&app.document->wm_history.current), app_(app) {
     min_track[0] = 900;
     min_track[1] = 768;
     left_panel.global.LoadPresetSettings(app.settings.editor);
@@ -24,7 +25,7 @@ BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
 BOOL CMainWnd::CreateCenterWnds() {
     if (!CEditorMainWnd::CreateCenterWnds()) return FALSE;
     RenderThrough(app_.document->bridge);
-    return TRUE;
+    return wm_canvas.Create({0, 0, 10, 10}, this, kCanvasId) && AddCenterWnd(&wm_canvas, L"wfcanvas");
 }
 
 void CMainWnd::PlacePanel(CDockableBar& bar, CDockablePanel& panel, int edge, int resizable, bool docked) {
@@ -61,6 +62,7 @@ void CMainWnd::OpenImage(const std::wstring& path) { app_.OpenImageFile(path); }
 
 void CMainWnd::SetEmptyMode(bool empty) {
     CEditorMainWnd::SetEmptyMode(empty);
+    if (!empty && app_.CurrentStep() == 2) ShowCenterWnd(L"wfcanvas");
     for (CDockablePanel* panel : {static_cast<CDockablePanel*>(&left_panel), static_cast<CDockablePanel*>(&right_panel)})
         if (panel->m_hWnd) panel->EnableWindow(!empty);
 }

@@ -5,6 +5,7 @@
 #include "app/window/edge_panels.h"
 #include "app/shell/editor_main_wnd.h"
 #include "editor/panels/top_panel.h"
+#include "watermark/ui/wf_canvas.h"
 
 namespace LVCTRL {
 
@@ -16,6 +17,9 @@ public:
     CBottomPanel bottom_panel;
     CLeftPanel left_panel;
     CRightPanel right_panel;
+    // The watermark step's centre (the display area stands in the other steps).
+    WatermarkFrame::CWFCanvas wm_canvas;
+    static constexpr UINT kCanvasId = 1010;
 
     explicit CMainWnd(CZNLumivueApp& app);
 
