@@ -202,6 +202,9 @@ public:
     // The canvas follows the step: the photo and the design while the watermark step is
     // on, nothing (no render thread) otherwise.
     void FollowWatermarkStep();
+    // The frame panels keep their folder in the settings and ask for pictures as the
+    // open command does (the automation's scripted path included).
+    void BindWatermarkPanels();
 
     // Resize (210): the dialog from the last confirmed parameters, then the resize.
     void ResizeCommand();
@@ -233,6 +236,8 @@ private:
     void ShowHistograms(const ImageProcess::HISTOGRAM& after, const ImageProcess::HISTOGRAM& before);
 
     std::unique_ptr<CHelpDlg> help_dialog_;
+    // An open dialog of the formats (or the automation's scripted path).
+    bool ChooseFile(std::wstring& path, const std::wstring& folder, UINT format_mask);
     bool wm_change_handling_ = false;
     // Panels: the left and right bars (312) or all four (313) shown or hidden together.
     void TogglePanels(bool all);

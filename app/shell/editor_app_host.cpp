@@ -38,6 +38,16 @@ void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
 
 void CZNLumivueApp::WatermarkModelReplaced() { DocumentChanged(DOC_CHANGE_WATERMARK | DOC_CHANGE_HISTORY); }
 
+void CZNLumivueApp::BindWatermarkPanels() {
+    WatermarkFrame::WF_PANEL_SETTINGS bound;
+    bound.last_frame_image_folder = &settings.editor.lastFrameImageFolder;
+    bound.last_shadow_values = settings.editor.shadowSliders;
+    bound.choose_picture = [this](std::wstring& path, const std::wstring& folder) {
+        return ChooseFile(path, folder, FORMAT_MASK_JPEG | FORMAT_MASK_PNG | FORMAT_MASK_BMP);
+    };
+    WatermarkFrame::WFBindPanelSettings(bound);
+}
+
 void CZNLumivueApp::FollowWatermarkStep() {
     if (!main_window) return;
     WatermarkFrame::CWFCanvas& canvas = main_window->wm_canvas;
@@ -254,15 +264,19 @@ int CZNLumivueApp::MessageBox(const std::wstring& text, UINT type, int* dont_ask
     return ShowMessageBox(text.c_str(), type, dont_ask);
 }
 
-bool CZNLumivueApp::ChooseOpenFile(std::wstring& path, const std::wstring& folder) {
+bool CZNLumivueApp::ChooseFile(std::wstring& path, const std::wstring& folder, UINT format_mask) {
     if (!scripted_file_path.empty()) {
         path.swap(scripted_file_path);
         scripted_file_path.clear();
         return true;
     }
-    return ShowOpenFileDialog(path, FORMAT_MASK_JPEG | FORMAT_MASK_TIFF | FORMAT_MASK_HEIF | FORMAT_MASK_PNG |
-                                        FORMAT_MASK_BMP | FORMAT_MASK_CAMERARAW,
-                              folder.c_str());
+    return ShowOpenFileDialog(path, format_mask, folder.c_str());
+}
+
+bool CZNLumivueApp::ChooseOpenFile(std::wstring& path, const std::wstring& folder) {
+    return ChooseFile(path, folder,
+                      FORMAT_MASK_JPEG | FORMAT_MASK_TIFF | FORMAT_MASK_HEIF | FORMAT_MASK_PNG | FORMAT_MASK_BMP |
+                          FORMAT_MASK_CAMERARAW);
 }
 
 namespace {
@@ -339,6 +353,7 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         if (doc.edit_step == 1) wnd.right_panel.regional.navigator.Bind(wnd.MainImageWnd());
     }
     if (what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_MASKS)) wnd.right_panel.regional.RefreshPanels();
+    if (what & (DOC_CHANGE_WATERMARK | DOC_CHANGE_LAYOUT)) wnd.right_panel.watermark.RefreshPanels();
     // A mask step, undo or redo: the brush paints the current mask as it now is. A stroke
     // it just recorded is on screen: its full-quality frame comes after the stroke's row.
     bool stroke_shown = false;

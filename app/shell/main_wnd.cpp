@@ -7,9 +7,10 @@
 namespace LVCTRL {
 
 CMainWnd::CMainWnd(CZNLumivueApp& app)
-    : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get(), &app.document->wm_history),
-      right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr),
-      wm_canvas(&app.document->wm_history.current), app_(app) {
+    : wm_canvas(&app.document->wm_history.current), top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get(), &app.document->wm_history),
+      right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr,
+                  &app.document->wm_history.current, &wm_canvas),
+      app_(app) {
     min_track[0] = 900;
     min_track[1] = 768;
     left_panel.global.LoadPresetSettings(app.settings.editor);

@@ -13,13 +13,14 @@ class CZNLumivueApp;
 
 class CMainWnd : public CEditorMainWnd {
 public:
+    // The watermark step's centre (the display area stands in the other steps); made
+    // before the right panel, whose watermark page edits what it shows.
+    WatermarkFrame::CWFCanvas wm_canvas;
+    static constexpr UINT kCanvasId = 1010;
     CTopPanel top_panel;
     CBottomPanel bottom_panel;
     CLeftPanel left_panel;
     CRightPanel right_panel;
-    // The watermark step's centre (the display area stands in the other steps).
-    WatermarkFrame::CWFCanvas wm_canvas;
-    static constexpr UINT kCanvasId = 1010;
 
     explicit CMainWnd(CZNLumivueApp& app);
 

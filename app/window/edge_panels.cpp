@@ -61,8 +61,9 @@ BOOL CRightPanelGlobalPage::CreateChildren(ThemeFontSet* fs, const ThemeColorTab
     return !strip_ || top_part.ReplacePanels(strip_);
 }
 
-CRightPanel::CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip)
-    : global(host, strip), regional(host), settings_(settings) {
+CRightPanel::CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip,
+                         WatermarkFrame::WF_SETTINGS* design, WatermarkFrame::CWFCanvas* canvas)
+    : global(host, strip), regional(host), watermark(host, design, canvas), settings_(settings) {
     min_track[0] = kRightMin;
     max_track[0] = kRightMax;
     children.push_back(&global);
