@@ -231,6 +231,20 @@ void Watermark(Writer& w, CZNLumivueApp& app) {
     printer.SetStreamPrinting();
     root.Accept(&printer);
     String(w, "model_xml", printer.CStr());
+    // What Save As writes at the photo's own size, and the values kept between runs.
+    int framed_w = doc.develop_source ? doc.develop_source->width : 0;
+    int framed_h = doc.develop_source ? doc.develop_source->height : 0;
+    WatermarkFrame::WFGetFramedSize(framed_w, framed_h);
+    w.Key("framed_size");
+    w.StartArray();
+    w.Int(framed_w);
+    w.Int(framed_h);
+    w.EndArray();
+    String(w, "last_frame_image_folder", Utf8(app.settings.editor.lastFrameImageFolder));
+    w.Key("shadow_values");
+    w.StartArray();
+    for (int value : app.settings.editor.shadowSliders) w.Int(value);
+    w.EndArray();
     if (app.main_window) {
         const WatermarkFrame::CWFCanvas& canvas = app.main_window->wm_canvas;
         const WatermarkFrame::WF_CANVAS_STATUS status = canvas.Status();
