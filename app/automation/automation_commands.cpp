@@ -205,18 +205,14 @@ void PresetPanel(Writer& w, CPresetPanel& panel) {
     w.EndObject();
 }
 
-// The watermark history's rows, the current design as its XML and what the canvas shows.
-void Watermark(Writer& w, CZNLumivueApp& app) {
-    const CEditorDocument& doc = *app.document;
-    const WatermarkFrame::CHistory& history = doc.wm_history;
-    w.Key("watermark");
-    w.StartObject();
+// A history's rows (text and value) and its current row (-1 without a list).
+void HistoryList(Writer& w, const ISingleSelectList* list) {
     w.Key("history");
     w.StartArray();
-    for (int64_t i = 0; i < history.GetCount(); ++i) {
+    for (int64_t i = 0; list && i < list->GetCount(); ++i) {
         std::wstring text, value;
-        history.GetItem(i)->GetText(text);
-        history.GetItem(i)->GetValueText(value);
+        list->GetItem(i)->GetText(text);
+        list->GetItem(i)->GetValueText(value);
         w.StartObject();
         String(w, "text", Utf8(text));
         String(w, "value", Utf8(value));
@@ -224,7 +220,16 @@ void Watermark(Writer& w, CZNLumivueApp& app) {
     }
     w.EndArray();
     w.Key("history_index");
-    w.Int(static_cast<int>(history.GetCurrentIndex()));
+    w.Int(list ? static_cast<int>(list->GetCurrentIndex()) : -1);
+}
+
+// The watermark history's rows, the current design as its XML and what the canvas shows.
+void Watermark(Writer& w, CZNLumivueApp& app) {
+    const CEditorDocument& doc = *app.document;
+    const WatermarkFrame::CHistory& history = doc.wm_history;
+    w.Key("watermark");
+    w.StartObject();
+    HistoryList(w, &history);
     TiXmlElement root("watermark_model");
     WatermarkFrame::WFModelWriteXml(history.current, &root);
     TiXmlPrinter printer;
@@ -268,20 +273,15 @@ void Watermark(Writer& w, CZNLumivueApp& app) {
         w.Int(layout.width);
         w.Int(layout.height);
         w.EndArray();
-        w.Key("frame_quality");
-        w.Int(status.frame_quality);
-        w.Key("wm_quality");
-        w.Int(status.wm_quality);
-        w.Key("frame_version");
-        w.Int(status.frame_version);
-        w.Key("wm_version");
-        w.Int(status.wm_version);
-        w.Key("renders");
-        w.Uint64(status.renders);
-        w.Key("sharp_renders");
-        w.Uint64(status.sharp_renders);
-        w.Key("failed_renders");
-        w.Uint64(status.failed_renders);
+        const std::pair<const char*, int64_t> numbers[] = {
+            {"frame_quality", status.frame_quality}, {"wm_quality", status.wm_quality},
+            {"frame_version", status.frame_version}, {"wm_version", status.wm_version},
+            {"renders", int64_t(status.renders)},    {"sharp_renders", int64_t(status.sharp_renders)},
+            {"failed_renders", int64_t(status.failed_renders)}};
+        for (const auto& [key, value] : numbers) {
+            w.Key(key);
+            w.Int64(value);
+        }
         w.EndObject();
     }
     w.EndObject();
@@ -295,20 +295,7 @@ void State(Writer& w, CZNLumivueApp& app) {
     w.Key("modified");
     w.Bool(doc.modified);
     String(w, "open_file", Utf8(doc.IsOpen() ? doc.Path() : std::wstring()));
-    w.Key("history");
-    w.StartArray();
-    for (int64_t i = 0; doc.IsOpen() && i < doc.history.GetCount(); ++i) {
-        std::wstring text, value;
-        doc.history.GetItem(i)->GetText(text);
-        doc.history.GetItem(i)->GetValueText(value);
-        w.StartObject();
-        String(w, "text", Utf8(text));
-        String(w, "value", Utf8(value));
-        w.EndObject();
-    }
-    w.EndArray();
-    w.Key("history_index");
-    w.Int(doc.IsOpen() ? static_cast<int>(doc.history.GetCurrentIndex()) : -1);
+    HistoryList(w, doc.IsOpen() ? &doc.history : nullptr);
     Watermark(w, app);
     const EDIT_STATE& edit = doc.history.current_state;
     w.Key("masks");

@@ -39,7 +39,7 @@ protected:
     std::vector<int> Sides() { return {Frame().top, Frame().bottom, Frame().left, Frame().right}; }
     // A slider row of the simple part moved to `value` and released.
     void Drag(int row, int value) {
-        CSimpleFramePanel::Row& r = panel.simple.rows[row];
+        WF_SLIDER_ROW& r = panel.simple.rows[row];
         const int start = r.slider.position;
         r.slider.SetPos(value);
         panel.simple.OnValueChanged(&r.edit);
@@ -137,7 +137,7 @@ TEST_F(FramePanel, ShapesOutlineAndTypeSwitches) {
     panel.shadow.check.SetCheck(1);
     Command(panel, WFShadowControls::kCheckId);
     EXPECT_EQ(LastRow(), L"Photo Cast Shadow|Show");
-    WFShadowControls::Row& angle = panel.shadow.rows[3];
+    WF_SLIDER_ROW& angle = panel.shadow.rows[3];
     EXPECT_TRUE(angle.slider.IsWindowVisible());
     angle.slider.SetPos(900);
     panel.OnValueChanged(&angle.edit);

@@ -33,6 +33,29 @@ struct WF_PANEL_SETTINGS {
 void WFBindPanelSettings(const WF_PANEL_SETTINGS& settings);
 const WF_PANEL_SETTINGS& WFPanelSettings();
 
+// A panel row: label, slider and value edit over one stored integer.
+struct WF_SLIDER_ROW {
+    LVCTRL::CLabel label;
+    LVCTRL::CSlider slider;
+    LVCTRL::CValueEdit edit;
+
+    // Placed at y across the width; the next row's top.
+    int Layout(int y, int width);
+    void Enable(bool on);
+    // Shown and enabled, or hidden and disabled.
+    void Show(bool on);
+};
+// Its label key and range in stored units.
+struct WF_ROW_RANGE {
+    const wchar_t* key;
+    int minimum, maximum, step, decimals;
+};
+// Creates `count` rows with their labels' texts and ranges, ids from *next_id (slider,
+// then edit); FALSE when a window cannot be made.
+BOOL WFCreateSliderRows(WF_SLIDER_ROW* rows, const WF_ROW_RANGE* ranges, int count, CWnd* parent, UINT* next_id);
+// The dictionary's text of a key.
+const wchar_t* WFText(const wchar_t* key);
+
 class CBaseFramePanel : public LVCTRL::CAdjustSubPanel {
 public:
     CWFCanvas* canvas = nullptr;   // null until known; a nested part takes its parent's
@@ -57,11 +80,7 @@ public:
 
     LVCTRL::CTextCheckButton check;
     LVCTRL::CColorButton color;
-    struct Row {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    } rows[4];
+    WF_SLIDER_ROW rows[4];
 
     BOOL Create(CWnd* parent);
     // Shows or hides the rows (nothing when they already are so).
