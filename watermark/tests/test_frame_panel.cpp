@@ -114,6 +114,8 @@ TEST_F(FramePanel, ShapesOutlineAndTypeSwitches) {
     EXPECT_EQ(Frame().photo_shape, 2);
     EXPECT_EQ(LastRow(), L"Photo Shape|Ellipse");
     EXPECT_FALSE(panel.simple.rows[CSimpleFramePanel::ROW_ROUNDNESS].slider.IsWindowEnabled());
+    EXPECT_TRUE(panel.simple.shapes[2].GetCheck());
+    EXPECT_FALSE(panel.simple.shapes[0].GetCheck());
     Command(panel.simple, CSimpleFramePanel::kFirstShapeId);  // rectangle
     EXPECT_TRUE(panel.simple.rows[CSimpleFramePanel::ROW_ROUNDNESS].slider.IsWindowEnabled());
     EXPECT_EQ(panel.simple.rows[CSimpleFramePanel::ROW_ROUNDNESS].slider.position, 40);

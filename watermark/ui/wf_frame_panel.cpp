@@ -39,6 +39,8 @@ BOOL CFramePanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors
         return FALSE;
     for (LVCTRL::CSplitLine& line : separators)
         if (!line.Create(0, this)) return FALSE;
+    simple_button.ModifyStyle(0, WS_GROUP);
+    separators[0].ModifyStyle(0, WS_GROUP);
     if (!simple.Create(0, 0, client_size[0], 0, this) || !image.Create(0, 0, client_size[0], 0, this)) return FALSE;
     if (!effects_label.Create(WFText(L"IDS_FRAMEPANEL_PHOTO_EFFECTS"), label_style, away, this, 0xFFFF) ||
         !outline_check.Create(WFText(L"IDS_OUTLINE"), away, this, kOutlineId) ||

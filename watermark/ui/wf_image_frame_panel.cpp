@@ -47,6 +47,8 @@ BOOL CImageFramePanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* c
         !layout_label.Create(WFText(L"IDS_FRAMEPANEL_LAYOUT"), label_style, away, this, 0xFFFF))
         return FALSE;
     background.opens_dialog = 1;
+    aspect_original.ModifyStyle(0, WS_GROUP);
+    photo_on_top.ModifyStyle(0, WS_GROUP);
     UINT id = kFirstRowId;
     if (!WFCreateSliderRows(rows, kRows, ROW_COUNT, this, &id)) return FALSE;
     for (LVCTRL::CSplitLine& line : separators)
@@ -58,7 +60,8 @@ BOOL CImageFramePanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* c
 int CImageFramePanel::CalcHeight(ThemeFontSet* fs) {
     const int R = fs->metrics[3], gap = fs->metrics[4], margin = fs->metrics[5];
     const int lines = 8;  // change, aspect, scale | layout, on top, horizontal, vertical | background
-    return 2 * margin + lines * R + (lines - 1) * gap + 2 * (2 * margin + 1);
+    // Two separators stand in for two of the gaps between lines.
+    return 2 * margin + lines * R + (lines - 3) * gap + 2 * (2 * margin + 1);
 }
 
 void CImageFramePanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {

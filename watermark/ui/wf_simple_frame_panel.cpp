@@ -52,6 +52,10 @@ BOOL CSimpleFramePanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* 
         !outline_photo.Create(WFText(L"IDS_PHOTO"), away, this, kOutlinePhotoId))
         return FALSE;
     color.opens_dialog = outline_color.opens_dialog = 1;
+    // Two radio groups: the shapes, and the outline's shape.
+    for (CWnd* first : {static_cast<CWnd*>(&shapes[0]), static_cast<CWnd*>(&outline_check),
+                        static_cast<CWnd*>(&outline_frame)})
+        first->ModifyStyle(0, WS_GROUP);
     for (LVCTRL::CSplitLine& line : separators)
         if (!line.Create(0, this)) return FALSE;
     UpdateRowVisibility();
@@ -63,7 +67,8 @@ int CSimpleFramePanel::CalcHeight(ThemeFontSet* fs) {
     const bool outline = model->frame.outline_enable != 0;
     // colour, width title, four sides | shape, roundness | outline [, shape, width, offset]
     const int lines = 6 + 2 + 1 + (outline ? 3 : 0);
-    return 2 * margin + lines * R + (lines - 1) * gap + 2 * (2 * margin + 1);
+    // Two separators stand in for two of the gaps between lines.
+    return 2 * margin + lines * R + (lines - 3) * gap + 2 * (2 * margin + 1);
 }
 
 void CSimpleFramePanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
