@@ -151,5 +151,30 @@ TEST_F(FramePanel, ShapesOutlineAndTypeSwitches) {
     EXPECT_FALSE(angle.slider.IsWindowVisible());
 }
 
+// A layer panel's row: one step of its operation when released on another value, none
+// when released where it began.
+TEST_F(FramePanel, ALayerPanelRecordsItsControlsOperation) {
+    class OpacityPanel : public CBaseWMPanel {
+    public:
+        using CBaseWMPanel::CBaseWMPanel;
+        WF_SLIDER_ROW row;
+        BOOL CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) override {
+            static constexpr WF_ROW_RANGE kOpacity = {L"IDS_OPACITY", 1, 100, 5, 0};
+            UINT id = 1000;
+            return CBaseWMPanel::CreateChildren(fs, colors) && WFCreateSliderRows(&row, &kOpacity, 1, this, &id);
+        }
+        int WFGetControlOperation(CWnd* control) override { return control == &row.edit ? WF_OP_WM_OPACITY : -1; }
+    } layer_panel(&history.current.layers);
+    ASSERT_TRUE(layer_panel.Create(0, 0, 320, 0, &top));
+    const int64_t rows = history.GetCount();
+    layer_panel.row.slider.SetPos(35);
+    layer_panel.OnEndAdjust(&layer_panel.row.edit, 0);
+    EXPECT_EQ(history.GetCount(), rows);
+    layer_panel.OnEndAdjust(&layer_panel.row.edit, 1);
+    EXPECT_EQ(LastRow(), L"Watermark Opacity|35");
+    layer_panel.OnEndAdjust(&layer_panel.row.slider, 1);  // a control without an operation
+    EXPECT_EQ(history.GetCount(), rows + 1);
+}
+
 }  // namespace
 }  // namespace WatermarkFrame

@@ -58,13 +58,29 @@ void CBaseFramePanel::OnAdjusted() {
     if (canvas && canvas->m_hWnd) canvas->OnFrameChanged();
 }
 
-void CBaseFramePanel::OnEndAdjust(CWnd* control, int changed) {
-    if (!changed) return;
-    const int operation = WFGetControlOperation(control);
+namespace {
+
+// One step of the control's operation, described by its edit's text.
+void RecordAdjustment(CWnd* control, int operation) {
     if (operation < 0) return;
     std::wstring text;
     if (auto* edit = dynamic_cast<LVCTRL::CValueEdit*>(control)) text = edit->ValueText(edit->value);
     WFRecordChange(operation, text);
+}
+
+}  // namespace
+
+void CBaseFramePanel::OnEndAdjust(CWnd* control, int changed) {
+    if (changed) RecordAdjustment(control, WFGetControlOperation(control));
+}
+
+void CBaseWMPanel::OnAdjusted() {
+    if (auto* parent = dynamic_cast<CBaseWMPanel*>(GetParent())) canvas = parent->canvas;
+    if (canvas && canvas->m_hWnd) canvas->OnWatermarksChanged();
+}
+
+void CBaseWMPanel::OnEndAdjust(CWnd* control, int changed) {
+    if (changed) RecordAdjustment(control, WFGetControlOperation(control));
 }
 
 BOOL WFShadowControls::Create(CWnd* parent) {

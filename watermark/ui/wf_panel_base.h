@@ -1,4 +1,5 @@
-// The bases of the watermark step's property panels: every change redraws the canvas,
+// The bases of the watermark step's property panels (the frame's and the layers'): every
+// change redraws the canvas,
 // and a drag or edit that ended on another value records one watermark history step with
 // the control's operation. Also the cast-shadow controls the frame panel and the layer
 // panels share, and the last shadow values new layers start with.
@@ -65,6 +66,21 @@ public:
     explicit CBaseFramePanel(WF_SETTINGS* model) : model(model) {}
 
     // The canvas redraws the frame.
+    void OnAdjusted() override;
+    // A changed value records the control's operation with the edit's text.
+    void OnEndAdjust(CWnd* control, int changed) override;
+    // The WF_OPERATION of a control; -1: none.
+    virtual int WFGetControlOperation(CWnd* /*control*/) { return -1; }
+};
+
+class CBaseWMPanel : public LVCTRL::CAdjustSubPanel {
+public:
+    CWFCanvas* canvas = nullptr;  // null until known; a nested part takes its parent's
+    WATERMARK_LIST* layers;       // the live design's layers
+
+    explicit CBaseWMPanel(WATERMARK_LIST* layers) : layers(layers) {}
+
+    // The canvas redraws the watermarks.
     void OnAdjusted() override;
     // A changed value records the control's operation with the edit's text.
     void OnEndAdjust(CWnd* control, int changed) override;
