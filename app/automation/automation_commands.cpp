@@ -59,14 +59,17 @@ std::string RegionDigest(const CSelectedRegion* region) {
     return text;
 }
 
-// A digest (FNV-1a) of the picture the left panel's histogram shows.
-std::string PictureDigest(const HistogramPicture& picture) {
+// FNV-1a of the bytes, as 16 hex digits.
+std::string BytesDigest(const uint8_t* bytes, size_t size) {
     uint64_t h = 1469598103934665603ull;
-    for (const uint8_t byte : picture.pixels) h = (h ^ byte) * 1099511628211ull;
+    for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
     return text;
 }
+
+// A digest of the picture the left panel's histogram shows.
+std::string PictureDigest(const HistogramPicture& picture) { return BytesDigest(picture.pixels, sizeof picture.pixels); }
 
 void String(Writer& w, const char* key, const std::string& value) {
     w.Key(key);
@@ -198,6 +201,65 @@ void PresetPanel(Writer& w, CPresetPanel& panel) {
             w.Bool(VisibleInPanel(panel, item.itemRect));
             w.EndObject();
         }
+    w.EndArray();
+    w.EndObject();
+}
+
+// The folder strip of the bottom panel: folder, history, status line, paints and per cell
+// the name (bytes), selection, thumbnail and screen rectangle.
+void Browser(Writer& w, CPhotoBrowser& browser) {
+    CFolderPhotoList& strip = browser.strip;
+    const CFolderPhotoListModel& model = strip.Model();
+    w.StartObject();
+    String(w, "folder", Utf8(model.CurrentFolder()));
+    w.Key("history");
+    w.StartArray();
+    for (const HISTORY_ITEM& entry : model.History()) {
+        const std::string bytes = Utf8(entry.folder);
+        w.String(bytes.c_str(), static_cast<rapidjson::SizeType>(bytes.size()));
+    }
+    w.EndArray();
+    w.Key("history_position");
+    w.Int64(model.HistoryPosition());
+    String(w, "status", Utf8(browser.StatusText()));
+    w.Key("paints");
+    w.Uint64(strip.Paints());
+    w.Key("first_visible");
+    w.Int64(strip.FirstVisible());
+    w.Key("anchor");
+    w.Int64(model.AnchorIndex());
+    w.Key("watching");
+    w.Bool(strip.Watching());
+    w.Key("thumbnail_bytes");
+    w.Uint64(strip.ThumbnailBytes());
+    w.Key("back_enabled");
+    w.Bool(browser.back_button.m_hWnd && browser.back_button.IsWindowEnabled());
+    w.Key("forward_enabled");
+    w.Bool(browser.forward_button.m_hWnd && browser.forward_button.IsWindowEnabled());
+    w.Key("items");
+    w.StartArray();
+    const auto& items = model.Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const LISTITEM& item = *items[i];
+        w.StartObject();
+        String(w, "name", Utf8(item.name));
+        w.Key("kind");
+        w.Int(item.kind);
+        w.Key("selected");
+        w.Bool(item.selected != 0);
+        w.Key("thumbnail");
+        w.Bool(item.thumbnail != nullptr);
+        String(w, "thumbnail_digest", item.thumbnail ? BytesDigest(item.thumbnail->bgra.data(), item.thumbnail->bgra.size()) : std::string());
+        w.Key("current");
+        w.Bool(&item == model.CurrentFileItem());
+        RECT r = strip.CellRect(static_cast<std::ptrdiff_t>(i));
+        if (strip.m_hWnd) strip.ClientToScreen(&r);
+        w.Key("screen");
+        w.StartArray();
+        for (const int v : {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)}) w.Int(v);
+        w.EndArray();
+        w.EndObject();
+    }
     w.EndArray();
     w.EndObject();
 }
@@ -338,6 +400,9 @@ void State(Writer& w, CZNLumivueApp& app) {
             w.Int(view->scroll_x);
             w.Key("scroll_y");
             w.Int(view->scroll_y);
+            // Reduced copies made so far: each reads the whole photo.
+            w.Key("reductions");
+            w.Int(view->rescales_finished.load());
             w.EndObject();
         }
         // The pixel readout under the current step's histogram: W H R G B / X Y H S L.
@@ -357,6 +422,8 @@ void State(Writer& w, CZNLumivueApp& app) {
         w.Int(app.live_histogram.MadeCount());
         w.Key("presets");
         PresetPanel(w, app.main_window->left_panel.global.presets);
+        w.Key("browser");
+        Browser(w, app.main_window->bottom_panel.browser);
     }
     w.EndObject();
 }

@@ -180,7 +180,7 @@ void CZNLumivueApp::TogglePanels(bool all) {
 }
 
 void CZNLumivueApp::OnAppCommand(WORD id) {
-    if (main_window && main_window->current_center) main_window->current_center->SetFocus();
+    if (main_window) main_window->SetDefaultFocus();
     const CPresetPreviewPause preset_pause(main_window ? &main_window->left_panel.global : nullptr);
     switch (id) {
         case ID_LV_FILE_OPEN: OpenImageFile(std::wstring()); return;
@@ -280,9 +280,16 @@ bool CZNLumivueApp::ActivateFromSecondInstance(const std::vector<std::string>& a
     return true;
 }
 
-void CZNLumivueApp::OpenImageFile(const std::wstring& path) {
+void CZNLumivueApp::OpenImageFile(const std::wstring& path, bool from_browser) {
     if (!path.empty()) open_requests.push_back(path);
-    document->OpenImageFile(path);
+    if (!document->OpenImageFile(path) || !main_window) return;
+    // The browser shows the photo's folder with the photo framed.
+    CPhotoBrowser& browser = main_window->bottom_panel.browser;
+    const std::wstring& opened = document->file.path;
+    const size_t slash = opened.rfind(L'/');
+    if (!from_browser && slash != std::wstring::npos && browser.ShowFolder(slash == 0 ? L"/" : opened.substr(0, slash)))
+        browser.strip.ScrollToName(opened.substr(slash + 1));
+    browser.strip.SelectFile(opened);
 }
 
 bool CZNLumivueApp::ConfirmCloseDocument() { return document->ConfirmDiscard(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/window/edge_panels.h"
+#include "app/shell/browser_host.h"
 #include "app/shell/editor_main_wnd.h"
 #include "editor/panels/top_panel.h"
 
@@ -38,6 +39,7 @@ private:
     void PlacePanel(CDockableBar& bar, CDockablePanel& panel, int edge, int resizable, bool docked);
 
     CZNLumivueApp& app_;
+    CBrowserHost browser_host_;
 };
 
 }  // namespace LVCTRL
