@@ -167,6 +167,10 @@ TEST_F(BatchDialog, APresetBringsBackTheFormatOptions) {
         Select(d.format_combo, 1);  // TIFF
         ModalScript format({On<LVCTRL::CBatchFileFormatDlg>([](LVCTRL::CBatchFileFormatDlg& f) {
             EXPECT_FALSE(f.quality_slider.IsWindowVisible());
+            if (const char* dir = getenv("LUMIVUE_SHOT_DIR")) {
+                SettleUi(300);
+                SaveScreenArea(f.GetFrameWidget(), std::string(dir) + "/batch_format_tiff.png");
+            }
             Select(f.compression_list, 2);
             Select(f.bit_depth_list, 1);
             for (int i = 0; i < f.color_space_list.GetCount(); ++i) {
