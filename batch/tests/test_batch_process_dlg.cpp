@@ -131,6 +131,15 @@ TEST_F(BatchDialog, TemplateExampleHistoryAndWhatEnablesStart) {
         EXPECT_FALSE(d.remove_all.IsWindowEnabled());
     });
     EXPECT_EQ(dialog.params->output.filename_list.size(), 20u);
+    // The same dialog again without files: the list keeps what it held, the history too,
+    // and the thumbnail thread works again.
+    dialog.list.AddFiles(photos);
+    WithDialog(dialog, nullptr, [&](CBatchProcessDlg& d) {
+        EXPECT_EQ(d.template_combo.GetCount(), 20);
+        EXPECT_EQ(d.list.ItemCount(), 2);
+        for (int i = 0; i < 200 && d.list.ThumbnailsHeld() < 2; ++i) SettleUi(20);
+        EXPECT_EQ(d.list.ThumbnailsHeld(), 2);
+    });
 }
 
 TEST_F(BatchDialog, WindowStateRoundTripsAndIsClamped) {
