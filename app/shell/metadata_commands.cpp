@@ -7,6 +7,9 @@
 #include "browser/dialogs/metadata_dialog.h"
 #include "browser/dialogs/metadata_presets.h"
 #include "browser/dialogs/metadata_write_task.h"
+#include "browser/dialogs/photo_collect_dialog.h"
+#include "ui/framework/file_dialogs.h"
+#include "utils/dictionary.h"
 #include "ui/framework/message_box.h"
 
 namespace LVCTRL {
@@ -41,11 +44,17 @@ void CZNLumivueApp::EditImageMetadataCommand() {
 
 void CZNLumivueApp::EditMetadataCommand(const std::vector<std::wstring>& paths) {
     PrepareMetadataEditing();
+    // Folders stand for the photos in them that can hold metadata.
+    std::vector<std::wstring> files;
+    if (!CollectPhotosWithProgress(paths, FORMAT_MASK_JPEG | FORMAT_MASK_TIFF | FORMAT_MASK_HEIF | FORMAT_MASK_CAMERARAW,
+                                   localization::dictionary::LookupText(L"IDS_METADATA"), main_window.get(), files) ||
+        files.empty())
+        return;
     std::vector<ImageFile::IMAGE_FILE_DATA> records;
     FILE_INFO_REQUEST request;
-    request.names = &paths;
+    request.names = &files;
     request.records = &records;
-    if (!RunOnWorker(WM_LV_WORKER_READ_FILE_INFO, 0, &request, static_cast<int>(paths.size()), kRequestWaitMs)) return;
+    if (!RunOnWorker(WM_LV_WORKER_READ_FILE_INFO, 0, &request, static_cast<int>(files.size()), kRequestWaitMs)) return;
     // The files that could not be read are named; the rest are edited.
     if (!request.error.empty()) ShowMessageBox(request.error.c_str(), MB_OK | MB_ICONWARNING, nullptr);
     if (records.empty()) return;
