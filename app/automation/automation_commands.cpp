@@ -1,7 +1,10 @@
 #include "app/automation/automation_commands.h"
 
+#include "app/automation/batch_dump.h"
+
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QToolTip>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -25,6 +28,9 @@
 #include "ui/controls/window_dump.h"
 #include "ui/framework/message_box.h"
 #include "utils/text_functions.h"
+#include "utils/xml_file.h"
+#include "watermark/ui/wf_history_panel.h"
+#include "watermark/wf_model_xml.h"
 
 namespace LVCTRL {
 
@@ -205,6 +211,88 @@ void PresetPanel(Writer& w, CPresetPanel& panel) {
     w.EndObject();
 }
 
+// A history's rows (text and value) and its current row (-1 without a list).
+void HistoryList(Writer& w, const ISingleSelectList* list) {
+    w.Key("history");
+    w.StartArray();
+    for (int64_t i = 0; list && i < list->GetCount(); ++i) {
+        std::wstring text, value;
+        list->GetItem(i)->GetText(text);
+        list->GetItem(i)->GetValueText(value);
+        w.StartObject();
+        String(w, "text", Utf8(text));
+        String(w, "value", Utf8(value));
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Key("history_index");
+    w.Int(list ? static_cast<int>(list->GetCurrentIndex()) : -1);
+}
+
+// The watermark history's rows, the current design as its XML and what the canvas shows.
+void Watermark(Writer& w, CZNLumivueApp& app) {
+    const CEditorDocument& doc = *app.document;
+    const WatermarkFrame::CHistory& history = doc.wm_history;
+    w.Key("watermark");
+    w.StartObject();
+    HistoryList(w, &history);
+    TiXmlElement root("watermark_model");
+    WatermarkFrame::WFModelWriteXml(history.current, &root);
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    root.Accept(&printer);
+    String(w, "model_xml", printer.CStr());
+    // What Save As writes at the photo's own size, and the values kept between runs.
+    int framed_w = doc.develop_source ? doc.develop_source->width : 0;
+    int framed_h = doc.develop_source ? doc.develop_source->height : 0;
+    WatermarkFrame::WFGetFramedSize(framed_w, framed_h);
+    w.Key("framed_size");
+    w.StartArray();
+    w.Int(framed_w);
+    w.Int(framed_h);
+    w.EndArray();
+    String(w, "last_frame_image_folder", Utf8(app.settings.editor.lastFrameImageFolder));
+    w.Key("shadow_values");
+    w.StartArray();
+    for (int value : app.settings.editor.shadowSliders) w.Int(value);
+    w.EndArray();
+    if (app.main_window) {
+        const WatermarkFrame::CWFCanvas& canvas = app.main_window->wm_canvas;
+        const WatermarkFrame::WF_CANVAS_STATUS status = canvas.Status();
+        w.Key("canvas");
+        w.StartObject();
+        w.Key("shown");
+        w.Bool(canvas.m_hWnd && canvas.IsWindowVisible());
+        w.Key("photo");
+        w.StartArray();
+        w.Int(canvas.WorkingPhoto().width);
+        w.Int(canvas.WorkingPhoto().height);
+        w.EndArray();
+        w.Key("picture");
+        w.StartArray();
+        w.Int(status.width);
+        w.Int(status.height);
+        w.EndArray();
+        const WatermarkFrame::FRAME_LAYOUT& layout = canvas.Layout();
+        w.Key("layout");
+        w.StartArray();
+        w.Int(layout.width);
+        w.Int(layout.height);
+        w.EndArray();
+        const std::pair<const char*, int64_t> numbers[] = {
+            {"frame_quality", status.frame_quality}, {"wm_quality", status.wm_quality},
+            {"frame_version", status.frame_version}, {"wm_version", status.wm_version},
+            {"renders", int64_t(status.renders)},    {"sharp_renders", int64_t(status.sharp_renders)},
+            {"failed_renders", int64_t(status.failed_renders)}};
+        for (const auto& [key, value] : numbers) {
+            w.Key(key);
+            w.Int64(value);
+        }
+        w.EndObject();
+    }
+    w.EndObject();
+}
+
 // The folder strip of the bottom panel: folder, history, status line, paints and per cell
 // the name (bytes), selection, thumbnail and screen rectangle.
 void Browser(Writer& w, CPhotoBrowser& browser) {
@@ -272,20 +360,8 @@ void State(Writer& w, CZNLumivueApp& app) {
     w.Key("modified");
     w.Bool(doc.modified);
     String(w, "open_file", Utf8(doc.IsOpen() ? doc.Path() : std::wstring()));
-    w.Key("history");
-    w.StartArray();
-    for (int64_t i = 0; doc.IsOpen() && i < doc.history.GetCount(); ++i) {
-        std::wstring text, value;
-        doc.history.GetItem(i)->GetText(text);
-        doc.history.GetItem(i)->GetValueText(value);
-        w.StartObject();
-        String(w, "text", Utf8(text));
-        String(w, "value", Utf8(value));
-        w.EndObject();
-    }
-    w.EndArray();
-    w.Key("history_index");
-    w.Int(doc.IsOpen() ? static_cast<int>(doc.history.GetCurrentIndex()) : -1);
+    HistoryList(w, doc.IsOpen() ? &doc.history : nullptr);
+    Watermark(w, app);
     const EDIT_STATE& edit = doc.history.current_state;
     w.Key("masks");
     w.StartArray();
@@ -497,6 +573,9 @@ std::string Dump(CZNLumivueApp& app) {
     }
     w.Key("state");
     State(w, app);
+    w.Key("batch");
+    if (app.batch_dialog) WriteBatchDialogState(w, *app.batch_dialog);
+    else w.Null();
     w.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());
 }
@@ -577,6 +656,33 @@ std::string HandleAutomationRequest(CZNLumivueApp& app, const std::string& reque
         Utf8ToWide(text, wide);
         return app.document->UpdateRegionMask(static_cast<int>(id), nullptr, wide) ? R"({"ok":true})"
                                                                           : Error("no mask step was recorded");
+    }
+    if (verb == "wf_model") {
+        // A design read from a model XML becomes the watermark history's next step.
+        std::string path;
+        std::getline(in >> std::ws, path);
+        if (path.empty()) return Error("wf_model needs a path");
+        const std::wstring wide = platform::window::WideFromNativePath(QByteArray::fromStdString(path));
+        std::unique_ptr<TiXmlElement> root(LoadXmlFromFile(wide.c_str()));
+        if (!root) return Error("the model could not be read");
+        WatermarkFrame::WF_SETTINGS model;
+        WatermarkFrame::WFModelReadXml(model, root.get());
+        if (!app.document->IsOpen()) return Error("no photo");
+        WatermarkFrame::WFRecordChange(WatermarkFrame::WF_OP_APPLY_PRESET, CEditorDocument::TitleOfPath(wide), &model);
+        app.WatermarkModelReplaced();
+        return R"({"ok":true})";
+    }
+    if (verb == "metadata") {
+        // The metadata dialog over the files (tab-separated), as the edit-metadata command opens it.
+        std::string line;
+        std::getline(in >> std::ws, line);
+        std::vector<std::wstring> paths;
+        std::istringstream list(line);
+        for (std::string path; std::getline(list, path, '\t');)
+            if (!path.empty()) paths.push_back(platform::window::WideFromNativePath(QByteArray::fromStdString(path)));
+        if (paths.empty()) return Error("metadata needs paths");
+        QTimer::singleShot(0, [&app, paths] { app.EditMetadataCommand(paths); });
+        return R"({"ok":true})";
     }
     if (verb == "dialog") {
         if (!ReadNumber(in, id)) return Error("dialog needs a button id");

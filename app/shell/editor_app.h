@@ -27,6 +27,7 @@ inline constexpr UINT WM_LV_APP_TOOL_STATE = 0x475;
 // Posted by the main image window's render thread when a live frame's histogram is ready.
 inline constexpr UINT WM_LV_APP_LIVE_HISTOGRAM = 0x476;
 
+class CBatchProcessDlg;
 class CHelpDlg;
 class CMainWnd;
 
@@ -108,7 +109,7 @@ public:
     void AddWhiteBalanceHistoryStep(int operation) override;
     void StepHistory(int64_t n) override;
     const ISingleSelectList* EditHistory() const override;
-    const ISingleSelectList* WatermarkHistory() const override { return nullptr; }
+    const ISingleSelectList* WatermarkHistory() const override { return &document->wm_history; }
     void BeginLivePreview() override;
     void UpdateLivePreview() override;
     void EndLivePreview() override;
@@ -194,8 +195,36 @@ public:
     // ---- IRegionalToolHost (and MainImageWnd above) ----
     CRightPanel_Regional* RegionalPage() override;
 
+    // A watermark change was recorded: the document is modified, the bars follow (nothing
+    // without a photo, nothing while one is being handled).
+    void WatermarkChanged();
+    // The watermark history's current design was replaced as a whole (a step recorded
+    // from outside the panels): the canvas and the panels follow it.
+    void WatermarkModelReplaced();
+    // The canvas follows the step: the photo and the design while the watermark step is
+    // on, nothing (no render thread) otherwise.
+    void FollowWatermarkStep();
+    // The frame panels keep their folder in the settings and ask for pictures as the
+    // open command does (the automation's scripted path included).
+    void BindWatermarkPanels();
+
     // Resize (210): the dialog from the last confirmed parameters, then the resize.
     void ResizeCommand();
+
+    // File > Batch (105): the batch dialog with these files (or the list it kept), then
+    // its settings into batch.xml (batch_command.cpp).
+    void BatchCommand(const std::vector<std::wstring>* files);
+    CBatchProcessDlg& BatchDialog();
+    std::unique_ptr<CBatchProcessDlg> batch_dialog;  // made on first use, kept between runs
+
+    // ---- metadata (metadata_commands.cpp) ----
+    // View > Metadata (314): the open photo's metadata, whose edits its next save writes.
+    void EditImageMetadataCommand();
+    // The metadata dialog over the files (those that cannot be read are named), writing
+    // into them.
+    void EditMetadataCommand(const std::vector<std::wstring>& paths);
+    struct ImageMetadata;
+    std::shared_ptr<ImageMetadata> image_metadata;
 
     // F1 and the start-up request: the help and tips dialog.
     void OnShowTips();
@@ -203,6 +232,8 @@ public:
     void ShowAbout();
 
 private:
+    // The metadata presets folder and the history file, for the metadata dialogs.
+    void PrepareMetadataEditing();
     // The tool set with its settings, preview stages and help sections (first of the
     // main window's parts).
     void CreateImageWndTools();
@@ -224,6 +255,9 @@ private:
     void ShowHistograms(const ImageProcess::HISTOGRAM& after, const ImageProcess::HISTOGRAM& before);
 
     std::unique_ptr<CHelpDlg> help_dialog_;
+    // An open dialog of the formats (or the automation's scripted path).
+    bool ChooseFile(std::wstring& path, const std::wstring& folder, UINT format_mask);
+    bool wm_change_handling_ = false;
     // Panels: the left and right bars (312) or all four (313) shown or hidden together.
     void TogglePanels(bool all);
     // The clipping commands: both image windows and the histograms' toggles show the flags.

@@ -7,9 +7,11 @@
 namespace LVCTRL {
 
 CMainWnd::CMainWnd(CZNLumivueApp& app)
-    : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get()),
-      right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr), app_(app),
-      browser_host_(app) {
+    : wm_canvas(&app.document->wm_history.current), top_panel(&app), bottom_panel(app.settings.editor),
+      left_panel(&app, &app.document->history, app.preset_manager.get(), &app.document->wm_history),
+      right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr,
+                  &app.document->wm_history.current, &wm_canvas),
+      app_(app), browser_host_(app) {
     bottom_panel.browser.SetHost(&browser_host_);
     // The automation hook's "file PATH" answers the folder picker as it answers the file dialogs.
     bottom_panel.browser.folder_combo.scripted_pick = [&app](std::wstring& chosen) {
@@ -24,6 +26,7 @@ CMainWnd::CMainWnd(CZNLumivueApp& app)
 }
 
 BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    WatermarkFrame::WFSetMainFrame(m_hWnd);
     if (!CEditorMainWnd::CreateChildren(fs, colors)) return FALSE;
     SetEmptyMode(true);
     return TRUE;
@@ -32,7 +35,7 @@ BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
 BOOL CMainWnd::CreateCenterWnds() {
     if (!CEditorMainWnd::CreateCenterWnds()) return FALSE;
     RenderThrough(app_.document->bridge);
-    return TRUE;
+    return wm_canvas.Create({0, 0, 10, 10}, this, kCanvasId) && AddCenterWnd(&wm_canvas, L"wfcanvas");
 }
 
 void CMainWnd::PlacePanel(CDockableBar& bar, CDockablePanel& panel, int edge, int resizable, bool docked) {
@@ -70,6 +73,7 @@ void CMainWnd::OpenImage(const std::wstring& path) { app_.OpenImageFile(path); }
 
 void CMainWnd::SetEmptyMode(bool empty) {
     CEditorMainWnd::SetEmptyMode(empty);
+    if (!empty && app_.CurrentStep() == 2) ShowCenterWnd(L"wfcanvas");
     for (CDockablePanel* panel : {static_cast<CDockablePanel*>(&left_panel), static_cast<CDockablePanel*>(&right_panel)})
         if (panel->m_hWnd) panel->EnableWindow(!empty);
 }
@@ -109,7 +113,21 @@ void CMainWnd::OnClose() {
     CEditorMainWnd::OnClose();
 }
 
+LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WatermarkFrame::WM_LV_WF_CHANGED:
+            app_.WatermarkChanged();
+            return 0;
+        case WatermarkFrame::WM_LV_WF_HISTORY_SELECT:
+            app_.StepHistory(static_cast<int64_t>(wParam));
+            return 0;
+        default: break;
+    }
+    return CEditorMainWnd::WindowProc(message, wParam, lParam);
+}
+
 void CMainWnd::OnDestroy() {
+    WatermarkFrame::WFSetMainFrame(nullptr);
     CEditorMainWnd::OnDestroy();
     ::PostQuitMessage(0);
 }
