@@ -90,7 +90,7 @@ struct Stages {
     Stages() {
         CImageDataInfo second;
         const std::wstring path = Wide(TheSetup().photo);
-        ok = TheSetup().ok && engine.DecodeImage(file, decoded, second, path.c_str(), false, {}) == 0 &&
+        ok = TheSetup().ok && engine.DecodeImage(file, decoded, second, path.c_str(), false) == 0 &&
              engine.FillDevelopFromImage(develop, decoded, file.colorProfile) == 0;
     }
 };
@@ -107,7 +107,7 @@ void BM_worker_stage_decode(benchmark::State& state) {
     bench::RunCounted(state, [&] {
         ImageFile::IMAGE_FILE_DATA file;
         CImageDataInfo decoded, second;
-        return s.ok && s.engine.DecodeImage(file, decoded, second, path.c_str(), false, {}) == 0;
+        return s.ok && s.engine.DecodeImage(file, decoded, second, path.c_str(), false) == 0;
     });
 }
 

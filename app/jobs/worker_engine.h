@@ -26,7 +26,7 @@ public:
     // finished while the decode goes on, where the loader tells them.
     virtual int DecodeImage(ImageFile::IMAGE_FILE_DATA& record, CImageDataInfo& decoded,
                             CImageDataInfo& second, const wchar_t* path, bool raw,
-                            const std::function<void(int rows)>& rows);
+                            const std::function<void(int rows)>& rows = {});
     // A decoded raw image to the linear working image and its tone data.
     virtual bool ConvertRaw(CImageDataInfo& source, RAW_TONE_DATA& tone, const CImageDataInfo& decoded,
                             const ImageFile::IMAGE_FILE_DATA& record);

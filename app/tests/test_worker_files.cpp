@@ -59,6 +59,19 @@ protected:
         ASSERT_TRUE(worker.PostRequest(message, 0, request));
         ASSERT_TRUE(WaitProgressDone(kGenerousMs));
     }
+    // The worker's open of a file: its result and what it filled.
+    struct Loaded {
+        ImageFile::IMAGE_FILE_DATA file;
+        DEVELOP_BLOCK tone;
+        CImageDataInfo source, develop;
+        int result = -1;
+    };
+    void Load(const std::filesystem::path& file, Loaded& out) {
+        const std::wstring path = Wide(file);
+        LOAD_IMAGE_REQUEST request{-7, path.c_str(), &out.file, &out.tone, &out.source, &out.develop};
+        Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
+        out.result = request.result;
+    }
 
     std::filesystem::path dir;
     CWorkThread worker;
@@ -142,27 +155,25 @@ bool SamePixels(const CImageDataInfo& a, const CImageDataInfo& b) {
 // linear source and the tone tables are those of developing the decoded picture
 // after the decode, bit for bit.
 TEST_F(WorkerFilesTest, JpegDevelopedWhileItDecodesMatchesTheDevelopAfterTheDecode) {
-    const std::wstring path = Wide(WriteColourfulJpeg(dir / "tall.jpg", 333, 1111));
-    ImageFile::IMAGE_FILE_DATA file;
-    DEVELOP_BLOCK tone;
-    CImageDataInfo source, develop;
-    LOAD_IMAGE_REQUEST request{-7, path.c_str(), &file, &tone, &source, &develop};
-    Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
-    ASSERT_EQ(request.result, 0);
+    const std::filesystem::path file = WriteColourfulJpeg(dir / "tall.jpg", 333, 1111);
+    Loaded loaded;
+    Load(file, loaded);
+    ASSERT_EQ(loaded.result, 0);
 
     CWorkerEngine engine;
     ImageFile::IMAGE_FILE_DATA record;
     CImageDataInfo decoded, second, expected_develop, expected_source;
     RAW_TONE_DATA expected_tone;
-    ASSERT_EQ(engine.DecodeImage(record, decoded, second, path.c_str(), false, {}), 0);
+    ASSERT_EQ(engine.DecodeImage(record, decoded, second, Wide(file).c_str(), false, {}), 0);
     ASSERT_EQ(engine.FillDevelopFromImage(expected_develop, decoded, record.colorProfile), 0);
     ASSERT_TRUE(engine.DeriveSource(expected_source, expected_tone, expected_develop, record.hdr != 0));
-    EXPECT_TRUE(SamePixels(develop, expected_develop));
-    EXPECT_TRUE(SamePixels(source, expected_source));
-    EXPECT_EQ(0, std::memcmp(tone.tone.levels, expected_tone.levels, sizeof expected_tone.levels));
-    EXPECT_EQ(0, std::memcmp(tone.tone.anchors, expected_tone.anchors, sizeof expected_tone.anchors));
-    ASSERT_TRUE(tone.tone.display_lut && expected_tone.display_lut);
-    EXPECT_EQ(0, std::memcmp(tone.tone.display_lut->data, expected_tone.display_lut->data, 65536 * sizeof(uint16_t)));
+    EXPECT_TRUE(SamePixels(loaded.develop, expected_develop));
+    EXPECT_TRUE(SamePixels(loaded.source, expected_source));
+    const RAW_TONE_DATA& tone = loaded.tone.tone;
+    EXPECT_EQ(0, std::memcmp(tone.levels, expected_tone.levels, sizeof expected_tone.levels));
+    EXPECT_EQ(0, std::memcmp(tone.anchors, expected_tone.anchors, sizeof expected_tone.anchors));
+    ASSERT_TRUE(tone.display_lut && expected_tone.display_lut);
+    EXPECT_EQ(0, std::memcmp(tone.display_lut->data, expected_tone.display_lut->data, 65536 * sizeof(uint16_t)));
 }
 
 // A JPEG cut off in its pixel data fails the open after some of its rows were already
@@ -172,23 +183,15 @@ TEST_F(WorkerFilesTest, JpegCutOffWhileItsRowsAreDevelopedFailsCleanly) {
     for (const double kept : {0.3, 0.8, 0.99}) {
         SCOPED_TRACE(kept);
         std::ofstream(dir / "cut.jpg", std::ios::binary) << whole.substr(0, size_t(double(whole.size()) * kept));
-        const std::wstring path = Wide(dir / "cut.jpg");
-        ImageFile::IMAGE_FILE_DATA file;
-        DEVELOP_BLOCK tone;
-        CImageDataInfo source, develop;
-        LOAD_IMAGE_REQUEST request{0, path.c_str(), &file, &tone, &source, &develop};
-        Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
-        EXPECT_NE(request.result, 0);
+        Loaded cut;
+        Load(dir / "cut.jpg", cut);
+        EXPECT_NE(cut.result, 0);
         EXPECT_FALSE(std::filesystem::exists(dir / "temp" / "metadata.dat"));
     }
-    const std::wstring path = Wide(dir / "whole.jpg");
-    ImageFile::IMAGE_FILE_DATA file;
-    DEVELOP_BLOCK tone;
-    CImageDataInfo source, develop;
-    LOAD_IMAGE_REQUEST request{0, path.c_str(), &file, &tone, &source, &develop};
-    Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
-    EXPECT_EQ(request.result, 0);
-    EXPECT_EQ(develop.height, 2000);
+    Loaded loaded;
+    Load(dir / "whole.jpg", loaded);
+    EXPECT_EQ(loaded.result, 0);
+    EXPECT_EQ(loaded.develop.height, 2000);
 }
 
 TEST_F(WorkerFilesTest, RotatingThreeFilesWhoseSecondIsMissing) {
