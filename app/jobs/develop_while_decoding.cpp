@@ -5,6 +5,7 @@
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "platform/imaging/page_advice.h"
+#include "platform/thread/system_info.h"
 
 namespace LVCTRL {
 
@@ -48,8 +49,13 @@ void CDevelopWhileDecoding::RowsDecoded(const CImageDataInfo& decoded, int rows)
             start_code_ = ImageFile::ERR_NOT_ENOUGH_MEMORY;
             return;
         }
+        // The runs take the decoding thread's priority, and with it its band threads.
+        const int priority = platform::GetThreadPriorityLevel();
         try {
-            thread_ = std::thread([this] { Run(); });
+            thread_ = std::thread([this, priority] {
+                platform::SetThreadPriorityLevel(priority);
+                Run();
+            });
         } catch (const std::system_error&) {
             start_code_ = -1;  // called from inside the codec: nothing may be thrown through it
             return;
