@@ -38,15 +38,15 @@ void CDevelopWhileDecoding::RowsDecoded(const CImageDataInfo& decoded, int rows)
         Stop(true);
         return;
     }
-    if (!started_) {
-        started_ = true;
+    if (!asked_) {
+        asked_ = true;
         decoded_ = &decoded;
-        if (!develop_.Create(decoded.width, decoded.height, 3, 2)) {
-            start_code_ = 9;
-            return;
-        }
-        if (!source_.Create(decoded.width, decoded.height, 3, 2)) {
-            start_code_ = ImageFile::ERR_NOT_ENOUGH_MEMORY;
+        // Short of memory with the decoded picture there: the caller develops it after
+        // the decode, when it is freed on the way.
+        if (!develop_.Create(decoded.width, decoded.height, 3, 2) ||
+            !source_.Create(decoded.width, decoded.height, 3, 2)) {
+            develop_.Empty();
+            source_.Empty();
             return;
         }
         // The runs take the decoding thread's priority, and with it its band threads.
@@ -57,9 +57,12 @@ void CDevelopWhileDecoding::RowsDecoded(const CImageDataInfo& decoded, int rows)
                 Run();
             });
         } catch (const std::system_error&) {
-            start_code_ = -1;  // called from inside the codec: nothing may be thrown through it
+            // Called from inside the codec: nothing may be thrown through it.
+            develop_.Empty();
+            source_.Empty();
             return;
         }
+        started_ = true;
     }
     {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -100,7 +103,6 @@ void CDevelopWhileDecoding::Run() {
 }
 
 int CDevelopWhileDecoding::Finish(RAW_TONE_DATA& tone) {
-    if (start_code_) return start_code_;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         decoded_rows_ = decoded_->height;

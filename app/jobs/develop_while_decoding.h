@@ -27,11 +27,11 @@ public:
     // On the decoding thread: rows [0, rows) of `decoded` are final; -1: the decode
     // failed, and once this returns nothing reads `decoded` any more.
     void RowsDecoded(const CImageDataInfo& decoded, int rows);
-    // Whether any rows were heard of: without, the caller develops the decoded picture itself.
+    // Whether rows were heard of and are being developed: without, the caller
+    // develops the decoded picture itself.
     bool Started() const { return started_; }
-    // After a decode that succeeded: the remaining rows, then the tone data. 0, 9 when
-    // the develop source, ERR_NOT_ENOUGH_MEMORY when the source could not be
-    // allocated, -1 when a pass failed.
+    // After a decode that succeeded: the remaining rows, then the tone data. 0, or -1
+    // when a pass failed.
     int Finish(RAW_TONE_DATA& tone);
 
 private:
@@ -43,8 +43,8 @@ private:
     CImageDataInfo& source_;
     const ImageFile::IMAGE_FILE_DATA& record_;
     const CImageDataInfo* decoded_ = nullptr;
-    bool started_ = false;
-    int start_code_ = 0;
+    bool asked_ = false;    // rows were heard of
+    bool started_ = false;  // and the thread runs
     bool run_failed_ = false;  // the thread's own until it ends
     std::mutex mutex_;
     std::condition_variable changed_;
