@@ -1,9 +1,12 @@
 #include "utils/xml_file.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +44,37 @@ bool ReadDocumentFile(const wchar_t* path, std::string& out) {
     std::string utf8;
     if (!path || !*path || WideToUtf8(path, utf8) == -1) return false;
     return platform::ReadWholeFile(utf8, out, kMaxFileSize) && !out.empty();
+}
+
+// A plain document ends at its first zero byte; what follows it (the pictures a watermark
+// preset carries) is neither read nor counted against the size limit.
+bool ReadDocumentText(const wchar_t* path, std::string& out) {
+    out.clear();
+    std::string utf8;
+    if (!path || !*path || WideToUtf8(path, utf8) == -1) return false;
+    const int fd = platform::OpenRegularFile(utf8, O_RDONLY);
+    if (fd < 0) return false;
+    char block[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        const char* zero = static_cast<const char*>(memchr(block, 0, static_cast<size_t>(n)));
+        const size_t take = zero ? static_cast<size_t>(zero - block) : static_cast<size_t>(n);
+        if (out.size() + take > kMaxFileSize) {
+            ok = false;
+            break;
+        }
+        out.append(block, take);
+        if (zero) break;
+    }
+    close(fd);
+    if (!ok) out.clear();
+    return ok && !out.empty();
 }
 
 // ---- checking a text before TinyXML sees it ----
@@ -465,7 +499,7 @@ bool PrepareXmlText(std::string& text) {
 
 TiXmlElement* LoadXmlFromFile(const wchar_t* path) {
     std::string text;
-    if (!ReadDocumentFile(path, text)) return nullptr;
+    if (!ReadDocumentText(path, text)) return nullptr;
     return LoadXmlFromText(text.data(), text.size());
 }
 
