@@ -233,3 +233,25 @@ TEST(ResourceKey, FormAndCheck) {
           L"4D2_1_00112233445566778899AABBCCDDEEFF/../../x"})
         EXPECT_FALSE(WFIsResourceKey(bad)) << Native(bad);
 }
+
+TEST(BuiltinPresets, EveryOneLoadsWithItsPictures) {
+    wmtest::PresetFolder folder;
+    int count = 0, with_pictures = 0;
+    for (const auto& entry : fs::directory_iterator(LUMIVUE_WM_PRESETS_DIR)) {
+        SCOPED_TRACE(entry.path().string());
+        CWFPreset preset;
+        std::wstring path;
+        Utf8ToWide(entry.path().string(), path);
+        ASSERT_TRUE(preset.LoadFromFile(path.c_str(), FALSE));
+        ++count;
+        WF_SETTINGS model;
+        CWFPreset::GetModelWithResources(preset, model, false);
+        ForEachPicturePath(model, [&](const std::wstring& picture) {
+            CWFImage image;
+            EXPECT_EQ(image.Load(picture, wmtest::Srgb()), 0);
+            ++with_pictures;
+        });
+    }
+    EXPECT_GE(count, 6);
+    EXPECT_GE(with_pictures, 3);
+}
