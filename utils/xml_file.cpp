@@ -1,12 +1,9 @@
 #include "utils/xml_file.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -52,27 +49,14 @@ bool ReadDocumentText(const wchar_t* path, std::string& out) {
     out.clear();
     std::string utf8;
     if (!path || !*path || WideToUtf8(path, utf8) == -1) return false;
-    const int fd = platform::OpenRegularFile(utf8, O_RDONLY);
-    if (fd < 0) return false;
-    char block[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        const char* zero = static_cast<const char*>(memchr(block, 0, static_cast<size_t>(n)));
-        const size_t take = zero ? static_cast<size_t>(zero - block) : static_cast<size_t>(n);
-        if (out.size() + take > kMaxFileSize) {
-            ok = false;
-            break;
-        }
-        out.append(block, take);
-        if (zero) break;
-    }
-    close(fd);
+    const bool ok = platform::ReadFileBlocks(utf8, [&](const char* data, size_t n) {
+        if (!data) return 1;
+        const char* zero = static_cast<const char*>(memchr(data, 0, n));
+        const size_t take = zero ? static_cast<size_t>(zero - data) : n;
+        if (take > kMaxFileSize - out.size()) return -1;
+        out.append(data, take);
+        return zero ? 0 : 1;
+    });
     if (!ok) out.clear();
     return ok && !out.empty();
 }

@@ -19,6 +19,8 @@
 #include "ui/framework/file_helpers.h"
 #include "ui/framework/message_box.h"
 #include "utils/dictionary.h"
+#include "watermark/presets/resource_file.h"
+#include "watermark/presets/wf_presets_manager.h"
 
 namespace LVCTRL {
 
@@ -62,6 +64,11 @@ bool CZNLumivueApp::CreateMainWindow() {
         std::make_unique<GlobalPresetManager>(folders.builtinGlobalPresetsFolder, folders.userGlobalPresetsFolder);
     preset_manager->LoadFolders(true);
     preset_manager->LoadFolders(false);
+    WatermarkFrame::WFSetResourceFolder(folders.watermarkCacheFolder);
+    WatermarkFrame::CWFPresetsManager& watermark_presets = WatermarkFrame::WFPresetsManager();
+    watermark_presets.folder = folders.userWatermarkPresetsFolder;
+    ScanPresetFolder(watermark_presets.presets.get(), watermark_presets.folder.c_str(),
+                     watermark_presets.extension.c_str());
     main_window = std::make_unique<CMainWnd>(*this);
     main_wnd = main_window.get();
     if (!main_window->CreateMainWnd(settings.base.mainWndRect)) {

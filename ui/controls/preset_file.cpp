@@ -1,12 +1,10 @@
 #include "ui/controls/preset_file.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -54,31 +52,18 @@ void SetIdElement(TiXmlElement* root, UniqueID id) {
 // Copies what follows the document in the file at source (its first zero byte and every
 // byte after it) to the writer, unchanged; nothing for a file without a zero byte.
 bool CopyDataAfterDocument(const std::string& source, AtomicFileWriter& writer) {
-    const int fd = platform::OpenRegularFile(source, O_RDONLY);
-    if (fd < 0) return false;
-    char block[65536];
-    bool found = false, ok = true;
-    for (;;) {
-        const ssize_t n = read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        size_t from = 0;
+    bool found = false;
+    return platform::ReadFileBlocks(source, [&](const char* data, size_t n) {
+        if (!data) return 1;
         if (!found) {
-            const char* zero = static_cast<const char*>(memchr(block, 0, static_cast<size_t>(n)));
-            if (!zero) continue;
+            const char* zero = static_cast<const char*>(memchr(data, 0, n));
+            if (!zero) return 1;
             found = true;
-            from = static_cast<size_t>(zero - block);
+            n -= static_cast<size_t>(zero - data);
+            data = zero;
         }
-        if (!writer.Write(block + from, static_cast<size_t>(n) - from)) {
-            ok = false;
-            break;
-        }
-    }
-    close(fd);
-    return ok;
+        return writer.Write(data, n) ? 1 : -1;
+    });
 }
 
 // The printed document, then what `after` writes (when given), as the file's new content.

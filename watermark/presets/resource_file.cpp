@@ -23,6 +23,7 @@ namespace WatermarkFrame {
 
 namespace {
 
+// Embedded pictures are checked against their digest in pieces of this size.
 constexpr size_t kHashPiece = 0x80000;
 
 std::mutex g_folder_lock;
@@ -101,27 +102,24 @@ bool WFGetResourceFileInfo(const wchar_t* path, WF_RESOURCE_INFO& info, std::vec
     info = WF_RESOURCE_INFO();
     if (contents) contents->clear();
     if (!path || !*path) return false;
-    struct stat st {};
-    const int fd = platform::OpenRegularFile(Utf8(path), O_RDONLY, &st);
-    if (fd < 0) return false;
-    bool ok = static_cast<uint64_t>(st.st_size) <= kMaxResourceSize;
-    std::vector<uint8_t> piece(kHashPiece);
     MD5Generator md5;
     md5.Begin();
     uint64_t size = 0;
-    while (ok) {
-        const ssize_t n = read(fd, piece.data(), piece.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        size += static_cast<uint64_t>(n);
-        if (size > kMaxResourceSize) ok = false;
-        md5.Update(piece.data(), static_cast<size_t>(n));
-        if (ok && contents) contents->insert(contents->end(), piece.data(), piece.data() + n);
-    }
-    close(fd);
+    struct stat st {};
+    const bool ok = platform::ReadFileBlocks(
+        Utf8(path),
+        [&](const char* data, size_t n) {
+            if (n > kMaxResourceSize - size) return -1;
+            if (!data) {
+                if (contents) contents->reserve(n);
+                return 1;
+            }
+            size += n;
+            md5.Update(data, n);
+            if (contents) contents->insert(contents->end(), data, data + n);
+            return 1;
+        },
+        &st);
     md5.End();
     if (!ok) {
         if (contents) contents->clear();

@@ -50,6 +50,11 @@ CWFPresetsManager::CWFPresetsManager() {
     extension = kWFPresetExtension;
 }
 
+CWFPresetsManager& WFPresetsManager() {
+    static CWFPresetsManager manager;
+    return manager;
+}
+
 std::vector<std::wstring> WFMissingFonts(const WF_SETTINGS& model) {
     std::set<std::wstring> missing;
     for (const WATERMARK_SETTINGS& layer : model.layers.items)

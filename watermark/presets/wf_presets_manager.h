@@ -46,6 +46,10 @@ public:
     void ClearAppliedPreset() override {}
 };
 
+// The process's watermark preset manager; the application sets its folder and loads it
+// at start-up.
+CWFPresetsManager& WFPresetsManager();
+
 // Copies the built-in presets (builtin_folder's "*.znwmp" files) into the manager's
 // folder. A user's file of the same name with other content is replaced only when the
 // user agrees (one question naming them all). Reloads the collection when anything was

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "watermark/presets/resource_file.h"
+#include "watermark/render/drawing.h"
+#include "watermark/render/image_cache.h"
+#include "watermark/render/render_model.h"
 #include "watermark/tests/render_fixture.h"
 
 namespace wmtest {
@@ -37,6 +40,20 @@ WatermarkFrame::WF_SETTINGS PresetFolder::ImageModel(const std::wstring& frame,
         model.layers.items.push_back(layer);
     }
     return model;
+}
+
+std::string Native(const std::wstring& path) {
+    std::string out;
+    WideToUtf8(path, out);
+    return out;
+}
+
+bool Render(const WatermarkFrame::WF_SETTINGS& model, CImageDataInfo& out) {
+    CImageDataInfo photo;
+    Pattern(photo, 120, 80);
+    WatermarkFrame::CWFImageCache cache;
+    return WatermarkFrame::WFRenderModel(model, out, photo, cache, WatermarkFrame::RENDER_BEST, Srgb(), nullptr,
+                                         nullptr, nullptr, nullptr);
 }
 
 ChunkMap MapChunks(const std::string& file) {

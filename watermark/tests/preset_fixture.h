@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imageprocess/image_buffer.h"
 #include "utils/tests/temp_folder.h"
 #include "watermark/presets/wf_preset.h"
 
@@ -22,6 +23,10 @@ public:
     // An image frame of `frame` and one image layer per path.
     static WatermarkFrame::WF_SETTINGS ImageModel(const std::wstring& frame, const std::vector<std::wstring>& layers);
 };
+
+std::string Native(const std::wstring& path);
+// The model rendered over a 120 x 80 pattern photo with a cache of its own.
+bool Render(const WatermarkFrame::WF_SETTINGS& model, CImageDataInfo& out);
 
 // Where the chunks of a preset file begin and end.
 struct ChunkMap {

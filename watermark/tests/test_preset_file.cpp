@@ -16,14 +16,10 @@
 
 using namespace WatermarkFrame;
 namespace fs = std::filesystem;
+using wmtest::Native;
 
 namespace {
 
-std::string Native(const std::wstring& path) {
-    std::string out;
-    WideToUtf8(path, out);
-    return out;
-}
 
 std::string Bytes(const std::wstring& path) { return ReadFile(Native(path)); }
 
@@ -31,12 +27,6 @@ std::wstring KeyOf(const std::wstring& reference) {
     return reference.starts_with(kResourcePrefix) ? reference.substr(4) : L"";
 }
 
-bool Render(const WF_SETTINGS& model, CImageDataInfo& out) {
-    CImageDataInfo photo;
-    wmtest::Pattern(photo, 120, 80);
-    CWFImageCache cache;
-    return WFRenderModel(model, out, photo, cache, RENDER_BEST, wmtest::Srgb(), nullptr, nullptr, nullptr, nullptr);
-}
 
 class PresetFile : public ::testing::Test {
 protected:
@@ -112,7 +102,7 @@ TEST_F(PresetFile, RendersAfterItsPicturesAreDeleted) {
     const std::wstring logo = folder_.Picture("logo.png", 30, 20);
     const WF_SETTINGS model = wmtest::PresetFolder::ImageModel(frame, {logo});
     CImageDataInfo before;
-    ASSERT_TRUE(Render(model, before));
+    ASSERT_TRUE(wmtest::Render(model, before));
     WF_RESOURCE_INFO frame_info;
     ASSERT_TRUE(WFGetResourceFileInfo(frame.c_str(), frame_info, nullptr));
     std::wstring frame_key;
@@ -140,7 +130,7 @@ TEST_F(PresetFile, RendersAfterItsPicturesAreDeleted) {
     ASSERT_EQ(stat(Native(applied.layers.items[0].file).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     CImageDataInfo after;
-    ASSERT_TRUE(Render(applied, after));
+    ASSERT_TRUE(wmtest::Render(applied, after));
     EXPECT_TRUE(wmtest::SamePixels(before, after));
 }
 

@@ -19,14 +19,10 @@
 
 using namespace WatermarkFrame;
 namespace fs = std::filesystem;
+using wmtest::Native;
 
 namespace {
 
-std::string Native(const std::wstring& path) {
-    std::string out;
-    WideToUtf8(path, out);
-    return out;
-}
 
 uint32_t Crc32(const uint8_t* data, size_t n) {
     uint32_t crc = 0xFFFFFFFFu;
@@ -49,12 +45,6 @@ std::vector<std::string> Outside(const wmtest::PresetFolder& f) {
     return names;
 }
 
-bool RenderSucceeds(const WF_SETTINGS& model) {
-    CImageDataInfo photo, out;
-    wmtest::Pattern(photo, 120, 80);
-    CWFImageCache cache;
-    return WFRenderModel(model, out, photo, cache, RENDER_BEST, wmtest::Srgb(), nullptr, nullptr, nullptr, nullptr);
-}
 
 class PresetHostile : public ::testing::Test {
 protected:
@@ -116,7 +106,7 @@ TEST_F(PresetHostile, DamagedChunksEndTheWalk) {
         EXPECT_FALSE(Present(out.layers.items[1].file));
         EXPECT_EQ(std::distance(fs::directory_iterator(Native(folder_.cache)), fs::directory_iterator()), 1);
         EXPECT_TRUE(Outside(folder_).empty());
-        EXPECT_TRUE(RenderSucceeds(out));
+        EXPECT_TRUE([&] { CImageDataInfo image; return wmtest::Render(out, image); }());
     }
     // A wrong version or nothing after the zero byte extracts nothing.
     for (const std::string& bytes : {good.substr(0, map.zero + 1), [&] {
@@ -174,7 +164,7 @@ TEST_F(PresetHostile, OddPicturesExtractAndRender) {
     const WF_SETTINGS out = Apply(folder_.dir.ReadFile("odd.znwmp"));
     for (const std::wstring& path : {out.frame.image_file, out.layers.items[0].file, out.layers.items[1].file})
         EXPECT_TRUE(Present(path));
-    EXPECT_TRUE(RenderSucceeds(out));
+    EXPECT_TRUE([&] { CImageDataInfo image; return wmtest::Render(out, image); }());
 }
 
 TEST_F(PresetHostile, AHundredThousandLayers) {
