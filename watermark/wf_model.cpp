@@ -93,6 +93,12 @@ void WFClearModel(WF_SETTINGS& model) {
     WFClearWatermarkList(model.layers);
 }
 
+bool WFModelDrawsAnything(const WF_SETTINGS& model) {
+    const FRAME_SETTINGS& f = model.frame;
+    return f.type != 0 || f.top > 0 || f.bottom > 0 || f.left > 0 || f.right > 0 || f.photo_shape != 0 ||
+           f.outline_enable || f.photo_outline_enable || f.shadow_enable || model.layers.count() > 0;
+}
+
 bool WFRemoveSelectedWatermark(WATERMARK_LIST& list) {
     if (list.selected < 0 || size_t(list.selected) >= list.items.size()) return false;
     list.items.erase(list.items.begin() + list.selected);

@@ -117,6 +117,9 @@ void WFClearWatermarkList(WATERMARK_LIST& list);
 // The canvas's clear-all: the frame off and every layer gone; colours and the outline's
 // and shadow's values stay for the next time they are switched on.
 void WFClearModel(WF_SETTINGS& model);
+// Whether a design changes a photo at all: an image frame, a frame width, a photo shape,
+// an outline or a shadow switched on, or any layer.
+bool WFModelDrawsAnything(const WF_SETTINGS& model);
 bool WFRemoveSelectedWatermark(WATERMARK_LIST& list);
 // how: 0 one step up (later), 1 one step down, 2 to the top (last), 3 to the bottom.
 bool WFMoveSelectedWatermark(WATERMARK_LIST& list, int how);

@@ -25,6 +25,9 @@
 #include "ui/controls/window_dump.h"
 #include "ui/framework/message_box.h"
 #include "utils/text_functions.h"
+#include "utils/xml_file.h"
+#include "watermark/ui/wf_history_panel.h"
+#include "watermark/wf_model_xml.h"
 
 namespace LVCTRL {
 
@@ -202,6 +205,74 @@ void PresetPanel(Writer& w, CPresetPanel& panel) {
     w.EndObject();
 }
 
+// The watermark history's rows, the current design as its XML and what the canvas shows.
+void Watermark(Writer& w, CZNLumivueApp& app) {
+    const CEditorDocument& doc = *app.document;
+    const WatermarkFrame::CHistory& history = doc.wm_history;
+    w.Key("watermark");
+    w.StartObject();
+    w.Key("history");
+    w.StartArray();
+    for (int64_t i = 0; i < history.GetCount(); ++i) {
+        std::wstring text, value;
+        history.GetItem(i)->GetText(text);
+        history.GetItem(i)->GetValueText(value);
+        w.StartObject();
+        String(w, "text", Utf8(text));
+        String(w, "value", Utf8(value));
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Key("history_index");
+    w.Int(static_cast<int>(history.GetCurrentIndex()));
+    TiXmlElement root("watermark_model");
+    WatermarkFrame::WFModelWriteXml(history.current, &root);
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    root.Accept(&printer);
+    String(w, "model_xml", printer.CStr());
+    if (app.main_window) {
+        const WatermarkFrame::CWFCanvas& canvas = app.main_window->wm_canvas;
+        const WatermarkFrame::WF_CANVAS_STATUS status = canvas.Status();
+        w.Key("canvas");
+        w.StartObject();
+        w.Key("shown");
+        w.Bool(canvas.m_hWnd && canvas.IsWindowVisible());
+        w.Key("photo");
+        w.StartArray();
+        w.Int(canvas.WorkingPhoto().width);
+        w.Int(canvas.WorkingPhoto().height);
+        w.EndArray();
+        w.Key("picture");
+        w.StartArray();
+        w.Int(status.width);
+        w.Int(status.height);
+        w.EndArray();
+        const WatermarkFrame::FRAME_LAYOUT& layout = canvas.Layout();
+        w.Key("layout");
+        w.StartArray();
+        w.Int(layout.width);
+        w.Int(layout.height);
+        w.EndArray();
+        w.Key("frame_quality");
+        w.Int(status.frame_quality);
+        w.Key("wm_quality");
+        w.Int(status.wm_quality);
+        w.Key("frame_version");
+        w.Int(status.frame_version);
+        w.Key("wm_version");
+        w.Int(status.wm_version);
+        w.Key("renders");
+        w.Uint64(status.renders);
+        w.Key("sharp_renders");
+        w.Uint64(status.sharp_renders);
+        w.Key("failed_renders");
+        w.Uint64(status.failed_renders);
+        w.EndObject();
+    }
+    w.EndObject();
+}
+
 void State(Writer& w, CZNLumivueApp& app) {
     w.StartObject();
     const CEditorDocument& doc = *app.document;
@@ -224,6 +295,7 @@ void State(Writer& w, CZNLumivueApp& app) {
     w.EndArray();
     w.Key("history_index");
     w.Int(doc.IsOpen() ? static_cast<int>(doc.history.GetCurrentIndex()) : -1);
+    Watermark(w, app);
     const EDIT_STATE& edit = doc.history.current_state;
     w.Key("masks");
     w.StartArray();
@@ -510,6 +582,21 @@ std::string HandleAutomationRequest(CZNLumivueApp& app, const std::string& reque
         Utf8ToWide(text, wide);
         return app.document->UpdateRegionMask(static_cast<int>(id), nullptr, wide) ? R"({"ok":true})"
                                                                           : Error("no mask step was recorded");
+    }
+    if (verb == "wf_model") {
+        // A design read from a model XML becomes the watermark history's next step.
+        std::string path;
+        std::getline(in >> std::ws, path);
+        if (path.empty()) return Error("wf_model needs a path");
+        const std::wstring wide = platform::window::WideFromNativePath(QByteArray::fromStdString(path));
+        std::unique_ptr<TiXmlElement> root(LoadXmlFromFile(wide.c_str()));
+        if (!root) return Error("the model could not be read");
+        WatermarkFrame::WF_SETTINGS model;
+        WatermarkFrame::WFModelReadXml(model, root.get());
+        if (!app.document->IsOpen()) return Error("no photo");
+        WatermarkFrame::WFRecordChange(WatermarkFrame::WF_OP_APPLY_PRESET, CEditorDocument::TitleOfPath(wide), &model);
+        app.WatermarkModelReplaced();
+        return R"({"ok":true})";
     }
     if (verb == "dialog") {
         if (!ReadNumber(in, id)) return Error("dialog needs a button id");

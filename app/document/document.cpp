@@ -20,6 +20,7 @@
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/file_helpers.h"
 #include "utils/dictionary.h"
+#include "watermark/render/image_cache.h"
 
 namespace LVCTRL {
 
@@ -56,9 +57,14 @@ CEditorDocument::CEditorDocument(IDocumentUi& ui, EditorSettings& settings) : ui
         return target.Create(preview.width, preview.height, preview.channels, preview.bytes_per_channel) &&
                bridge.ComputeDevelopImage(target, preview, &adjustments, nullptr, 0, nullptr, 1.0, 0, 0);
     });
+    wm_history.SetMaxCount(30);
+    WatermarkFrame::WFSetApplicationHistory(&wm_history);
 }
 
-CEditorDocument::~CEditorDocument() { ImageFile::DeleteMetadataModifyItems(metadata_edits); }
+CEditorDocument::~CEditorDocument() {
+    if (WatermarkFrame::WFApplicationHistory() == &wm_history) WatermarkFrame::WFSetApplicationHistory(nullptr);
+    ImageFile::DeleteMetadataModifyItems(metadata_edits);
+}
 
 std::wstring CEditorDocument::FolderOfPath(const std::wstring& path) {
     const size_t slash = path.find_last_of(L'/');
@@ -163,6 +169,8 @@ bool CEditorDocument::OpenImageFile(const std::wstring& given) {
     bridge.ImageChanged();
     const int bit_depth = HasSixteenBitChannels(file.pixelFormat) ? 16 : 8;
     history.StartWithImage(source, preview, tone, file.resolution, bit_depth);
+    // The watermark design carries over to the next photo: its start row holds it as is.
+    wm_history.AddRecord(WatermarkFrame::WF_OP_START, std::wstring());
     settings = *history.current_state.settings;
     working_mask = RegionalAdjustments();
     modified = false;
@@ -188,6 +196,7 @@ void CEditorDocument::CloseImage() {
         working_mask = RegionalAdjustments();
     }
     history.Reset();
+    WatermarkFrame::WFEditorImageCache().Clear();
     develop_source.reset();
     opened_develop_.reset();
     opened_image_.reset();
@@ -338,8 +347,19 @@ bool CEditorDocument::FollowWithDevelopSource(int64_t from, int64_t to) {
     return true;
 }
 
+void CEditorDocument::StepWatermarkHistory(int64_t n) {
+    WatermarkFrame::CHistory& h = wm_history;
+    const int64_t count = h.GetCount(), current = h.GetCurrentIndex();
+    if (count < 2 || n < -2 || (n == -1 && current <= 0) || (n == -2 && current + 1 >= count) || n >= count) return;
+    const bool moved = n == -1 ? h.Undo() : n == -2 ? h.Redo() : h.SelectRecord(n);
+    if (!moved) return;
+    SetModified(true);
+    ui_.DocumentChanged(DOC_CHANGE_HISTORY | DOC_CHANGE_WATERMARK);
+}
+
 void CEditorDocument::StepHistory(int64_t n) {
-    if (!IsOpen() || edit_step == 2) return;
+    if (!IsOpen()) return;
+    if (edit_step == 2) return StepWatermarkHistory(n);
     const int64_t count = history.GetCount(), current = history.GetCurrentIndex();
     if (count < 2) return;
     if (n == -1 && (current == -1 || current == 0)) return;
@@ -453,7 +473,9 @@ bool CEditorDocument::ApplyAutoWhiteBalance() {
 
 // ---- save ----
 
-bool CEditorDocument::RenderOutputImage(CImageDataInfo& output, const SIZE* target) {
+bool CEditorDocument::RenderOutputImage(CImageDataInfo& output, const SIZE* target,
+                                        const WatermarkFrame::WF_SETTINGS* design,
+                                        const WatermarkFrame::FILE_INFO* info, std::vector<std::wstring>* missing) {
     const std::shared_ptr<CImageDataInfo> source = history.current_state.working_image;
     if (!IsImage(source)) return false;
     fast_array<IntRect, 1> tiles;
@@ -473,7 +495,13 @@ bool CEditorDocument::RenderOutputImage(CImageDataInfo& output, const SIZE* targ
         request.target_height = target->cy;
         ++steps;
     }
+    if (design) {
+        request.watermark = design;
+        request.file_info = info;
+        steps += 2;
+    }
     if (!ui_.RunOnWorker(WM_LV_WORKER_RENDER_OUTPUT, 0, &request, steps, kRequestWaitMs)) return false;
+    if (missing) *missing = std::move(request.missing_pictures);
     return request.result != 0;
 }
 

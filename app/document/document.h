@@ -20,6 +20,7 @@
 #include "imagefile/image_writer.h"
 #include "imagefile/metadata_edit.h"
 #include "ui/controls/save_options.h"
+#include "watermark/history/wf_history.h"
 
 namespace LVCTRL {
 
@@ -48,6 +49,9 @@ public:
     CRenderBridge bridge{settings, working_mask};
     CImageJobs jobs{bridge};
     CHistory history;
+    // The watermark step's history, whose current model the canvas and panels edit; the
+    // process's one (the framed-size callback and the change step reach it).
+    WatermarkFrame::CHistory wm_history;
     ImageFile::IMAGE_FILE_DATA file;
     std::shared_ptr<CImageDataInfo> develop_source;  // what the main image window shows
     std::wstring metadata_path;  // the opened file's copy ("metadata.dat")
@@ -78,7 +82,7 @@ public:
     void AddGlobalHistoryStep(int operation, const std::wstring& text);
     void AddRegionalHistoryStep(int operation, const std::wstring& text);
     void AddWhiteBalanceHistoryStep(int operation);
-    // -1 undo, -2 redo, n >= 0 the entry n.
+    // -1 undo, -2 redo, n >= 0 the entry n; in the watermark step on its own history.
     void StepHistory(int64_t n);
     // Runs an image operation on the worker and records it; false when no step was made.
     bool ApplyImageOperation(int operation);
@@ -118,8 +122,13 @@ public:
     bool OnQuickSelectCreated(int mode, QUICKSELECT_MASK_REQUEST request);
 
     // ---- save ----
-    // Renders the full-size result through the worker (the target size when given).
-    bool RenderOutputImage(CImageDataInfo& output, const SIZE* target);
+    // Renders the full-size result through the worker (the target size when given), with
+    // the design's frame and watermarks when one is given (the worker reads it alone while
+    // the job runs: pass a copy). `missing` receives the design's pictures that no longer
+    // load and were drawn as the placeholder.
+    bool RenderOutputImage(CImageDataInfo& output, const SIZE* target,
+                           const WatermarkFrame::WF_SETTINGS* design = nullptr,
+                           const WatermarkFrame::FILE_INFO* info = nullptr, std::vector<std::wstring>* missing = nullptr);
     // Renders and writes the result; reports errors itself. True when written.
     // The options' width and height give the output size (0: the image's own).
     bool SaveImage(const std::wstring& path, const ::SAVE_OPTIONS& options);
@@ -145,6 +154,8 @@ public:
     void SetModified(bool on);
 
 private:
+    // StepHistory in the watermark step.
+    void StepWatermarkHistory(int64_t n);
     // Rebuilds the develop source from the edited image.
     bool RebuildDevelopSource();
     // The develop source follows an edit of the pixels in `area` only: a copy with the
@@ -166,6 +177,9 @@ private:
     std::shared_ptr<CSelectedRegion> RunRegionJob(UINT message, WPARAM wParam, const void* request,
                                                   std::shared_ptr<CSelectedRegion> region, int steps);
     bool HasMetadataEdits() const;
+    // Names the design's pictures that were drawn as the placeholder; true when the user
+    // saves all the same.
+    bool ConfirmMissingPictures(const std::vector<std::wstring>& paths);
     // Writes the pending metadata edits into a saved JPEG or TIFF: 0 or the error code.
     int WriteMetadataEdits(const std::wstring& path, const ImageFile::SAVE_OPTIONS& options);
 

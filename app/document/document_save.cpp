@@ -123,6 +123,13 @@ int CEditorDocument::WriteMetadataEdits(const std::wstring& path, const ImageFil
     return code == 0 ? 0 : ImageFile::ERR_WRITE_METADATA;
 }
 
+bool CEditorDocument::ConfirmMissingPictures(const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const std::wstring& path : paths) names += L"\n" + path;
+    const std::wstring text = localization::dictionary::LookupFormat(L"IDS_MSG_WF_PICTURES_MISSING", {names});
+    return ui_.MessageBox(text, MB_OKCANCEL | MB_ICONWARNING, nullptr) == IDOK;
+}
+
 bool CEditorDocument::SaveImage(const std::wstring& path, const ::SAVE_OPTIONS& options) {
     const auto fail = [&](int code) {
         const std::wstring text = GetFileErrorText(code, false);
@@ -131,7 +138,15 @@ bool CEditorDocument::SaveImage(const std::wstring& path, const ::SAVE_OPTIONS& 
     };
     const SIZE size{options.width, options.height};
     CImageDataInfo rendered;
-    if (!RenderOutputImage(rendered, &size)) return fail(ImageFile::ERR_NOT_ENOUGH_MEMORY);
+    // The worker draws from a copy: the live design may change while the UI waits.
+    const WatermarkFrame::WF_SETTINGS design = wm_history.current;
+    const bool framed = WatermarkFrame::WFModelDrawsAnything(design);
+    WatermarkFrame::FILE_INFO info;
+    if (framed) WatermarkFrame::WFFillFileInfo(info, file, &path, &metadata_edits);
+    std::vector<std::wstring> missing;
+    if (!RenderOutputImage(rendered, &size, framed ? &design : nullptr, &info, &missing))
+        return fail(ImageFile::ERR_NOT_ENOUGH_MEMORY);
+    if (!missing.empty() && !ConfirmMissingPictures(missing)) return false;
 
     CImageDataInfo output(rendered.width, rendered.height, 3, options.bits16 ? 2 : 1, IMAGE_STORAGE_BUFFER);
     if (!output.IsValid(true)) return fail(ImageFile::ERR_NOT_ENOUGH_MEMORY);

@@ -22,6 +22,7 @@ enum DOCUMENT_CHANGE : unsigned {
     DOC_CHANGE_HISTOGRAM = 0x20,
     DOC_CHANGE_MASKS = 0x40,  // the mask list, a name, a shown flag, a region or the current mask
     DOC_CHANGE_HISTORY_MOVE = 0x80,  // undo, redo or a jump (the images may follow later)
+    DOC_CHANGE_WATERMARK = 0x100,    // the watermark model moved through its history
 };
 
 class IDocumentUi {

@@ -13,6 +13,9 @@
 #include "imageprocess/resize.h"
 #include "imageprocess/rotate.h"
 #include "imageview/tools/tool_switch.h"
+#include "imageprocess/builtin_profiles.h"
+#include "watermark/render/image_cache.h"
+#include "watermark/render/render_model.h"
 
 namespace LVCTRL {
 
@@ -359,16 +362,43 @@ void CImageJobs::RenderOutput(RENDER_OUTPUT_REQUEST& r) {
         const size_t row_bytes = size_t(w) * source.channels * source.bytes_per_channel;
         for (int y = 0; y < h; ++y) std::copy_n(part.GetPixelPtr(0, y), row_bytes, full.GetPixelPtr(tile.left, tile.top + y));
     }
-    if (r.target_width == source.width && r.target_height == source.height) {
-        r.output->Swap(full);
-        r.result = 1;
+    if (r.target_width != source.width || r.target_height != source.height) {
+        NextProgressStep();
+        CImageDataInfo resized;
+        if (!ImageProcess::ResizeImage(full, resized, r.target_width, r.target_height, ImageProcess::RESIZE_LANCZOS3,
+                                       OnImageProcessProgress))
+            return;
+        full.Swap(resized);
+    }
+    if (r.watermark) {
+        NextProgressStep();
+        RenderWatermarkPasses(r, full);
         return;
     }
-    NextProgressStep();
-    if (!ImageProcess::ResizeImage(full, *r.output, r.target_width, r.target_height, ImageProcess::RESIZE_LANCZOS3,
-                                   OnImageProcessProgress))
-        return;
+    r.output->Swap(full);
     r.result = 1;
+}
+
+namespace {
+void AdvanceProgressStep() { NextProgressStep(); }
+}  // namespace
+
+void CImageJobs::RenderWatermarkPasses(RENDER_OUTPUT_REQUEST& r, const CImageDataInfo& photo) {
+    namespace wf = WatermarkFrame;
+    const ImageProcess::ColorProfile::Profile* profile = ImageProcess::ColorProfile::GetCameraRgbProfile();
+    wf::CWFImageCache cache;
+    const bool rendered = wf::WFRenderModel(*r.watermark, *r.output, photo, cache, 1, profile, r.file_info, nullptr,
+                                            AdvanceProgressStep, OnImageProcessProgress);
+    // The placeholder stands in for a picture that no longer loads: the sender names it.
+    std::vector<std::wstring> paths;
+    if (r.watermark->frame.type != 0) paths.push_back(r.watermark->frame.image_file);
+    for (const wf::WATERMARK_SETTINGS& layer : r.watermark->layers.items)
+        if (layer.type == 0) paths.push_back(layer.file);
+    for (const std::wstring& path : paths)
+        if (cache.Find(path, profile).IsDefault() &&
+            std::find(r.missing_pictures.begin(), r.missing_pictures.end(), path) == r.missing_pictures.end())
+            r.missing_pictures.push_back(path);
+    r.result = rendered ? 1 : 0;
 }
 
 }  // namespace LVCTRL

@@ -21,6 +21,8 @@
 #include "platform/base/win_types.h"
 #include "ui/controls/resize_params.h"
 #include "utils/locks.h"
+#include "watermark/render/file_info.h"
+#include "watermark/wf_model.h"
 
 namespace LVCTRL {
 
@@ -109,6 +111,13 @@ struct RENDER_OUTPUT_REQUEST {
     const CImageDataInfo* source = nullptr;
     int target_width = 0, target_height = 0;
     const fast_array<IntRect, 1>* tiles = nullptr;
+    // The frame and watermarks drawn around and over the result at its target size (null:
+    // none): the sender's own copy, which nothing else changes while the job runs; the
+    // file information that text tokens expand from (may be null).
+    const WatermarkFrame::WF_SETTINGS* watermark = nullptr;
+    const WatermarkFrame::FILE_INFO* file_info = nullptr;
+    // out: the design's pictures that no longer load (drawn as the placeholder).
+    std::vector<std::wstring> missing_pictures;
 };
 
 // The three stop values of a gradient of opacities in percent.
@@ -128,6 +137,9 @@ public:
     void RenderOutput(RENDER_OUTPUT_REQUEST& request);
 
 private:
+    // The frame and watermark passes from the rendered photo into the request's output,
+    // in the rendered image's CameraRGB, with pictures decoded for this job alone.
+    void RenderWatermarkPasses(RENDER_OUTPUT_REQUEST& request, const CImageDataInfo& photo);
     // Fills the request's `changed` when the operation tells it.
     std::shared_ptr<CImageDataInfo> Transform(IMAGE_OPERATION_REQUEST& request, const CImageDataInfo& image);
     bool TransformMask(const IMAGE_OPERATION_REQUEST& request, const CSelectedRegion& region,

@@ -48,6 +48,7 @@ bool CZNLumivueApp::CreateMainWindow() {
     mask_brush->ApplyOptions(settings.editor.tools);
     WriteAppInfo(folders.appInfoPath, folders.installFolder, version_text);
     LoadHistoryOperationLabels();
+    BindWatermarkPanels();
     CHistory& history = document->history;
     history.SetPhysicalMemory(static_cast<int64_t>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE));
     history.SetSwapFolder(folders.cacheFolder);

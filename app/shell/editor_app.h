@@ -107,7 +107,7 @@ public:
     void AddWhiteBalanceHistoryStep(int operation) override;
     void StepHistory(int64_t n) override;
     const ISingleSelectList* EditHistory() const override;
-    const ISingleSelectList* WatermarkHistory() const override { return nullptr; }
+    const ISingleSelectList* WatermarkHistory() const override { return &document->wm_history; }
     void BeginLivePreview() override;
     void UpdateLivePreview() override;
     void EndLivePreview() override;
@@ -193,6 +193,19 @@ public:
     // ---- IRegionalToolHost (and MainImageWnd above) ----
     CRightPanel_Regional* RegionalPage() override;
 
+    // A watermark change was recorded: the document is modified, the bars follow (nothing
+    // without a photo, nothing while one is being handled).
+    void WatermarkChanged();
+    // The watermark history's current design was replaced as a whole (a step recorded
+    // from outside the panels): the canvas and the panels follow it.
+    void WatermarkModelReplaced();
+    // The canvas follows the step: the photo and the design while the watermark step is
+    // on, nothing (no render thread) otherwise.
+    void FollowWatermarkStep();
+    // The frame panels keep their folder in the settings and ask for pictures as the
+    // open command does (the automation's scripted path included).
+    void BindWatermarkPanels();
+
     // Resize (210): the dialog from the last confirmed parameters, then the resize.
     void ResizeCommand();
 
@@ -223,6 +236,9 @@ private:
     void ShowHistograms(const ImageProcess::HISTOGRAM& after, const ImageProcess::HISTOGRAM& before);
 
     std::unique_ptr<CHelpDlg> help_dialog_;
+    // An open dialog of the formats (or the automation's scripted path).
+    bool ChooseFile(std::wstring& path, const std::wstring& folder, UINT format_mask);
+    bool wm_change_handling_ = false;
     // Panels: the left and right bars (312) or all four (313) shown or hidden together.
     void TogglePanels(bool all);
     // The clipping commands: both image windows and the histograms' toggles show the flags.

@@ -36,6 +36,51 @@ void CZNLumivueApp::AddWhiteBalanceHistoryStep(int operation) { document->AddWhi
 
 void CZNLumivueApp::StepHistory(int64_t n) { document->StepHistory(n); }
 
+void CZNLumivueApp::WatermarkModelReplaced() { DocumentChanged(DOC_CHANGE_WATERMARK | DOC_CHANGE_HISTORY); }
+
+void CZNLumivueApp::BindWatermarkPanels() {
+    WatermarkFrame::WF_PANEL_SETTINGS bound;
+    bound.last_frame_image_folder = &settings.editor.lastFrameImageFolder;
+    bound.last_shadow_values = settings.editor.shadowSliders;
+    bound.choose_picture = [this](std::wstring& path, const std::wstring& folder) {
+        return ChooseFile(path, folder, FORMAT_MASK_JPEG | FORMAT_MASK_PNG | FORMAT_MASK_BMP);
+    };
+    WatermarkFrame::WFBindPanelSettings(bound);
+}
+
+void CZNLumivueApp::FollowWatermarkStep() {
+    if (!main_window) return;
+    WatermarkFrame::CWFCanvas& canvas = main_window->wm_canvas;
+    CEditorDocument& doc = *document;
+    if (doc.edit_step != 2 || !doc.develop_source) {
+        if (canvas.WorkingPhoto().IsValid(true)) canvas.Clear();
+        return;
+    }
+    if (!canvas.WorkingPhoto().IsValid(true)) {
+        WatermarkFrame::FILE_INFO info;
+        WatermarkFrame::WFFillFileInfo(info, doc.file, nullptr, &doc.metadata_edits);
+        canvas.SetFileInfo(info);
+        const CImageDataInfo* full = doc.develop_source.get();
+        const auto develop = [&doc, full](CImageDataInfo& target, const CImageDataInfo& source, double scale) {
+            DEVELOP_RENDER_OPTIONS options;
+            options.full_image = full;
+            return doc.bridge.ComputeDevelopImage(target, source, nullptr, nullptr, DEVELOP_KIND_ALL, &options, scale,
+                                                  0, 0);
+        };
+        if (const auto* working = ImageProcess::ColorProfile::GetCameraRgbProfile())
+            canvas.SetPhoto(*full, *working, develop);
+    }
+    canvas.OnModelChanged();
+}
+
+void CZNLumivueApp::WatermarkChanged() {
+    if (wm_change_handling_ || !document->IsOpen()) return;
+    wm_change_handling_ = true;
+    document->SetModified(true);
+    DocumentChanged(DOC_CHANGE_CAPTION);
+    wm_change_handling_ = false;
+}
+
 // A gesture's live preview: the mask overlay stays off its frames, so that the user sees
 // the effect being dragged; it returns in one frame once the gesture ends.
 void CZNLumivueApp::BeginLivePreview() {
@@ -219,19 +264,40 @@ int CZNLumivueApp::MessageBox(const std::wstring& text, UINT type, int* dont_ask
     return ShowMessageBox(text.c_str(), type, dont_ask);
 }
 
-bool CZNLumivueApp::ChooseOpenFile(std::wstring& path, const std::wstring& folder) {
+bool CZNLumivueApp::ChooseFile(std::wstring& path, const std::wstring& folder, UINT format_mask) {
     if (!scripted_file_path.empty()) {
         path.swap(scripted_file_path);
         scripted_file_path.clear();
         return true;
     }
-    return ShowOpenFileDialog(path, FORMAT_MASK_JPEG | FORMAT_MASK_TIFF | FORMAT_MASK_HEIF | FORMAT_MASK_PNG |
-                                        FORMAT_MASK_BMP | FORMAT_MASK_CAMERARAW,
-                              folder.c_str());
+    return ShowOpenFileDialog(path, format_mask, folder.c_str());
 }
+
+bool CZNLumivueApp::ChooseOpenFile(std::wstring& path, const std::wstring& folder) {
+    return ChooseFile(path, folder,
+                      FORMAT_MASK_JPEG | FORMAT_MASK_TIFF | FORMAT_MASK_HEIF | FORMAT_MASK_PNG | FORMAT_MASK_BMP |
+                          FORMAT_MASK_CAMERARAW);
+}
+
+namespace {
+
+// The save options' output-size row: the size with the watermark step's frame added.
+SIZE* FramedOutputSize(SIZE* out, int width, int height) {
+    int w = width, h = height;
+    WatermarkFrame::WFGetFramedSize(w, h);
+    out->cx = w;
+    out->cy = h;
+    return out;
+}
+
+}  // namespace
 
 int CZNLumivueApp::ChooseSaveOptions(::SAVE_OPTIONS& options, std::string& profile_name, SIZE image_size) {
     CSaveOptionsDlgEx dialog(main_window.get());
+    // A probe photo tells whether the frame adds anything at all.
+    int probe_w = 32768, probe_h = 32768;
+    WatermarkFrame::WFGetFramedSize(probe_w, probe_h);
+    if (probe_w != 32768 || probe_h != 32768) dialog.output_size_function = FramedOutputSize;
     ::SAVE_OPTIONS given = options;
     given.width = image_size.cx;
     given.height = image_size.cy;
@@ -279,6 +345,7 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
     };
     if (layout && doc.IsOpen()) lay_out();
     if (what & DOC_CHANGE_IMAGES) ShowDocumentImages();
+    if (layout || (what & DOC_CHANGE_WATERMARK)) FollowWatermarkStep();
     if (layout) {
         if (!doc.IsOpen()) lay_out();
         // The regional page is made on its first showing, after the photo reached the
@@ -286,6 +353,7 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         if (doc.edit_step == 1) wnd.right_panel.regional.navigator.Bind(wnd.MainImageWnd());
     }
     if (what & (DOC_CHANGE_SETTINGS | DOC_CHANGE_MASKS)) wnd.right_panel.regional.RefreshPanels();
+    if (what & (DOC_CHANGE_WATERMARK | DOC_CHANGE_LAYOUT)) wnd.right_panel.watermark.RefreshPanels();
     // A mask step, undo or redo: the brush paints the current mask as it now is. A stroke
     // it just recorded is on screen: its full-quality frame comes after the stroke's row.
     bool stroke_shown = false;
@@ -299,7 +367,9 @@ void CZNLumivueApp::DocumentChanged(unsigned what) {
         RenderMainView();
     // A page shown for the first time fills its history and histogram.
     if (what & (DOC_CHANGE_HISTORY | DOC_CHANGE_LAYOUT)) {
-        for (CHistoryPanel* list : {&wnd.left_panel.global.history, &wnd.left_panel.regional.history}) {
+        for (CTextListPanel* list : {static_cast<CTextListPanel*>(&wnd.left_panel.global.history),
+                                     static_cast<CTextListPanel*>(&wnd.left_panel.regional.history),
+                                     static_cast<CTextListPanel*>(&wnd.left_panel.watermark.history)}) {
             list->UpdateHeight();
             if (list->m_hWnd) list->InvalidateRect(nullptr, FALSE);
         }

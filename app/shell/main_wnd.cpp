@@ -7,14 +7,17 @@
 namespace LVCTRL {
 
 CMainWnd::CMainWnd(CZNLumivueApp& app)
-    : top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get()),
-      right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr), app_(app) {
+    : wm_canvas(&app.document->wm_history.current), top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get(), &app.document->wm_history),
+      right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr,
+                  &app.document->wm_history.current, &wm_canvas),
+      app_(app) {
     min_track[0] = 900;
     min_track[1] = 768;
     left_panel.global.LoadPresetSettings(app.settings.editor);
 }
 
 BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    WatermarkFrame::WFSetMainFrame(m_hWnd);
     if (!CEditorMainWnd::CreateChildren(fs, colors)) return FALSE;
     SetEmptyMode(true);
     return TRUE;
@@ -23,7 +26,7 @@ BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
 BOOL CMainWnd::CreateCenterWnds() {
     if (!CEditorMainWnd::CreateCenterWnds()) return FALSE;
     RenderThrough(app_.document->bridge);
-    return TRUE;
+    return wm_canvas.Create({0, 0, 10, 10}, this, kCanvasId) && AddCenterWnd(&wm_canvas, L"wfcanvas");
 }
 
 void CMainWnd::PlacePanel(CDockableBar& bar, CDockablePanel& panel, int edge, int resizable, bool docked) {
@@ -60,6 +63,7 @@ void CMainWnd::OpenImage(const std::wstring& path) { app_.OpenImageFile(path); }
 
 void CMainWnd::SetEmptyMode(bool empty) {
     CEditorMainWnd::SetEmptyMode(empty);
+    if (!empty && app_.CurrentStep() == 2) ShowCenterWnd(L"wfcanvas");
     for (CDockablePanel* panel : {static_cast<CDockablePanel*>(&left_panel), static_cast<CDockablePanel*>(&right_panel)})
         if (panel->m_hWnd) panel->EnableWindow(!empty);
 }
@@ -98,7 +102,21 @@ void CMainWnd::OnClose() {
     CEditorMainWnd::OnClose();
 }
 
+LRESULT CMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WatermarkFrame::WM_LV_WF_CHANGED:
+            app_.WatermarkChanged();
+            return 0;
+        case WatermarkFrame::WM_LV_WF_HISTORY_SELECT:
+            app_.StepHistory(static_cast<int64_t>(wParam));
+            return 0;
+        default: break;
+    }
+    return CEditorMainWnd::WindowProc(message, wParam, lParam);
+}
+
 void CMainWnd::OnDestroy() {
+    WatermarkFrame::WFSetMainFrame(nullptr);
     CEditorMainWnd::OnDestroy();
     ::PostQuitMessage(0);
 }

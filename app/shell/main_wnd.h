@@ -5,6 +5,7 @@
 #include "app/window/edge_panels.h"
 #include "app/shell/editor_main_wnd.h"
 #include "editor/panels/top_panel.h"
+#include "watermark/ui/wf_canvas.h"
 
 namespace LVCTRL {
 
@@ -12,6 +13,10 @@ class CZNLumivueApp;
 
 class CMainWnd : public CEditorMainWnd {
 public:
+    // The watermark step's centre (the display area stands in the other steps); made
+    // before the right panel, whose watermark page edits what it shows.
+    WatermarkFrame::CWFCanvas wm_canvas;
+    static constexpr UINT kCanvasId = 1010;
     CTopPanel top_panel;
     CBottomPanel bottom_panel;
     CLeftPanel left_panel;
@@ -30,6 +35,8 @@ public:
     void StoreDockStates();
 
 protected:
+    // The watermark step's notices: a recorded change, a history row clicked.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnClose() override;
     void OnDestroy() override;
 

@@ -373,7 +373,8 @@ TEST(Panels, SizesStayWithinTheirLimitsAtEveryDpi) {
     EditorSettings settings;
     CBottomPanel bottom(settings);
     FakeEditorHost host(false);
-    CRightPanel right(settings, &host, nullptr);
+    WatermarkFrame::WF_SETTINGS design;
+    CRightPanel right(settings, &host, nullptr, &design, nullptr);
     ThemeFontSet* at96 = GetThemeFontSet(96, 96);
     ThemeFontSet* at192 = GetThemeFontSet(192, 192);
     settings.bottomPanelHeight = 500;

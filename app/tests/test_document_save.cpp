@@ -8,11 +8,13 @@
 #include <QColor>
 #include <QImage>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "app/tests/document_fixture.h"
 #include "editor/history_operations.h"
+#include "imagefile/image_load.h"
 #include "imagefile/image_writer.h"
 #include "imageprocess/builtin_profiles.h"
 #include "utils/dictionary.h"
@@ -375,6 +377,72 @@ TEST(DocumentSaveDepth, SixteenBitOutputIsDecidedByBitsPerChannel) {
                  {GUID_WICPixelFormat16bppGray, true}, {GUID_WICPixelFormat8bppGray, false},
                  {GUID{}, false}};
     for (const Case& c : cases) EXPECT_EQ(CEditorDocument::HasSixteenBitChannels(c.format), c.sixteen);
+}
+
+// Save As draws the watermark step's frame: the file has the framed size, its border the
+// frame's colour (within the profile round trip) and its inside the unframed save's
+// pixels, and the input's tags stay. A picture of the design that no longer loads is
+// named, and Cancel writes nothing.
+TEST_F(DocumentSave, SaveAsDrawsTheFrameAndNamesMissingPictures) {
+    OpenTaggedPhoto("framed.jpg");
+    const auto save_as = [&](const std::filesystem::path& target) {
+        ui.choose = [](::SAVE_OPTIONS& o) {
+            o.container = ImageFile::GUID_ContainerFormatTiff;
+            o.bits16 = false;
+            o.width = 120;  // the photo's own size, as the dialog gives it
+            o.height = 80;
+        };
+        ui.option_results = {1019};
+        ui.save_paths = {Wide(target)};
+        doc->SaveImageAs();
+    };
+    const auto load = [&](CImageDataInfo& image, const char* name) {
+        EXPECT_EQ(ImageFile::LoadImageToBuffer(image, Wide(dir / name).c_str(), nullptr), 0) << name;
+    };
+    save_as(dir / "plain.tif");
+    CImageDataInfo plain, framed;
+    load(plain, "plain.tif");
+    ASSERT_EQ(plain.width, 120);
+    ASSERT_EQ(plain.height, 80);
+
+    WatermarkFrame::FRAME_SETTINGS& frame = doc->wm_history.current.frame;
+    frame.top = frame.bottom = frame.left = frame.right = 50;  // 5 % of the short side
+    frame.color = 0xFF204060;
+    int width = 120, height = 80;
+    WatermarkFrame::WFGetFramedSize(width, height);
+    ASSERT_EQ(width, 128);
+    ASSERT_EQ(height, 88);
+    save_as(dir / "framed.tif");
+    load(framed, "framed.tif");
+    ASSERT_EQ(framed.width, width);
+    ASSERT_EQ(framed.height, height);
+    ASSERT_EQ(framed.channels, plain.channels);
+    const int blue = 0x60, green = 0x40, red = 0x20;  // in the buffer's blue-first order
+    for (const auto [x, y] : {std::pair{0, 0}, {3, 40}, {127, 87}, {60, 86}}) {
+        const uint8_t* px = framed.GetPixelPtr(x, y);
+        EXPECT_NEAR(px[0], blue, 2) << x << "," << y;
+        EXPECT_NEAR(px[1], green, 2) << x << "," << y;
+        EXPECT_NEAR(px[2], red, 2) << x << "," << y;
+    }
+    int off = 0;
+    for (int y = 0; y < 80; ++y)
+        off += std::memcmp(framed.GetPixelPtr(4, y + 4), plain.GetPixelPtr(0, y), size_t(120) * plain.channels) != 0;
+    EXPECT_EQ(off, 0) << "rows of the photo area differ from the unframed save";
+    if (HaveExifTool()) {
+        EXPECT_EQ(Tags(dir / "framed.tif", {"Make", "Model", "ImageSize"}), "Korvane\nKX-1\n128x88\n");
+    }
+
+    frame.type = 1;
+    frame.image_file = Wide(dir / "gone.png");
+    const size_t asked = ui.messages.size();
+    ui.answers = {IDCANCEL};
+    save_as(dir / "missing.tif");
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.tif"));
+    ASSERT_EQ(ui.messages.size(), asked + 1);
+    EXPECT_NE(ui.messages.back().find(Wide(dir / "gone.png")), std::wstring::npos);
+    ui.answers = {IDOK};
+    save_as(dir / "missing.tif");
+    EXPECT_TRUE(std::filesystem::exists(dir / "missing.tif"));
 }
 
 }  // namespace

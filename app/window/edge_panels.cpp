@@ -37,8 +37,9 @@ void CBottomPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     if (cy > 1) settings_.bottomPanelHeight = std::clamp(UnscaleToDpi96(cy, fs->dpi_y), kBottomMin, kBottomMax);
 }
 
-CLeftPanel::CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets)
-    : global(host, history, presets), regional(host, history) {
+CLeftPanel::CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets,
+                       WatermarkFrame::CHistory* wm_history)
+    : global(host, history, presets), regional(host, history), watermark(wm_history) {
     min_track[0] = max_track[0] = kWidth96;
     children.push_back(&global);
     children.push_back(&regional);
@@ -60,8 +61,9 @@ BOOL CRightPanelGlobalPage::CreateChildren(ThemeFontSet* fs, const ThemeColorTab
     return !strip_ || top_part.ReplacePanels(strip_);
 }
 
-CRightPanel::CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip)
-    : global(host, strip), regional(host), settings_(settings) {
+CRightPanel::CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip,
+                         WatermarkFrame::WF_SETTINGS* design, WatermarkFrame::CWFCanvas* canvas)
+    : global(host, strip), regional(host), watermark(host, design, canvas), settings_(settings) {
     min_track[0] = kRightMin;
     max_track[0] = kRightMax;
     children.push_back(&global);

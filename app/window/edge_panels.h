@@ -4,12 +4,13 @@
 // adjustments of the current step). The bottom and right panels can be resized between
 // their limits and keep their size in the settings.
 //
-// The global and regional steps' pages hold the editing panels; the watermark pages are
-// there and empty until their panels are built, so the step switch and the panel layout
-// work.
+// The global and regional steps' pages hold the editing panels, the watermark step's its
+// history and its frame block.
 #pragma once
 
 #include "app/window/left_panel_global.h"
+#include "app/window/left_panel_watermark.h"
+#include "app/window/right_panel_watermark.h"
 #include "editor/panels/right_panel_global.h"
 #include "editor/panels/right_panel_regional.h"
 #include "ui/controls/dockable_panel.h"
@@ -34,20 +35,15 @@ private:
     EditorSettings& settings_;
 };
 
-// A page of the left panel: histogram on top, presets and history in the middle.
-class CLeftPanelPage : public CDockablePanelChild_3Part {
-public:
-    CLeftPanelPage() : CDockablePanelChild_3Part(1, 0) {}
-};
-
 class CLeftPanel : public CDockablePanel {
 public:
     static constexpr int kWidth96 = 297;
     CLeftPanel_Global global;
     CLeftPanel_Regional regional;
-    CLeftPanelPage watermark;
+    CLeftPanel_Watermark watermark;
 
-    CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets);
+    CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets,
+               WatermarkFrame::CHistory* wm_history);
     int GetDefaultSize(ThemeFontSet* font_set) override;
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
 };
@@ -65,19 +61,16 @@ private:
     CToolsPanel* strip_;
 };
 
-class CRightPanelPage : public CDockablePanelChild_3Part {
-public:
-    CRightPanelPage() : CDockablePanelChild_3Part(0, 0) {}
-};
-
 class CRightPanel : public CDockablePanel {
 public:
     CRightPanelGlobalPage global;
     CRightPanel_Regional regional;
-    CRightPanelPage watermark;
+    CRightPanel_Watermark watermark;
 
-    // The strip may be null (the plain button row stays).
-    CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip);
+    // The strip may be null (the plain button row stays). The watermark page edits the
+    // design on the canvas.
+    CRightPanel(EditorSettings& settings, IEditorHost* host, CToolsPanel* strip, WatermarkFrame::WF_SETTINGS* design,
+                WatermarkFrame::CWFCanvas* canvas);
     int GetDefaultSize(ThemeFontSet* font_set) override;
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imagefile/image_load.h"
+#include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 
 namespace WatermarkFrame {
@@ -106,6 +107,15 @@ void CWFImageCache::Clear() {
 size_t CWFImageCache::Size() const {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     return images_.size();
+}
+
+CWFImageCache& WFEditorImageCache() {
+    static CWFImageCache cache;
+    return cache;
+}
+
+const ImageProcess::ColorProfile::Profile& WFEditorProfile() {
+    return ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_ADOBERGB);
 }
 
 }  // namespace WatermarkFrame

@@ -80,4 +80,11 @@ private:
     mutable std::recursive_mutex lock_;
 };
 
+// The editor's one cache, shared by the canvas, the panels, the save-as size probe and
+// the preset writer; it lives for the whole run. The editor loads its pictures into it
+// in WFEditorProfile.
+CWFImageCache& WFEditorImageCache();
+// The built-in Adobe RGB (1998) profile: the canvas's working space.
+const ImageProcess::ColorProfile::Profile& WFEditorProfile();
+
 }  // namespace WatermarkFrame

@@ -1,0 +1,325 @@
+#include "watermark/ui/wf_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_transform.h"
+#include "imageprocess/resize.h"
+#include "platform/thread/message_queue.h"
+#include "platform/window/monitors.h"
+#include "platform/window/ui_loop.h"
+#include "ui/framework/framework_messages.h"
+#include "watermark/render/frame_render.h"
+#include "watermark/render/image_cache.h"
+#include "watermark/render/layer_render.h"
+
+namespace WatermarkFrame {
+
+namespace cp = ImageProcess::ColorProfile;
+
+namespace {
+
+// The largest monitor's pixels over the photo's, as a linear scale not above 1.
+double WorkingScale(int width, int height) {
+    double best = 0;
+    for (HMONITOR monitor : EnumDisplayMonitors()) {
+        MONITORINFOEXW info{};
+        info.cbSize = sizeof info;
+        if (!GetMonitorInfoW(monitor, &info)) continue;
+        const double area = double(info.rcMonitor.right - info.rcMonitor.left) *
+                            double(info.rcMonitor.bottom - info.rcMonitor.top);
+        best = std::max(best, std::sqrt(area / (double(width) * double(height))));
+    }
+    return best > 0 ? std::min(1.0, best) : 1.0;
+}
+
+bool Usable(const CImageDataInfo& image) {
+    return image.IsValid(true) && (image.channels == 1 || image.channels == 3 || image.channels == 4);
+}
+
+}  // namespace
+
+CWFCanvas::CWFCanvas(WF_SETTINGS* model) : CD2DBaseWnd(0), model_(model) {}
+
+CWFCanvas::~CWFCanvas() { StopRendering(); }
+
+BOOL CWFCanvas::Create(const RECT& rect, CWnd* parent, UINT id) {
+    return CreateWndEx(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, rect, L"WFCanvas", parent, id);
+}
+
+bool CWFCanvas::SetPhoto(const CImageDataInfo& image, const cp::Profile& profile, const Developer& develop) {
+    if (!Usable(image) || !profile.IsValid()) return false;
+    StopRendering();
+    const double s = WorkingScale(image.width, image.height);
+    const int w = std::max(1, int(std::nearbyint(image.width * s)));
+    const int h = std::max(1, int(std::nearbyint(image.height * s)));
+    const CImageDataInfo* source = &image;
+    CImageDataInfo reduced;
+    if (w != image.width || h != image.height) {
+        if (!ImageProcess::ResizeImage(image, reduced, w, h, ImageProcess::RESIZE_AUTO, nullptr)) return false;
+        source = &reduced;
+    }
+    CImageDataInfo developed;
+    if (!developed.Create(source->width, source->height, source->channels, source->bytes_per_channel)) return false;
+    if (!develop || !develop(developed, *source, s)) return false;
+    reduced.Empty();
+    if (!photo_.Create(w, h, 3, 1)) return false;
+    const cp::Profile& adobe = WFEditorProfile();
+    if (!cp::ConvertImage(photo_, developed, 0, 0, cp::GetTransformSet(profile, adobe), nullptr)) {
+        photo_.Empty();
+        return false;
+    }
+    full_width_ = image.width;
+    full_height_ = image.height;
+    RequestRender();
+    return true;
+}
+
+void CWFCanvas::StopRendering() {
+    if (thread_.IsHeld()) {
+        platform::PostThreadMessage(thread_.Id(), WM_QUIT, 0, 0);
+        thread_.Join();
+    }
+    full_width_ = full_height_ = 0;
+    photo_.Empty();
+    frame_image_.Empty();
+    frame_done_version_ = frame_done_quality_ = wm_done_version_ = wm_done_quality_ = -1;
+    rendered_layout_ = FRAME_LAYOUT();
+    {
+        std::lock_guard<std::mutex> hold(display_lock_);
+        display_.Empty();
+        status_.width = status_.height = 0;
+    }
+    layout_ = FRAME_LAYOUT();
+    if (m_hWnd) InvalidateRect(nullptr, FALSE);
+}
+
+void CWFCanvas::Clear() {
+    StopRendering();
+    std::lock_guard<std::mutex> hold(render_lock_);
+    request_.frame.Reset();
+    for (WATERMARK_LAYER& layer : request_.layers) layer.Reset();
+    request_.frame_version = request_.wm_version = 0;
+    request_.frame_sharp = request_.wm_sharp = 0;
+}
+
+void CWFCanvas::SetFileInfo(const FILE_INFO& info) {
+    file_info_ = info;
+    has_file_info_ = true;
+}
+
+void CWFCanvas::ComputeLayout() {
+    if (!photo_.IsValid(true)) return;
+    const int limit[2] = {std::max(1, avail_width_), std::max(1, avail_height_)};
+    WFComputeFrameLayout(layout_, photo_.width, photo_.height, request_.frame, WFEditorImageCache(), &WFEditorProfile(),
+                         limit);
+}
+
+void CWFCanvas::OnFrameChanged() {
+    {
+        std::lock_guard<std::mutex> hold(render_lock_);
+        WFFrameSettingsToParams(*model_, request_.frame);
+        ++request_.frame_version;
+        request_.frame_sharp = 0;
+        if (photo_.IsValid(true)) {
+            if (request_.frame.type != 0)
+                WFEditorImageCache().LoadImage(request_.frame.image_file, &WFEditorProfile(), false);
+            ComputeLayout();
+        }
+    }
+    RequestRender();
+}
+
+void CWFCanvas::OnWatermarksChanged() {
+    {
+        std::lock_guard<std::mutex> hold(render_lock_);
+        WFPrepareWatermarkLayers(model_->layers, request_.layers, has_file_info_ ? &file_info_ : nullptr);
+        ++request_.wm_version;
+        request_.wm_sharp = 0;
+        for (const WATERMARK_LAYER& layer : request_.layers)
+            if (layer.type == 0) WFEditorImageCache().LoadImage(layer.file, &WFEditorProfile(), false);
+    }
+    RequestRender();
+}
+
+void CWFCanvas::OnModelChanged() {
+    {
+        std::lock_guard<std::mutex> hold(render_lock_);
+        WFFrameSettingsToParams(*model_, request_.frame);
+        WFPrepareWatermarkLayers(model_->layers, request_.layers, has_file_info_ ? &file_info_ : nullptr);
+        ++request_.frame_version;
+        ++request_.wm_version;
+        request_.frame_sharp = request_.wm_sharp = 0;
+        if (photo_.IsValid(true)) {
+            WFEditorImageCache().LoadModelImages(request_.frame, request_.layers, &WFEditorProfile());
+            ComputeLayout();
+        }
+    }
+    RequestRender();
+}
+
+void CWFCanvas::LayoutChildren(int cx, int cy, ThemeFontSet* font_set) {
+    const UINT dpi = font_set ? font_set->dpi_x : 96;
+    margin_ = dpi == 96 ? 10 : int(std::lround(dpi * 10.0 / 96.0));
+    avail_width_ = cx - 2 * margin_;
+    avail_height_ = cy - 2 * margin_;
+    bool changed = false;
+    {
+        std::lock_guard<std::mutex> hold(render_lock_);
+        const FRAME_LAYOUT before = layout_;
+        ComputeLayout();
+        if (!(layout_ == before)) {
+            request_.frame_sharp = 0;
+            changed = true;
+        }
+    }
+    if (changed) RequestRender();
+    InvalidateRect(nullptr, FALSE);
+}
+
+void CWFCanvas::RequestRender() {
+    if (!m_hWnd || !photo_.IsValid(true)) return;
+    if (!thread_.IsHeld() && !thread_.Start([this] { return RenderThread(); }, 0)) return;
+    const LPARAM size = LPARAM((avail_width_ & 0xFFFF) | ((avail_height_ & 0xFFFF) << 16));
+    platform::PostThreadMessage(thread_.Id(), WM_PAINT, 0, size);
+    int frame_sharp, wm_sharp;
+    {
+        std::lock_guard<std::mutex> hold(render_lock_);
+        frame_sharp = request_.frame_sharp;
+        wm_sharp = request_.wm_sharp;
+    }
+    // Re-armed by every request: it fires 500 ms after the last change.
+    const UINT_PTR timer = !frame_sharp ? (wm_sharp ? kTimerFrame : kTimerBoth) : (!wm_sharp ? kTimerWatermarks : 0);
+    for (UINT_PTR id : {kTimerFrame, kTimerWatermarks, kTimerBoth})
+        if (id != timer) KillTimer(id);
+    if (timer) {
+        KillTimer(timer);
+        SetTimer(timer, kSharpDelayMs);
+    }
+}
+
+void CWFCanvas::OnTimer(UINT_PTR id) {
+    if (id != kTimerFrame && id != kTimerWatermarks && id != kTimerBoth) {
+        CD2DBaseWnd::OnTimer(id);
+        return;
+    }
+    KillTimer(id);
+    {
+        std::lock_guard<std::mutex> hold(render_lock_);
+        if (id != kTimerWatermarks) request_.frame_sharp = 1;
+        if (id != kTimerFrame) request_.wm_sharp = 1;
+    }
+    RequestRender();
+}
+
+DWORD CWFCanvas::RenderThread() {
+    platform::ThreadMessage message{};
+    while (platform::GetThreadMessage(message, 0, 0)) {
+        if (message.message != WM_PAINT) continue;
+        LPARAM size = message.lParam;
+        // However many requests are queued, one render serves them with the newest size.
+        while (platform::PeekThreadMessage(message, WM_PAINT, WM_PAINT, true)) size = message.lParam;
+        RenderOnce(int(size & 0xFFFF), int((size >> 16) & 0xFFFF));
+    }
+    frame_image_.Empty();
+    return 0;
+}
+
+void CWFCanvas::RenderOnce(int limit_width, int limit_height) {
+    Request snapshot;
+    {
+        std::lock_guard<std::mutex> hold(render_lock_);
+        snapshot = request_;
+    }
+    const int frame_quality = snapshot.frame_sharp == 1 ? 1 : 0;
+    const int wm_quality = snapshot.wm_sharp == 1 && frame_quality ? 1 : 0;
+    const bool frame_again = !frame_image_.IsValid(true) || snapshot.frame_version != frame_done_version_ ||
+                             frame_quality != frame_done_quality_;
+    const bool draw_layers = frame_again || !snapshot.layers.empty() || snapshot.wm_version != wm_done_version_ ||
+                             wm_quality != wm_done_quality_;
+    const cp::Profile* adobe = &WFEditorProfile();
+    const int limit[2] = {std::max(1, limit_width), std::max(1, limit_height)};
+    CImageDataInfo output;
+    bool ok = true;
+    {
+        CWFImageCache& cache = WFEditorImageCache();
+        std::lock_guard<std::recursive_mutex> hold(cache.Lock());
+        if (frame_again) {
+            ok = WFRenderFrame(&rendered_layout_, frame_image_, photo_, adobe, snapshot.frame, cache, frame_quality,
+                               limit, nullptr);
+            if (!ok) frame_image_.Empty();
+        }
+        ok = ok && output.Create(frame_image_.width, frame_image_.height, frame_image_.channels,
+                                 frame_image_.bytes_per_channel);
+        for (int y = 0; ok && y < output.height; ++y)
+            std::copy_n(frame_image_.GetPixelPtr(0, y), size_t(output.width) * output.channels * output.bytes_per_channel,
+                        output.GetPixelPtr(0, y));
+        if (ok && draw_layers) {
+            const WF_RECT* reference = snapshot.frame.type == 0 ? &rendered_layout_.shape : nullptr;
+            ok = WFRenderWatermarks(output, frame_image_, adobe, snapshot.layers, cache, wm_quality, reference, nullptr);
+        }
+    }
+    // Shown in sRGB: premultiplied BGRA, opaque.
+    CImageDataInfo shown;
+    ok = ok && shown.Create(output.width, output.height, 4, 1) &&
+         cp::ConvertImage(shown, output, 0, 0, cp::GetTransformSet(*adobe, cp::GetBuiltinProfile(0)), nullptr);
+    if (ok)
+        for (int y = 0; y < shown.height; ++y) {
+            unsigned char* p = shown.GetPixelPtr(0, y);
+            for (int x = 0; x < shown.width; ++x) p[4 * x + 3] = 255;
+        }
+    frame_done_version_ = snapshot.frame_version;
+    frame_done_quality_ = frame_quality;
+    wm_done_version_ = snapshot.wm_version;
+    wm_done_quality_ = wm_quality;
+    {
+        std::lock_guard<std::mutex> hold(display_lock_);
+        // A failed render keeps the last picture: a blank canvas would say the design
+        // is empty.
+        if (ok) {
+            display_.Swap(shown);
+            status_.width = display_.width;
+            status_.height = display_.height;
+            ++status_.renders;
+            if (frame_quality && wm_quality) ++status_.sharp_renders;
+        } else {
+            ++status_.failed_renders;
+        }
+        status_.frame_quality = frame_quality;
+        status_.wm_quality = wm_quality;
+        status_.frame_version = snapshot.frame_version;
+        status_.wm_version = snapshot.wm_version;
+    }
+    if (HWND hwnd = m_hWnd) ::PostMessage(hwnd, WM_LV_DEFERRED_REPAINT, 0, 0);
+}
+
+WF_CANVAS_STATUS CWFCanvas::Status() const {
+    std::lock_guard<std::mutex> hold(display_lock_);
+    return status_;
+}
+
+void CWFCanvas::DestroyChildren() {
+    Clear();
+    DiscardDeviceResources();
+    CD2DBaseWnd::DestroyChildren();
+}
+
+void CWFCanvas::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
+                         ThemeFontSet* font_set, const ThemeColorTable* colors) {
+    CD2DBaseWnd::OnRender(dc, cx, cy, update, font_set, colors);
+    std::shared_ptr<platform::paint::D2DBitmap> bitmap;
+    {
+        std::lock_guard<std::mutex> hold(display_lock_);
+        if (!display_.IsValid(true)) return;
+        platform::paint::D2DBitmap::Create({uint32_t(display_.width), uint32_t(display_.height)},
+                                           display_.GetPixelPtr(0, 0), uint32_t(display_.stride), true, &bitmap);
+    }
+    if (!bitmap) return;
+    const D2D1_SIZE_F size = bitmap->GetSize();
+    const float x = std::floor((cx - size.width) / 2), y = std::floor((cy - size.height) / 2);
+    const D2D1_RECT_F dest = D2D1::RectF(x, y, x + size.width, y + size.height);
+    dc->DrawBitmap(*bitmap, &dest, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+}
+
+}  // namespace WatermarkFrame

@@ -1,0 +1,120 @@
+// The watermark step's editing surface: the photo (developed with the editor's
+// adjustments, reduced to about one largest monitor) inside its frame and under its
+// watermark layers, as the live design says. The slow frame and watermark passes run on
+// the canvas's render thread: the UI thread only records what changed in a request and
+// wakes it; the thread renders a snapshot of the request and hands the finished picture
+// back. Changes render in preview quality; 500 ms after the last one a timer asks for
+// the sharp render. A failed render keeps the last picture on screen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "imageprocess/color_profile.h"
+#include "imageprocess/image_buffer.h"
+#include "platform/thread/native_thread.h"
+#include "ui/framework/d2d_window.h"
+#include "watermark/render/file_info.h"
+#include "watermark/render/frame_layout.h"
+#include "watermark/wf_model.h"
+
+namespace WatermarkFrame {
+
+// What the canvas last showed, for the automation's checks.
+struct WF_CANVAS_STATUS {
+    int width = 0, height = 0;             // the picture on screen (0: none)
+    int frame_quality = 0, wm_quality = 0;  // 1: sharp
+    int frame_version = 0, wm_version = 0;
+    uint64_t renders = 0;        // renders handed over
+    uint64_t sharp_renders = 0;  // of them with both passes sharp
+    uint64_t failed_renders = 0;
+};
+
+class CWFCanvas : public LVCTRL::CD2DBaseWnd {
+public:
+    // Develops `source` with the editor's adjustments at `scale` of the full photo into
+    // `target` (made by the caller at the source's size and format).
+    using Developer = std::function<bool(CImageDataInfo& target, const CImageDataInfo& source, double scale)>;
+
+    static constexpr UINT_PTR kTimerFrame = 100, kTimerWatermarks = 101, kTimerBoth = 102;
+    static constexpr UINT kSharpDelayMs = 500;
+
+    // The live design (not owned): the watermark history's current model.
+    explicit CWFCanvas(WF_SETTINGS* model);
+    ~CWFCanvas() override;
+
+    BOOL Create(const RECT& rect, CWnd* parent, UINT id);
+
+    // Takes a photo in `profile` and starts rendering; false (and no photo) for an
+    // unusable image or profile or when a step fails. Follow it with OnModelChanged.
+    bool SetPhoto(const CImageDataInfo& image, const ImageProcess::ColorProfile::Profile& profile,
+                  const Developer& develop);
+    // Stops rendering, drops the photo and resets the request.
+    void Clear();
+    // The file information text tokens expand from (copied).
+    void SetFileInfo(const FILE_INFO& info);
+    // The design's frame, its layers, or all of it changed.
+    void OnFrameChanged();
+    void OnWatermarksChanged();
+    void OnModelChanged();
+
+    // The working photo (8-bit BGR in the canvas's Adobe RGB); empty without a photo.
+    const CImageDataInfo& WorkingPhoto() const { return photo_; }
+    WF_CANVAS_STATUS Status() const;
+    // The canvas's layout of the framed photo for the space it has.
+    const FRAME_LAYOUT& Layout() const { return layout_; }
+
+    void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
+    void DestroyChildren() override;
+    void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
+                  ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+
+protected:
+    void OnTimer(UINT_PTR id) override;
+
+private:
+    struct Request {
+        FRAME_PARAMS frame;
+        std::vector<WATERMARK_LAYER> layers;
+        int frame_version = 0, wm_version = 0;
+        int frame_sharp = 0, wm_sharp = 0;
+    };
+
+    void StopRendering();
+    void RequestRender();
+    // The current layout for the space the window gives (under the render lock).
+    void ComputeLayout();
+    DWORD RenderThread();
+    void RenderOnce(int limit_width, int limit_height);
+
+    WF_SETTINGS* model_;
+    FILE_INFO file_info_;
+    bool has_file_info_ = false;
+
+    // The photo: read by the render thread without a lock, changed only while none runs.
+    int full_width_ = 0, full_height_ = 0;
+    CImageDataInfo photo_;
+
+    // What the UI thread asks for.
+    mutable std::mutex render_lock_;
+    Request request_;
+
+    // The render thread's own: the frame pass's result and what it was made from.
+    CImageDataInfo frame_image_;
+    int frame_done_version_ = -1, frame_done_quality_ = -1, wm_done_version_ = -1, wm_done_quality_ = -1;
+    FRAME_LAYOUT rendered_layout_;
+
+    // What the window shows: premultiplied BGRA in sRGB.
+    mutable std::mutex display_lock_;
+    CImageDataInfo display_;
+    WF_CANVAS_STATUS status_;
+
+    int margin_ = 10, avail_width_ = 0, avail_height_ = 0;
+    FRAME_LAYOUT layout_;
+    platform::NativeThread thread_;
+};
+
+}  // namespace WatermarkFrame
