@@ -21,6 +21,7 @@
 #include "utils/dictionary.h"
 #include "watermark/presets/resource_file.h"
 #include "watermark/presets/wf_presets_manager.h"
+#include "app/shell/watermark_preset_host.h"
 
 namespace LVCTRL {
 
@@ -72,6 +73,12 @@ bool CZNLumivueApp::CreateMainWindow() {
                      watermark_presets.extension.c_str());
     main_window = std::make_unique<CMainWnd>(*this);
     main_wnd = main_window.get();
+    wm_preset_host = std::make_unique<CWatermarkPresetHost>(*this);
+    watermark_presets.host = wm_preset_host.get();
+    main_window->left_panel.watermark.presets.builtin_folder = folders.builtinWatermarkPresetsFolder;
+    main_window->left_panel.watermark.preview.photo = [this]() -> const CImageDataInfo* {
+        return main_window ? &main_window->wm_canvas.WorkingPhoto() : nullptr;
+    };
     if (!main_window->CreateMainWnd(settings.base.mainWndRect)) {
         main_wnd = nullptr;
         main_window.reset();
@@ -120,6 +127,8 @@ void CZNLumivueApp::DestroyMainWindow() {
     main_wnd = nullptr;
     // The windows' render threads may report a shortage until they end with the windows.
     main_window.reset();
+    WatermarkFrame::WFPresetsManager().host = nullptr;
+    wm_preset_host.reset();
     memory_shortage.reset();
     tool_set.reset();
     regional_tools.reset();
