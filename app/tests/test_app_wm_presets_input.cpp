@@ -1,0 +1,117 @@
+// The watermark step's preset list driven by the real pointer: a double click applies a
+// built-in preset with an image frame (one history row, its picture taken from the
+// preset), a preset naming a font that is not installed shows one information box and
+// applies all the same, and the right-click menu deletes a preset and restores the
+// built-ins.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/tests/real_input_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace real_input;
+
+// The message box's buttons.
+constexpr int kOk = 1, kYes = 6;
+
+const char kMissingFont[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<zn_watermark_preset>\n"
+    "    <id>7D1A0C52-4E1B-4C77-8F0E-2B9A6C3D4E51</id>\n    <watermarks>\n"
+    "        <watermark type=\"text\"><text>Hello</text><text_format><font_name>No Such Face</font_name>"
+    "</text_format></watermark>\n    </watermarks>\n</zn_watermark_preset>\n";
+
+class EditorWatermarkPresetsInput : public RealInputTest {
+protected:
+    void SetUp() override {
+        RealInputTest::SetUp();
+        if (IsSkipped()) return;
+        fs::create_directories(home_.Path("Presets/Watermark"));
+        for (const auto& entry : fs::directory_iterator(std::string(LUMIVUE_BIN_DIR) + "/Presets/Watermark"))
+            fs::copy_file(entry.path(), home_.Path("Presets/Watermark/" + entry.path().filename().string()));
+        home_.WriteFile("Presets/Watermark/Missing Font.znwmp", kMissingFont);
+        StartWithPhoto(editor_);
+        ASSERT_TRUE(Xdo("key F4"));
+        Await(*editor_, [](const auto& d) { return Panel(d) != nullptr; });
+    }
+
+    static const Json* Panel(const rapidjson::Document& d) {
+        return FindWindow(d["window"],
+                          [](const Json& w) { return ClassEndsWith(w, "CPresetsPanel") && w["visible"].GetBool(); });
+    }
+    static int HistoryRows(const rapidjson::Document& d) { return int(d["state"]["watermark"]["history"].Size()); }
+    static std::string LastRow(const rapidjson::Document& d) {
+        const Json& rows = d["state"]["watermark"]["history"];
+        return rows[rows.Size() - 1]["value"].GetString();
+    }
+
+    // Where the pointer meets row `row` of the list (rows in name order).
+    std::string Row(int row) {
+        const rapidjson::Document d = editor_->Request("dump");
+        const Json* panel = Panel(d);
+        EXPECT_NE(panel, nullptr);
+        if (!panel) return "0 0";
+        const int rows = int(std::distance(fs::directory_iterator(home_.Path("Presets/Watermark")), fs::directory_iterator()));
+        const int pitch = Height(*panel) / rows;
+        return std::to_string(ScreenX(*panel) + Width(*panel) / 2) + " " +
+               std::to_string(ScreenY(*panel) + row * pitch + pitch / 2);
+    }
+
+    // A right click on the row, then a click on the menu item `text`.
+    void Choose(int row, const std::string& text) {
+        ASSERT_TRUE(Xdo("mousemove " + Row(row) + " click 3"));
+        const rapidjson::Document menu = Await(*editor_, [&](const auto& d) {
+            for (const Json& item : d["popup_items"].GetArray())
+                if (text == item["text"].GetString()) return true;
+            return false;
+        });
+        for (const Json& item : menu["popup_items"].GetArray())
+            if (text == item["text"].GetString())
+                ASSERT_TRUE(Xdo("mousemove " + std::to_string(item["x"].GetInt()) + " " +
+                                std::to_string(item["y"].GetInt()) + " click 1"));
+    }
+
+    // The message box's text, after a click on its button `id`.
+    std::string AnswerMessage(int id) {
+        const rapidjson::Document d = Await(*editor_, [](const auto& d) {
+            return d["dialog"].IsObject() && d["dialog"].HasMember("message");
+        });
+        const Json* button = FindWindow(d["dialog"]["tree"], [&](const Json& w) { return w["id"].GetInt() == id; });
+        EXPECT_NE(button, nullptr) << "no button " << id;
+        if (button) EXPECT_TRUE(Xdo("mousemove " + Centre(*button) + " click 1"));
+        Await(*editor_, [](const auto& d) { return Idle(d); });
+        return d["dialog"]["message"].GetString();
+    }
+
+    std::unique_ptr<EditorProcess> editor_;
+};
+
+TEST_F(EditorWatermarkPresetsInput, ListCommands) {
+    // Rows: Copyright Corner, Film Strip, Gallery Mat, Instant Print, Logo Badge, Missing
+    // Font, Paper Mat with Caption, Proof Tiled, Thin White Border.
+    ASSERT_TRUE(Xdo("mousemove " + Row(6) + " click --repeat 2 --delay 80 1"));
+    rapidjson::Document d = Await(*editor_, [](const auto& d) { return HistoryRows(d) == 2; });
+    EXPECT_EQ(LastRow(d), "Paper Mat with Caption");
+
+    ASSERT_TRUE(Xdo("mousemove " + Row(5) + " click --repeat 2 --delay 80 1"));
+    const std::string told = AnswerMessage(kOk);
+    EXPECT_NE(told.find("No Such Face"), std::string::npos) << told;
+    EXPECT_NE(told.find("Missing Font"), std::string::npos) << told;
+    d = Await(*editor_, [](const auto& d) { return HistoryRows(d) == 3; });
+    EXPECT_EQ(LastRow(d), "Missing Font");
+    EXPECT_TRUE(d["dialog"].IsNull());
+
+    Choose(0, "Delete");
+    AnswerMessage(kYes);
+    EXPECT_FALSE(fs::exists(home_.Path("Presets/Watermark/Copyright Corner.znwmp")));
+    Choose(0, "Restore Built-in Presets");
+    Await(*editor_, [](const auto& d) { return Idle(d); });
+    EXPECT_TRUE(fs::exists(home_.Path("Presets/Watermark/Copyright Corner.znwmp")));
+}
+
+}  // namespace
