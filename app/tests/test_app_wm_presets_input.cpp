@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/tests/real_input_fixture.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -70,22 +71,12 @@ protected:
                 if (text == item["text"].GetString()) return true;
             return false;
         });
+        // The menu takes clicks once it is on the screen, a moment after it is made.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (const Json& item : menu["popup_items"].GetArray())
             if (text == item["text"].GetString())
                 ASSERT_TRUE(Xdo("mousemove " + std::to_string(item["x"].GetInt()) + " " +
                                 std::to_string(item["y"].GetInt()) + " click 1"));
-    }
-
-    // The message box's text, after a click on its button `id`.
-    std::string AnswerMessage(int id) {
-        const rapidjson::Document d = Await(*editor_, [](const auto& d) {
-            return d["dialog"].IsObject() && d["dialog"].HasMember("message");
-        });
-        const Json* button = FindWindow(d["dialog"]["tree"], [&](const Json& w) { return w["id"].GetInt() == id; });
-        EXPECT_NE(button, nullptr) << "no button " << id;
-        if (button) EXPECT_TRUE(Xdo("mousemove " + Centre(*button) + " click 1"));
-        Await(*editor_, [](const auto& d) { return Idle(d); });
-        return d["dialog"]["message"].GetString();
     }
 
     std::unique_ptr<EditorProcess> editor_;
@@ -99,7 +90,7 @@ TEST_F(EditorWatermarkPresetsInput, ListCommands) {
     EXPECT_EQ(LastRow(d), "Paper Mat with Caption");
 
     ASSERT_TRUE(Xdo("mousemove " + Row(5) + " click --repeat 2 --delay 80 1"));
-    const std::string told = AnswerMessage(kOk);
+    const std::string told = AnswerMessage(*editor_, kOk);
     EXPECT_NE(told.find("No Such Face"), std::string::npos) << told;
     EXPECT_NE(told.find("Missing Font"), std::string::npos) << told;
     d = Await(*editor_, [](const auto& d) { return HistoryRows(d) == 3; });
@@ -107,11 +98,62 @@ TEST_F(EditorWatermarkPresetsInput, ListCommands) {
     EXPECT_TRUE(d["dialog"].IsNull());
 
     Choose(0, "Delete");
-    AnswerMessage(kYes);
+    AnswerMessage(*editor_, kYes);
     EXPECT_FALSE(fs::exists(home_.Path("Presets/Watermark/Copyright Corner.znwmp")));
     Choose(0, "Restore Built-in Presets");
     Await(*editor_, [](const auto& d) { return Idle(d); });
     EXPECT_TRUE(fs::exists(home_.Path("Presets/Watermark/Copyright Corner.znwmp")));
+}
+
+}  // namespace
+
+namespace {
+
+// Every byte from the document's end on: the pictures a preset carries.
+std::string Tail(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    const size_t zero = bytes.find('\0');
+    return zero == std::string::npos ? std::string() : bytes.substr(zero);
+}
+
+TEST_F(EditorWatermarkPresetsInput, FileCommands) {
+    const auto file = [&](const std::string& name) { return home_.Path("Presets/Watermark/" + name + ".znwmp"); };
+    // Update asks, then stores the current design: the thin border applied first.
+    ASSERT_TRUE(Xdo("mousemove " + Row(8) + " click --repeat 2 --delay 80 1"));
+    Await(*editor_, [](const auto& d) { return HistoryRows(d) == 2; });
+    Choose(2, "Update");
+    EXPECT_NE(AnswerMessage(*editor_, kYes).find("Gallery Mat"), std::string::npos);
+    EXPECT_EQ(ReadFile(file("Gallery Mat")).find("t=\"120\""), std::string::npos);
+    EXPECT_NE(ReadFile(file("Gallery Mat")).find("t=\"20\""), std::string::npos);
+
+    Choose(2, "Rename\u2026");
+    AnswerName(*editor_, "Mat Renamed");
+    Await(*editor_, [](const auto& d) { return Idle(d); });
+    EXPECT_TRUE(fs::exists(file("Mat Renamed")));
+    EXPECT_FALSE(fs::exists(file("Gallery Mat")));
+
+    // Rows now: Copyright Corner, Film Strip, Instant Print, Logo Badge, Mat Renamed, ...
+    const std::string exported = home_.Path("Logo Badge.znwmp");
+    Choose(3, "Export\u2026");
+    AnswerFilePicker("Export Presets", exported);
+    AnswerMessage(*editor_, kOk);
+    ASSERT_TRUE(fs::exists(exported));
+    EXPECT_EQ(Tail(exported), Tail(file("Logo Badge")));
+    EXPECT_GT(Tail(exported).size(), 1000u);
+
+    Choose(0, "Import\u2026");
+    AnswerFilePicker("Import Presets", exported);
+    Await(*editor_, [](const auto& d) { return Idle(d); });
+    EXPECT_EQ(Tail(file("Logo Badge-1")), Tail(exported));
+
+    // The title bar's button saves the current design under a new name.
+    const rapidjson::Document d = editor_->Request("dump");
+    const Json* create = VisibleWindow(d["window"], "CImagePushButton", "preset_add");
+    ASSERT_NE(create, nullptr);
+    ASSERT_TRUE(Xdo("mousemove " + Centre(*create) + " click 1"));
+    AnswerName(*editor_, "My Border");
+    Await(*editor_, [](const auto& d) { return Idle(d); });
+    EXPECT_NE(ReadFile(file("My Border")).find("t=\"20\""), std::string::npos);
 }
 
 }  // namespace
