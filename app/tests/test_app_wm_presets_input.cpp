@@ -103,6 +103,25 @@ TEST_F(EditorWatermarkPresetsInput, ListCommands) {
     Choose(0, "Restore Built-in Presets");
     Await(*editor_, [](const auto& d) { return Idle(d); });
     EXPECT_TRUE(fs::exists(home_.Path("Presets/Watermark/Copyright Corner.znwmp")));
+
+    // The title's filter: frames only leaves Gallery Mat, Instant Print and Thin White
+    // Border, three rows of the nine.
+    d = editor_->Request("dump");
+    const Json* title = FindWindow(d["window"], [](const Json& w) {
+        return ClassEndsWith(w, "CPresetsTitlePanel") && w["visible"].GetBool();
+    });
+    ASSERT_NE(title, nullptr);
+    const Json* combo = FindWindow(*title, [](const Json& w) { return ClassEndsWith(w, "CMenuComboBox"); });
+    ASSERT_NE(combo, nullptr);
+    const int all_rows = Height(*Panel(d));
+    ASSERT_TRUE(Xdo("mousemove " + Centre(*combo) + " click 1"));
+    const rapidjson::Document menu = Await(*editor_, [](const auto& d) { return d["popup_items"].Size() == 4; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Json& frames = menu["popup_items"][1];
+    ASSERT_TRUE(Xdo("mousemove " + std::to_string(frames["x"].GetInt()) + " " + std::to_string(frames["y"].GetInt()) +
+                    " click 1"));
+    d = Await(*editor_, [&](const auto& d) { return Panel(d) && Height(*Panel(d)) < all_rows; });
+    EXPECT_EQ(Height(*Panel(d)), (all_rows - 3) / 9 * 3 + 3);
 }
 
 }  // namespace
