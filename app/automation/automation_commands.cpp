@@ -410,6 +410,9 @@ void State(Writer& w, CZNLumivueApp& app) {
             w.Int(view->scroll_x);
             w.Key("scroll_y");
             w.Int(view->scroll_y);
+            // Reduced copies made so far: each reads the whole photo.
+            w.Key("reductions");
+            w.Int(view->rescales_finished.load());
             w.EndObject();
         }
         // The pixel readout under the current step's histogram: W H R G B / X Y H S L.

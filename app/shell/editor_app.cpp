@@ -197,7 +197,7 @@ void CZNLumivueApp::TogglePanels(bool all) {
 }
 
 void CZNLumivueApp::OnAppCommand(WORD id) {
-    if (main_window && main_window->current_center) main_window->current_center->SetFocus();
+    if (main_window) main_window->SetDefaultFocus();
     const CPresetPreviewPause preset_pause(main_window ? &main_window->left_panel.global : nullptr);
     switch (id) {
         case ID_LV_FILE_OPEN: OpenImageFile(std::wstring()); return;

@@ -6,6 +6,7 @@
 
 #include "app/shell/lumivue_app.h"
 #include "app/window/command_ids.h"
+#include "platform/window/ui_loop.h"
 #include "ui/controls/color_dlg.h"
 #include "ui/controls/graph_messages.h"
 #include "ui/framework/framework_messages.h"
@@ -146,9 +147,17 @@ BOOL CEditorMainWnd::PreTranslateMessage(MSG* msg) {
     return CPanelHost::PreTranslateMessage(msg);
 }
 
+int CEditorMainWnd::SetDefaultFocus() {
+    if (!current_center || !current_center->m_hWnd) return 0;
+    CWnd* target = current_center;
+    if (current_center == &display_area && display_area.main_wnd.m_hWnd) target = &display_area.main_wnd;
+    target->SetFocus();
+    return 1;
+}
+
 void CEditorMainWnd::OnSetFocus(CWnd* old_focus) {
     CPanelHost::OnSetFocus(old_focus);
-    if (current_center && current_center->m_hWnd) current_center->SetFocus();
+    SetDefaultFocus();
 }
 
 void CEditorMainWnd::OnWindowPosChanged(WINDOWPOS* pos) {
@@ -179,6 +188,9 @@ LRESULT CEditorMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == kNoticeHotAreaClicked && lParam == 0) OpenImage(std::wstring());
             return 0;
         case WM_LV_OPEN_STARTUP_FILES:
+            // The window's shown size first (a maximise lands after the show): a photo set
+            // into the window at its earlier size is reduced twice, each time from the whole.
+            platform::window::PumpMessages();
             if (CLumivueApp* app = GetLumivueApp(); app && !app->StartupPaths().empty())
                 OpenImage(app->StartupPaths().front());
             return 0;

@@ -87,6 +87,10 @@ public:
     void UpdateLivePreview();
     void EndLivePreview();
 
+    // The keyboard focus to the centre: the main image window when the centre is the
+    // display area (its tools take the keys), else the centre window itself.
+    int SetDefaultFocus() override;
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -151,6 +151,12 @@ TEST_F(MaskBrushRealInput, TwoPaintedMasksSaveBrighterAndDarkerWhereTheyWerePain
     }
     rapidjson::Document d = editor.Request("dump");
     EXPECT_EQ(LastRow(d), "Edit Mask|Mask Brush");
+    // The history panel draws that row whole: the name leaves its room to the value.
+    editor.Request("repaint");
+    d = editor.Request("dump");
+    const Json* history = FindWindow(d["window"], [](const Json& w) { return ClassEndsWith(w, "CHistoryPanel") && w["visible"].GetBool(); });
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(std::string((*history)["state"]["shown_row"].GetString()), "Edit Mask | Mask Brush");
     ASSERT_TRUE((*CurrentMask(d))["region"].GetBool());
     TypeValue(editor, "Exposure", "1");
 

@@ -261,30 +261,44 @@ TEST_F(EditorToolsPointer, StraightenByADraggedLineGivesTheRotatedSize) {
     EXPECT_EQ(editor.WaitExit(), 0);
 }
 
-// A blemish spot put down and the tool switched off heals it; a spot put down and Escape
-// closes the tool and applies nothing. The mouse's side buttons (8 and 9) over the photo
-// start nothing. The wheel's spot size is in settings.xml after the program ends.
+// A tool switched on by its command closes with Escape before any click (the command
+// leaves the keys with the photo's window). A blemish spot put down and the tool switched
+// off heals it; a spot put down and Escape closes the tool and applies nothing. The mouse's
+// side buttons (8 and 9) over the photo start nothing. The wheel's spot size is in
+// settings.xml after the program ends.
 TEST_F(EditorToolsPointer, EscapeAndSideButtonsChangeNothing) {
     const std::string photo = home_.Path("post.jpg");
     WritePhoto(photo, 1200, 800);
     EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
     Open(editor, photo);
     const auto r = PhotoRect(editor.DumpWhen(Idle));
-    const std::string centre = std::to_string(r[0] + r[2] / 2) + " " + std::to_string(r[1] + r[3] / 2);
+    const auto point = [&](int dx) {
+        return std::to_string(r[0] + r[2] / 2 + dx) + " " + std::to_string(r[1] + r[3] / 2);
+    };
+    const std::string centre = point(0);
+    const auto off = [](const auto& d) { return ToolOn(d, 219) == 0 && Idle(d); };
 
-    const auto spot = [&](const char* finish) {
+    editor.Request("command 219");
+    EXPECT_EQ(ToolOn(editor.DumpWhen(Idle), 219), 1);
+    Xdo("mousemove " + centre + " key Escape");
+    EXPECT_EQ(ToolOn(editor.DumpWhen(off), 219), 0) << "Escape before a click";
+
+    // Each spot at its own point: a second click where the first was, within the double-click
+    // time, is a double click and puts down no spot.
+    const auto spot = [&](const char* finish, int dx) {
         editor.Request("command 219");
         EXPECT_EQ(ToolOn(editor.DumpWhen(Idle), 219), 1);
-        Xdo("mousemove " + centre + " click 1");
+        Xdo("mousemove " + point(dx) + " click 1");
         if (std::strcmp(finish, "Escape") == 0) Xdo("key Escape");
         else editor.Request("command 219");
-        return editor.DumpWhen([](const auto& d) { return ToolOn(d, 219) == 0 && Idle(d); });
+        return editor.DumpWhen(off);
     };
-    rapidjson::Document d = spot("switch off");
+    rapidjson::Document d = spot("switch off", 0);
     EXPECT_EQ(Rows(d), 2) << "the spot was healed";
     editor.Request("command 200");
     editor.DumpWhen([](const auto& d) { return d["state"]["history_index"].GetInt() == 0 && Idle(d); });
-    d = spot("Escape");
+    d = spot("Escape", r[2] / 4);
+    EXPECT_EQ(ToolOn(d, 219), 0) << "Escape after a spot";
     EXPECT_EQ(d["state"]["history_index"].GetInt(), 0) << "nothing applied";
 
     for (const char* button : {"8", "9"}) {

@@ -333,4 +333,26 @@ TEST_F(EditorViewInput, ThePixelReadoutFollowsThePointerOverThePhoto) {
     EXPECT_EQ(std::string(d["state"]["pixel_readout"][W].GetString()), std::to_string(w));
 }
 
+// A photo named at the start opens into the window at the size it is shown at: the main
+// view reduces it once (each reduction reads the whole photo), not first for the window's
+// size before it was maximised and again after.
+TEST_F(EditorViewInput, APhotoGivenAtTheStartIsReducedOnceForTheShownWindow) {
+    const std::string photo = home_.Path("start.png");
+    {
+        QImage image(3000, 2000, QImage::Format_RGB888);
+        image.fill(QColor(120, 150, 90));
+        ASSERT_TRUE(image.save(QString::fromStdString(photo), "PNG"));
+    }
+    EditorProcess editor(home_.Path(), {photo}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    const rapidjson::Document d = AwaitDump(editor, [](const auto& d) {
+        return d["window"].IsObject() && d["state"]["edit_step"].GetInt() == 0 && d["state"]["main_view_frames"].GetInt() > 0 &&
+               d["dialog"].IsNull() && d["window"]["enabled"].GetBool();
+    });
+    ASSERT_EQ(d["state"]["edit_step"].GetInt(), 0) << "the photo opened";
+    EXPECT_GT(Width(d["window"]), 1200) << "the window is maximised";
+    // A second reduction would come from the rescale thread just after the first frame.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(editor.Request("dump")["state"]["main_view"]["reductions"].GetInt(), 1);
+}
+
 }  // namespace

@@ -2,10 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace LVCTRL {
 
 CTextListPanel::CTextListPanel(ISingleSelectList* list, int mode) : column_mode(mode), source(list) { veil = 1; }
+
+namespace {
+
+constexpr float kUnboundedWidth = 65535.0f;
+
+std::wstring ShownText(const CTextLayoutCache& cache, const std::wstring& text) {
+    if (text.empty() || !cache.layout) return {};
+    const std::vector<std::wstring> lines = cache.layout->ShownLines();
+    return lines.empty() ? std::wstring() : lines.front();
+}
+
+}  // namespace
 
 int64_t CTextListPanel::Count() const { return source ? std::max<int64_t>(source->GetCount(), 0) : 0; }
 
@@ -36,6 +49,8 @@ void CTextListPanel::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int 
     D2D1_COLOR_F tint = colors->data[1];
     tint.a = 0.0625f;
     std::wstring first, second;
+    shown_[0].clear();
+    shown_[1].clear();
     for (int64_t i = 0; i < n; ++i) {
         const int64_t y64 = cy - (i + 1) * static_cast<int64_t>(pitch);
         if (y64 + row < 0) break;  // the rest lies above the panel
@@ -59,18 +74,41 @@ void CTextListPanel::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int 
         const D2D1_COLOR_F color = colors->data[text_color];
         float first_right = static_cast<float>(cx - m);
         if (!second.empty()) {
-            const D2D1_RECT_F box{static_cast<float>(cx - m - second_width), y, static_cast<float>(cx - m), y + row};
+            const auto [first_w, second_w] = ColumnsFor(first, second, fs);
+            const D2D1_RECT_F box{static_cast<float>(cx - m - second_w), y, static_cast<float>(cx - m), y + row};
             DrawTextLayoutColor(&second_layout_, dc, second.c_str(), 3, flags | DT_RIGHT, &box, &color, fs, FALSE);
-            first_right = static_cast<float>(m + first_width);
+            first_right = static_cast<float>(m + first_w);
         }
         const D2D1_RECT_F box{static_cast<float>(m), y, first_right, y + row};
         DrawTextLayoutColor(&first_layout_, dc, first.c_str(), 3, flags | DT_LEFT, &box, &color, fs, FALSE);
+        shown_[0] = ShownText(first_layout_, first);
+        shown_[1] = ShownText(second_layout_, second);
         const float gap = y - 3 * p;
         if (gap > 0) {
             brush->SetColor(tint);
             dc->FillRectangle({static_cast<float>(m), gap + p, static_cast<float>(cx - m), gap + 2 * p}, *brush);
         }
     }
+}
+
+std::pair<int, int> CTextListPanel::ColumnsFor(const std::wstring& first, const std::wstring& second,
+                                               ThemeFontSet* fs) {
+    const auto natural = [&](const std::wstring& text) {
+        const float box[2] = {kUnboundedWidth, static_cast<float>(fs->metrics[3])};
+        if (text.empty() || FAILED(measure_layout_.UpdateLayout(text.c_str(), -1, 3, DT_SINGLELINE | DT_NOPREFIX, box,
+                                                                  fs, FALSE)))
+            return 0;
+        DWRITE_TEXT_METRICS metrics{};
+        if (FAILED(measure_layout_.layout->GetMetrics(&metrics))) return 0;
+        return static_cast<int>(std::ceil(metrics.width));
+    };
+    // The shares hold only where both texts are too long for the row together; a short name
+    // leaves its room to the value, and a short value to the name.
+    const int room = first_width + second_width, name = natural(first), value = natural(second);
+    int first_w = first_width;
+    if (name + value <= room || (value < second_width && name > first_width)) first_w = room - value;
+    else if (name < first_width) first_w = name;
+    return {first_w, room - first_w};
 }
 
 void CTextListPanel::OnMouseMove(UINT flags, CPoint point) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ui/controls/single_select_list.h"
 #include "ui/controls/subpanel.h"
@@ -29,6 +30,10 @@ public:
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
     void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
                   const ThemeColorTable* colors) override;
+    // The two texts of the row drawn last (the top row shown) as drawn, ellipses included;
+    // empty ones where nothing was drawn.
+    const std::wstring& ShownFirst() const { return shown_[0]; }
+    const std::wstring& ShownSecond() const { return shown_[1]; }
 
 protected:
     void OnMouseMove(UINT flags, CPoint point) override;
@@ -40,7 +45,10 @@ protected:
 private:
     int64_t Count() const;
     bool HoverValid() const { return source && static_cast<uint64_t>(hover) < static_cast<uint64_t>(Count()); }
-    CTextLayoutCache first_layout_, second_layout_;
+    // The widths of the two texts' boxes in a row: the value takes what the name leaves.
+    std::pair<int, int> ColumnsFor(const std::wstring& first, const std::wstring& second, ThemeFontSet* fs);
+    CTextLayoutCache first_layout_, second_layout_, measure_layout_;
+    std::wstring shown_[2];
 };
 
 }  // namespace LVCTRL

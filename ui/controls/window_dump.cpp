@@ -187,8 +187,11 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
             item->GetValueText(value);
             last = Utf8(text) + " | " + Utf8(value);
         }
+        // The top row as the panel drew it: an ellipsis shows a cut text.
+        const std::string shown = Utf8(l->ShownFirst()) + " | " + Utf8(l->ShownSecond());
         return {{"hover", l->hover}, {"count", l->source ? l->source->GetCount() : 0},
-                {"current", l->source ? l->source->GetCurrentIndex() : -1}, {"last_row", last}};
+                {"current", l->source ? l->source->GetCurrentIndex() : -1}, {"last_row", last},
+                {"shown_row", shown}};
     }
     if (auto* c = dynamic_cast<CMenuComboBox*>(wnd))
         return {{"group", c->selected_group}, {"index", c->selected_index}, {"groups", static_cast<long long>(c->groups.size())}};

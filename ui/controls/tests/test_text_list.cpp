@@ -5,6 +5,7 @@
 #include "ui/controls/panel_support.h"
 #include "ui/controls/two_button_panel.h"
 #include "ui/controls/tests/control_host.h"
+#include "utils/text_functions.h"
 
 namespace {
 
@@ -111,6 +112,45 @@ TEST_F(TextList, ColumnShares) {
         ASSERT_TRUE(list.Create(0, 0, 318, 0, &panel));
         EXPECT_EQ(list.first_width, c.first) << c.mode;
         EXPECT_EQ(list.second_width, c.second) << c.mode;
+    }
+}
+
+// A row's two texts share its width: the shares of the columns hold only where both texts
+// are too long for the row together; otherwise the shorter one leaves its room to the other.
+TEST_F(TextList, ARowsTextsAreCutOnlyWhereTheRowHasNoRoom) {
+    const std::wstring kEllipsis = L"\u2026";
+    const auto utf8 = [](const std::wstring& text) {
+        std::string out;
+        WideToUtf8(text, out);
+        return out;
+    };
+    const auto cut = [&](const std::wstring& shown) {
+        return shown.size() >= kEllipsis.size() && shown.compare(shown.size() - 1, 1, kEllipsis) == 0;
+    };
+    struct Case {
+        const wchar_t *text, *value;
+        bool text_cut, value_cut;
+    } cases[] = {
+        {L"Edit Mask", L"Mask Brush", false, false},
+        {L"Edit Mask", L"Mask Brush and Eraser strokes", false, false},
+        {L"Exposure, Contrast, Highlights and Shadows", L"+0.50", false, false},
+        {L"Edit Mask", L"Mask Brush and Eraser strokes over the whole of the sky and the sea", false, true},
+        {L"Exposure, Contrast, Highlights, Shadows, Whites and Blacks",
+         L"Mask Brush and Eraser strokes over the whole of the sky", true, true},
+    };
+    for (const Case& c : cases) {
+        History one;
+        one.items.resize(1);
+        one.items[0].text = c.text;
+        one.items[0].value = c.value;
+        List list(&one, 0);
+        ASSERT_TRUE(list.Create(0, 0, 318, 0, &panel));
+        list.ShowWindow(SW_SHOW);
+        list.GetWidget()->grab();
+        EXPECT_EQ(cut(list.ShownFirst()), c.text_cut) << utf8(list.ShownFirst());
+        EXPECT_EQ(cut(list.ShownSecond()), c.value_cut) << utf8(list.ShownSecond());
+        if (!c.text_cut) EXPECT_EQ(list.ShownFirst(), c.text);
+        if (!c.value_cut) EXPECT_EQ(list.ShownSecond(), c.value);
     }
 }
 
