@@ -101,8 +101,9 @@ TEST_F(EditorWatermarkPresetsInput, ListCommands) {
     AnswerMessage(*editor_, kYes);
     EXPECT_FALSE(fs::exists(home_.Path("Presets/Watermark/Copyright Corner.znwmp")));
     Choose(0, "Restore Built-in Presets");
-    Await(*editor_, [](const auto& d) { return Idle(d); });
-    EXPECT_TRUE(fs::exists(home_.Path("Presets/Watermark/Copyright Corner.znwmp")));
+    Await(*editor_, [&](const auto& d) {
+        return Idle(d) && fs::exists(home_.Path("Presets/Watermark/Copyright Corner.znwmp"));
+    });
 
     // The title's filter: frames only leaves Gallery Mat, Instant Print and Thin White
     // Border, three rows of the nine.
@@ -147,7 +148,7 @@ TEST_F(EditorWatermarkPresetsInput, FileCommands) {
 
     Choose(2, "Rename\u2026");
     AnswerName(*editor_, "Mat Renamed");
-    Await(*editor_, [](const auto& d) { return Idle(d); });
+    Await(*editor_, [&](const auto& d) { return Idle(d) && fs::exists(file("Mat Renamed")); });
     EXPECT_TRUE(fs::exists(file("Mat Renamed")));
     EXPECT_FALSE(fs::exists(file("Gallery Mat")));
 
@@ -162,7 +163,8 @@ TEST_F(EditorWatermarkPresetsInput, FileCommands) {
 
     Choose(0, "Import\u2026");
     AnswerFilePicker("Import Presets", exported);
-    Await(*editor_, [](const auto& d) { return Idle(d); });
+    // The picker is no dialog of the dump: the copy's file says the import is done.
+    Await(*editor_, [&](const auto& d) { return Idle(d) && fs::exists(file("Logo Badge-1")); });
     EXPECT_EQ(Tail(file("Logo Badge-1")), Tail(exported));
 
     // The title bar's button saves the current design under a new name.
@@ -171,7 +173,7 @@ TEST_F(EditorWatermarkPresetsInput, FileCommands) {
     ASSERT_NE(create, nullptr);
     ASSERT_TRUE(Xdo("mousemove " + Centre(*create) + " click 1"));
     AnswerName(*editor_, "My Border");
-    Await(*editor_, [](const auto& d) { return Idle(d); });
+    Await(*editor_, [&](const auto& d) { return Idle(d) && fs::exists(file("My Border")); });
     EXPECT_NE(ReadFile(file("My Border")).find("t=\"20\""), std::string::npos);
 }
 
