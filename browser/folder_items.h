@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
+#include "browser/thumbnail_thread.h"
 #include "platform/base/win_types.h"
-#include "utils/wic_wrappers.h"
 
 namespace LVCTRL {
 
@@ -36,8 +38,12 @@ struct LISTITEM {
     std::wstring name;
     std::wstring display_text;
     int selected = 0;
-    CWICBitmap thumbnail;       // 32bppPBGRA, empty until the thumbnail thread delivers one
-    FILETIME decode_time = {};  // when the thumbnail was stored; 0 = never
+    // The cell's identity for the thumbnail thread: a new cell never reuses an old one's.
+    uint64_t serial = NextItemSerial();
+    std::shared_ptr<const THUMBNAIL_IMAGE> thumbnail;  // null until the thumbnail thread delivers one
+    FILE_STAMP thumbnail_stamp;  // the file's stamp read before that thumbnail was decoded; 0 = none
+
+    static uint64_t NextItemSerial();
 };
 
 // One visited folder, and the cell that had the focus when it was left.

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "browser/folder_listing.h"
 #include "imagefile/file_formats.h"
@@ -37,7 +39,13 @@ std::wstring NormalizedFolder(const std::wstring& path) {
 
 }  // namespace
 
-CFolderPhotoListModel::CFolderPhotoListModel(Events* events) : events_(events), start_folder_(FindStartFolder()) {
+uint64_t LISTITEM::NextItemSerial() {
+    static uint64_t next = 0;  // UI thread only
+    return ++next;
+}
+
+CFolderPhotoListModel::CFolderPhotoListModel(Events* events)
+    : events_(events), lister_(EnumFolderContents), start_folder_(FindStartFolder()) {
     FillExtensionList(extensions_, kAllImageFormats);
 }
 
@@ -55,7 +63,7 @@ bool CFolderPhotoListModel::OpenFolder(const std::wstring& path_in) {
     const int left_selected = anchor_index_ >= 1 ? items_[static_cast<size_t>(anchor_index_)]->selected : 0;
     ClearItems();
     std::vector<std::wstring> folders, files;
-    list_error_ = EnumFolderContents(path, root ? FOLDER_LIST_COMPUTER : FOLDER_LIST_FOLDER, extensions_, folders, files);
+    list_error_ = lister_(path, root ? FOLDER_LIST_COMPUTER : FOLDER_LIST_FOLDER, extensions_, folders, files);
     current_folder_ = path;
     BuildItems(folders, files);
     anchor_index_ = 0;
@@ -72,14 +80,17 @@ bool CFolderPhotoListModel::OpenFolder(const std::wstring& path_in) {
 }
 
 void CFolderPhotoListModel::BuildItems(const std::vector<std::wstring>& folders, const std::vector<std::wstring>& files) {
-    items_.clear();
+    // The up-level cell stays when the items are built again for the same folder.
+    items_.resize(std::min<size_t>(items_.size(), 1));
     items_.reserve(folders.size() + files.size() + 1);
-    auto up = std::make_unique<LISTITEM>();
-    up->kind = 1;
-    up->up_level = 1;
-    up->name = kUpLevelName;
-    up->display_text = localization::dictionary::LookupText(L"IDS_FOLDERBROWSER_TEXT_UPLEVEL");
-    items_.push_back(std::move(up));
+    if (items_.empty()) {
+        auto up = std::make_unique<LISTITEM>();
+        up->kind = 1;
+        up->up_level = 1;
+        up->name = kUpLevelName;
+        up->display_text = localization::dictionary::LookupText(L"IDS_FOLDERBROWSER_TEXT_UPLEVEL");
+        items_.push_back(std::move(up));
+    }
     for (const std::wstring& name : folders) {
         auto item = std::make_unique<LISTITEM>();
         item->kind = 1;
@@ -342,6 +353,58 @@ void CFolderPhotoListModel::RenameItem(const std::wstring& old_name, const std::
     Notify(FPLN_ITEMSCHANGED);
 }
 
+void CFolderPhotoListModel::Refresh() {
+    if (current_folder_.empty() || items_.empty()) return;
+    std::vector<std::wstring> folders, files;
+    const bool root = current_folder_ == kComputerFolder;
+    list_error_ = lister_(current_folder_, root ? FOLDER_LIST_COMPUTER : FOLDER_LIST_FOLDER, extensions_,
+                                     folders, files);
+    const std::wstring anchor_name = anchor_index_ >= 1 ? items_[static_cast<size_t>(anchor_index_)]->name : std::wstring();
+    // Cells that are still there keep their selection, thumbnail and serial.
+    std::map<std::pair<int, std::wstring>, std::unique_ptr<LISTITEM>> kept;
+    for (size_t i = 1; i < items_.size(); ++i) {
+        const int kind = items_[i]->kind;
+        std::wstring name = items_[i]->name;
+        kept[{kind, std::move(name)}] = std::move(items_[i]);
+    }
+    items_.resize(1);
+    BuildItems(folders, files);
+    selected_folder_count_ = selected_file_count_ = 0;
+    for (size_t i = 1; i < items_.size(); ++i) {
+        auto found = kept.find({items_[i]->kind, items_[i]->name});
+        if (found != kept.end()) items_[i] = std::move(found->second);
+        if (items_[i]->selected) ++(items_[i]->kind ? selected_folder_count_ : selected_file_count_);
+    }
+    folder_count_ = static_cast<std::ptrdiff_t>(folders.size());
+    file_count_ = static_cast<std::ptrdiff_t>(files.size());
+    hover_index_ = -1;
+    const std::ptrdiff_t anchor = anchor_name.empty() ? -1 : FindItem(anchor_name);
+    anchor_index_ = anchor < 0 ? 0 : anchor;
+    FindCurrentFileItem();
+    Notify(FPLN_ITEMSCHANGED);
+    Notify(FPLN_SELCHANGED);
+}
+
+void CFolderPhotoListModel::DeselectAll(bool up_level) {
+    ClearSelection();
+    if (up_level) anchor_index_ = 0;
+    Notify(FPLN_SELCHANGED);
+}
+
+void CFolderPhotoListModel::SetAnchor(std::ptrdiff_t index) {
+    if (index >= 0 && index < static_cast<std::ptrdiff_t>(items_.size())) anchor_index_ = index;
+}
+
+void CFolderPhotoListModel::SetHoverIndex(std::ptrdiff_t index) {
+    hover_index_ = index >= 0 && index < static_cast<std::ptrdiff_t>(items_.size()) ? index : -1;
+}
+
+std::ptrdiff_t CFolderPhotoListModel::FindBySerial(uint64_t serial) const {
+    for (size_t i = 1; i < items_.size(); ++i)
+        if (items_[i]->serial == serial) return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
 std::wstring CFolderPhotoListModel::GetFocusedItemText() const {
     if (anchor_index_ < 1 || anchor_index_ >= static_cast<std::ptrdiff_t>(items_.size())) return {};
     return items_[static_cast<size_t>(anchor_index_)]->display_text;
@@ -349,6 +412,7 @@ std::wstring CFolderPhotoListModel::GetFocusedItemText() const {
 
 std::wstring CFolderPhotoListModel::StatusText() const {
     if (list_error_ == 0) return {};
+    if (list_error_ == ETIMEDOUT) return localization::dictionary::LookupText(L"IDS_FOLDERBROWSER_MSG_READING");
     char buffer[256];
     std::wstring reason;
     Utf8ToWide(strerror_r(list_error_, buffer, sizeof buffer), reason);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,14 @@ public:
         virtual void ScrollTo(std::ptrdiff_t /*index*/) {}
     };
 
+    // What reads a folder: EnumFolderContents, or one that gives up after a while (ETIMEDOUT:
+    // the folder is still being read; the owner calls Refresh when it has been).
+    using Lister = std::function<int(const std::wstring& path, int type, const std::vector<std::wstring>& extensions,
+                                     std::vector<std::wstring>& folders, std::vector<std::wstring>& files)>;
+
     // The start folder is the user's desktop folder, else the home folder, else "/".
     explicit CFolderPhotoListModel(Events* events = nullptr);
+    void SetLister(Lister lister) { lister_ = std::move(lister); }
 
     // Shows an absolute folder path (trailing slashes dropped) or kComputerFolder. False,
     // with nothing changed, for a relative path. The same path again changes nothing; a
@@ -67,6 +74,20 @@ public:
     void RemoveItem(const std::wstring& name);
     void RenameItem(const std::wstring& old_name, const std::wstring& new_name);
     bool InsertItem(std::unique_ptr<LISTITEM> item);
+    // Reads the shown folder again (the system dropped change notices, or gives none):
+    // cells still there keep selection, thumbnail and serial; the anchor stays on its name.
+    void Refresh();
+    // Nothing selected; with up_level (a click on the up-level cell) the anchor goes to 0.
+    // Sends FPLN_SELCHANGED.
+    void DeselectAll(bool up_level);
+    // The anchor moves to index (a right click on a selected cell), the selection stays.
+    void SetAnchor(std::ptrdiff_t index);
+    // The cell under the pointer (-1: none; an index outside the items is none).
+    void SetHoverIndex(std::ptrdiff_t index);
+    // The index of the item with that serial; -1 when it is gone.
+    std::ptrdiff_t FindBySerial(uint64_t serial) const;
+    // The item of that name at index 1 or more; -1 when none.
+    std::ptrdiff_t FindItem(const std::wstring& name) const;
     // The anchor item's display text; empty when the anchor is below 1.
     std::wstring GetFocusedItemText() const;
 
@@ -93,11 +114,11 @@ private:
     void RecordHistory(std::ptrdiff_t left_anchor, int left_selected);
     void FindCurrentFileItem();
     void ClearSelection();
-    std::ptrdiff_t FindItem(const std::wstring& name) const;
     std::ptrdiff_t InsertPosition(const LISTITEM& item) const;
     void Notify(UINT code);
 
     Events* events_;
+    Lister lister_;
     std::wstring start_folder_;
     std::vector<std::wstring> extensions_;
     std::wstring current_folder_;

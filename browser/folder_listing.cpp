@@ -88,10 +88,14 @@ int EnumFolderContents(const std::wstring& path, int type, const std::vector<std
     return error;
 }
 
+std::wstring PathInFolder(const std::wstring& folder, const std::wstring& name) {
+    return folder == L"/" ? folder + name : folder + L"/" + name;
+}
+
 int ListedKind(const std::wstring& folder, const std::wstring& name, const std::vector<std::wstring>& extensions) {
     if (name.empty() || name[0] == L'.' || name.find(L'/') != std::wstring::npos) return -1;
     std::string native;
-    if (WideToUtf8(folder == L"/" ? folder + name : folder + L"/" + name, native) < 0) return -1;
+    if (WideToUtf8(PathInFolder(folder, name), native) < 0) return -1;
     struct stat st{};
     if (stat(native.c_str(), &st) != 0) return -1;
     return KindOf(name, st, extensions);

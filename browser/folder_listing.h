@@ -19,6 +19,9 @@ enum FOLDER_LIST_TYPE { FOLDER_LIST_FOLDER = 0, FOLDER_LIST_COMPUTER = 1 };
 int EnumFolderContents(const std::wstring& path, int type, const std::vector<std::wstring>& extensions,
                        std::vector<std::wstring>& folders, std::vector<std::wstring>& files);
 
+// folder + "/" + name, without doubling the root's slash.
+std::wstring PathInFolder(const std::wstring& folder, const std::wstring& name);
+
 // How one name of a folder would be listed by the rule above: 1 as a folder, 0 as a
 // photo, -1 not at all (hidden, gone, a broken link, another kind of file or extension).
 int ListedKind(const std::wstring& folder, const std::wstring& name, const std::vector<std::wstring>& extensions);

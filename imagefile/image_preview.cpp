@@ -17,6 +17,7 @@
 #include "imagefile/metadata_read.h"
 #include "imagefile/ppm_file.h"
 #include "imagefile/temp_file.h"
+#include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "platform/imaging/bitmap_scaler.h"
 #include "platform/imaging/format_converter.h"
@@ -133,7 +134,8 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawPreview(IMAGE_FILE_DATA& record, CImageDataInfo
     maxSize[0] = std::max(maxSize[0], kMinPreviewSide);
     maxSize[1] = std::max(maxSize[1], kMinPreviewSide);
     std::wstring extracted;
-    if (!LibRawExtractPreview(extracted, path)) return ERR_FORMAT_NOT_IDENTIFIED;
+    bool adobeRgb = false;
+    if (!LibRawExtractPreview(extracted, path, &adobeRgb)) return ERR_FORMAT_NOT_IDENTIFIED;
     const TempFile removed(extracted);
     int32_t size[2] = {maxSize[0], maxSize[1]};
     const ERR_CODE code = IsPpmFile(extracted.c_str())
@@ -144,6 +146,7 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawPreview(IMAGE_FILE_DATA& record, CImageDataInfo
     record.path = path;
     record.lastWriteTime = written;
     record.raw = true;
+    if (adobeRgb) record.colorProfile = ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_ADOBERGB);
     return ERR_NONE;
 }
 

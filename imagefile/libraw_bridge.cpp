@@ -150,34 +150,10 @@ bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
     return true;
 }
 
-// The preview is marked Adobe RGB by its raw file's ColorSpace "Adobe RGB", or
-// "Uncalibrated" with an InteropIndex that begins with "R03".
-bool IsAdobeRgbCameraFile(const wchar_t* rawPath) {
-    const char* tags[] = {"ColorSpace", "InteropIndex"};
-    std::string json;
-    if (!QueryTagsJson(rawPath, tags, 2, json)) return false;
-    rapidjson::Document document;
-    document.Parse(json.c_str(), json.size());
-    if (document.HasParseError()) return false;
-    const rapidjson::Value* object = &document;
-    if (document.IsArray()) {
-        if (document.Empty()) return false;
-        object = &document[0];
-    }
-    if (!object->IsObject()) return false;
-    auto text = [&](const char* name) -> std::string {
-        auto it = object->FindMember(name);
-        return it != object->MemberEnd() && it->value.IsString() ? it->value.GetString() : "";
-    };
-    const auto hasString = [&](const char* name) {
-        auto it = object->FindMember(name);
-        return it != object->MemberEnd() && it->value.IsString();
-    };
-    const std::string colorSpace = text("ColorSpace");
-    if (colorSpace == "Adobe RGB") return true;
-    return colorSpace == "Uncalibrated" && hasString("InteropIndex") &&
-           text("InteropIndex").compare(0, 3, "R03") == 0;
-}
+// The preview is in Adobe RGB when the raw file's EXIF says ColorSpace "Adobe RGB", or
+// "Uncalibrated" with an InteropIndex "R03" (LibRaw reads both while it opens the file, so
+// no ExifTool run is needed for a thumbnail).
+bool IsAdobeRgbCameraFile(const LibRaw& raw) { return raw.imgdata.color.ExifColorSpace == LIBRAW_COLORSPACE_AdobeRGB; }
 
 void TraceDataError(void*, const char*, const int offset) {
     DebugTrace("[LibRaw] data error at offset %d", offset);
@@ -306,7 +282,8 @@ bool LibRawDecodeImage(const wchar_t* rawPath, CImageDataInfo& image, RAW_INFO& 
     return DecodeRaw(path, image, info);
 }
 
-bool LibRawExtractPreview(std::wstring& outputPath, const wchar_t* rawPath) {
+bool LibRawExtractPreview(std::wstring& outputPath, const wchar_t* rawPath, bool* adobeRgb) {
+    if (adobeRgb) *adobeRgb = false;
     std::string path;
     if (rawPath == nullptr || WideToUtf8(rawPath, path) < 0 || !IsExistingFile(path)) return false;
     auto raw = MakeLibRaw();
@@ -318,10 +295,7 @@ bool LibRawExtractPreview(std::wstring& outputPath, const wchar_t* rawPath) {
         const bool jpeg = raw->imgdata.thumbnail.tformat == LIBRAW_THUMBNAIL_JPEG;
         if (!MakeTempFile(temp, jpeg ? L".jpg" : L".ppm")) return false;
         written = raw->dcraw_thumb_writer(temp.Utf8().c_str()) == LIBRAW_SUCCESS;
-        if (written && jpeg && IsAdobeRgbCameraFile(rawPath)) {
-            const char* tags[] = {"-ColorSpace", "-InteropIndex"};
-            CopyTagsWithExifTool(rawPath, temp.Wide().c_str(), tags, 2);
-        }
+        if (written && jpeg && adobeRgb) *adobeRgb = IsAdobeRgbCameraFile(*raw);
     }
     if (!written) {
         if (!MakeTempFile(temp, L".tif")) return false;

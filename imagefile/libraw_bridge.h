@@ -37,10 +37,10 @@ bool LibRawDecodeImage(const wchar_t* rawPath, CImageDataInfo& image, RAW_INFO& 
 
 // Writes the embedded preview into a new temporary ".jpg" (JPEG preview) or ".ppm"
 // (bitmap preview), or, when there is none, a half-size development as ".tif" (Adobe
-// RGB; refused when LibRaw reports the raw data damaged). An Adobe RGB camera file's
-// JPEG preview gets the raw file's ColorSpace and InteropIndex tags. `outputPath` takes
-// the file's path on success only.
-bool LibRawExtractPreview(std::wstring& outputPath, const wchar_t* rawPath);
+// RGB; refused when LibRaw reports the raw data damaged). `adobeRgb` (may be null) tells
+// whether a JPEG preview is in Adobe RGB by the raw file's EXIF colour space, which the
+// written preview does not carry. `outputPath` takes the file's path on success only.
+bool LibRawExtractPreview(std::wstring& outputPath, const wchar_t* rawPath, bool* adobeRgb = nullptr);
 
 // Opens the file without unpacking it and fills `info` (which is not cleared first).
 bool LibRawBaseInfo(const wchar_t* rawPath, RAW_INFO& info);

@@ -9,18 +9,23 @@ middle of drawing (the gradient's veil, the lasso's outline, the quick selection
 with its options under the strip, the preset panel at 1, 2 and 3 columns, the preset
 dialog creating and updating a preset, the mask brush with a painted mask, (at 96 DPI)
 the photo with each built-in preset applied by a double click, and on a 2560x1440 screen
-the ring of the largest mask brush (too big for a cursor: the window draws it). Each is
-taken by the program itself through its automation socket.
+the ring of the largest mask brush (too big for a cursor: the window draws it), and the
+watermark step: the photo on its canvas, a simple frame with a round opening, outlines and
+a cast shadow, an image frame from a transparent picture, and the save options with the
+framed size. Each is taken by the program itself through its automation socket.
 
-Usage: editor_screenshots.py BUILD_DIR OUT_DIR   (needs xvfb-run, xrdb, xdotool and openbox)
+Usage: editor_screenshots.py BUILD_DIR OUT_DIR [--watermark-only]
+(needs xvfb-run, xrdb, xdotool and openbox)
 """
 import json
 import os
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 SESSION = r'''
 set -eu
@@ -454,6 +459,70 @@ def drive_brush_ring():
     request(f, "command 107")
 
 
+def write_frame_picture(path, width=400, height=300):
+    """A brown RGBA frame picture with a transparent window in its middle."""
+    rows = []
+    for y in range(height):
+        row = bytearray([0])
+        for x in range(width):
+            inside = width * 0.15 <= x < width * 0.85 and height * 0.17 <= y < height * 0.83
+            row += bytes((0, 0, 0, 0) if inside else (120, 70 + (x + y) % 40, 30, 255))
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    with open(path, "wb") as png:
+        png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+
+
+def drive_watermark():
+    """The watermark step: the photo, a simple frame with effects, an image frame, Save As."""
+    out, dpi, home = os.environ["OUT"], os.environ["DPI"], os.environ["LUMIVUE_HOME"]
+    f = connect()
+    request(f, "file " + os.environ["PHOTO"])
+    request(f, "command 100")
+    wait_for(f, lambda d: d["state"]["edit_step"] == 0 and "main_view_photo" in d["state"])
+    request(f, "command 208")
+    wait_for(f, lambda d: d["state"]["watermark"]["canvas"]["wm_quality"] == 1)
+    settled(f)
+    request(f, f"screenshot {out}/lumivue-watermark-photo-{dpi}.png")
+    picture = os.path.join(home, "window.png")
+    write_frame_picture(picture)
+    designs = {
+        "frame": '<wm><frame type="simple"><simple_frame><color r="235" g="230" b="220"/>'
+                 '<frames t="50" b="50" l="50" r="50" link="15"/><photo_shape>round</photo_shape>'
+                 '<outline enable="true"><color r="90" g="60" b="40"/><shape>frame</shape><width>30</width>'
+                 '<offset>20</offset></outline></simple_frame><photo_effects><outline enable="true">'
+                 '<color r="255" g="255" b="255"/><width>15</width></outline><shadow enable="true">'
+                 '<color r="0" g="0" b="0"/><opacity>70</opacity><offset>30</offset><radius>40</radius>'
+                 '<angle>450</angle></shadow></photo_effects></frame></wm>',
+        "imageframe": f'<wm><frame type="image"><image_frame><file>{picture}</file></image_frame></frame></wm>',
+    }
+    for name, xml in designs.items():
+        model = os.path.join(home, name + ".xml")
+        with open(model, "w") as file:
+            file.write(xml)
+        before = request(f, "dump")["state"]["watermark"]["history_index"]
+        request(f, "wf_model " + model)
+        wait_for(f, lambda d: d["state"]["watermark"]["history_index"] == before + 1 and
+                 d["state"]["watermark"]["canvas"]["wm_quality"] == 1)
+        settled(f)
+        request(f, f"screenshot {out}/lumivue-watermark-{name}-{dpi}.png")
+    request(f, "command 103")
+    while request(f, "dump")["dialog"] is None:
+        time.sleep(0.1)
+    time.sleep(1.0)
+    request(f, f"screenshot {out}/lumivue-watermark-saveoptions-{dpi}.png")
+    request(f, "dialog 2")
+    time.sleep(0.3)
+    request(f, "command 107")
+    time.sleep(0.5)
+    if request(f, "dump")["dialog"] is not None:
+        request(f, "dialog 7")
+
+
 def session(build, out, photo, dpi, screen, drive_mode, tools):
     """One virtual X session at `dpi` on a `screen` (WxH) screen, driven by `drive_mode`,
     with settings.xml holding `tools` (tool options)."""
@@ -475,11 +544,18 @@ def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--drive-brush-ring":
         drive_brush_ring()
         return
+    if len(sys.argv) > 1 and sys.argv[1] == "--drive-watermark":
+        drive_watermark()
+        return
     build, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.makedirs(out, exist_ok=True)
     photo = os.path.join(out, "scene.png")
     subprocess.run([os.path.join(build, "tools", "imgview", "imgview"), "--write-scene", "landscape", "3000", "2000",
                     photo], check=True)
+    for dpi in ("96", "144"):
+        session(build, out, photo, dpi, "1920x1200", "--drive-watermark", "")
+    if "--watermark-only" in sys.argv[3:]:
+        return
     for dpi in ("96", "144"):
         session(build, out, photo, dpi, "1920x1200", "--drive", "")
     # The largest brush with a half feather: the solid ring and the dashed one.

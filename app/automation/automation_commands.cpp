@@ -62,14 +62,17 @@ std::string RegionDigest(const CSelectedRegion* region) {
     return text;
 }
 
-// A digest (FNV-1a) of the picture the left panel's histogram shows.
-std::string PictureDigest(const HistogramPicture& picture) {
+// FNV-1a of the bytes, as 16 hex digits.
+std::string BytesDigest(const uint8_t* bytes, size_t size) {
     uint64_t h = 1469598103934665603ull;
-    for (const uint8_t byte : picture.pixels) h = (h ^ byte) * 1099511628211ull;
+    for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
     return text;
 }
+
+// A digest of the picture the left panel's histogram shows.
+std::string PictureDigest(const HistogramPicture& picture) { return BytesDigest(picture.pixels, sizeof picture.pixels); }
 
 void String(Writer& w, const char* key, const std::string& value) {
     w.Key(key);
@@ -205,18 +208,14 @@ void PresetPanel(Writer& w, CPresetPanel& panel) {
     w.EndObject();
 }
 
-// The watermark history's rows, the current design as its XML and what the canvas shows.
-void Watermark(Writer& w, CZNLumivueApp& app) {
-    const CEditorDocument& doc = *app.document;
-    const WatermarkFrame::CHistory& history = doc.wm_history;
-    w.Key("watermark");
-    w.StartObject();
+// A history's rows (text and value) and its current row (-1 without a list).
+void HistoryList(Writer& w, const ISingleSelectList* list) {
     w.Key("history");
     w.StartArray();
-    for (int64_t i = 0; i < history.GetCount(); ++i) {
+    for (int64_t i = 0; list && i < list->GetCount(); ++i) {
         std::wstring text, value;
-        history.GetItem(i)->GetText(text);
-        history.GetItem(i)->GetValueText(value);
+        list->GetItem(i)->GetText(text);
+        list->GetItem(i)->GetValueText(value);
         w.StartObject();
         String(w, "text", Utf8(text));
         String(w, "value", Utf8(value));
@@ -224,13 +223,36 @@ void Watermark(Writer& w, CZNLumivueApp& app) {
     }
     w.EndArray();
     w.Key("history_index");
-    w.Int(static_cast<int>(history.GetCurrentIndex()));
+    w.Int(list ? static_cast<int>(list->GetCurrentIndex()) : -1);
+}
+
+// The watermark history's rows, the current design as its XML and what the canvas shows.
+void Watermark(Writer& w, CZNLumivueApp& app) {
+    const CEditorDocument& doc = *app.document;
+    const WatermarkFrame::CHistory& history = doc.wm_history;
+    w.Key("watermark");
+    w.StartObject();
+    HistoryList(w, &history);
     TiXmlElement root("watermark_model");
     WatermarkFrame::WFModelWriteXml(history.current, &root);
     TiXmlPrinter printer;
     printer.SetStreamPrinting();
     root.Accept(&printer);
     String(w, "model_xml", printer.CStr());
+    // What Save As writes at the photo's own size, and the values kept between runs.
+    int framed_w = doc.develop_source ? doc.develop_source->width : 0;
+    int framed_h = doc.develop_source ? doc.develop_source->height : 0;
+    WatermarkFrame::WFGetFramedSize(framed_w, framed_h);
+    w.Key("framed_size");
+    w.StartArray();
+    w.Int(framed_w);
+    w.Int(framed_h);
+    w.EndArray();
+    String(w, "last_frame_image_folder", Utf8(app.settings.editor.lastFrameImageFolder));
+    w.Key("shadow_values");
+    w.StartArray();
+    for (int value : app.settings.editor.shadowSliders) w.Int(value);
+    w.EndArray();
     if (app.main_window) {
         const WatermarkFrame::CWFCanvas& canvas = app.main_window->wm_canvas;
         const WatermarkFrame::WF_CANVAS_STATUS status = canvas.Status();
@@ -254,22 +276,76 @@ void Watermark(Writer& w, CZNLumivueApp& app) {
         w.Int(layout.width);
         w.Int(layout.height);
         w.EndArray();
-        w.Key("frame_quality");
-        w.Int(status.frame_quality);
-        w.Key("wm_quality");
-        w.Int(status.wm_quality);
-        w.Key("frame_version");
-        w.Int(status.frame_version);
-        w.Key("wm_version");
-        w.Int(status.wm_version);
-        w.Key("renders");
-        w.Uint64(status.renders);
-        w.Key("sharp_renders");
-        w.Uint64(status.sharp_renders);
-        w.Key("failed_renders");
-        w.Uint64(status.failed_renders);
+        const std::pair<const char*, int64_t> numbers[] = {
+            {"frame_quality", status.frame_quality}, {"wm_quality", status.wm_quality},
+            {"frame_version", status.frame_version}, {"wm_version", status.wm_version},
+            {"renders", int64_t(status.renders)},    {"sharp_renders", int64_t(status.sharp_renders)},
+            {"failed_renders", int64_t(status.failed_renders)}};
+        for (const auto& [key, value] : numbers) {
+            w.Key(key);
+            w.Int64(value);
+        }
         w.EndObject();
     }
+    w.EndObject();
+}
+
+// The folder strip of the bottom panel: folder, history, status line, paints and per cell
+// the name (bytes), selection, thumbnail and screen rectangle.
+void Browser(Writer& w, CPhotoBrowser& browser) {
+    CFolderPhotoList& strip = browser.strip;
+    const CFolderPhotoListModel& model = strip.Model();
+    w.StartObject();
+    String(w, "folder", Utf8(model.CurrentFolder()));
+    w.Key("history");
+    w.StartArray();
+    for (const HISTORY_ITEM& entry : model.History()) {
+        const std::string bytes = Utf8(entry.folder);
+        w.String(bytes.c_str(), static_cast<rapidjson::SizeType>(bytes.size()));
+    }
+    w.EndArray();
+    w.Key("history_position");
+    w.Int64(model.HistoryPosition());
+    String(w, "status", Utf8(browser.StatusText()));
+    w.Key("paints");
+    w.Uint64(strip.Paints());
+    w.Key("first_visible");
+    w.Int64(strip.FirstVisible());
+    w.Key("anchor");
+    w.Int64(model.AnchorIndex());
+    w.Key("watching");
+    w.Bool(strip.Watching());
+    w.Key("thumbnail_bytes");
+    w.Uint64(strip.ThumbnailBytes());
+    w.Key("back_enabled");
+    w.Bool(browser.back_button.m_hWnd && browser.back_button.IsWindowEnabled());
+    w.Key("forward_enabled");
+    w.Bool(browser.forward_button.m_hWnd && browser.forward_button.IsWindowEnabled());
+    w.Key("items");
+    w.StartArray();
+    const auto& items = model.Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const LISTITEM& item = *items[i];
+        w.StartObject();
+        String(w, "name", Utf8(item.name));
+        w.Key("kind");
+        w.Int(item.kind);
+        w.Key("selected");
+        w.Bool(item.selected != 0);
+        w.Key("thumbnail");
+        w.Bool(item.thumbnail != nullptr);
+        String(w, "thumbnail_digest", item.thumbnail ? BytesDigest(item.thumbnail->bgra.data(), item.thumbnail->bgra.size()) : std::string());
+        w.Key("current");
+        w.Bool(&item == model.CurrentFileItem());
+        RECT r = strip.CellRect(static_cast<std::ptrdiff_t>(i));
+        if (strip.m_hWnd) strip.ClientToScreen(&r);
+        w.Key("screen");
+        w.StartArray();
+        for (const int v : {int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top)}) w.Int(v);
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndArray();
     w.EndObject();
 }
 
@@ -281,20 +357,7 @@ void State(Writer& w, CZNLumivueApp& app) {
     w.Key("modified");
     w.Bool(doc.modified);
     String(w, "open_file", Utf8(doc.IsOpen() ? doc.Path() : std::wstring()));
-    w.Key("history");
-    w.StartArray();
-    for (int64_t i = 0; doc.IsOpen() && i < doc.history.GetCount(); ++i) {
-        std::wstring text, value;
-        doc.history.GetItem(i)->GetText(text);
-        doc.history.GetItem(i)->GetValueText(value);
-        w.StartObject();
-        String(w, "text", Utf8(text));
-        String(w, "value", Utf8(value));
-        w.EndObject();
-    }
-    w.EndArray();
-    w.Key("history_index");
-    w.Int(doc.IsOpen() ? static_cast<int>(doc.history.GetCurrentIndex()) : -1);
+    HistoryList(w, doc.IsOpen() ? &doc.history : nullptr);
     Watermark(w, app);
     const EDIT_STATE& edit = doc.history.current_state;
     w.Key("masks");
@@ -432,6 +495,8 @@ void State(Writer& w, CZNLumivueApp& app) {
         w.Int(app.live_histogram.MadeCount());
         w.Key("presets");
         PresetPanel(w, app.main_window->left_panel.global.presets);
+        w.Key("browser");
+        Browser(w, app.main_window->bottom_panel.browser);
     }
     w.EndObject();
 }

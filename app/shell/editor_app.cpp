@@ -297,9 +297,16 @@ bool CZNLumivueApp::ActivateFromSecondInstance(const std::vector<std::string>& a
     return true;
 }
 
-void CZNLumivueApp::OpenImageFile(const std::wstring& path) {
+void CZNLumivueApp::OpenImageFile(const std::wstring& path, bool from_browser) {
     if (!path.empty()) open_requests.push_back(path);
-    document->OpenImageFile(path);
+    if (!document->OpenImageFile(path) || !main_window) return;
+    // The browser shows the photo's folder with the photo framed.
+    CPhotoBrowser& browser = main_window->bottom_panel.browser;
+    const std::wstring& opened = document->file.path;
+    const size_t slash = opened.rfind(L'/');
+    if (!from_browser && slash != std::wstring::npos && browser.ShowFolder(slash == 0 ? L"/" : opened.substr(0, slash)))
+        browser.strip.ScrollToName(opened.substr(slash + 1));
+    browser.strip.SelectFile(opened);
 }
 
 bool CZNLumivueApp::ConfirmCloseDocument() { return document->ConfirmDiscard(); }

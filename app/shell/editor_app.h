@@ -86,7 +86,8 @@ public:
     bool MainWindowUsable() const override;
 
     // Opens the photo at the path (an empty path asks with the open dialog).
-    void OpenImageFile(const std::wstring& path);
+    // from_browser: the browser asked, so it is not moved to the photo again.
+    void OpenImageFile(const std::wstring& path, bool from_browser = false);
     // Whether the main window may close: asks about unsaved changes (Yes saves).
     bool ConfirmCloseDocument();
     void CloseImage();

@@ -7,10 +7,19 @@
 namespace LVCTRL {
 
 CMainWnd::CMainWnd(CZNLumivueApp& app)
-    : wm_canvas(&app.document->wm_history.current), top_panel(&app), bottom_panel(app.settings.editor), left_panel(&app, &app.document->history, app.preset_manager.get(), &app.document->wm_history),
+    : wm_canvas(&app.document->wm_history.current), top_panel(&app), bottom_panel(app.settings.editor),
+      left_panel(&app, &app.document->history, app.preset_manager.get(), &app.document->wm_history),
       right_panel(app.settings.editor, &app, app.tool_set ? &app.tool_set->ToolsPanel() : nullptr,
                   &app.document->wm_history.current, &wm_canvas),
-      app_(app) {
+      app_(app), browser_host_(app) {
+    bottom_panel.browser.SetHost(&browser_host_);
+    // The automation hook's "file PATH" answers the folder picker as it answers the file dialogs.
+    bottom_panel.browser.folder_combo.scripted_pick = [&app](std::wstring& chosen) {
+        if (app.scripted_file_path.empty()) return false;
+        chosen.swap(app.scripted_file_path);
+        app.scripted_file_path.clear();
+        return true;
+    };
     min_track[0] = 900;
     min_track[1] = 768;
     left_panel.global.LoadPresetSettings(app.settings.editor);
@@ -47,6 +56,7 @@ BOOL CMainWnd::CreateEdgePanels() {
     if (right_panel.m_hWnd) right_panel.ShowChild(0);
     if (right_panel.global.navigator) right_panel.global.navigator->Bind(MainImageWnd());
     right_panel.regional.navigator.Bind(MainImageWnd());
+    if (bottom_panel.m_hWnd) bottom_panel.RestoreFolders(app_.settings.editor.browserFolders, app_.settings.editor.lastOpenPath);
     if (docked[2]) left_bar.ShowPanel();
     if (docked[3]) right_bar.ShowPanel();
     layout_suspended = 0;
@@ -95,6 +105,7 @@ void CMainWnd::OnClose() {
     if (app_.DeferClose()) return;
     BringWindowToTop();
     StoreDockStates();
+    if (bottom_panel.m_hWnd) app_.settings.editor.browserFolders = bottom_panel.RememberedFolders();
     left_panel.global.StorePresetSettings(app_.settings.editor);
     app_.SwitchOffOtherTools(0);
     if (!app_.ConfirmCloseDocument()) return;

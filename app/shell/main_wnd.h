@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/window/edge_panels.h"
+#include "app/shell/browser_host.h"
 #include "app/shell/editor_main_wnd.h"
 #include "editor/panels/top_panel.h"
 #include "watermark/ui/wf_canvas.h"
@@ -45,6 +46,7 @@ private:
     void PlacePanel(CDockableBar& bar, CDockablePanel& panel, int edge, int resizable, bool docked);
 
     CZNLumivueApp& app_;
+    CBrowserHost browser_host_;
 };
 
 }  // namespace LVCTRL

@@ -3,6 +3,7 @@
 #include "imageview/tools/tools_panel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/settings/settings_record.h"
@@ -32,9 +33,35 @@ int CBottomPanel::GetDefaultSize(ThemeFontSet* fs) {
     return fs->ScaleY(std::clamp(settings_.bottomPanelHeight, kBottomMin, kBottomMax));
 }
 
+BOOL CBottomPanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
+    if (!CDockablePanel::CreateChildren(fs, colors)) return FALSE;
+    if (!browser.Create(this, {-100, -100, 0, 0}, kBrowserId)) return FALSE;
+    font_index = kPanelFont;
+    return TRUE;
+}
+
 void CBottomPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     CDockablePanel::LayoutChildren(cx, cy, fs);
     if (cy > 1) settings_.bottomPanelHeight = std::clamp(UnscaleToDpi96(cy, fs->dpi_y), kBottomMin, kBottomMax);
+    if (!browser.m_hWnd) return;
+    const int b = (fs->dpi_y == 96 ? 1 : int(std::lrint(fs->dpi_y / 96.0))) + fs->ScaleY(2);
+    const int e = fs->ScaleX(18);
+    browser.MoveWindow(e - b, b, std::max(1, cx + 2 * b - 2 * e), std::max(1, cy - b), TRUE);
+}
+
+void CBottomPanel::RestoreFolders(const std::vector<std::wstring>& folders, const std::wstring& fallback) {
+    bool any = false;
+    browser.folder_combo.silent = 1;
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) any = browser.folder_combo.SetFolder(*it) || any;
+    browser.folder_combo.silent = 0;
+    if (const std::wstring* chosen = browser.folder_combo.SelectedString(); any && chosen)
+        browser.strip.OpenFolder(*chosen);
+    else if (!fallback.empty())
+        browser.ShowFolder(fallback);
+}
+
+std::vector<std::wstring> CBottomPanel::RememberedFolders() const {
+    return browser.folder_combo.groups.empty() ? std::vector<std::wstring>() : browser.folder_combo.groups[0];
 }
 
 CLeftPanel::CLeftPanel(IEditorHost* host, CHistory* history, GlobalPresetManager* presets,

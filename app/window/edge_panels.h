@@ -11,6 +11,7 @@
 #include "app/window/left_panel_global.h"
 #include "app/window/left_panel_watermark.h"
 #include "app/window/right_panel_watermark.h"
+#include "browser/ui/photo_browser.h"
 #include "editor/panels/right_panel_global.h"
 #include "editor/panels/right_panel_regional.h"
 #include "ui/controls/dockable_panel.h"
@@ -25,11 +26,21 @@ int UnscaleToDpi96(int value, UINT dpi);
 
 class CBottomPanel : public CDockablePanel {
 public:
+    static constexpr UINT kBrowserId = 1000;
+    CPhotoBrowser browser;
+
     explicit CBottomPanel(EditorSettings& settings);
     // The height from the settings at the panel's DPI.
     int GetDefaultSize(ThemeFontSet* font_set) override;
-    // Records the height, clamped to its limits, in 96-DPI pixels.
+    BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+    // Records the height, clamped to its limits, in 96-DPI pixels, and places the browser
+    // between the bars' brackets.
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
+    // The browser's folder box from the remembered folders (last to first); the first one
+    // that still exists is shown, else the fallback.
+    void RestoreFolders(const std::vector<std::wstring>& folders, const std::wstring& fallback);
+    // The folder box's folders, newest first.
+    std::vector<std::wstring> RememberedFolders() const;
 
 private:
     EditorSettings& settings_;

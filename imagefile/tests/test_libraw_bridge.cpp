@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -344,20 +345,28 @@ TEST_F(LibRawBridgeTest, NoPreviewGivesHalfSizeDevelopment) {
     EXPECT_EQ(TempFileCount(), 1u);  // only the preview: no stray file of the failed step
 }
 
-// The colour-space tags of an Adobe RGB camera file follow its JPEG preview.
-TEST_F(LibRawBridgeTest, AdobeRgbPreviewGetsItsColourSpaceTags) {
-    ASSERT_TRUE(ExifTool::Start());
+// An Adobe RGB camera file's JPEG preview is reported as Adobe RGB, told from the raw
+// file's own EXIF, without an ExifTool run (thumbnails of a whole folder come this way).
+TEST_F(LibRawBridgeTest, AdobeRgbPreviewIsToldWithoutExifTool) {
     struct Case {
         const char* name;
         int colorSpace;
         const char* interop;
-        bool copied;
+        bool adobe;
     } cases[] = {
         {"Adobe RGB", 2, "", true},
         {"uncalibrated, R03", 65535, "R03", true},
         {"uncalibrated, R98", 65535, "R98", false},
         {"sRGB", 1, "R98", false},
     };
+    // A tool that leaves a mark when anything starts it.
+    const std::string mark = dir_.File("exiftool-ran"), tool = dir_.File("exiftool-spy");
+    ASSERT_TRUE(decoder_test::WriteBytes(tool, "#!/bin/sh\ntouch '" + mark + "'\nexec exiftool \"$@\"\n"));
+    chmod(tool.c_str(), 0755);
+    ExifTool::Shutdown();
+    ExifToolSettings spy;
+    spy.tool = tool;
+    ExifTool::UseSettings(spy);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::Jpeg);
@@ -366,12 +375,14 @@ TEST_F(LibRawBridgeTest, AdobeRgbPreviewGetsItsColourSpaceTags) {
         const std::string path = dir_.File("colour.dng");
         ASSERT_TRUE(raw_test::WriteDng(path, content));
         std::wstring preview;
-        ASSERT_TRUE(LibRawExtractPreview(preview, Wide(path).c_str()));
-        const char* tags[] = {"ColorSpace"};
-        std::string json;
-        ASSERT_TRUE(QueryTagsJson(preview.c_str(), tags, 1, json));
-        EXPECT_EQ(json.find("ColorSpace") != std::string::npos, c.copied) << json;
+        bool adobe = !c.adobe;
+        ASSERT_TRUE(LibRawExtractPreview(preview, Wide(path).c_str(), &adobe));
+        EXPECT_EQ(adobe, c.adobe);
+        std::filesystem::remove(preview);
     }
+    ExifTool::Shutdown();
+    ExifTool::UseSettings(ExifToolSettings());
+    EXPECT_FALSE(std::filesystem::exists(mark));
 }
 
 TEST_F(LibRawBridgeTest, FailuresLeaveNothingBehind) {

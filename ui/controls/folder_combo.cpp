@@ -61,6 +61,10 @@ bool CFolderComboBox::SetFolder(const std::wstring& given) {
 }
 
 void CFolderComboBox::BrowseForFolder() {
+    if (std::wstring scripted; scripted_pick && scripted_pick(scripted)) {
+        if (!scripted.empty()) SetFolder(scripted);
+        return;
+    }
     const std::wstring start = GetWindowText();
     CFolderPickerDialog picker(start == kComputer ? nullptr : start.c_str(), 0, platform::window::GetMainWindow());
     const std::wstring title = localization::dictionary::LookupText(L"IDS_FOLDERCOMBO_SELECTFOLDER");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "ui/controls/folder_check.h"
 #include "ui/controls/menu_combo.h"
@@ -16,6 +17,9 @@ public:
 
     int64_t history_limit = 100;
     FolderCheck folder_check = IsExistingFolder;  // replaceable (tests)
+    // Answers the folder picker instead of the dialog when it returns true (the automation
+    // hook's scripted path); unset: the dialog shows.
+    std::function<bool(std::wstring& chosen)> scripted_pick;
     std::chrono::milliseconds check_limit{200};
 
     // Shows the folder first in the history and chooses it. Accepted: "<COMPUTER>", a

@@ -13,6 +13,7 @@
 #include "watermark/render/frame_render.h"
 #include "watermark/render/image_cache.h"
 #include "watermark/render/layer_render.h"
+#include "watermark/render/placement.h"
 
 namespace WatermarkFrame {
 
@@ -114,6 +115,31 @@ void CWFCanvas::ComputeLayout() {
     const int limit[2] = {std::max(1, avail_width_), std::max(1, avail_height_)};
     WFComputeFrameLayout(layout_, photo_.width, photo_.height, request_.frame, WFEditorImageCache(), &WFEditorProfile(),
                          limit);
+    UpdateGeometry();
+}
+
+void CWFCanvas::UpdateGeometry() {
+    if (!photo_.IsValid(true)) return;
+    const int ox = (client_size[0] - layout_.width) / 2, oy = (client_size[1] - layout_.height) / 2;
+    const int handle = dpi_ == 96 ? 4 : int(std::lround(dpi_ * 4.0 / 96.0));
+    const WF_RECT output{ox, oy, layout_.width, layout_.height};
+    const WF_RECT photo{layout_.photo.x + ox, layout_.photo.y + oy, layout_.photo.w, layout_.photo.h};
+    const WF_RECT* reference = request_.frame.type == 0 ? &layout_.shape : nullptr;
+    geometries_.assign(request_.layers.size(), WM_LAYER_GEOMETRY());
+    tiled_.assign(request_.layers.size(), false);
+    for (size_t i = 0; i < request_.layers.size(); ++i) {
+        const WATERMARK_LAYER& layer = request_.layers[i];
+        WATERMARK_GEOMETRY placement;
+        WFInitWatermarkGeometry(placement);
+        WFLayoutWatermarkLayer(placement, layout_.width, layout_.height, layer, WFEditorImageCache(),
+                               &WFEditorProfile(), 0, reference);
+        int anchor[2];
+        WFAnchorPoint(layer.anchor_mode == 1 ? output : photo, layer.anchor_point, anchor[0], anchor[1]);
+        WFBuildLayerGeometry(geometries_[i], placement, layer.rotate_angle, ox, oy, anchor, layer.anchor_point_wm,
+                             handle);
+        tiled_[i] = !placement.tiles.empty();
+        WFFreeWatermarkGeometry(placement);
+    }
 }
 
 void CWFCanvas::OnFrameChanged() {
@@ -139,6 +165,7 @@ void CWFCanvas::OnWatermarksChanged() {
         request_.wm_sharp = 0;
         for (const WATERMARK_LAYER& layer : request_.layers)
             if (layer.type == 0) WFEditorImageCache().LoadImage(layer.file, &WFEditorProfile(), false);
+        UpdateGeometry();
     }
     RequestRender();
 }
@@ -161,6 +188,7 @@ void CWFCanvas::OnModelChanged() {
 
 void CWFCanvas::LayoutChildren(int cx, int cy, ThemeFontSet* font_set) {
     const UINT dpi = font_set ? font_set->dpi_x : 96;
+    dpi_ = dpi;
     margin_ = dpi == 96 ? 10 : int(std::lround(dpi * 10.0 / 96.0));
     avail_width_ = cx - 2 * margin_;
     avail_height_ = cy - 2 * margin_;
@@ -173,6 +201,7 @@ void CWFCanvas::LayoutChildren(int cx, int cy, ThemeFontSet* font_set) {
             request_.frame_sharp = 0;
             changed = true;
         }
+        UpdateGeometry();  // the output moved with the window even when its layout stayed
     }
     if (changed) RequestRender();
     InvalidateRect(nullptr, FALSE);
@@ -294,6 +323,16 @@ void CWFCanvas::RenderOnce(int limit_width, int limit_height) {
     if (HWND hwnd = m_hWnd) ::PostMessage(hwnd, WM_LV_DEFERRED_REPAINT, 0, 0);
 }
 
+void CWFCanvas::OnMouseEnter(UINT flags, CPoint point) {
+    CD2DBaseWnd::OnMouseEnter(flags, point);
+    InvalidateRect(nullptr, FALSE);
+}
+
+void CWFCanvas::OnMouseLeave() {
+    CD2DBaseWnd::OnMouseLeave();
+    InvalidateRect(nullptr, FALSE);
+}
+
 WF_CANVAS_STATUS CWFCanvas::Status() const {
     std::lock_guard<std::mutex> hold(display_lock_);
     return status_;
@@ -320,6 +359,43 @@ void CWFCanvas::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, c
     const float x = std::floor((cx - size.width) / 2), y = std::floor((cy - size.height) / 2);
     const D2D1_RECT_F dest = D2D1::RectF(x, y, x + size.width, y + size.height);
     dc->DrawBitmap(*bitmap, &dest, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+
+    const float u = dpi_ == 96 ? 1.0f : float(std::lround(dpi_ / 96.0));
+    const int selected = model_->layers.selected;
+    if (mouse_inside)
+        for (size_t i = 0; i < geometries_.size(); ++i)
+            if (int(i) != selected && tiled_[i]) DrawLayerOutline(dc, geometries_[i], u, 0.4f);
+    if (selected < 0 || size_t(selected) >= geometries_.size()) return;
+    const WM_LAYER_GEOMETRY& g = geometries_[size_t(selected)];
+    DrawLayerOutline(dc, g, u, 1.0f);
+    if (!mouse_inside) return;
+    const D2D1_POINT_2F from{g.anchor[0] + 0.5f, g.anchor[1] + 0.5f}, to{g.marker[0] + 0.5f, g.marker[1] + 0.5f};
+    brush->SetColor(D2D1::ColorF(0, 0, 0, 0.4f));
+    dc->DrawLine(from, to, *brush, 3 * u);
+    brush->SetColor(D2D1::ColorF(1, 1, 1));
+    dc->DrawLine(from, to, *brush, u);
+    const WATERMARK_SETTINGS* layer = size_t(selected) < model_->layers.items.size()
+                                          ? &model_->layers.items[size_t(selected)] : nullptr;
+    const auto handle = [&](const WF_RECT& r, bool fixed) {
+        brush->SetColor(D2D1::ColorF(0, 0, 0));
+        dc->FillRectangle(D2D1::RectF(float(r.x), float(r.y), float(r.x + r.w), float(r.y + r.h)), *brush);
+        brush->SetColor(fixed ? D2D1::ColorF(1, 0.5f, 0) : D2D1::ColorF(1, 1, 1, 0.8f));
+        dc->FillRectangle(D2D1::RectF(r.x + u, r.y + u, r.x + r.w - u, r.y + r.h - u), *brush);
+    };
+    if (g.angle_zero) handle(g.marker_handle, layer && layer->anchor_point_wm_fixed);
+    handle(g.anchor_handle, layer && layer->anchor_point_fixed);
+}
+
+void CWFCanvas::DrawLayerOutline(platform::paint::D2DRenderTarget* dc, const WM_LAYER_GEOMETRY& g, float width,
+                                 float opacity) {
+    for (int pass = 0; pass < 2; ++pass) {
+        brush->SetColor(pass == 0 ? D2D1::ColorF(0, 0, 0, 0.6f * opacity) : D2D1::ColorF(1, 1, 1, opacity));
+        for (int i = 0; i < 4; ++i) {
+            const float* a = g.corners[i];
+            const float* b = g.corners[(i + 1) % 4];
+            dc->DrawLine({a[0], a[1]}, {b[0], b[1]}, *brush, pass == 0 ? 3 * width : width);
+        }
+    }
 }
 
 }  // namespace WatermarkFrame

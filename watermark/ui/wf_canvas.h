@@ -19,6 +19,7 @@
 #include "ui/framework/d2d_window.h"
 #include "watermark/render/file_info.h"
 #include "watermark/render/frame_layout.h"
+#include "watermark/ui/wf_canvas_geometry.h"
 #include "watermark/wf_model.h"
 
 namespace WatermarkFrame {
@@ -66,14 +67,22 @@ public:
     WF_CANVAS_STATUS Status() const;
     // The canvas's layout of the framed photo for the space it has.
     const FRAME_LAYOUT& Layout() const { return layout_; }
+    // Each layer's place on the canvas, bottom first (as of the last change).
+    const std::vector<WM_LAYER_GEOMETRY>& Geometries() const { return geometries_; }
+    // The topmost layer under a client point, -1 for none.
+    int HitTest(int x, int y) const { return WFLayerAt(geometries_, x, y); }
 
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
     void DestroyChildren() override;
     void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
                   ThemeFontSet* font_set, const ThemeColorTable* colors) override;
 
+    // The hover outlines, the link line and the handles come and go with the pointer.
+    void OnMouseEnter(UINT flags, CPoint point) override;
+
 protected:
     void OnTimer(UINT_PTR id) override;
+    void OnMouseLeave() override;
 
 private:
     struct Request {
@@ -87,6 +96,11 @@ private:
     void RequestRender();
     // The current layout for the space the window gives (under the render lock).
     void ComputeLayout();
+    // Each layer's place on the canvas from the current layout (under the render lock).
+    void UpdateGeometry();
+    // The layer's outline: a dark band under a light line, at that opacity.
+    void DrawLayerOutline(platform::paint::D2DRenderTarget* dc, const WM_LAYER_GEOMETRY& g, float width,
+                          float opacity);
     DWORD RenderThread();
     void RenderOnce(int limit_width, int limit_height);
 
@@ -113,7 +127,10 @@ private:
     WF_CANVAS_STATUS status_;
 
     int margin_ = 10, avail_width_ = 0, avail_height_ = 0;
+    UINT dpi_ = 96;
     FRAME_LAYOUT layout_;
+    std::vector<WM_LAYER_GEOMETRY> geometries_;
+    std::vector<bool> tiled_;
     platform::NativeThread thread_;
 };
 

@@ -4,9 +4,7 @@
 
 #include "imageprocess/builtin_profiles.h"
 #include "ui/controls/graph_messages.h"
-#include "ui/controls/slider_row.h"
 #include "ui/framework/layout_helpers.h"
-#include "utils/dictionary.h"
 #include "watermark/history/wf_operations.h"
 #include "watermark/ui/wf_history_panel.h"
 
@@ -16,7 +14,7 @@ namespace {
 
 CFramePanel* g_frame_panel = nullptr;
 
-const wchar_t* Text(const wchar_t* key) { return localization::dictionary::LookupText(key); }
+constexpr WF_ROW_RANGE kWidthRow = {L"IDS_WIDTH", 1, 100, 5, 1};
 
 }  // namespace
 
@@ -34,25 +32,25 @@ BOOL CFramePanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors
     if (!CBaseFramePanel::CreateChildren(fs, colors)) return FALSE;
     const RECT away{-100, 0, -10, 10};
     const DWORD label_style = SS_LEFT | SS_CENTERIMAGE;
-    const std::wstring type_text = std::wstring(Text(L"IDS_TYPE")) + L":";
+    const std::wstring type_text = std::wstring(WFText(L"IDS_TYPE")) + L":";
     if (!type_label.Create(type_text.c_str(), label_style, away, this, 0xFFFF) ||
-        !simple_button.Create(Text(L"IDS_FRAMEPANEL_SIMPLE"), away, this, kSimpleId) ||
-        !image_button.Create(Text(L"IDS_IMAGE"), away, this, kImageId))
+        !simple_button.Create(WFText(L"IDS_FRAMEPANEL_SIMPLE"), away, this, kSimpleId) ||
+        !image_button.Create(WFText(L"IDS_IMAGE"), away, this, kImageId))
         return FALSE;
     for (LVCTRL::CSplitLine& line : separators)
         if (!line.Create(0, this)) return FALSE;
+    simple_button.ModifyStyle(0, WS_GROUP);
+    separators[0].ModifyStyle(0, WS_GROUP);
     if (!simple.Create(0, 0, client_size[0], 0, this) || !image.Create(0, 0, client_size[0], 0, this)) return FALSE;
-    if (!effects_label.Create(Text(L"IDS_FRAMEPANEL_PHOTO_EFFECTS"), label_style, away, this, 0xFFFF) ||
-        !outline_check.Create(Text(L"IDS_OUTLINE"), away, this, kOutlineId) ||
+    if (!effects_label.Create(WFText(L"IDS_FRAMEPANEL_PHOTO_EFFECTS"), label_style, away, this, 0xFFFF) ||
+        !outline_check.Create(WFText(L"IDS_OUTLINE"), away, this, kOutlineId) ||
         !outline_color.Create(away, this, kOutlineColorId,
                               &ImageProcess::ColorProfile::GetBuiltinProfile(
                                   ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB)))
         return FALSE;
     outline_color.opens_dialog = 1;
     UINT id = kWidthSliderId;
-    if (!CreateSliderRow(&width.label, &width.slider, &width.edit, Text(L"IDS_WIDTH"), this, &id)) return FALSE;
-    width.slider.SetRangeUnits(1, 100, 5, 1);
-    width.edit.SetRangeUnits(1, 100, 5, 1);
+    if (!WFCreateSliderRows(&width, &kWidthRow, 1, this, &id)) return FALSE;
     if (!shadow.Create(this)) return FALSE;
     UpdateRowVisibility();
     return TRUE;
@@ -90,7 +88,7 @@ void CFramePanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     outline_check.MoveWindow(margin, y, std::max(1, cx - 3 * margin - swatch), R, TRUE);
     outline_color.MoveWindow(cx - margin - swatch, y, swatch, R, TRUE);
     y += R;
-    if (f.photo_outline_enable) y = LayoutSliderRow(&width.label, &width.slider, &width.edit, y + gap, cx) - gap;
+    if (f.photo_outline_enable) y = width.Layout(y + gap, cx) - gap;
     y = separators[2].LayoutAt(y + margin) + margin;
     shadow.Layout(y, cx, f.shadow_enable != 0, fs);
 }
@@ -106,10 +104,8 @@ void CFramePanel::UpdateRowVisibility() {
     shown.ShowWindow(SW_SHOW);
     const bool outline = f.photo_outline_enable != 0;
     if (bool(outline_color.IsWindowEnabled()) != outline) {
-        ShowSliderRow(&width.label, &width.slider, &width.edit, outline ? 1 : 0);
-        for (CWnd* w : {static_cast<CWnd*>(&outline_color), static_cast<CWnd*>(&width.label),
-                        static_cast<CWnd*>(&width.slider), static_cast<CWnd*>(&width.edit)})
-            w->EnableWindow(outline);
+        width.Show(outline);
+        outline_color.EnableWindow(outline);
     }
     outline_check.SetCheck(outline ? 1 : 0);
     const uint32_t c = f.photo_outline_color;
@@ -151,7 +147,7 @@ BOOL CFramePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (f.type == 1 && f.image_file.empty()) image.ChooseFrameImage();
         RefreshState();
         OnAdjusted();
-        if (f.type != before) WFRecordChange(WF_OP_FRAME_TYPE, Text(f.type == 1 ? L"IDS_IMAGE" : L"IDS_FRAMEPANEL_SIMPLE"));
+        if (f.type != before) WFRecordChange(WF_OP_FRAME_TYPE, WFText(f.type == 1 ? L"IDS_IMAGE" : L"IDS_FRAMEPANEL_SIMPLE"));
         return TRUE;
     }
     case kOutlineId:

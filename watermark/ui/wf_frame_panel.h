@@ -23,11 +23,7 @@ public:
     LVCTRL::CTextCheckButton outline_check;
     LVCTRL::CColorButton outline_color;
     WFShadowControls shadow;
-    struct {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    } width;
+    WF_SLIDER_ROW width;
 
     // Becomes the application's frame panel until it is destroyed.
     explicit CFramePanel(WF_SETTINGS* model);

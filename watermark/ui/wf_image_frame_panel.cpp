@@ -5,13 +5,11 @@
 #include "imageprocess/builtin_profiles.h"
 #include "platform/window/cursors.h"
 #include "ui/controls/graph_messages.h"
-#include "ui/controls/slider_row.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/file_helpers.h"
 #include "ui/framework/language_files.h"
 #include "ui/framework/layout_helpers.h"
 #include "ui/framework/message_box.h"
-#include "utils/dictionary.h"
 #include "watermark/history/wf_operations.h"
 #include "watermark/render/image_cache.h"
 #include "watermark/ui/wf_canvas.h"
@@ -21,13 +19,7 @@ namespace WatermarkFrame {
 
 namespace {
 
-const wchar_t* Text(const wchar_t* key) { return localization::dictionary::LookupText(key); }
-
-struct RowDef {
-    const wchar_t* key;
-    int minimum, maximum, step, decimals;
-};
-constexpr RowDef kRows[CImageFramePanel::ROW_COUNT] = {
+constexpr WF_ROW_RANGE kRows[CImageFramePanel::ROW_COUNT] = {
     {L"IDS_SCALE", 100, 300, 10, 2}, {L"IDS_HORIZONTAL", -1000, 1000, 50, 1}, {L"IDS_VERTICAL", -1000, 1000, 50, 1}};
 constexpr UINT kPictureFormats = 25;
 
@@ -43,25 +35,22 @@ BOOL CImageFramePanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* c
     if (!CBaseFramePanel::CreateChildren(fs, colors)) return FALSE;
     const RECT away{-100, 0, -10, 10};
     const DWORD label_style = SS_LEFT | SS_CENTERIMAGE;
-    if (!change_button.Create(AppendEllipsis(Text(L"IDS_CHANGE_IMAGE")).c_str(), away, this, kChangeId) ||
-        !background_label.Create(Text(L"IDS_FRAMEPANEL_BKG_COLOR"), label_style, away, this, 0xFFFF) ||
+    if (!change_button.Create(AppendEllipsis(WFText(L"IDS_CHANGE_IMAGE")).c_str(), away, this, kChangeId) ||
+        !background_label.Create(WFText(L"IDS_FRAMEPANEL_BKG_COLOR"), label_style, away, this, 0xFFFF) ||
         !background.Create(away, this, kBackgroundId,
                            &ImageProcess::ColorProfile::GetBuiltinProfile(
                                ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB)) ||
-        !aspect_label.Create(Text(L"IDS_ASPECT_RATIO"), label_style, away, this, 0xFFFF) ||
-        !aspect_original.Create(Text(L"IDS_FRAMEPANEL_ASPECT_ORIGINAL"), away, this, kAspectOriginalId) ||
-        !aspect_photo.Create(Text(L"IDS_PHOTO"), away, this, kAspectPhotoId) ||
-        !photo_on_top.Create(Text(L"IDS_FRAMEPANEL_PHOTO_ON_TOP"), away, this, kPhotoOnTopId) ||
-        !layout_label.Create(Text(L"IDS_FRAMEPANEL_LAYOUT"), label_style, away, this, 0xFFFF))
+        !aspect_label.Create(WFText(L"IDS_ASPECT_RATIO"), label_style, away, this, 0xFFFF) ||
+        !aspect_original.Create(WFText(L"IDS_FRAMEPANEL_ASPECT_ORIGINAL"), away, this, kAspectOriginalId) ||
+        !aspect_photo.Create(WFText(L"IDS_PHOTO"), away, this, kAspectPhotoId) ||
+        !photo_on_top.Create(WFText(L"IDS_FRAMEPANEL_PHOTO_ON_TOP"), away, this, kPhotoOnTopId) ||
+        !layout_label.Create(WFText(L"IDS_FRAMEPANEL_LAYOUT"), label_style, away, this, 0xFFFF))
         return FALSE;
     background.opens_dialog = 1;
+    aspect_original.ModifyStyle(0, WS_GROUP);
+    photo_on_top.ModifyStyle(0, WS_GROUP);
     UINT id = kFirstRowId;
-    for (int i = 0; i < ROW_COUNT; ++i) {
-        const RowDef& d = kRows[i];
-        if (!CreateSliderRow(&rows[i].label, &rows[i].slider, &rows[i].edit, Text(d.key), this, &id)) return FALSE;
-        rows[i].slider.SetRangeUnits(d.minimum, d.maximum, unsigned(d.step), unsigned(d.decimals));
-        rows[i].edit.SetRangeUnits(d.minimum, d.maximum, unsigned(d.step), unsigned(d.decimals));
-    }
+    if (!WFCreateSliderRows(rows, kRows, ROW_COUNT, this, &id)) return FALSE;
     for (LVCTRL::CSplitLine& line : separators)
         if (!line.Create(0, this)) return FALSE;
     UpdateRowVisibility();
@@ -71,7 +60,8 @@ BOOL CImageFramePanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* c
 int CImageFramePanel::CalcHeight(ThemeFontSet* fs) {
     const int R = fs->metrics[3], gap = fs->metrics[4], margin = fs->metrics[5];
     const int lines = 8;  // change, aspect, scale | layout, on top, horizontal, vertical | background
-    return 2 * margin + lines * R + (lines - 1) * gap + 2 * (2 * margin + 1);
+    // Two separators stand in for two of the gaps between lines.
+    return 2 * margin + lines * R + (lines - 3) * gap + 2 * (2 * margin + 1);
 }
 
 void CImageFramePanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
@@ -84,14 +74,14 @@ void CImageFramePanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     aspect_label.MoveWindow(margin, y, label, R, TRUE);
     LayoutCheckPairLeft(&aspect_original, &aspect_photo, y, margin + label + gap);
     y += R + gap;
-    y = LayoutSliderRow(&rows[ROW_SCALE].label, &rows[ROW_SCALE].slider, &rows[ROW_SCALE].edit, y, cx);
+    y = rows[ROW_SCALE].Layout(y, cx);
     y = separators[0].LayoutAt(y - gap + margin) + margin;
     layout_label.MoveWindow(margin, y, std::max(1, cx - 2 * margin), R, TRUE);
     y += R + gap;
     photo_on_top.MoveWindow(margin, y, std::max(1, cx - 2 * margin), R, TRUE);
     y += R + gap;
-    y = LayoutSliderRow(&rows[ROW_OFFSET_H].label, &rows[ROW_OFFSET_H].slider, &rows[ROW_OFFSET_H].edit, y, cx);
-    y = LayoutSliderRow(&rows[ROW_OFFSET_V].label, &rows[ROW_OFFSET_V].slider, &rows[ROW_OFFSET_V].edit, y, cx);
+    y = rows[ROW_OFFSET_H].Layout(y, cx);
+    y = rows[ROW_OFFSET_V].Layout(y, cx);
     y = separators[1].LayoutAt(y - gap + margin) + margin;
     background_label.MoveWindow(margin, y, std::max(1, cx - 3 * margin - swatch), R, TRUE);
     background.MoveWindow(cx - margin - swatch, y, swatch, R, TRUE);
@@ -142,7 +132,7 @@ bool CImageFramePanel::ChooseFrameImage() {
         ::SetCursor(previous);
         if (code != 0) {
             LVCTRL::CMessageBox box(GetTopLevelWnd());
-            const std::wstring text = std::wstring(Text(L"IDS_FILE")) + L": \"" + path + L"\"\n" +
+            const std::wstring text = std::wstring(WFText(L"IDS_FILE")) + L": \"" + path + L"\"\n" +
                                       GetFileErrorText(code, true);
             box.SetMessageText(text.c_str());
             box.ShowModal(MB_OK | MB_ICONERROR);
@@ -184,7 +174,7 @@ BOOL CImageFramePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
         f.aspect = id == kAspectPhotoId ? 1 : 0;
         RefreshState();
         OnAdjusted();
-        WFRecordChange(WF_OP_FRAME_ASPECT, Text(f.aspect ? L"IDS_PHOTO" : L"IDS_FRAMEPANEL_ASPECT_ORIGINAL"));
+        WFRecordChange(WF_OP_FRAME_ASPECT, WFText(f.aspect ? L"IDS_PHOTO" : L"IDS_FRAMEPANEL_ASPECT_ORIGINAL"));
         return TRUE;
     case kPhotoOnTopId:
         f.photo_on_top = photo_on_top.GetCheck() ? 1 : 0;

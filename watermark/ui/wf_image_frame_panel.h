@@ -20,11 +20,7 @@ public:
     LVCTRL::CColorButton background;
     LVCTRL::CTextRadioButton aspect_original, aspect_photo;
     LVCTRL::CTextCheckButton photo_on_top;
-    struct Row {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    } rows[ROW_COUNT];
+    WF_SLIDER_ROW rows[ROW_COUNT];
     LVCTRL::CSplitLine separators[2];
 
     explicit CImageFramePanel(WF_SETTINGS* model) : CBaseFramePanel(model) {}

@@ -15,13 +15,7 @@ namespace {
 
 WF_PANEL_SETTINGS g_settings;
 
-const wchar_t* Text(const wchar_t* key) { return localization::dictionary::LookupText(key); }
-
-struct ShadowRow {
-    const wchar_t* key;
-    int minimum, maximum, step, decimals;  // in units
-};
-constexpr ShadowRow kShadowRows[4] = {
+constexpr WF_ROW_RANGE kShadowRows[4] = {
     {L"IDS_OPACITY", 1, 100, 5, 0},
     {L"IDS_OFFSET", 0, 200, 10, 1},
     {L"IDS_RADIUS", 0, 200, 10, 1},
@@ -32,6 +26,31 @@ constexpr ShadowRow kShadowRows[4] = {
 
 void WFBindPanelSettings(const WF_PANEL_SETTINGS& settings) { g_settings = settings; }
 
+const wchar_t* WFText(const wchar_t* key) { return localization::dictionary::LookupText(key); }
+
+int WF_SLIDER_ROW::Layout(int y, int width) { return LayoutSliderRow(&label, &slider, &edit, y, width); }
+
+void WF_SLIDER_ROW::Enable(bool on) {
+    for (CWnd* w : {static_cast<CWnd*>(&label), static_cast<CWnd*>(&slider), static_cast<CWnd*>(&edit)})
+        w->EnableWindow(on);
+}
+
+void WF_SLIDER_ROW::Show(bool on) {
+    ShowSliderRow(&label, &slider, &edit, on ? 1 : 0);
+    Enable(on);
+}
+
+BOOL WFCreateSliderRows(WF_SLIDER_ROW* rows, const WF_ROW_RANGE* ranges, int count, CWnd* parent, UINT* next_id) {
+    for (int i = 0; i < count; ++i) {
+        WF_SLIDER_ROW& row = rows[i];
+        const WF_ROW_RANGE& r = ranges[i];
+        if (!CreateSliderRow(&row.label, &row.slider, &row.edit, WFText(r.key), parent, next_id)) return FALSE;
+        row.slider.SetRangeUnits(r.minimum, r.maximum, unsigned(r.step), unsigned(r.decimals));
+        row.edit.SetRangeUnits(r.minimum, r.maximum, unsigned(r.step), unsigned(r.decimals));
+    }
+    return TRUE;
+}
+
 const WF_PANEL_SETTINGS& WFPanelSettings() { return g_settings; }
 
 void CBaseFramePanel::OnAdjusted() {
@@ -39,41 +58,46 @@ void CBaseFramePanel::OnAdjusted() {
     if (canvas && canvas->m_hWnd) canvas->OnFrameChanged();
 }
 
-void CBaseFramePanel::OnEndAdjust(CWnd* control, int changed) {
-    if (!changed) return;
-    const int operation = WFGetControlOperation(control);
+namespace {
+
+// One step of the control's operation, described by its edit's text.
+void RecordAdjustment(CWnd* control, int operation) {
     if (operation < 0) return;
     std::wstring text;
     if (auto* edit = dynamic_cast<LVCTRL::CValueEdit*>(control)) text = edit->ValueText(edit->value);
     WFRecordChange(operation, text);
 }
 
+}  // namespace
+
+void CBaseFramePanel::OnEndAdjust(CWnd* control, int changed) {
+    if (changed) RecordAdjustment(control, WFGetControlOperation(control));
+}
+
+void CBaseWMPanel::OnAdjusted() {
+    if (auto* parent = dynamic_cast<CBaseWMPanel*>(GetParent())) canvas = parent->canvas;
+    if (canvas && canvas->m_hWnd) canvas->OnWatermarksChanged();
+}
+
+void CBaseWMPanel::OnEndAdjust(CWnd* control, int changed) {
+    if (changed) RecordAdjustment(control, WFGetControlOperation(control));
+}
+
 BOOL WFShadowControls::Create(CWnd* parent) {
     const RECT away{-100, 0, -10, 10};
-    if (!check.Create(Text(L"IDS_CASTSHADOW"), away, parent, kCheckId) ||
+    if (!check.Create(WFText(L"IDS_CASTSHADOW"), away, parent, kCheckId) ||
         !color.Create(away, parent, kColorId,
                       &ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB)))
         return FALSE;
     color.opens_dialog = 1;
     UINT id = kFirstRowId;
-    for (int i = 0; i < 4; ++i) {
-        Row& row = rows[i];
-        const ShadowRow& r = kShadowRows[i];
-        if (!CreateSliderRow(&row.label, &row.slider, &row.edit, Text(r.key), parent, &id)) return FALSE;
-        row.slider.SetRangeUnits(r.minimum, r.maximum, unsigned(r.step), unsigned(r.decimals));
-        row.edit.SetRangeUnits(r.minimum, r.maximum, unsigned(r.step), unsigned(r.decimals));
-    }
-    return TRUE;
+    return WFCreateSliderRows(rows, kShadowRows, 4, parent, &id);
 }
 
 void WFShadowControls::ShowRows(bool show) {
     if (!color.m_hWnd || bool(color.IsWindowEnabled()) == show) return;
     color.EnableWindow(show);
-    for (Row& row : rows) {
-        ShowSliderRow(&row.label, &row.slider, &row.edit, show ? 1 : 0);
-        for (CWnd* w : {static_cast<CWnd*>(&row.label), static_cast<CWnd*>(&row.slider), static_cast<CWnd*>(&row.edit)})
-            w->EnableWindow(show);
-    }
+    for (WF_SLIDER_ROW& row : rows) row.Show(show);
 }
 
 int WFShadowControls::Layout(int y, int width, bool rows_shown, ThemeFontSet* fs) {
@@ -82,7 +106,7 @@ int WFShadowControls::Layout(int y, int width, bool rows_shown, ThemeFontSet* fs
     color.MoveWindow(width - margin - swatch, y, swatch, R, TRUE);
     if (!rows_shown) return y + R;
     y += R + gap;
-    for (Row& row : rows) y = LayoutSliderRow(&row.label, &row.slider, &row.edit, y, width);
+    for (WF_SLIDER_ROW& row : rows) y = row.Layout(y, width);
     return y - gap;
 }
 

@@ -1,4 +1,5 @@
-// The bases of the watermark step's property panels: every change redraws the canvas,
+// The bases of the watermark step's property panels (the frame's and the layers'): every
+// change redraws the canvas,
 // and a drag or edit that ended on another value records one watermark history step with
 // the control's operation. Also the cast-shadow controls the frame panel and the layer
 // panels share, and the last shadow values new layers start with.
@@ -33,6 +34,29 @@ struct WF_PANEL_SETTINGS {
 void WFBindPanelSettings(const WF_PANEL_SETTINGS& settings);
 const WF_PANEL_SETTINGS& WFPanelSettings();
 
+// A panel row: label, slider and value edit over one stored integer.
+struct WF_SLIDER_ROW {
+    LVCTRL::CLabel label;
+    LVCTRL::CSlider slider;
+    LVCTRL::CValueEdit edit;
+
+    // Placed at y across the width; the next row's top.
+    int Layout(int y, int width);
+    void Enable(bool on);
+    // Shown and enabled, or hidden and disabled.
+    void Show(bool on);
+};
+// Its label key and range in stored units.
+struct WF_ROW_RANGE {
+    const wchar_t* key;
+    int minimum, maximum, step, decimals;
+};
+// Creates `count` rows with their labels' texts and ranges, ids from *next_id (slider,
+// then edit); FALSE when a window cannot be made.
+BOOL WFCreateSliderRows(WF_SLIDER_ROW* rows, const WF_ROW_RANGE* ranges, int count, CWnd* parent, UINT* next_id);
+// The dictionary's text of a key.
+const wchar_t* WFText(const wchar_t* key);
+
 class CBaseFramePanel : public LVCTRL::CAdjustSubPanel {
 public:
     CWFCanvas* canvas = nullptr;   // null until known; a nested part takes its parent's
@@ -49,6 +73,21 @@ public:
     virtual int WFGetControlOperation(CWnd* /*control*/) { return -1; }
 };
 
+class CBaseWMPanel : public LVCTRL::CAdjustSubPanel {
+public:
+    CWFCanvas* canvas = nullptr;  // null until known; a nested part takes its parent's
+    WATERMARK_LIST* layers;       // the live design's layers
+
+    explicit CBaseWMPanel(WATERMARK_LIST* layers) : layers(layers) {}
+
+    // The canvas redraws the watermarks.
+    void OnAdjusted() override;
+    // A changed value records the control's operation with the edit's text.
+    void OnEndAdjust(CWnd* control, int changed) override;
+    // The WF_OPERATION of a control; -1: none.
+    virtual int WFGetControlOperation(CWnd* /*control*/) { return -1; }
+};
+
 // The cast-shadow group: the switch (2000), the colour (2001) and the opacity, offset,
 // radius and angle rows (sliders 2002, 2004, 2006, 2008, each with its edit after it).
 class WFShadowControls {
@@ -57,11 +96,7 @@ public:
 
     LVCTRL::CTextCheckButton check;
     LVCTRL::CColorButton color;
-    struct Row {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    } rows[4];
+    WF_SLIDER_ROW rows[4];
 
     BOOL Create(CWnd* parent);
     // Shows or hides the rows (nothing when they already are so).

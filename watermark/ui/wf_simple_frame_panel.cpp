@@ -4,9 +4,7 @@
 
 #include "imageprocess/builtin_profiles.h"
 #include "ui/controls/graph_messages.h"
-#include "ui/controls/slider_row.h"
 #include "ui/framework/layout_helpers.h"
-#include "utils/dictionary.h"
 #include "watermark/history/wf_operations.h"
 #include "watermark/ui/wf_history_panel.h"
 
@@ -14,13 +12,7 @@ namespace WatermarkFrame {
 
 namespace {
 
-const wchar_t* Text(const wchar_t* key) { return localization::dictionary::LookupText(key); }
-
-struct RowDef {
-    const wchar_t* key;
-    int minimum, maximum, step, decimals;
-};
-constexpr RowDef kRows[CSimpleFramePanel::ROW_COUNT] = {
+constexpr WF_ROW_RANGE kRows[CSimpleFramePanel::ROW_COUNT] = {
     {L"IDS_TOP", 0, 1000, 10, 1},   {L"IDS_BOTTOM", 0, 1000, 10, 1}, {L"IDS_LEFT", 0, 1000, 10, 1},
     {L"IDS_RIGHT", 0, 1000, 10, 1}, {L"IDS_ROUNDNESS", 0, 100, 5, 0}, {L"IDS_WIDTH", 1, 100, 5, 1},
     {L"IDS_OFFSET", 0, 100, 5, 0},
@@ -39,33 +31,31 @@ BOOL CSimpleFramePanel::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* 
     const RECT away{-100, 0, -10, 10};
     const auto* srgb = &ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB);
     const DWORD label_style = SS_LEFT | SS_CENTERIMAGE;
-    if (!color_label.Create(Text(L"IDS_COLOR"), label_style, away, this, 0xFFFF) ||
+    if (!color_label.Create(WFText(L"IDS_COLOR"), label_style, away, this, 0xFFFF) ||
         !color.Create(away, this, kColorId, srgb) ||
-        !width_label.Create(Text(L"IDS_WIDTH"), label_style, away, this, 0xFFFF) ||
-        !link_all.Create(Text(L"IDS_FRAMEPANEL_LINKALL"), away, this, kLinkAllId))
+        !width_label.Create(WFText(L"IDS_WIDTH"), label_style, away, this, 0xFFFF) ||
+        !link_all.Create(WFText(L"IDS_FRAMEPANEL_LINKALL"), away, this, kLinkAllId))
         return FALSE;
     for (UINT i = 0; i < 4; ++i)
         if (!links[i].Create(L"", away, this, kFirstLinkId + i)) return FALSE;
     UINT id = kFirstRowId;
-    for (int i = 0; i < ROW_COUNT; ++i) {
-        Row& row = rows[i];
-        const RowDef& d = kRows[i];
-        if (!CreateSliderRow(&row.label, &row.slider, &row.edit, Text(d.key), this, &id)) return FALSE;
-        row.slider.SetRangeUnits(d.minimum, d.maximum, unsigned(d.step), unsigned(d.decimals));
-        row.edit.SetRangeUnits(d.minimum, d.maximum, unsigned(d.step), unsigned(d.decimals));
-    }
-    if (!shape_label.Create(Text(L"IDS_FRAMEPANEL_PHOTOSHAPE"), label_style, away, this, 0xFFFF)) return FALSE;
+    if (!WFCreateSliderRows(rows, kRows, ROW_COUNT, this, &id)) return FALSE;
+    if (!shape_label.Create(WFText(L"IDS_FRAMEPANEL_PHOTOSHAPE"), label_style, away, this, 0xFFFF)) return FALSE;
     for (UINT i = 0; i < 4; ++i) {
         if (!shapes[i].Create(kShapeImages[i], away, this, kFirstShapeId + i)) return FALSE;
-        shapes[i].SetToolTipText(Text(kShapeKeys[i]));
+        shapes[i].SetToolTipText(WFText(kShapeKeys[i]));
     }
-    if (!outline_check.Create(Text(L"IDS_OUTLINE"), away, this, kOutlineId) ||
+    if (!outline_check.Create(WFText(L"IDS_OUTLINE"), away, this, kOutlineId) ||
         !outline_color.Create(away, this, kOutlineColorId, srgb) ||
-        !outline_shape_label.Create(Text(L"IDS_SHAPE"), label_style, away, this, 0xFFFF) ||
-        !outline_frame.Create(Text(L"IDS_FRAME"), away, this, kOutlineFrameId) ||
-        !outline_photo.Create(Text(L"IDS_PHOTO"), away, this, kOutlinePhotoId))
+        !outline_shape_label.Create(WFText(L"IDS_SHAPE"), label_style, away, this, 0xFFFF) ||
+        !outline_frame.Create(WFText(L"IDS_FRAME"), away, this, kOutlineFrameId) ||
+        !outline_photo.Create(WFText(L"IDS_PHOTO"), away, this, kOutlinePhotoId))
         return FALSE;
     color.opens_dialog = outline_color.opens_dialog = 1;
+    // Two radio groups: the shapes, and the outline's shape.
+    for (CWnd* first : {static_cast<CWnd*>(&shapes[0]), static_cast<CWnd*>(&outline_check),
+                        static_cast<CWnd*>(&outline_frame)})
+        first->ModifyStyle(0, WS_GROUP);
     for (LVCTRL::CSplitLine& line : separators)
         if (!line.Create(0, this)) return FALSE;
     UpdateRowVisibility();
@@ -77,7 +67,8 @@ int CSimpleFramePanel::CalcHeight(ThemeFontSet* fs) {
     const bool outline = model->frame.outline_enable != 0;
     // colour, width title, four sides | shape, roundness | outline [, shape, width, offset]
     const int lines = 6 + 2 + 1 + (outline ? 3 : 0);
-    return 2 * margin + lines * R + (lines - 1) * gap + 2 * (2 * margin + 1);
+    // Two separators stand in for two of the gaps between lines.
+    return 2 * margin + lines * R + (lines - 3) * gap + 2 * (2 * margin + 1);
 }
 
 void CSimpleFramePanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
@@ -92,14 +83,14 @@ void CSimpleFramePanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     y += R + gap;
     for (int i = 0; i < 4; ++i) {
         links[i].MoveWindow(margin, y, R, R, TRUE);
-        y = LayoutSliderRow(&rows[i].label, &rows[i].slider, &rows[i].edit, y, cx);
+        y = rows[i].Layout(y, cx);
     }
     y = separators[0].LayoutAt(y - gap + margin) + margin;
     shape_label.MoveWindow(margin, y, fs->metrics[8], R, TRUE);
     const int button = R + 2 * gap;
     for (int i = 0; i < 4; ++i) shapes[i].MoveWindow(cx - margin - (4 - i) * (button + gap), y - gap, button, button, TRUE);
     y += R + gap;
-    y = LayoutSliderRow(&rows[ROW_ROUNDNESS].label, &rows[ROW_ROUNDNESS].slider, &rows[ROW_ROUNDNESS].edit, y, cx);
+    y = rows[ROW_ROUNDNESS].Layout(y, cx);
     y = separators[1].LayoutAt(y - gap + margin) + margin;
     outline_check.MoveWindow(margin, y, std::max(1, cx - 3 * margin - swatch), R, TRUE);
     outline_color.MoveWindow(cx - margin - swatch, y, swatch, R, TRUE);
@@ -107,10 +98,7 @@ void CSimpleFramePanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     outline_shape_label.MoveWindow(margin, y, fs->metrics[8], R, TRUE);
     LayoutCheckPairLeft(&outline_frame, &outline_photo, y, margin + fs->metrics[8] + gap);
     y += R + gap;
-    y = LayoutSliderRow(&rows[ROW_OUTLINE_WIDTH].label, &rows[ROW_OUTLINE_WIDTH].slider, &rows[ROW_OUTLINE_WIDTH].edit,
-                        y, cx);
-    LayoutSliderRow(&rows[ROW_OUTLINE_OFFSET].label, &rows[ROW_OUTLINE_OFFSET].slider, &rows[ROW_OUTLINE_OFFSET].edit,
-                    y, cx);
+    rows[ROW_OUTLINE_OFFSET].Layout(rows[ROW_OUTLINE_WIDTH].Layout(y, cx), cx);
 }
 
 void CSimpleFramePanel::UpdateRowVisibility() {
@@ -126,10 +114,7 @@ void CSimpleFramePanel::UpdateRowVisibility() {
     const int shape = f.photo_shape >= 1 && f.photo_shape <= 3 ? f.photo_shape : 0;
     shapes[shape].SetCheck(1);
     rows[ROW_ROUNDNESS].slider.SetPos(f.roundness);
-    const bool round_corners = shape <= 1;
-    for (CWnd* w : {static_cast<CWnd*>(&rows[ROW_ROUNDNESS].label), static_cast<CWnd*>(&rows[ROW_ROUNDNESS].slider),
-                    static_cast<CWnd*>(&rows[ROW_ROUNDNESS].edit)})
-        w->EnableWindow(round_corners);
+    rows[ROW_ROUNDNESS].Enable(shape <= 1);  // only corners can be rounded
     const bool outline = f.outline_enable != 0;
     if (bool(outline_color.IsWindowEnabled()) != outline) {
         outline_color.EnableWindow(outline);
@@ -138,12 +123,7 @@ void CSimpleFramePanel::UpdateRowVisibility() {
             w->ShowWindow(outline ? SW_SHOW : SW_HIDE);
             w->EnableWindow(outline);
         }
-        for (int i : {ROW_OUTLINE_WIDTH, ROW_OUTLINE_OFFSET}) {
-            ShowSliderRow(&rows[i].label, &rows[i].slider, &rows[i].edit, outline ? 1 : 0);
-            for (CWnd* w : {static_cast<CWnd*>(&rows[i].label), static_cast<CWnd*>(&rows[i].slider),
-                            static_cast<CWnd*>(&rows[i].edit)})
-                w->EnableWindow(outline);
-        }
+        for (int i : {ROW_OUTLINE_WIDTH, ROW_OUTLINE_OFFSET}) rows[i].Show(outline);
     }
     outline_check.SetCheck(outline ? 1 : 0);
     outline_color.SetColor(Swatch(f.outline_color));
@@ -214,7 +194,7 @@ BOOL CSimpleFramePanel::OnCommand(WPARAM wParam, LPARAM lParam) {
         f.photo_shape = int(id - kFirstShapeId);
         RefreshState();
         OnAdjusted();
-        WFRecordChange(WF_OP_PHOTO_SHAPE, Text(kShapeKeys[f.photo_shape]));
+        WFRecordChange(WF_OP_PHOTO_SHAPE, WFText(kShapeKeys[f.photo_shape]));
         return TRUE;
     }
     if (id == kOutlineId) {

@@ -19,11 +19,7 @@ public:
     LVCTRL::CTextCheckButton link_all, links[4], outline_check;
     LVCTRL::CImageRadioButton shapes[4];
     LVCTRL::CTextRadioButton outline_frame, outline_photo;
-    struct Row {
-        LVCTRL::CLabel label;
-        LVCTRL::CSlider slider;
-        LVCTRL::CValueEdit edit;
-    } rows[ROW_COUNT];
+    WF_SLIDER_ROW rows[ROW_COUNT];
     LVCTRL::CSplitLine separators[2];
 
     explicit CSimpleFramePanel(WF_SETTINGS* model) : CBaseFramePanel(model) {}

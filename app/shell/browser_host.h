@@ -1,0 +1,22 @@
+// What the editor's folder browser asks of the application: opening a photo and turning
+// files on the worker.
+#pragma once
+
+#include "browser/ui/image_folder_browser.h"
+
+namespace LVCTRL {
+
+class CZNLumivueApp;
+
+class CBrowserHost : public IFolderBrowserHost {
+public:
+    explicit CBrowserHost(CZNLumivueApp& app) : app_(app) {}
+    void OpenPhoto(const std::wstring& path) override;
+    bool RotateFiles(const std::wstring& folder, const std::vector<std::wstring>& names, bool clockwise,
+                     std::vector<std::wstring>& failed) override;
+
+private:
+    CZNLumivueApp& app_;
+};
+
+}  // namespace LVCTRL
