@@ -75,6 +75,7 @@ void CZNLumivueApp::FollowWatermarkStep() {
         WatermarkFrame::FILE_INFO info;
         WatermarkFrame::WFFillFileInfo(info, doc.file, nullptr, &doc.metadata_edits);
         canvas.SetFileInfo(info);
+        main_window->left_panel.watermark.preview.file_info = info;
         const CImageDataInfo* full = doc.develop_source.get();
         const auto develop = [&doc, full](CImageDataInfo& target, const CImageDataInfo& source, double scale) {
             DEVELOP_RENDER_OPTIONS options;

@@ -34,8 +34,8 @@ void CWMPreviewPanel::RenderPreview() {
     const int limit[2] = {std::max(1, client_size[0] - 2 * inset), std::max(1, client_size[1] - 2 * inset)};
     CImageDataInfo output;
     if (picture && picture->IsValid(true) &&
-        WFRenderModel(model, output, *picture, cache_, RENDER_NORMAL, &WFEditorProfile(), nullptr, limit, nullptr,
-                      nullptr) &&
+        WFRenderModel(model, output, *picture, cache_, RENDER_NORMAL, &WFEditorProfile(),
+                      file_info ? &*file_info : nullptr, limit, nullptr, nullptr) &&
         shown.Create(output.width, output.height, 4, 1) &&
         cp::ConvertImage(shown, output, 0, 0, cp::GetTransformSet(WFEditorProfile(), cp::GetBuiltinProfile(0)),
                          nullptr)) {

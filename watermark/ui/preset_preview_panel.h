@@ -5,9 +5,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "imageprocess/image_buffer.h"
 #include "ui/controls/subpanel.h"
+#include "watermark/render/file_info.h"
 #include "watermark/render/image_cache.h"
 #include "watermark/wf_model.h"
 
@@ -21,6 +23,9 @@ public:
     // The photo to draw on (8-bit, the editor's profile): the canvas's working photo, or
     // null / an empty image when there is none.
     std::function<const CImageDataInfo*()> photo;
+    // What text tokens expand from: the open photo's file information (none: the
+    // tokens show as they are).
+    std::optional<FILE_INFO> file_info;
     WF_SETTINGS model;   // what the last refresh drew
     CImageDataInfo shown;  // premultiplied BGRA, opaque; empty: nothing drawn
 
