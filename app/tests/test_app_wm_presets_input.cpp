@@ -5,6 +5,8 @@
 // built-ins.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -153,11 +155,15 @@ TEST_F(EditorWatermarkPresetsInput, FileCommands) {
     EXPECT_FALSE(fs::exists(file("Gallery Mat")));
 
     // Rows now: Copyright Corner, Film Strip, Instant Print, Logo Badge, Mat Renamed, ...
-    const std::string exported = home_.Path("Logo Badge.znwmp");
+    // A plain ASCII folder: typed keys of other letters are at the mercy of the X server's
+    // keymap under load.
+    std::string out_folder = "/tmp/lv_wm_export_XXXXXX";
+    ASSERT_NE(mkdtemp(out_folder.data()), nullptr);
+    const std::string exported = out_folder + "/Logo Badge.znwmp";
     Choose(3, "Export\u2026");
     AnswerFilePicker("Export Presets", exported);
-    AnswerMessage(*editor_, kOk);
-    ASSERT_TRUE(fs::exists(exported));
+    const std::string told = AnswerMessage(*editor_, kOk);
+    ASSERT_TRUE(fs::exists(exported)) << told;
     EXPECT_EQ(Tail(exported), Tail(file("Logo Badge")));
     EXPECT_GT(Tail(exported).size(), 1000u);
 
@@ -166,6 +172,7 @@ TEST_F(EditorWatermarkPresetsInput, FileCommands) {
     // The picker is no dialog of the dump: the copy's file says the import is done.
     Await(*editor_, [&](const auto& d) { return Idle(d) && fs::exists(file("Logo Badge-1")); });
     EXPECT_EQ(Tail(file("Logo Badge-1")), Tail(exported));
+    fs::remove_all(out_folder);
 
     // The title bar's button saves the current design under a new name.
     const rapidjson::Document d = editor_->Request("dump");
