@@ -7,6 +7,7 @@
 //   close         posts WM_CLOSE to the main window as the desktop's logout does (also
 //                 while the window is disabled)
 //   dialog ID     ends the modal dialog in front as its button ID would
+//   metadata PATHS  the metadata dialog over the tab-separated files (edit-metadata command)
 //   mask OP [TEXT]  a mask step (history operation OP, TEXT a new name) as the mask
 //                 panel asks for it
 //   idle          answers once what is queued has been handled

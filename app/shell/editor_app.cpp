@@ -202,6 +202,7 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
     switch (id) {
         case ID_LV_FILE_OPEN: OpenImageFile(std::wstring()); return;
         case ID_LV_FILE_SAVE: document->SaveImageCommand(); return;
+        case ID_LV_EDIT_METADATA: EditImageMetadataCommand(); return;
         case ID_LV_FILE_SAVE_AS: document->SaveImageAs(); return;
         case ID_LV_FILE_CLOSE:
             if (ConfirmCloseDocument()) CloseImage();

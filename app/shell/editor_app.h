@@ -213,12 +213,23 @@ public:
     // Resize (210): the dialog from the last confirmed parameters, then the resize.
     void ResizeCommand();
 
+    // ---- metadata (metadata_commands.cpp) ----
+    // View > Metadata (314): the open photo's metadata, whose edits its next save writes.
+    void EditImageMetadataCommand();
+    // The metadata dialog over the files (those that cannot be read are named), writing
+    // into them.
+    void EditMetadataCommand(const std::vector<std::wstring>& paths);
+    struct ImageMetadata;
+    std::shared_ptr<ImageMetadata> image_metadata;
+
     // F1 and the start-up request: the help and tips dialog.
     void OnShowTips();
     bool TipsShown() const;
     void ShowAbout();
 
 private:
+    // The metadata presets folder and the history file, for the metadata dialogs.
+    void PrepareMetadataEditing();
     // The tool set with its settings, preview stages and help sections (first of the
     // main window's parts).
     void CreateImageWndTools();

@@ -147,7 +147,7 @@ QWidget* CStatic::CreateNativeWidget(QWidget* parent) {
                         ((GetStyle() & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
     // Left, centred and right texts break at word ends to fit; a vertically centred one
     // and one that ends in an ellipsis stay on one line.
-    label->setWordWrap(!(GetStyle() & (SS_CENTERIMAGE | SS_ENDELLIPSIS)));
+    label->setWordWrap(!(GetStyle() & (SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_PATHELLIPSIS)));
     return label;
 }
 
