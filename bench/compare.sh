@@ -24,7 +24,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build-bench}
 REPS=${REPS:-5}
-PROGRAMS=(bench_imageops bench_filters bench_colour bench_retouch bench_raw bench_codecs)
+PROGRAMS=(bench_imageops bench_filters bench_colour bench_retouch bench_raw bench_codecs bench_batch)
 
 "$ROOT/scripts/setup.sh" libvips-dev python3 libraw-bin
 
@@ -55,7 +55,7 @@ import glob, json, sys
 TARGETS = {"blur": 1.0, "resize_half": 1.0, "fant_half": 1.0, "fant_eighth": 1.0,
            "premultiply": 1.0, "raw_open": 1.0,
            "jpeg_roundtrip": 1.2, "previews": 1.0,
-           "srgb_to_adobe": 1.0}
+           "srgb_to_adobe": 1.0, "batch_convert": 1.5, "batch_resize": 1.5}
 median = {}
 for path in sorted(glob.glob(sys.argv[1] + "/*.json")):
     for run in json.load(open(path))["benchmarks"]:

@@ -1,7 +1,10 @@
 #include "app/automation/automation_commands.h"
 
+#include "app/automation/batch_dump.h"
+
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QToolTip>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -570,6 +573,9 @@ std::string Dump(CZNLumivueApp& app) {
     }
     w.Key("state");
     State(w, app);
+    w.Key("batch");
+    if (app.batch_dialog) WriteBatchDialogState(w, *app.batch_dialog);
+    else w.Null();
     w.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize());
 }
@@ -664,6 +670,18 @@ std::string HandleAutomationRequest(CZNLumivueApp& app, const std::string& reque
         if (!app.document->IsOpen()) return Error("no photo");
         WatermarkFrame::WFRecordChange(WatermarkFrame::WF_OP_APPLY_PRESET, CEditorDocument::TitleOfPath(wide), &model);
         app.WatermarkModelReplaced();
+        return R"({"ok":true})";
+    }
+    if (verb == "metadata") {
+        // The metadata dialog over the files (tab-separated), as the edit-metadata command opens it.
+        std::string line;
+        std::getline(in >> std::ws, line);
+        std::vector<std::wstring> paths;
+        std::istringstream list(line);
+        for (std::string path; std::getline(list, path, '\t');)
+            if (!path.empty()) paths.push_back(platform::window::WideFromNativePath(QByteArray::fromStdString(path)));
+        if (paths.empty()) return Error("metadata needs paths");
+        QTimer::singleShot(0, [&app, paths] { app.EditMetadataCommand(paths); });
         return R"({"ok":true})";
     }
     if (verb == "dialog") {

@@ -2,11 +2,13 @@
 //   dump          the main window's tree, its menus as they show when opened, the menu
 //                 open on the screen, the modal dialog in front (with a message box's
 //                 text), the tooltip showing, the window with the keyboard focus and the editor's state
-//                 (with the mask list)
+//                 (with the mask list); the batch dialog's parameters, place and list
+//                 once File > Batch has made it
 //   command ID    posts the command to the main window as a menu would
 //   close         posts WM_CLOSE to the main window as the desktop's logout does (also
 //                 while the window is disabled)
 //   dialog ID     ends the modal dialog in front as its button ID would
+//   metadata PATHS  the metadata dialog over the tab-separated files (edit-metadata command)
 //   mask OP [TEXT]  a mask step (history operation OP, TEXT a new name) as the mask
 //                 panel asks for it
 //   idle          answers once what is queued has been handled

@@ -6,6 +6,8 @@ namespace LVCTRL {
 
 void CBrowserHost::OpenPhoto(const std::wstring& path) { app_.OpenImageFile(path, true); }
 
+void CBrowserHost::EditMetadata(const std::vector<std::wstring>& paths) { app_.EditMetadataCommand(paths); }
+
 bool CBrowserHost::RotateFiles(const std::wstring& folder, const std::vector<std::wstring>& names, bool clockwise,
                                std::vector<std::wstring>& failed) {
     ROTATE_FILES_REQUEST request;

@@ -1,5 +1,5 @@
-// What the editor's folder browser asks of the application: opening a photo and turning
-// files on the worker.
+// What the editor's folder browser asks of the application: opening a photo, turning files
+// on the worker and the metadata dialog.
 #pragma once
 
 #include "browser/ui/image_folder_browser.h"
@@ -14,6 +14,7 @@ public:
     void OpenPhoto(const std::wstring& path) override;
     bool RotateFiles(const std::wstring& folder, const std::vector<std::wstring>& names, bool clockwise,
                      std::vector<std::wstring>& failed) override;
+    void EditMetadata(const std::vector<std::wstring>& paths) override;
 
 private:
     CZNLumivueApp& app_;

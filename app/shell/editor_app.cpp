@@ -9,6 +9,7 @@
 #include "app/dialogs/help_dialog.h"
 #include "app/shell/main_wnd.h"
 #include "app/shell/preset_commands.h"
+#include "batch/ui/batch_process_dlg.h"
 #include "platform/thread/message_queue.h"
 #include "app/settings/settings_xml.h"
 #include "editor/history_operations.h"
@@ -110,6 +111,7 @@ void CZNLumivueApp::ShowAbout() {
 void CZNLumivueApp::DestroyMainWindow() {
     CMemoryShortage::Install(nullptr);
     help_dialog_.reset();
+    batch_dialog.reset();  // owned by the main window
     main_wnd = nullptr;
     // The windows' render threads may report a shortage until they end with the windows.
     main_window.reset();
@@ -185,7 +187,9 @@ void CZNLumivueApp::OnAppCommand(WORD id) {
     const CPresetPreviewPause preset_pause(main_window ? &main_window->left_panel.global : nullptr);
     switch (id) {
         case ID_LV_FILE_OPEN: OpenImageFile(std::wstring()); return;
+        case ID_LV_FILE_BATCH: BatchCommand(nullptr); return;
         case ID_LV_FILE_SAVE: document->SaveImageCommand(); return;
+        case ID_LV_EDIT_METADATA: EditImageMetadataCommand(); return;
         case ID_LV_FILE_SAVE_AS: document->SaveImageAs(); return;
         case ID_LV_FILE_CLOSE:
             if (ConfirmCloseDocument()) CloseImage();

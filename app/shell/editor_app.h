@@ -27,6 +27,7 @@ inline constexpr UINT WM_LV_APP_TOOL_STATE = 0x475;
 // Posted by the main image window's render thread when a live frame's histogram is ready.
 inline constexpr UINT WM_LV_APP_LIVE_HISTOGRAM = 0x476;
 
+class CBatchProcessDlg;
 class CHelpDlg;
 class CMainWnd;
 
@@ -210,12 +211,29 @@ public:
     // Resize (210): the dialog from the last confirmed parameters, then the resize.
     void ResizeCommand();
 
+    // File > Batch (105): the batch dialog with these files (or the list it kept), then
+    // its settings into batch.xml (batch_command.cpp).
+    void BatchCommand(const std::vector<std::wstring>* files);
+    CBatchProcessDlg& BatchDialog();
+    std::unique_ptr<CBatchProcessDlg> batch_dialog;  // made on first use, kept between runs
+
+    // ---- metadata (metadata_commands.cpp) ----
+    // View > Metadata (314): the open photo's metadata, whose edits its next save writes.
+    void EditImageMetadataCommand();
+    // The metadata dialog over the files (those that cannot be read are named), writing
+    // into them.
+    void EditMetadataCommand(const std::vector<std::wstring>& paths);
+    struct ImageMetadata;
+    std::shared_ptr<ImageMetadata> image_metadata;
+
     // F1 and the start-up request: the help and tips dialog.
     void OnShowTips();
     bool TipsShown() const;
     void ShowAbout();
 
 private:
+    // The metadata presets folder and the history file, for the metadata dialogs.
+    void PrepareMetadataEditing();
     // The tool set with its settings, preview stages and help sections (first of the
     // main window's parts).
     void CreateImageWndTools();

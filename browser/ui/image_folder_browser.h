@@ -24,6 +24,8 @@ public:
     // failed go to failed. False when the worker could not take the job.
     virtual bool RotateFiles(const std::wstring& folder, const std::vector<std::wstring>& names, bool clockwise,
                              std::vector<std::wstring>& failed) = 0;
+    // The metadata dialog for these files and folders (full paths).
+    virtual void EditMetadata(const std::vector<std::wstring>& paths) = 0;
 };
 
 // Item command ids of the strip's buttons and menus.
@@ -34,6 +36,7 @@ enum : uint16_t {
     FB_CMD_ROTATE_RIGHT = 4,
     FB_CMD_OPEN = 5,
     FB_CMD_SHOW = 6,
+    FB_CMD_METADATA = 9,
 };
 
 class CImageFolderBrowser : public CD2DBaseWnd {

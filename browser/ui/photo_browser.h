@@ -1,5 +1,6 @@
 // The editor's folder browser in the bottom panel: the bar, plus opening a photo in the
-// editor from the strip (a double click or the menu's Open).
+// editor from the strip (a double click or the menu's Open) and the metadata dialog from its
+// context menu.
 #pragma once
 
 #include "browser/ui/image_folder_browser.h"
@@ -13,6 +14,7 @@ public:
 
 protected:
     void OnListOpenItem() override;
+    void OnListContextMenu(NMFPLCONTEXTMENU* info) override;
 };
 
 }  // namespace LVCTRL

@@ -257,5 +257,58 @@ protected:
     void OnNativeWidgetCreated() override;
 };
 
+// Progress bars: a range (0..100 until set), a position clamped into it, and the
+// normal, error or paused state the bar is coloured by. Nothing is reported.
+class CProgressCtrl : public CQtControl {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    void SetRange(short lower, short upper) { SetRange32(lower, upper); }
+    void SetRange32(int lower, int upper);
+    void GetRange(int& lower, int& upper) const;
+    // The previous position.
+    int SetPos(int pos);
+    int GetPos() const;
+    int OffsetPos(int delta);
+    int SetStep(int step);
+    int StepIt();
+    // PBST_NORMAL, PBST_ERROR or PBST_PAUSED; the previous state.
+    int SetState(int state);
+    int GetState() const;
+
+protected:
+    QWidget* CreateNativeWidget(QWidget* parent) override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void ApplyStateColor();
+    int step_ = 10;
+    int state_ = PBST_NORMAL;
+};
+
+// Tab controls: a row of tabs over a framed display area; the pages are the owner's
+// sibling windows placed in the area that AdjustRect gives. A user's change of tab
+// sends TCN_SELCHANGING (a non-zero answer keeps the old tab) and TCN_SELCHANGE;
+// SetCurSel reports nothing.
+class CTabCtrl : public CQtControl {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // Index of the new tab, -1 on failure.
+    int InsertItem(int index, const wchar_t* text);
+    BOOL DeleteItem(int index);
+    BOOL DeleteAllItems();
+    int GetItemCount() const;
+    int GetCurSel() const;
+    // The previous selection, -1 for an index out of range.
+    int SetCurSel(int index);
+    // larger FALSE: the window rectangle becomes its display area; TRUE: the reverse.
+    void AdjustRect(BOOL larger, RECT* rect) const;
+    BOOL GetItemRect(int index, RECT* rect) const;
+
+protected:
+    QWidget* CreateNativeWidget(QWidget* parent) override;
+    void OnNativeWidgetCreated() override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
 // A Windows date-time picture turned into Qt's display format.
 std::wstring QtDateTimeFormat(const std::wstring& windows_format);

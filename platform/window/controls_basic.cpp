@@ -58,6 +58,19 @@ protected:
     }
 };
 
+// A radio button drawn as a push button that stays pressed while checked; a click
+// checks it, never unchecks it.
+class PushLikeRadio : public HostedWidget<QPushButton> {
+public:
+    using HostedWidget<QPushButton>::HostedWidget;
+    bool automatic = true;
+
+protected:
+    void nextCheckState() override {
+        if (automatic) setChecked(true);
+    }
+};
+
 }  // namespace
 
 // ---- shared ----
@@ -147,7 +160,7 @@ QWidget* CStatic::CreateNativeWidget(QWidget* parent) {
                         ((GetStyle() & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop));
     // Left, centred and right texts break at word ends to fit; a vertically centred one
     // and one that ends in an ellipsis stay on one line.
-    label->setWordWrap(!(GetStyle() & (SS_CENTERIMAGE | SS_ENDELLIPSIS)));
+    label->setWordWrap(!(GetStyle() & (SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_PATHELLIPSIS)));
     return label;
 }
 
@@ -192,6 +205,13 @@ QWidget* CButton::CreateNativeWidget(QWidget* parent) {
     }
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
+        if (GetStyle() & BS_PUSHLIKE) {
+            auto* push = new PushLikeRadio(parent);
+            push->automatic = (GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+            push->setCheckable(true);
+            push->setAutoDefault(false);
+            return push;
+        }
         auto* radio = new ManualButton<QRadioButton>(parent);
         radio->automatic = (GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
         radio->setAutoExclusive(false);  // Windows groups radio buttons by WS_GROUP
@@ -266,6 +286,8 @@ LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                                                                                                           : Qt::Unchecked));
         } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
             radio->setChecked(wParam == BST_CHECKED);
+        } else if (button && button->isCheckable()) {
+            button->setChecked(wParam == BST_CHECKED);
         }
         return 0;
     }

@@ -139,6 +139,10 @@ BOOL CListCtrl::DeleteColumn(int column) {
 BOOL CListCtrl::SetColumnWidth(int column, int width) {
     QTreeWidget* tree = Tree(this);
     if (column < 0 || column >= tree->columnCount()) return FALSE;
+    if (width == LVSCW_AUTOSIZE) {
+        tree->resizeColumnToContents(column);
+        return TRUE;
+    }
     tree->setColumnWidth(column, width);
     return TRUE;
 }

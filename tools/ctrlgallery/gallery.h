@@ -76,3 +76,4 @@ std::unique_ptr<CGalleryPage> MakeDialogsPage();
 std::unique_ptr<CGalleryPage> MakeEditorPage();
 std::unique_ptr<CGalleryPage> MakePresetsPage();
 std::unique_ptr<CGalleryPage> MakeRegionalPage();
+std::unique_ptr<CGalleryPage> MakeMetadataPage();

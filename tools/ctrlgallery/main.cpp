@@ -36,6 +36,7 @@ constexpr GalleryPage kPages[] = {
     {"editor", MakeEditorPage},
     {"presets", MakePresetsPage},
     {"regional", MakeRegionalPage},
+    {"metadata", MakeMetadataPage},
 };
 
 class GalleryWnd : public LVCTRL::CD2DBaseWnd {

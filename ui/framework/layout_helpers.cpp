@@ -150,21 +150,38 @@ int FitComboDropWidth(CWnd* combo_wnd) {
     return width;
 }
 
-void SetTaskbarProgress(int position, int maximum, BOOL error) {
-    if (maximum < 1) maximum = 1;
-    position = std::clamp(position, 0, maximum);
-    g_progress = {position, maximum, error != 0};
+namespace {
+
+// The desktop's launcher entry takes its progress from this signal.
+void SendLauncherUpdate(const QVariantMap& properties) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;  // no desktop to tell; tried again next time
     QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/zn/lumivue"),
                                                      QStringLiteral("com.canonical.Unity.LauncherEntry"),
                                                      QStringLiteral("Update"));
+    signal << QStringLiteral("application://zn-lumivue.desktop") << properties;
+    bus.send(signal);
+}
+
+}  // namespace
+
+void SetTaskbarProgress(int position, int maximum, BOOL error) {
+    if (maximum < 1) maximum = 1;
+    position = std::clamp(position, 0, maximum);
+    g_progress = {position, maximum, error != 0};
     QVariantMap properties;
     properties.insert(QStringLiteral("progress"), static_cast<double>(position) / maximum);
     properties.insert(QStringLiteral("progress-visible"), true);
     properties.insert(QStringLiteral("urgent"), error != 0);
-    signal << QStringLiteral("application://zn-lumivue.desktop") << properties;
-    bus.send(signal);
+    SendLauncherUpdate(properties);
+}
+
+void ClearTaskbarProgress() {
+    g_progress = {0, 0, false};
+    QVariantMap properties;
+    properties.insert(QStringLiteral("progress-visible"), false);
+    properties.insert(QStringLiteral("urgent"), false);
+    SendLauncherUpdate(properties);
 }
 
 TaskbarProgress LastTaskbarProgress() { return g_progress; }

@@ -38,5 +38,7 @@ struct TaskbarProgress {
     int maximum;
     bool error;
 };
-// What SetTaskbarProgress showed last.
+// No progress on the entry any more (maximum 0 in LastTaskbarProgress).
+void ClearTaskbarProgress();
+// What SetTaskbarProgress or ClearTaskbarProgress showed last.
 TaskbarProgress LastTaskbarProgress();

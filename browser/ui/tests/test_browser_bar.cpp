@@ -1,9 +1,10 @@
 // The browser bar offscreen: its status line follows the strip, and the strip's menu
-// offers what the selection allows.
+// offers what the selection allows; the editor's browser adds the metadata dialog.
 #include <gtest/gtest.h>
 
 #include "browser/tests/folder_fixture.h"
 #include "browser/ui/image_folder_browser.h"
+#include "browser/ui/photo_browser.h"
 #include "platform/window/menu.h"
 #include "ui/controls/tests/control_host.h"
 #include "utils/dictionary.h"
@@ -75,6 +76,61 @@ TEST_F(BarTest, TheMenuOffersWhatTheSelectionAllows) {
         for (int i = 0; i < menu.GetMenuItemCount(); ++i) ids.push_back(menu.GetMenuItemID(i));
         EXPECT_EQ(ids, c.ids);
     }
+}
+
+class PhotoBrowser : public CPhotoBrowser {
+public:
+    using CPhotoBrowser::CPhotoBrowser;
+    using CPhotoBrowser::OnListContextMenu;
+};
+
+class RecordingHost : public IFolderBrowserHost {
+public:
+    std::vector<std::wstring> opened, metadata;
+    void OpenPhoto(const std::wstring& path) override { opened.push_back(path); }
+    bool RotateFiles(const std::wstring&, const std::vector<std::wstring>&, bool, std::vector<std::wstring>&) override {
+        return false;
+    }
+    void EditMetadata(const std::vector<std::wstring>& paths) override { metadata = paths; }
+};
+
+TEST_F(BarTest, TheEditorsMenuOffersMetadataWhereAFileCanHoldItAndPassesFullPaths) {
+    RecordingHost host;
+    PhotoBrowser browser(&host);
+    Open(96, {900, 160});
+    ASSERT_TRUE(browser.Create(&panel, {0, 0, 900, 160}, 1));
+    struct Case {
+        const char* what;
+        int files, raw, folders;
+        std::vector<std::wstring> extensions;
+        bool metadata;
+    } cases[] = {
+        {"one PNG", 1, 0, 0, {L".png"}, false},
+        {"one BMP and one PNG", 2, 0, 0, {L".bmp", L".png"}, false},
+        {"one JPEG", 1, 0, 0, {L".jpg"}, true},
+        {"one TIFF", 1, 0, 0, {L".tif"}, true},
+        {"one HEIF", 1, 0, 0, {L".heic"}, true},
+        {"one raw", 1, 1, 0, {L".cr2"}, true},
+        {"a PNG and a JPEG", 2, 0, 0, {L".png", L".jpg"}, true},
+        {"a folder", 0, 0, 1, {L""}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMenu menu;
+        menu.CreatePopupMenu();
+        std::map<std::wstring, int> extensions;
+        for (const std::wstring& e : c.extensions) ++extensions[e];
+        NMFPLCONTEXTMENU info{{}, &menu, 0, c.files, c.raw, c.folders, &extensions};
+        browser.OnListContextMenu(&info);
+        ASSERT_GT(menu.GetMenuItemCount(), 0);
+        EXPECT_EQ(menu.GetMenuItemID(0) == FB_CMD_METADATA, c.metadata);
+        if (c.metadata) EXPECT_EQ(menu.GetMenuItemID(1), 0u);  // a separator before the bar's items
+    }
+    tree.File("a.jpg");
+    tree.File("b.cr2");
+    ASSERT_TRUE(browser.ShowFolder(tree.WidePath()));
+    browser.RunItemCommand(FB_CMD_METADATA, {L"a.jpg", L"b.cr2"});
+    EXPECT_EQ(host.metadata, (std::vector<std::wstring>{tree.WidePath("a.jpg"), tree.WidePath("b.cr2")}));
 }
 
 }  // namespace

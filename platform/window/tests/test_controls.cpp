@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
+#include <QProgressBar>
 #include <QProxyStyle>
+#include <QTabBar>
 #include <QSlider>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -122,6 +124,21 @@ TEST_F(Host, ButtonsReportClicksAndKeepWindowsCheckRules) {
     EXPECT_EQ(push.SendMessage(WM_GETDLGCODE), DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
     push.SetButtonStyle(BS_DEFPUSHBUTTON);
     EXPECT_EQ(push.SendMessage(WM_GETDLGCODE), DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+}
+
+// Push-like radio buttons stay pressed while checked: a click checks one and unchecks the
+// others of its group, a second click leaves it checked.
+TEST_F(Host, PushLikeRadiosStayPressedWhileChecked) {
+    CButton up, down;
+    ASSERT_TRUE(up.Create(L"up", WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON | BS_PUSHLIKE, {0, 0, 20, 20}, &top, 20));
+    ASSERT_TRUE(down.Create(L"down", WS_VISIBLE | BS_AUTORADIOBUTTON | BS_PUSHLIKE, {20, 0, 40, 20}, &top, 21));
+    up.SetCheck(BST_CHECKED);
+    QTest::mouseClick(down.GetWidget(), Qt::LeftButton);
+    EXPECT_EQ(up.GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(down.GetCheck(), BST_CHECKED);
+    QTest::mouseClick(down.GetWidget(), Qt::LeftButton);
+    EXPECT_EQ(down.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"COMMAND 21 0", "COMMAND 21 0"}));
 }
 
 TEST_F(Host, EditsReportChangesAndHonourTheirMessages) {
@@ -541,6 +558,93 @@ TEST_F(Host, TooltipsShowAfterTheDelayWithTextFromTheTableOrTheOwner) {
     EXPECT_EQ(tip.ShownText(), L"");
     EXPECT_EQ(codes, (std::vector<UINT>{TTN_SHOW, TTN_POP, TTN_GETDISPINFOW, TTN_SHOW, TTN_POP, TTN_SHOW, TTN_POP}));
     tip.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Host, ProgressBarsClampAndStepWithinTheirRange) {
+    CProgressCtrl bar;
+    ASSERT_TRUE(bar.Create(WS_VISIBLE | PBS_SMOOTH, {0, 0, 200, 20}, &top, 90));
+    int lo = -1, hi = -1;
+    bar.GetRange(lo, hi);
+    EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(0, 100));
+    bar.SetRange32(0, 3000);
+    struct Case {
+        int set, expect;
+    } cases[] = {{1500, 1500}, {-5, 0}, {3001, 3000}, {0, 0}};
+    for (const Case& c : cases) {
+        bar.SetPos(c.set);
+        EXPECT_EQ(bar.GetPos(), c.expect) << c.set;
+        EXPECT_EQ(static_cast<QProgressBar*>(bar.GetWidget())->value(), c.expect);
+    }
+    EXPECT_EQ(bar.SetPos(10), 0);  // the previous position
+    bar.SetStep(1000);
+    EXPECT_EQ(bar.StepIt(), 10);
+    EXPECT_EQ(bar.GetPos(), 1010);
+    bar.SetPos(2500);
+    bar.StepIt();  // past the end: from the beginning again
+    EXPECT_EQ(bar.GetPos(), 500);
+    EXPECT_EQ(bar.OffsetPos(-1000), 500);
+    EXPECT_EQ(bar.GetPos(), 0);
+    EXPECT_EQ(bar.SetState(PBST_ERROR), PBST_NORMAL);
+    EXPECT_EQ(bar.SetState(42), PBST_ERROR);  // unknown states are ignored
+    EXPECT_EQ(bar.GetState(), PBST_ERROR);
+    // The chunk is drawn in the state's colour: red for an error.
+    bar.SetPos(3000);
+    const QImage shot = bar.GetWidget()->grab().toImage();
+    const QColor mid = shot.pixelColor(100, 10);
+    EXPECT_GT(mid.red(), mid.green() + 60) << mid.name().toStdString();
+    EXPECT_TRUE(Log().empty());  // a progress bar reports nothing
+}
+
+TEST_F(Host, TabsReportTheUsersChangeAndLetTheParentRefuseIt) {
+    CTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create(WS_VISIBLE | TCS_FOCUSONBUTTONDOWN, {0, 0, 300, 200}, &top, 91));
+    EXPECT_EQ(tabs.GetCurSel(), -1);
+    EXPECT_EQ(tabs.InsertItem(0, L"Shot"), 0);
+    EXPECT_EQ(tabs.InsertItem(1, L"Description"), 1);
+    EXPECT_EQ(tabs.GetItemCount(), 2);
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    EXPECT_EQ(tabs.SetCurSel(1), 0);
+    EXPECT_EQ(tabs.SetCurSel(5), -1);
+    EXPECT_TRUE(Log().empty());  // the program's changes are silent
+    RECT item{};
+    ASSERT_TRUE(tabs.GetItemRect(0, &item));
+    RECT area{0, 0, 300, 200};
+    tabs.AdjustRect(FALSE, &area);
+    EXPECT_GE(area.top, item.bottom);  // the pages go below the tabs
+    RECT back = area;
+    tabs.AdjustRect(TRUE, &back);
+    EXPECT_EQ(back.top, 0);
+    EXPECT_EQ(back.right, 300);
+
+    const std::string changing = "NOTIFY 91 " + std::to_string(static_cast<int>(TCN_SELCHANGING));
+    const std::string changed = "NOTIFY 91 " + std::to_string(static_cast<int>(TCN_SELCHANGE));
+    QTabBar* bar = tabs.GetWidget()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    int seen_during_changing = -2;
+    top.on[WM_NOTIFY] = [&](WPARAM, LPARAM lp) {
+        const auto* h = reinterpret_cast<const NMHDR*>(lp);
+        if (h->code == TCN_SELCHANGING) seen_during_changing = tabs.GetCurSel();
+        Log().back() = "NOTIFY " + std::to_string(h->idFrom) + " " + std::to_string(static_cast<int>(h->code));
+    };
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    EXPECT_EQ(Log(), (std::vector<std::string>{changing, changed}));
+    EXPECT_EQ(seen_during_changing, 1);  // asked while the old tab still shows
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+
+    Log().clear();
+    top.answer[WM_NOTIFY] = TRUE;  // refuse
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(Log(), std::vector<std::string>{changing});
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    top.answer.erase(WM_NOTIFY);
+    EXPECT_TRUE(tabs.DeleteItem(0));
+    EXPECT_FALSE(tabs.DeleteItem(3));
+    EXPECT_TRUE(tabs.DeleteAllItems());
+    EXPECT_EQ(tabs.GetItemCount(), 0);
 }
 
 }  // namespace
