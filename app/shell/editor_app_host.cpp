@@ -76,7 +76,11 @@ void CZNLumivueApp::FollowWatermarkStep() {
         WatermarkFrame::WFFillFileInfo(info, doc.file, nullptr, &doc.metadata_edits);
         canvas.SetFileInfo(info);
         main_window->left_panel.watermark.preview.file_info = info;
-        const CImageDataInfo* full = doc.develop_source.get();
+        // Developed from the photo the save develops: the develop source is the main
+        // view's picture buffer (finished tones, rewritten by its renders), and a second
+        // develop over it tones the photo twice.
+        const CImageDataInfo* full = doc.history.current_state.working_image.get();
+        if (!full || !full->IsValid(true)) return;
         const auto develop = [&doc, full](CImageDataInfo& target, const CImageDataInfo& source, double scale) {
             DEVELOP_RENDER_OPTIONS options;
             options.full_image = full;
