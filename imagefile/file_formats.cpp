@@ -117,10 +117,9 @@ bool GetFileLastWriteTime(FILETIME& time, const wchar_t* path) {
     const int fd = platform::OpenRegularFile(utf8, O_RDONLY, &info);
     if (fd < 0) return false;
     close(fd);
-    const int64_t seconds = static_cast<int64_t>(info.st_mtim.tv_sec) + platform::kFileTimeEpochSeconds;
-    if (seconds < 0) return false;
-    time = platform::UInt64ToFileTime(static_cast<uint64_t>(seconds) * platform::kFileTimeTicksPerSecond +
-                                      static_cast<uint64_t>(info.st_mtim.tv_nsec) / 100);
+    uint64_t ticks = 0;
+    if (!platform::TimespecToFileTime(info.st_mtim, ticks)) return false;
+    time = platform::UInt64ToFileTime(ticks);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Renders a watermark and frame model onto a photo, the way a saved file gets them:
-//   wf_render MODEL.xml PHOTO OUT.png    the model read from MODEL.xml's root element
+//   wf_render MODEL.xml PHOTO OUT.png    the model read from MODEL.xml's root element, or
+//                                        from a watermark preset (.znwmp) with its pictures
 //   wf_render --sheet DIR                one cell per frame kind, photo shape, outline,
 //                                        layer type, alignment, angle, tiling, shadow,
 //                                        blend mode and the missing-picture placeholder,
@@ -25,6 +26,8 @@
 #include "utils/dictionary.h"
 #include "utils/text_functions.h"
 #include "utils/xml_file.h"
+#include "watermark/presets/resource_file.h"
+#include "watermark/presets/wf_preset.h"
 #include "watermark/render/compositing.h"
 #include "watermark/render/drawing.h"
 #include "watermark/render/image_cache.h"
@@ -355,14 +358,43 @@ int RenderSheet(const fs::path& dir) {
     return failures ? 1 : 0;
 }
 
+// A private resource folder for the pictures of one preset, removed afterwards.
+class TempPictures {
+public:
+    TempPictures() {
+        std::string pattern = fs::temp_directory_path().string() + "/wf_render_XXXXXX";
+        if (mkdtemp(pattern.data())) folder_ = pattern;
+        WFSetResourceFolder(Wide(folder_ + "/wmcache"));
+    }
+    ~TempPictures() {
+        std::error_code ignored;
+        if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    }
+
+private:
+    std::string folder_;
+};
+
+// The model of a watermark preset (its pictures extracted into a private folder that
+// `pictures` removes) or of any other document's root element.
+bool ReadModel(const char* path, WF_SETTINGS& model, std::unique_ptr<TempPictures>& pictures) {
+    CWFPreset preset;
+    if (preset.LoadFromFile(Wide(path).c_str(), FALSE)) {
+        pictures = std::make_unique<TempPictures>();
+        CWFPreset::GetModelWithResources(preset, model, false);
+        return true;
+    }
+    std::unique_ptr<TiXmlElement> root(LoadXmlFromFile(Wide(path).c_str()));
+    return root && WFModelReadXml(model, root.get());
+}
+
 int RenderOne(const char* model_path, const char* photo_path, const char* out_path) {
-    std::unique_ptr<TiXmlElement> root(LoadXmlFromFile(Wide(model_path).c_str()));
-    if (!root) {
+    WF_SETTINGS model;
+    std::unique_ptr<TempPictures> pictures;
+    if (!ReadModel(model_path, model, pictures)) {
         std::fprintf(stderr, "cannot read the model\n");
         return 1;
     }
-    WF_SETTINGS model;
-    WFModelReadXml(model, root.get());
     const std::wstring photo_file = Wide(photo_path), out_file = Wide(out_path);
     CImageDataInfo photo;
     if (ImageFile::LoadImageToBuffer(photo, photo_file.c_str(), Srgb()) != 0 || photo.channels < 3) {

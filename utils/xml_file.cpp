@@ -43,6 +43,24 @@ bool ReadDocumentFile(const wchar_t* path, std::string& out) {
     return platform::ReadWholeFile(utf8, out, kMaxFileSize) && !out.empty();
 }
 
+// A plain document ends at its first zero byte; what follows it (the pictures a watermark
+// preset carries) is neither read nor counted against the size limit.
+bool ReadDocumentText(const wchar_t* path, std::string& out) {
+    out.clear();
+    std::string utf8;
+    if (!path || !*path || WideToUtf8(path, utf8) == -1) return false;
+    const bool ok = platform::ReadFileBlocks(utf8, [&](const char* data, size_t n) {
+        if (!data) return 1;
+        const char* zero = static_cast<const char*>(memchr(data, 0, n));
+        const size_t take = zero ? static_cast<size_t>(zero - data) : n;
+        if (take > kMaxFileSize - out.size()) return -1;
+        out.append(data, take);
+        return zero ? 0 : 1;
+    });
+    if (!ok) out.clear();
+    return ok && !out.empty();
+}
+
 // ---- checking a text before TinyXML sees it ----
 
 // Characters a document may hold, raw or as a reference. U+FFFE and U+FFFF are no XML
@@ -465,7 +483,7 @@ bool PrepareXmlText(std::string& text) {
 
 TiXmlElement* LoadXmlFromFile(const wchar_t* path) {
     std::string text;
-    if (!ReadDocumentFile(path, text)) return nullptr;
+    if (!ReadDocumentText(path, text)) return nullptr;
     return LoadXmlFromText(text.data(), text.size());
 }
 

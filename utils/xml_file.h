@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-// Reads a plain XML file (CR LF and lone CR become LF; parsed as UTF-8, a UTF-8 BOM is
-// accepted). Returns a new copy of the document's first element, owned by the caller, or
+// Reads a plain XML file up to its first zero byte, the end of its document (CR LF and
+// lone CR become LF; parsed as UTF-8, a UTF-8 BOM is accepted); bytes after the zero are
+// not read, so a file that carries data there may be of any length. Returns a new copy of the document's first element, owned by the caller, or
 // null for a null or empty path, an unreadable, empty, oversized or unparsable file, or a
 // text PrepareXmlText refuses.
 TiXmlElement* LoadXmlFromFile(const wchar_t* path);

@@ -8,6 +8,8 @@ void CBrowserHost::OpenPhoto(const std::wstring& path) { app_.OpenImageFile(path
 
 void CBrowserHost::EditMetadata(const std::vector<std::wstring>& paths) { app_.EditMetadataCommand(paths); }
 
+void CBrowserHost::Batch(const std::vector<std::wstring>& paths) { app_.BatchCommand(&paths); }
+
 bool CBrowserHost::RotateFiles(const std::wstring& folder, const std::vector<std::wstring>& names, bool clockwise,
                                std::vector<std::wstring>& failed) {
     ROTATE_FILES_REQUEST request;

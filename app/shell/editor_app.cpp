@@ -20,6 +20,9 @@
 #include "ui/framework/file_helpers.h"
 #include "ui/framework/message_box.h"
 #include "utils/dictionary.h"
+#include "watermark/presets/resource_file.h"
+#include "watermark/presets/wf_presets_manager.h"
+#include "app/shell/watermark_preset_host.h"
 
 namespace LVCTRL {
 
@@ -64,8 +67,19 @@ bool CZNLumivueApp::CreateMainWindow() {
         std::make_unique<GlobalPresetManager>(folders.builtinGlobalPresetsFolder, folders.userGlobalPresetsFolder);
     preset_manager->LoadFolders(true);
     preset_manager->LoadFolders(false);
+    WatermarkFrame::WFSetResourceFolder(folders.watermarkCacheFolder);
+    WatermarkFrame::CWFPresetsManager& watermark_presets = WatermarkFrame::WFPresetsManager();
+    watermark_presets.folder = folders.userWatermarkPresetsFolder;
+    ScanPresetFolder(watermark_presets.presets.get(), watermark_presets.folder.c_str(),
+                     watermark_presets.extension.c_str());
     main_window = std::make_unique<CMainWnd>(*this);
     main_wnd = main_window.get();
+    wm_preset_host = std::make_unique<CWatermarkPresetHost>(*this);
+    watermark_presets.host = wm_preset_host.get();
+    main_window->left_panel.watermark.presets.builtin_folder = folders.builtinWatermarkPresetsFolder;
+    main_window->left_panel.watermark.preview.photo = [this]() -> const CImageDataInfo* {
+        return main_window ? &main_window->wm_canvas.WorkingPhoto() : nullptr;
+    };
     if (!main_window->CreateMainWnd(settings.base.mainWndRect)) {
         main_wnd = nullptr;
         main_window.reset();
@@ -115,6 +129,8 @@ void CZNLumivueApp::DestroyMainWindow() {
     main_wnd = nullptr;
     // The windows' render threads may report a shortage until they end with the windows.
     main_window.reset();
+    WatermarkFrame::WFPresetsManager().host = nullptr;
+    wm_preset_host.reset();
     memory_shortage.reset();
     tool_set.reset();
     regional_tools.reset();

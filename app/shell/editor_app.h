@@ -30,6 +30,7 @@ inline constexpr UINT WM_LV_APP_LIVE_HISTOGRAM = 0x476;
 class CBatchProcessDlg;
 class CHelpDlg;
 class CMainWnd;
+class CWatermarkPresetHost;
 
 class CZNLumivueApp : public CLumivueApp,
                       public IEditorHost,
@@ -42,6 +43,8 @@ public:
     CWorkerWait worker_wait;
     std::unique_ptr<CEditorDocument> document;
     std::unique_ptr<GlobalPresetManager> preset_manager;  // the built-in and the user's global presets
+    // The editor as the watermark preset manager sees it (while the main window exists).
+    std::unique_ptr<CWatermarkPresetHost> wm_preset_host;
     // The on-image tools: made first when the main window is built, gone after it.
     std::unique_ptr<CEditorToolSet> tool_set;
     // The regional step's mask tools, made and gone with the global step's.

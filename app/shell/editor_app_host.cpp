@@ -48,10 +48,25 @@ void CZNLumivueApp::BindWatermarkPanels() {
     WatermarkFrame::WFBindPanelSettings(bound);
 }
 
+namespace {
+
+// The preset preview draws on the canvas's photo: it follows when that photo came or went.
+struct CWMPreviewRefresh {
+    WatermarkFrame::CWMPreviewPanel& preview;
+    const WatermarkFrame::CWFCanvas& canvas;
+    const bool had_photo = canvas.WorkingPhoto().IsValid(true);
+    ~CWMPreviewRefresh() {
+        if (canvas.WorkingPhoto().IsValid(true) != had_photo) preview.UpdateHeight();
+    }
+};
+
+}  // namespace
+
 void CZNLumivueApp::FollowWatermarkStep() {
     if (!main_window) return;
     WatermarkFrame::CWFCanvas& canvas = main_window->wm_canvas;
     CEditorDocument& doc = *document;
+    CWMPreviewRefresh preview_refresh{main_window->left_panel.watermark.preview, canvas};
     if (doc.edit_step != 2 || !doc.develop_source) {
         if (canvas.WorkingPhoto().IsValid(true)) canvas.Clear();
         return;
@@ -60,7 +75,12 @@ void CZNLumivueApp::FollowWatermarkStep() {
         WatermarkFrame::FILE_INFO info;
         WatermarkFrame::WFFillFileInfo(info, doc.file, nullptr, &doc.metadata_edits);
         canvas.SetFileInfo(info);
-        const CImageDataInfo* full = doc.develop_source.get();
+        main_window->left_panel.watermark.preview.file_info = info;
+        // Developed from the photo the save develops: the develop source is the main
+        // view's picture buffer (finished tones, rewritten by its renders), and a second
+        // develop over it tones the photo twice.
+        const CImageDataInfo* full = doc.history.current_state.working_image.get();
+        if (!full || !full->IsValid(true)) return;
         const auto develop = [&doc, full](CImageDataInfo& target, const CImageDataInfo& source, double scale) {
             DEVELOP_RENDER_OPTIONS options;
             options.full_image = full;

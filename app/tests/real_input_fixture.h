@@ -193,6 +193,42 @@ protected:
     static int Index(const rapidjson::Document& d) { return d["state"]["history_index"].GetInt(); }
     static bool Idle(const rapidjson::Document& d) { return d["dialog"].IsNull() && d["window"]["enabled"].GetBool(); }
 
+    // Types `text` over the proposed one in the open dialog's name field (id 1000) and
+    // presses Enter. The click gives the dialog the keyboard.
+    static void AnswerName(EditorProcess& editor, const std::string& text) {
+        const rapidjson::Document d = Await(editor, [](const auto& d) { return d["dialog"].IsObject(); });
+        const Json* field = FindWindow(d["dialog"]["tree"], [](const Json& w) { return w["id"].GetInt() == 1000; });
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(Xdo("mousemove " + Centre(*field) + " click 1"));
+        ASSERT_TRUE(Xdo("key ctrl+a"));
+        ASSERT_TRUE(Xdo("type --delay 20 '" + text + "'"));
+        ASSERT_TRUE(Xdo("key Return"));
+    }
+
+    // The message box that shows: its text, after a click on its button `id`.
+    static std::string AnswerMessage(EditorProcess& editor, int id) {
+        const rapidjson::Document d = Await(editor, [](const auto& d) {
+            return d["dialog"].IsObject() && d["dialog"].HasMember("message");
+        });
+        if (!d["dialog"].IsObject() || !d["dialog"].HasMember("message")) return {};
+        const Json* button = FindWindow(d["dialog"]["tree"], [&](const Json& w) { return w["id"].GetInt() == id; });
+        EXPECT_NE(button, nullptr) << "no button " << id;
+        if (button) {
+            EXPECT_TRUE(Xdo("mousemove " + Centre(*button) + " click 1"));
+        }
+        Await(editor, [](const auto& d) { return Idle(d); });
+        return d["dialog"]["message"].GetString();
+    }
+
+    // A file picker (a window titled `title`) given `path` as a user types it.
+    static void AnswerFilePicker(const std::string& title, const std::string& path) {
+        ASSERT_TRUE(Shell("xdotool search --sync --onlyvisible --name '" + title +
+                          "' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
+        ASSERT_TRUE(Xdo("key ctrl+a"));
+        ASSERT_TRUE(Xdo("type --delay 10 '" + path + "'"));
+        ASSERT_TRUE(Xdo("key Return"));
+    }
+
     // Opens the photo as Ctrl+O does, the file dialog answered with its path.
     static rapidjson::Document OpenWithKeys(EditorProcess& editor, const std::string& path, int rows_before = -1) {
         editor.Request("file " + path);

@@ -61,42 +61,6 @@ protected:
         ASSERT_TRUE(Xdo("mousemove " + Centre(*button) + " click 1"));
     }
 
-    // Types `text` over the proposed one in the open dialog's name field (id 1000) and
-    // presses Enter. The click gives the dialog the keyboard.
-    void AnswerName(const std::string& text) {
-        const rapidjson::Document d = Await(*editor_, [](const auto& d) { return d["dialog"].IsObject(); });
-        const Json* field = FindWindow(d["dialog"]["tree"], [](const Json& w) { return w["id"].GetInt() == 1000; });
-        ASSERT_NE(field, nullptr);
-        ASSERT_TRUE(Xdo("mousemove " + Centre(*field) + " click 1"));
-        ASSERT_TRUE(Xdo("key ctrl+a"));
-        ASSERT_TRUE(Xdo("type --delay 20 '" + text + "'"));
-        ASSERT_TRUE(Xdo("key Return"));
-    }
-
-    // The message box that shows: its text, after a click on its button `id`.
-    std::string AnswerMessage(int id) {
-        const rapidjson::Document d = Await(*editor_, [](const auto& d) {
-            return d["dialog"].IsObject() && d["dialog"].HasMember("message");
-        });
-        if (!d["dialog"].IsObject() || !d["dialog"].HasMember("message")) return {};
-        const Json* button = FindWindow(d["dialog"]["tree"], [&](const Json& w) { return w["id"].GetInt() == id; });
-        EXPECT_NE(button, nullptr) << "no button " << id;
-        if (button) {
-            EXPECT_TRUE(Xdo("mousemove " + Centre(*button) + " click 1"));
-        }
-        Await(*editor_, [](const auto& d) { return Idle(d); });
-        return d["dialog"]["message"].GetString();
-    }
-
-    // A file picker (a window titled `title`) given `path` as a user types it.
-    static void AnswerFilePicker(const std::string& title, const std::string& path) {
-        ASSERT_TRUE(Shell("xdotool search --sync --onlyvisible --name '" + title +
-                          "' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
-        ASSERT_TRUE(Xdo("key ctrl+a"));
-        ASSERT_TRUE(Xdo("type --delay 10 '" + path + "'"));
-        ASSERT_TRUE(Xdo("key Return"));
-    }
-
     // Shows `folder`'s presets: back to the folder list when another is open, then a
     // click on its row; waits until its thumbnails are made.
     rapidjson::Document ShowFolder(const std::string& folder) {
@@ -185,7 +149,7 @@ TEST_F(EditorPresetsInput, CreateRenameMoveExportImportDeleteAndReload) {
     using FileSet = std::set<std::string>;
     // Create: the title bar's + button, the name typed into the preset dialog.
     ClickTitleButton("preset_add");
-    AnswerName("Harbour light");
+    AnswerName(*editor_, "Harbour light");
     rapidjson::Document d = Settled([](const auto& d) { return !ItemNames(d).empty(); });
     EXPECT_EQ(OpenFolder(d), "My Presets");
     EXPECT_EQ(ItemNames(d), Names{"Harbour light"});
@@ -197,14 +161,14 @@ TEST_F(EditorPresetsInput, CreateRenameMoveExportImportDeleteAndReload) {
 
     // Rename: the file keeps its content under the new name.
     ChooseFromMenu("Harbour light", {"Rename…"});
-    AnswerName("Harbour dusk");
+    AnswerName(*editor_, "Harbour dusk");
     d = Settled([](const auto& d) { return ItemNames(d) == Names{"Harbour dusk"}; });
     EXPECT_EQ(Files("My Presets"), FileSet{"Harbour dusk.znlvp"});
     EXPECT_EQ(ReadFile(FolderPath("My Presets") + "/Harbour dusk.znlvp"), content);
 
     // A second folder (the title bar's new-folder button), then the preset moved there.
     ClickTitleButton("preset_newfolder");
-    AnswerName("Coast");
+    AnswerName(*editor_, "Coast");
     d = Settled([](const auto& d) { return Named(d["state"]["presets"]["folders"], "Coast") != nullptr; });
     EXPECT_TRUE(fs::is_directory(FolderPath("Coast")));
     ShowFolder("My Presets");
@@ -228,7 +192,7 @@ TEST_F(EditorPresetsInput, CreateRenameMoveExportImportDeleteAndReload) {
     ShowFolder("Coast");
     ChooseFromMenu("Harbour dusk", {"Export…"});
     AnswerFilePicker("Export Presets", exported);
-    EXPECT_NE(AnswerMessage(1).find("Harbour dusk"), std::string::npos) << "the export is confirmed";
+    EXPECT_NE(AnswerMessage(*editor_, 1).find("Harbour dusk"), std::string::npos) << "the export is confirmed";
     EXPECT_EQ(ReadFile(exported + "/Harbour dusk.znlvp"), content);
 
     // Import the exported copy back: its name is taken, so the copy gets the next number.
@@ -243,7 +207,7 @@ TEST_F(EditorPresetsInput, CreateRenameMoveExportImportDeleteAndReload) {
 
     // Delete, confirmed with Yes.
     ChooseFromMenu("Harbour dusk", {"Delete"});
-    AnswerMessage(6);
+    AnswerMessage(*editor_, 6);
     d = Settled([](const auto& d) { return ItemNames(d) == Names{"Harbour dusk - 2"}; });
     EXPECT_EQ(Files("Coast"), FileSet{"Harbour dusk - 2.znlvp"});
 
@@ -258,7 +222,7 @@ TEST_F(EditorPresetsInput, CreateRenameMoveExportImportDeleteAndReload) {
 
 TEST_F(EditorPresetsInput, AFailedUpdateIsReportedAndLeavesTheFileAsItWas) {
     ClickTitleButton("preset_add");
-    AnswerName("Harbour light");
+    AnswerName(*editor_, "Harbour light");
     Settled([](const auto& d) { return !ItemNames(d).empty(); });
     const std::string file = FolderPath("My Presets") + "/Harbour light.znlvp";
     const std::string content = ReadFile(file);
@@ -282,7 +246,7 @@ TEST_F(EditorPresetsInput, AFailedUpdateIsReportedAndLeavesTheFileAsItWas) {
     const Json* ok = FindWindow(dialog["dialog"]["tree"], [](const Json& w) { return w["id"].GetInt() == 1; });
     ASSERT_NE(ok, nullptr);
     EXPECT_TRUE(Xdo("mousemove " + Centre(*ok) + " click 1"));
-    const std::string message = AnswerMessage(1);
+    const std::string message = AnswerMessage(*editor_, 1);
     EXPECT_NE(message.find("could not be saved"), std::string::npos) << message;
     EXPECT_EQ(ReadFile(file), content) << "the old preset byte for byte";
     EXPECT_EQ(Files("My Presets"), std::set<std::string>{"Harbour light.znlvp"}) << "no temporary file left";

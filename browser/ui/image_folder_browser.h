@@ -26,6 +26,8 @@ public:
                              std::vector<std::wstring>& failed) = 0;
     // The metadata dialog for these files and folders (full paths).
     virtual void EditMetadata(const std::vector<std::wstring>& paths) = 0;
+    // The batch dialog with these files and folders (full paths) as its input.
+    virtual void Batch(const std::vector<std::wstring>& paths) = 0;
 };
 
 // Item command ids of the strip's buttons and menus.
@@ -36,6 +38,7 @@ enum : uint16_t {
     FB_CMD_ROTATE_RIGHT = 4,
     FB_CMD_OPEN = 5,
     FB_CMD_SHOW = 6,
+    FB_CMD_BATCH = 8,
     FB_CMD_METADATA = 9,
 };
 

@@ -30,26 +30,30 @@ void CPhotoBrowser::OnListContextMenu(NMFPLCONTEXTMENU* info) {
     bool offered = info->selected_folders > 0;
     for (const auto& [extension, count] : *info->extensions)
         offered = offered || std::find(holding.begin(), holding.end(), extension) != holding.end();
-    if (!offered) return;
     CMenu& menu = *info->menu;
     menu.InsertMenu(0, MF_BYPOSITION | MF_SEPARATOR);
-    const std::wstring text = AppendEllipsis(std::wstring(dictionary::LookupText(L"IDS_METADATA")) + L"(JPEG/TIFF/RAW)");
-    menu.InsertMenu(0, MF_BYPOSITION | MF_STRING, FB_CMD_METADATA, text.c_str());
+    if (offered) {
+        const std::wstring text =
+            AppendEllipsis(std::wstring(dictionary::LookupText(L"IDS_METADATA")) + L"(JPEG/TIFF/RAW)");
+        menu.InsertMenu(0, MF_BYPOSITION | MF_STRING, FB_CMD_METADATA, text.c_str());
+    }
+    menu.InsertMenu(0, MF_BYPOSITION | MF_STRING, FB_CMD_BATCH, AppendEllipsis(dictionary::LookupText(L"IDS_BATCH")).c_str());
 }
 
 void CPhotoBrowser::RunItemCommand(uint16_t id, const std::vector<std::wstring>& names) {
-    if (id != FB_CMD_OPEN && id != FB_CMD_METADATA) {
+    if (id != FB_CMD_OPEN && id != FB_CMD_METADATA && id != FB_CMD_BATCH) {
         CImageFolderBrowser::RunItemCommand(id, names);
         return;
     }
     const std::wstring& folder = strip.Model().CurrentFolder();
     if (names.empty() || !host_ || folder.empty()) return;
-    if (id == FB_CMD_METADATA) {
+    if (id != FB_CMD_OPEN) {
         // At the computer root the names are the mounts' own paths.
         std::vector<std::wstring> paths;
         for (const std::wstring& name : names)
             paths.push_back(folder == kComputerFolder ? name : PathInFolder(folder, name));
-        host_->EditMetadata(paths);
+        if (id == FB_CMD_METADATA) host_->EditMetadata(paths);
+        else host_->Batch(paths);
         return;
     }
     if (folder == kComputerFolder) return;

@@ -1,6 +1,6 @@
 // The editor's folder browser in the bottom panel: the bar, plus opening a photo in the
-// editor from the strip (a double click or the menu's Open) and the metadata dialog from its
-// context menu.
+// editor from the strip (a double click or the menu's Open), and the batch and metadata
+// dialogs from its context menu.
 #pragma once
 
 #include "browser/ui/image_folder_browser.h"

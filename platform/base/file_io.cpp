@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace platform {
 
@@ -39,25 +40,39 @@ std::FILE* OpenRegularFileStream(const std::string& path) {
     return f;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, size_t max_size, bool follow_links) {
-    out.clear();
+bool ReadFileBlocks(const std::string& path, const std::function<int(const char*, size_t)>& take, struct stat* info,
+                    bool follow_links) {
     struct stat st {};
     const int fd = OpenRegularFile(path, O_RDONLY | (follow_links ? 0 : O_NOFOLLOW), &st);
     if (fd < 0) return false;
-    bool ok = static_cast<uint64_t>(st.st_size) <= max_size;
-    if (ok && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+    if (info) *info = st;
+    int verdict = 1;
+    if (st.st_size > 0) verdict = take(nullptr, static_cast<size_t>(st.st_size));
     char buffer[64 * 1024];
-    while (ok) {
+    while (verdict > 0) {
         const ssize_t n = read(fd, buffer, sizeof(buffer));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ok = n == 0;
+            verdict = n == 0 ? 0 : -1;
             break;
         }
-        ok = static_cast<size_t>(n) <= max_size - out.size();
-        if (ok) out.append(buffer, static_cast<size_t>(n));
+        verdict = take(buffer, static_cast<size_t>(n));
     }
     close(fd);
+    return verdict >= 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out, size_t max_size, bool follow_links) {
+    out.clear();
+    const bool ok = ReadFileBlocks(
+        path,
+        [&](const char* data, size_t n) {
+            if (n > max_size - out.size()) return -1;
+            if (data) out.append(data, n);
+            else out.reserve(n);
+            return 1;
+        },
+        nullptr, follow_links);
     if (!ok) std::string().swap(out);
     return ok;
 }

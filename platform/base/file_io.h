@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -27,5 +28,13 @@ std::FILE* OpenRegularFileStream(const std::string& path);
 // ours that someone could have replaced by a link).
 bool ReadWholeFile(const std::string& path, std::string& out, size_t max_size = SIZE_MAX,
                    bool follow_links = true);
+
+// Reads the regular file at `path` in blocks, handing each to `take` (data, size): first,
+// when the file states a size, take(null, that size) so that it may refuse or reserve;
+// then the blocks in order. take returns 1 for more, 0 to stop (a success) or -1 to fail.
+// False when the file cannot be opened or read or take failed; `info` (may be null)
+// receives the file's status.
+bool ReadFileBlocks(const std::string& path, const std::function<int(const char*, size_t)>& take,
+                    struct stat* info = nullptr, bool follow_links = true);
 
 }  // namespace platform

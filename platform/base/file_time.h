@@ -25,6 +25,22 @@ inline FILETIME UInt64ToFileTime(uint64_t v) {
     return FILETIME{static_cast<DWORD>(v & 0xFFFFFFFFu), static_cast<DWORD>(v >> 32)};
 }
 
+// A file's time stamp (st_mtim) as a file time; false before 1601.
+inline bool TimespecToFileTime(const timespec& ts, uint64_t& ft) {
+    const int64_t seconds = static_cast<int64_t>(ts.tv_sec) + kFileTimeEpochSeconds;
+    if (seconds < 0) return false;
+    ft = static_cast<uint64_t>(seconds) * kFileTimeTicksPerSecond + static_cast<uint64_t>(ts.tv_nsec) / 100;
+    return true;
+}
+
+// The reverse, for setting a file's time stamp (utimensat).
+inline timespec FileTimeToTimespec(uint64_t ft) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(static_cast<int64_t>(ft / kFileTimeTicksPerSecond) - kFileTimeEpochSeconds);
+    ts.tv_nsec = static_cast<long>(ft % kFileTimeTicksPerSecond) * 100;
+    return ts;
+}
+
 namespace detail {
 
 // Days from 1970-01-01 to the given proleptic Gregorian date (may be negative).

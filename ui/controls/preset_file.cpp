@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cwchar>
+#include <functional>
 
+#include "platform/base/file_io.h"
 #include "platform/shell/natural_compare.h"
 #include "utils/atomic_file.h"
 #include "utils/text_functions.h"
@@ -46,10 +49,30 @@ void SetIdElement(TiXmlElement* root, UniqueID id) {
     element->LinkEndChild(new TiXmlText(id.ToString()));
 }
 
-bool WriteDocument(const TiXmlElement& root, const std::string& path, bool overwrite) {
+// Copies what follows the document in the file at source (its first zero byte and every
+// byte after it) to the writer, unchanged; nothing for a file without a zero byte.
+bool CopyDataAfterDocument(const std::string& source, AtomicFileWriter& writer) {
+    bool found = false;
+    return platform::ReadFileBlocks(source, [&](const char* data, size_t n) {
+        if (!data) return 1;
+        if (!found) {
+            const char* zero = static_cast<const char*>(memchr(data, 0, n));
+            if (!zero) return 1;
+            found = true;
+            n -= static_cast<size_t>(zero - data);
+            data = zero;
+        }
+        return writer.Write(data, n) ? 1 : -1;
+    });
+}
+
+// The printed document, then what `after` writes (when given), as the file's new content.
+bool WriteDocument(const TiXmlElement& root, const std::string& path, bool overwrite,
+                   const std::function<bool(AtomicFileWriter&)>& after = {}) {
     const std::string text = PrintXmlDocument(&root);
     AtomicFileWriter writer;
-    return writer.Open(path) && writer.Write(text.data(), text.size()) && writer.Commit(overwrite);
+    return writer.Open(path) && writer.Write(text.data(), text.size()) && (!after || after(writer)) &&
+           writer.Commit(overwrite);
 }
 
 }  // namespace
@@ -88,7 +111,9 @@ BOOL CAdjustmentPreset::SaveToFile(const wchar_t* path) {
     TiXmlElement root(type_tag);
     SetIdElement(&root, id);
     WriteContent(&root);
-    if (!WriteDocument(root, Utf8(path), true)) return FALSE;
+    if (!WriteDocument(root, Utf8(path), true,
+                       [this](AtomicFileWriter& writer) { return WriteDataAfterDocument(writer); }))
+        return FALSE;
     file_path = path;
     return TRUE;
 }
@@ -187,5 +212,7 @@ bool WritePresetFileWithId(const wchar_t* source, const wchar_t* target, const U
     const std::unique_ptr<TiXmlElement> root(LoadXmlFromFile(source));
     if (!root) return false;
     SetIdElement(root.get(), id);
-    return WriteDocument(*root, Utf8(target), overwrite);
+    const std::string source_path = Utf8(source);
+    return WriteDocument(*root, Utf8(target), overwrite,
+                         [&](AtomicFileWriter& writer) { return CopyDataAfterDocument(source_path, writer); });
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/win_types.h"
+#include "utils/atomic_file.h"
 #include "utils/unique_id.h"
 
 class CAdjustmentPreset {
@@ -40,6 +41,9 @@ public:
     virtual void WriteContent(TiXmlElement* root) = 0;
     // Reads the kind's own elements; FALSE refuses the file.
     virtual BOOL ReadContent(TiXmlElement* root) = 0;
+    // Data a kind keeps after its document, which readers of the document never see; it
+    // must begin with a zero byte. Nothing by default; false fails the save.
+    virtual bool WriteDataAfterDocument(AtomicFileWriter& /*writer*/) { return true; }
 
     // SaveToFile of folder + "/" + name + extension. FALSE when the folder is not an
     // existing folder, the extension does not begin with '.', or the file name is longer
@@ -73,7 +77,8 @@ public:
 int ScanPresetFolder(CAdjustmentPresets* presets, const wchar_t* folder, const wchar_t* extension);
 
 // Writes the preset file at source to target with its "id" element holding id (added as
-// the root's first child when missing); the rest of the document is kept. The target
+// the root's first child when missing); the rest of the document is kept, and so is,
+// byte for byte, whatever the source carries after its document's zero byte. The target
 // appears only complete; with overwrite false an existing target is never replaced.
 // FALSE when the source does not load or the target cannot be written.
 bool WritePresetFileWithId(const wchar_t* source, const wchar_t* target, const UniqueID& id, bool overwrite);

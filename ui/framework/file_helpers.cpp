@@ -59,15 +59,19 @@ bool ReadWholeFile(void* buffer, int32_t size, const wchar_t* path) {
     return ok;
 }
 
-bool SaveImageAsPng(const CImageDataInfo& image, const wchar_t* path) {
-    if (!path || !image.IsValid(true) || image.bytes_per_channel != 1 || (image.channels != 3 && image.channels != 4))
+bool EncodeImageAsPng(const CImageDataInfo& image, std::vector<uint8_t>& png) {
+    png.clear();
+    if (!image.IsValid(true) || image.bytes_per_channel != 1 || (image.channels != 3 && image.channels != 4))
         return false;
     Gdiplus::Bitmap bitmap(image.width, image.height, image.stride,
                            image.channels == 3 ? Gdiplus::PixelFormat24bppRGB : Gdiplus::PixelFormat32bppARGB,
                            image.GetPixels());
+    return bitmap.GetLastStatus() == Gdiplus::Ok && bitmap.EncodePng(png) == Gdiplus::Ok && !png.empty();
+}
+
+bool SaveImageAsPng(const CImageDataInfo& image, const wchar_t* path) {
     std::vector<uint8_t> png;
-    if (bitmap.GetLastStatus() != Gdiplus::Ok || bitmap.EncodePng(png) != Gdiplus::Ok) return false;
-    return WriteFileAtomically(Native(path), png.data(), png.size());
+    return path && EncodeImageAsPng(image, png) && WriteFileAtomically(Native(path), png.data(), png.size());
 }
 
 void DisableImeForWndTree(CWnd* wnd, bool with_descendants) {

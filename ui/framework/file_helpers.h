@@ -23,6 +23,8 @@ bool WriteFileMapped(const void* data, uint32_t size, const wchar_t* path);
 bool ReadWholeFile(void* buffer, int32_t size, const wchar_t* path);
 // Saves an 8-bit image of 3 or 4 channels as PNG (alpha kept); false for other images.
 bool SaveImageAsPng(const CImageDataInfo& image, const wchar_t* path);
+// The same PNG file's bytes, in memory; any thread.
+bool EncodeImageAsPng(const CImageDataInfo& image, std::vector<uint8_t>& png);
 // Takes the input method off the window (and its descendants), leaving edits alone.
 void DisableImeForWndTree(CWnd* wnd, bool with_descendants);
 // Appends the paths of the folder's regular files (not hidden; links to them count; no

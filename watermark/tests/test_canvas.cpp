@@ -3,10 +3,14 @@
 // that keeps the last picture, and Clear while the thread renders.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
+#include <QWidget>
+#include <cstdlib>
 #include <memory>
 
 #include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_transform.h"
 #include "platform/window/monitors.h"
 #include "watermark/ui/wf_canvas.h"
 
@@ -47,15 +51,21 @@ class Canvas : public ::testing::Test {
 protected:
     void SetUp() override {
         UseMonitors({{1920, 1080}});
-        ASSERT_TRUE(top.CreateWnd(WS_POPUP | WS_VISIBLE, {0, 0, 640, 480}, L"host", nullptr, 0));
-        canvas = std::make_unique<CWFCanvas>(&model);
-        ASSERT_TRUE(canvas->Create({0, 0, 640, 480}, &top, 1));
+        MakeWindows();
         model.frame.top = model.frame.bottom = model.frame.left = model.frame.right = 50;
     }
     void TearDown() override {
+        DestroyWindows();
+        platform::window::SetSimulatedMonitors({});
+    }
+    void MakeWindows() {
+        ASSERT_TRUE(top.CreateWnd(WS_POPUP | WS_VISIBLE, {0, 0, 640, 480}, L"host", nullptr, 0));
+        canvas = std::make_unique<CWFCanvas>(&model);
+        ASSERT_TRUE(canvas->Create({0, 0, 640, 480}, &top, 1));
+    }
+    void DestroyWindows() {
         if (top.m_hWnd) top.DestroyWindow();
         canvas.reset();
-        platform::window::SetSimulatedMonitors({});
     }
     bool Show(int width, int height) {
         CImageDataInfo photo;
@@ -123,6 +133,40 @@ TEST_F(Canvas, AFailedRenderKeepsTheLastPicture) {
     const WF_CANVAS_STATUS after = canvas->Status();
     EXPECT_EQ(after.width, shown.width);
     EXPECT_EQ(after.height, shown.height);
+}
+
+// The picture is drawn for the monitor's profile, as the image windows draw theirs: on a
+// Display P3 monitor an sRGB red shows with the numbers that monitor needs for it, not
+// with its sRGB numbers.
+TEST_F(Canvas, ThePictureIsDrawnForTheMonitorsProfile) {
+    DestroyWindows();
+    const std::vector<uint8_t>& p3 = cp::GetBuiltinProfileBytes(cp::BUILTIN_PROFILE_DISPLAYP3);
+    platform::window::SetSimulatedMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 96, L"p3", p3, true}});
+    ASSERT_NO_FATAL_FAILURE(MakeWindows());
+    model.frame.top = model.frame.bottom = model.frame.left = model.frame.right = 0;
+
+    CImageDataInfo photo, monitor;
+    ASSERT_TRUE(photo.Create(300, 200, 3, 1));
+    for (int y = 0; y < photo.height; ++y)
+        for (int x = 0; x < photo.width; ++x) {
+            unsigned char* p = photo.GetPixelPtr(x, y);
+            p[0] = 30, p[1] = 40, p[2] = 200;  // B, G, R
+        }
+    ASSERT_TRUE(monitor.Create(1, 1, 3, 1));
+    ASSERT_TRUE(cp::ConvertImage(monitor, photo, 0, 0,
+                                 cp::GetTransformSet(cp::GetBuiltinProfile(cp::BUILTIN_PROFILE_SRGB),
+                                                     cp::GetBuiltinProfile(cp::BUILTIN_PROFILE_DISPLAYP3)),
+                                 nullptr));
+    const unsigned char* want = monitor.GetPixelPtr(0, 0);
+    ASSERT_GT(std::abs(int(want[2]) - 200), 8) << "the two profiles must tell the colours apart";
+
+    ASSERT_TRUE(canvas->SetPhoto(photo, cp::GetBuiltinProfile(cp::BUILTIN_PROFILE_SRGB), Copy));
+    canvas->OnModelChanged();
+    ASSERT_TRUE(AwaitSharp(1));
+    const QColor shown = canvas->GetWidget()->grab().toImage().pixelColor(320, 240);
+    EXPECT_NEAR(shown.red(), want[2], 2);
+    EXPECT_NEAR(shown.green(), want[1], 2);
+    EXPECT_NEAR(shown.blue(), want[0], 2);
 }
 
 TEST_F(Canvas, ClearWhileRenderingStopsTheThreadAndDropsThePhoto) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
@@ -9,7 +10,9 @@
 #include "platform/thread/message_queue.h"
 #include "platform/window/monitors.h"
 #include "platform/window/ui_loop.h"
+#include "ui/framework/dpi_context.h"
 #include "ui/framework/framework_messages.h"
+#include "ui/framework/monitor_profile.h"
 #include "watermark/render/frame_render.h"
 #include "watermark/render/image_cache.h"
 #include "watermark/render/layer_render.h"
@@ -89,9 +92,10 @@ void CWFCanvas::StopRendering() {
     rendered_layout_ = FRAME_LAYOUT();
     {
         std::lock_guard<std::mutex> hold(display_lock_);
-        display_.Empty();
+        display_.reset();
         status_.width = status_.height = 0;
     }
+    display_renderer_.SetBitmap(nullptr);
     layout_ = FRAME_LAYOUT();
     if (m_hWnd) InvalidateRect(nullptr, FALSE);
 }
@@ -289,15 +293,22 @@ void CWFCanvas::RenderOnce(int limit_width, int limit_height) {
             ok = WFRenderWatermarks(output, frame_image_, adobe, snapshot.layers, cache, wm_quality, reference, nullptr);
         }
     }
-    // Shown in sRGB: premultiplied BGRA, opaque.
-    CImageDataInfo shown;
-    ok = ok && shown.Create(output.width, output.height, 4, 1) &&
-         cp::ConvertImage(shown, output, 0, 0, cp::GetTransformSet(*adobe, cp::GetBuiltinProfile(0)), nullptr);
-    if (ok)
-        for (int y = 0; y < shown.height; ++y) {
-            unsigned char* p = shown.GetPixelPtr(0, y);
-            for (int x = 0; x < shown.width; ++x) p[4 * x + 3] = 255;
+    // Handed over in Adobe RGB, opaque: the window converts it for its monitor as it draws.
+    std::shared_ptr<platform::display::Bitmap> shown;
+    ok = ok && output.channels == 3 && output.bytes_per_channel == 1;
+    if (ok) {
+        try {
+            shown = std::make_shared<platform::display::Bitmap>(output.width, output.height,
+                                                                platform::display::BitmapFormat::PBGRA8);
+        } catch (const std::bad_alloc&) {
+            ok = false;
         }
+    }
+    for (int y = 0; ok && y < output.height; ++y) {
+        const unsigned char* p = output.GetPixelPtr(0, y);
+        uint8_t* o = shown->Row(y);
+        for (int x = 0; x < output.width; ++x, p += 3, o += 4) o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
+    }
     frame_done_version_ = snapshot.frame_version;
     frame_done_quality_ = frame_quality;
     wm_done_version_ = snapshot.wm_version;
@@ -307,9 +318,9 @@ void CWFCanvas::RenderOnce(int limit_width, int limit_height) {
         // A failed render keeps the last picture: a blank canvas would say the design
         // is empty.
         if (ok) {
-            display_.Swap(shown);
-            status_.width = display_.width;
-            status_.height = display_.height;
+            display_ = std::move(shown);
+            status_.width = display_->Width();
+            status_.height = display_->Height();
             ++status_.renders;
             if (frame_quality && wm_quality) ++status_.sharp_renders;
         } else {
@@ -344,21 +355,46 @@ void CWFCanvas::DestroyChildren() {
     CD2DBaseWnd::DestroyChildren();
 }
 
+HRESULT CWFCanvas::CreateDeviceResources() {
+    HRESULT hr = CD2DBaseWnd::CreateDeviceResources();
+    if (SUCCEEDED(hr)) hr = display_renderer_.SetDeviceContext(effect_context);
+    if (FAILED(hr)) return hr;
+    if (const LVCTRL::WND_DPI_CONTEXT* context = GetWndDpiContext(this); context && context->monitor_info)
+        OnMonitorProfileChanged(&context->monitor_info->color_context);
+    else
+        OnMonitorProfileChanged(nullptr);
+    return S_OK;
+}
+
+void CWFCanvas::DiscardDeviceResources() {
+    display_renderer_.ReleaseResources();
+    CD2DBaseWnd::DiscardDeviceResources();
+}
+
+void CWFCanvas::OnMonitorProfileChanged(CWICColorContext* monitor_context) {
+    CWICColorContext& adobe = cp::GetBuiltinColorContext(cp::BUILTIN_PROFILE_ADOBERGB);
+    try {
+        display_renderer_.SetColorContexts(monitor_context, &adobe);
+    } catch (HRESULT) {
+        // A monitor profile the chain cannot use: the picture is drawn in sRGB.
+        display_renderer_.SetColorContexts(nullptr, &adobe);
+    }
+}
+
 void CWFCanvas::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
                          ThemeFontSet* font_set, const ThemeColorTable* colors) {
     CD2DBaseWnd::OnRender(dc, cx, cy, update, font_set, colors);
-    std::shared_ptr<platform::paint::D2DBitmap> bitmap;
+    std::shared_ptr<const platform::display::Bitmap> picture;
     {
         std::lock_guard<std::mutex> hold(display_lock_);
-        if (!display_.IsValid(true)) return;
-        platform::paint::D2DBitmap::Create({uint32_t(display_.width), uint32_t(display_.height)},
-                                           display_.GetPixelPtr(0, 0), uint32_t(display_.stride), true, &bitmap);
+        picture = display_;
     }
-    if (!bitmap) return;
-    const D2D1_SIZE_F size = bitmap->GetSize();
-    const float x = std::floor((cx - size.width) / 2), y = std::floor((cy - size.height) / 2);
-    const D2D1_RECT_F dest = D2D1::RectF(x, y, x + size.width, y + size.height);
-    dc->DrawBitmap(*bitmap, &dest, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    if (!picture) return;
+    if (display_renderer_.GetBitmap() != picture) display_renderer_.SetBitmap(picture);
+    const auto output = display_renderer_.GetOutput();
+    if (!output) return;
+    const float x = std::floor((cx - picture->Width()) / 2.0f), y = std::floor((cy - picture->Height()) / 2.0f);
+    dc->DrawImage(*output, {x, y}, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
 
     const float u = dpi_ == 96 ? 1.0f : float(std::lround(dpi_ / 96.0));
     const int selected = model_->layers.selected;

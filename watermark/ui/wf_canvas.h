@@ -4,7 +4,9 @@
 // the canvas's render thread: the UI thread only records what changed in a request and
 // wakes it; the thread renders a snapshot of the request and hands the finished picture
 // back. Changes render in preview quality; 500 ms after the last one a timer asks for
-// the sharp render. A failed render keeps the last picture on screen.
+// the sharp render. A failed render keeps the last picture on screen. The picture stays in
+// the canvas's Adobe RGB until it is drawn: the display chain converts it for the
+// monitor, as the image windows convert theirs.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "imageprocess/color_profile.h"
+#include "imageprocess/d2d_renderer.h"
 #include "imageprocess/image_buffer.h"
 #include "platform/thread/native_thread.h"
 #include "ui/framework/d2d_window.h"
@@ -74,6 +77,10 @@ public:
 
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
     void DestroyChildren() override;
+    HRESULT CreateDeviceResources() override;
+    void DiscardDeviceResources() override;
+    // The display chain converts from the canvas's Adobe RGB to the monitor's profile.
+    void OnMonitorProfileChanged(CWICColorContext* monitor_context) override;
     void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update,
                   ThemeFontSet* font_set, const ThemeColorTable* colors) override;
 
@@ -121,9 +128,9 @@ private:
     int frame_done_version_ = -1, frame_done_quality_ = -1, wm_done_version_ = -1, wm_done_quality_ = -1;
     FRAME_LAYOUT rendered_layout_;
 
-    // What the window shows: premultiplied BGRA in sRGB.
+    // What the window shows: opaque premultiplied BGRA in the canvas's Adobe RGB.
     mutable std::mutex display_lock_;
-    CImageDataInfo display_;
+    std::shared_ptr<const platform::display::Bitmap> display_;
     WF_CANVAS_STATUS status_;
 
     int margin_ = 10, avail_width_ = 0, avail_height_ = 0;
@@ -131,6 +138,8 @@ private:
     FRAME_LAYOUT layout_;
     std::vector<WM_LAYER_GEOMETRY> geometries_;
     std::vector<bool> tiled_;
+    // The UI thread's: draws the picture for the monitor.
+    ImageProcess::D2D::BitmapRenderer display_renderer_;
     platform::NativeThread thread_;
 };
 

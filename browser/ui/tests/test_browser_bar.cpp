@@ -86,15 +86,16 @@ public:
 
 class RecordingHost : public IFolderBrowserHost {
 public:
-    std::vector<std::wstring> opened, metadata;
+    std::vector<std::wstring> opened, metadata, batch;
     void OpenPhoto(const std::wstring& path) override { opened.push_back(path); }
     bool RotateFiles(const std::wstring&, const std::vector<std::wstring>&, bool, std::vector<std::wstring>&) override {
         return false;
     }
     void EditMetadata(const std::vector<std::wstring>& paths) override { metadata = paths; }
+    void Batch(const std::vector<std::wstring>& paths) override { batch = paths; }
 };
 
-TEST_F(BarTest, TheEditorsMenuOffersMetadataWhereAFileCanHoldItAndPassesFullPaths) {
+TEST_F(BarTest, TheEditorsMenuOffersBatchAndMetadataWhereAFileCanHoldItAndPassesFullPaths) {
     RecordingHost host;
     PhotoBrowser browser(&host);
     Open(96, {900, 160});
@@ -123,14 +124,18 @@ TEST_F(BarTest, TheEditorsMenuOffersMetadataWhereAFileCanHoldItAndPassesFullPath
         NMFPLCONTEXTMENU info{{}, &menu, 0, c.files, c.raw, c.folders, &extensions};
         browser.OnListContextMenu(&info);
         ASSERT_GT(menu.GetMenuItemCount(), 0);
-        EXPECT_EQ(menu.GetMenuItemID(0) == FB_CMD_METADATA, c.metadata);
-        if (c.metadata) EXPECT_EQ(menu.GetMenuItemID(1), 0u);  // a separator before the bar's items
+        // Batch first, then metadata where offered, then a separator before the bar's items.
+        EXPECT_EQ(menu.GetMenuItemID(0), FB_CMD_BATCH);
+        EXPECT_EQ(menu.GetMenuItemID(1) == FB_CMD_METADATA, c.metadata);
+        EXPECT_EQ(menu.GetMenuItemID(c.metadata ? 2 : 1), 0u);
     }
     tree.File("a.jpg");
     tree.File("b.cr2");
     ASSERT_TRUE(browser.ShowFolder(tree.WidePath()));
     browser.RunItemCommand(FB_CMD_METADATA, {L"a.jpg", L"b.cr2"});
     EXPECT_EQ(host.metadata, (std::vector<std::wstring>{tree.WidePath("a.jpg"), tree.WidePath("b.cr2")}));
+    browser.RunItemCommand(FB_CMD_BATCH, {L"b.cr2"});
+    EXPECT_EQ(host.batch, (std::vector<std::wstring>{tree.WidePath("b.cr2")}));
 }
 
 }  // namespace
