@@ -42,6 +42,11 @@ bool FileExists(const std::wstring& path) {
     return stat(Utf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool PathExists(const std::wstring& path) {
+    struct stat st;
+    return lstat(Utf8(path).c_str(), &st) == 0;
+}
+
 }  // namespace
 
 void AppFolders::SetupFolders() {
@@ -107,6 +112,9 @@ void AppFolders::SetupFolders() {
     builtinWatermarkPresetsFolder = builtinPresetsFolder + L"/Watermark";
     userWatermarkPresetsFolder = userPresetsFolder + L"/Watermark";
     watermarkCacheFolder = cacheFolder + L"/wmcache";
+    // A user who never had watermark presets gets the built-in ones once (restore brings
+    // them back later); presets the user deleted stay deleted.
+    newUserWatermarkPresetsFolder = !PathExists(userWatermarkPresetsFolder);
     for (const std::wstring* folder : {&userPresetsFolder, &userGlobalPresetsFolder, &userRegionalPresetsFolder,
                                        &batchPresetsFolder, &metaPresetsFolder, &userWatermarkPresetsFolder})
         platform::CreateFolderTree(Utf8(*folder));

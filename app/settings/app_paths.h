@@ -39,6 +39,7 @@ struct AppFolders {
         builtinWatermarkPresetsFolder;
     std::wstring userPresetsFolder, userGlobalPresetsFolder, userRegionalPresetsFolder,
         userWatermarkPresetsFolder;
+    bool newUserWatermarkPresetsFolder = false;  // made by this start
     std::wstring watermarkCacheFolder;  // made by the watermark code when it needs it
     std::wstring metadataFilePath;      // metadata.dat of a save, in the temporary folder
     std::wstring metadataHistoryPath;   // meta_history.xml

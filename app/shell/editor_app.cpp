@@ -70,8 +70,10 @@ bool CZNLumivueApp::CreateMainWindow() {
     WatermarkFrame::WFSetResourceFolder(folders.watermarkCacheFolder);
     WatermarkFrame::CWFPresetsManager& watermark_presets = WatermarkFrame::WFPresetsManager();
     watermark_presets.folder = folders.userWatermarkPresetsFolder;
-    ScanPresetFolder(watermark_presets.presets.get(), watermark_presets.folder.c_str(),
-                     watermark_presets.extension.c_str());
+    if (!folders.newUserWatermarkPresetsFolder ||
+        !WatermarkFrame::WFInstallBuiltinPresets(watermark_presets, folders.builtinWatermarkPresetsFolder))
+        ScanPresetFolder(watermark_presets.presets.get(), watermark_presets.folder.c_str(),
+                         watermark_presets.extension.c_str());
     main_window = std::make_unique<CMainWnd>(*this);
     main_wnd = main_window.get();
     wm_preset_host = std::make_unique<CWatermarkPresetHost>(*this);

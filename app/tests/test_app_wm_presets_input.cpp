@@ -2,11 +2,12 @@
 // built-in preset with an image frame (one history row, its picture taken from the
 // preset), a preset naming a font that is not installed shows one information box and
 // applies all the same, and the right-click menu deletes a preset and restores the
-// built-ins.
+// built-ins; a first start gives the built-ins once.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -83,6 +84,37 @@ protected:
 
     std::unique_ptr<EditorProcess> editor_;
 };
+
+// A first start gives the user the built-in presets; a preset the user deleted stays
+// deleted at the next start.
+class EditorWatermarkPresetsFirstStart : public RealInputTest {
+protected:
+    static std::vector<std::string> Names(const std::string& folder) {
+        std::vector<std::string> names;
+        if (fs::is_directory(folder))
+            for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void StartAndQuit() {
+        EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
+        ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+        editor.Request("command 107");
+        EXPECT_EQ(editor.WaitExit(), 0);
+    }
+};
+
+TEST_F(EditorWatermarkPresetsFirstStart, BuiltInsAreGivenOnceAndADeletedOneStaysDeleted) {
+    const std::string own = home_.Path("Presets/Watermark");
+    std::vector<std::string> builtins = Names(std::string(LUMIVUE_BIN_DIR) + "/Presets/Watermark");
+    ASSERT_FALSE(builtins.empty());
+    StartAndQuit();
+    EXPECT_EQ(Names(own), builtins);
+    fs::remove(own + "/" + builtins.front());
+    builtins.erase(builtins.begin());
+    StartAndQuit();
+    EXPECT_EQ(Names(own), builtins);
+}
 
 TEST_F(EditorWatermarkPresetsInput, ListCommands) {
     // Rows: Copyright Corner, Film Strip, Gallery Mat, Instant Print, Logo Badge, Missing
