@@ -91,7 +91,15 @@ TEST_F(PhotographersTenMinutes, OpenEditOneToOnePanAndWheel) {
     for (int step = 1; step <= 10; ++step)
         ASSERT_TRUE(Xdo("mousemove " + std::to_string(cx - 12 * step) + " " + std::to_string(cy - 8 * step)));
     ASSERT_TRUE(Xdo("mouseup 1"));
-    d = Await(*editor, [&](const auto& d) { return PhotoOnScreen(d) != at_one && Idle(d); });
+    // Under load the moves arrive one by one: a dump may catch the photo on its way, so
+    // the wait is for where the pointer ended.
+    d = AwaitDump(
+        *editor,
+        [&](const auto& d) {
+            const std::vector<int> r = PhotoOnScreen(d);
+            return r.size() == 4 && r[0] - at_one[0] == -120 && r[1] - at_one[1] == -80 && Idle(d);
+        },
+        20);
     const std::vector<int> panned = PhotoOnScreen(d);
     ASSERT_EQ(panned.size(), 4u);
     EXPECT_EQ(panned[0] - at_one[0], -120) << "the photo follows the pointer";
