@@ -171,8 +171,8 @@ void BM_all_thumbnails_vips(benchmark::State& state) {
         benchmark::Counter(double(kManyPhotos) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_all_thumbnails_lumivue)->Name("BM_all_thumbnails/lumivue")->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_all_thumbnails_vips)->Name("BM_all_thumbnails/vips")->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_all_thumbnails_lumivue)->Name("BM_all_thumbnails/lumivue")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_all_thumbnails_vips)->Name("BM_all_thumbnails/vips")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
