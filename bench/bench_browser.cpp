@@ -108,6 +108,7 @@ BENCHMARK(BM_FirstScreenThroughTheThread)->Unit(benchmark::kMillisecond)->UseRea
 void OneThreadEach(benchmark::State& state) {
     platform::SetProcessorCountOverride(1);
     vips_concurrency_set(1);
+    vips_cache_set_max(0);  // no file is thumbnailed twice
     state.counters["threads"] = 1;
 }
 

@@ -5,7 +5,9 @@ virtual X server through the automation socket and xdotool:
   - the time from `file PATH` to the first screen of cells, and to all their thumbnails;
   - frames per second while the strip's scroll bar is dragged and while the wheel steps,
     counted from the strip's paints in the dump over the gesture's wall time;
-  - the program's resident memory once the background thumbnail pass has ended.
+  - the program's resident memory once the background thumbnail pass has ended;
+  - the time from the `metadata` request over a folder of 1,000 of the photos (hard links)
+    to the metadata dialog.
 The times are found by polling the dump, which lists every cell: at 10,000 cells each poll
 costs the program some milliseconds, so they are upper bounds.
 
@@ -104,10 +106,11 @@ def drive():
 
     x, y, w, h = strip
     cx, cy = x + w // 2, y + h // 2
+    # 200 wheel steps, 10 ms apart, 50 down, 50 up, twice.
     steps = 200
     script = ["mousemove", str(cx), str(cy)]
-    for i in range(steps):
-        script += ["click", "5" if (i // 50) % 2 == 0 else "4", "sleep", "0.01"]
+    for button in ("5", "4", "5", "4"):
+        script += ["click", "--repeat", "50", "--delay", "10", button]
     frames, elapsed, sent = paints_during(f, script)
     print(f"{count} photos: wheel, {steps} steps sent in {sent:.2f} s, {frames} frames in {elapsed:.2f} s: "
           f"{frames / elapsed:.1f} frames/s")
@@ -120,10 +123,47 @@ def drive():
         for i in range(moves):
             offset = abs(i % 200 - 100) * (bw - 8) // 100
             script += ["mousemove", str(bx + 4 + offset), str(top), "sleep", "0.01"]
+        thumb = bx + 4 + offset  # the bar's thumb followed the pointer here
         script += ["mouseup", "1"]
         frames, elapsed, sent = paints_during(f, script)
         print(f"{count} photos: scroll-bar drag, {moves} moves sent in {sent:.2f} s, {frames} frames in {elapsed:.2f} s: "
               f"{frames / elapsed:.1f} frames/s")
+
+        # The bar dragged to its end: the last screen, whose thumbnails the pass made and the
+        # budget evicted, is shown again.
+        subprocess.run(["xdotool", "mousemove", str(thumb), str(top), "mousedown", "1", "mousemove", str(bx + bw - 1),
+                        str(top), "sleep", "0.05", "mouseup", "1"], check=True)
+        start = time.time()
+        while time.time() - start < 30:
+            shown = first_screen(request(f, "dump"), strip)
+            if shown and all(i["thumbnail"] for i in shown):
+                break
+            time.sleep(0.02)
+        print(f"{count} photos: the evicted last screen ({shown[0]['name']}..{shown[-1]['name']}) "
+              f"back in {time.time() - start:.2f} s")
+
+    # What one poll costs: each dump lists every cell.
+    start = time.time()
+    for _ in range(5):
+        request(f, "dump")
+    print(f"{count} photos: one dump takes {(time.time() - start) / 5 * 1000:.0f} ms")
+
+    # A request line is short: the 1,000 photos are handed over as a folder of links to them.
+    thousand = os.path.join(os.environ["LUMIVUE_HOME"], "thousand")
+    os.mkdir(thousand)
+    for i in range(1, min(count, 1000) + 1):
+        os.link(os.path.join(folder, f"img{i}.jpg"), os.path.join(thousand, f"img{i}.jpg"))
+    start = time.time()
+    request(f, "metadata " + thousand)
+    # Collecting and reading show progress windows first: wait for the metadata dialog.
+    dialog = None
+    while time.time() - start < 120:
+        dialog = request(f, "dump")["dialog"]
+        if dialog and dialog["tree"]["class"].endswith("CMetadataDlg"):
+            break
+        time.sleep(0.05)
+    print(f"metadata dialog \"{dialog and dialog['title']}\" open after {time.time() - start:.2f} s")
+    request(f, "dialog 2")
     request(f, "command 107")
 
 
