@@ -109,6 +109,15 @@ namespace ImageProcess {
 
 bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source, bool hdr) {
     if (!source.IsValid(true) || source.bytes_per_channel != 2 || source.channels != 3) return false;
+    if (!target.Create(source.width, source.height, 3, 2)) return false;
+    return PreToneRowRange(target, source, 0, source.height, hdr) && FinishRawToneData(record, target, hdr);
+}
+
+bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr) {
+    if (!source.IsValid(true) || source.bytes_per_channel != 2 || source.channels != 3 || !target.IsValid(true) ||
+        target.bytes_per_channel != 2 || target.channels != 3 || target.width != source.width ||
+        target.height != source.height || top < 0 || bottom > source.height || top >= bottom)
+        return false;
     const DataTables* data = GetDataTables();
     PRETONE_TABLES tables;
     if (data) {
@@ -116,9 +125,13 @@ bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImag
         tables.t2 = data->Get<float>(hdr ? DATA_SLOT_PRETONE_HDR : DATA_SLOT_PRETONE);
     }
     if (!tables.t1 || !tables.t2) return false;
-    if (!target.Create(source.width, source.height, 3, 2)) return false;
-    if (!ParallelRowsPair(PreToneRows, true, target, source, 0, 0, &tables, nullptr, 0, 0, nullptr))
-        return false;
+    return ParallelRowsPair16From16(PreToneRows, true, target.width, bottom - top, 3, target.stride,
+                                    RowAddress(target.GetPixels(), target.stride, target.height, top), source.width,
+                                    source.height, 3, source.stride, source.GetPixels(), 0, top, &tables, nullptr, 0, 0,
+                                    nullptr);
+}
+
+bool FinishRawToneData(RAW_TONE_DATA& record, const CImageDataInfo& target, bool hdr) {
     HISTOGRAM histogram;
     if (!ComputeHistogram(histogram, target, false, false)) return false;
 

@@ -79,6 +79,11 @@ void ComputeToneAnchors(const HISTOGRAM& histogram, double gain, float black, fl
 // `record` for it. False for another source or when a step fails; the record
 // may then be partly written.
 bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source, bool hdr);
+// BuildRawToneData in two steps, for a source whose rows arrive in turn: rows
+// [top, bottom) pre-toned into the same rows of `target` (created to match
+// beforehand), then, once every row is, the record from the whole target.
+bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr);
+bool FinishRawToneData(RAW_TONE_DATA& record, const CImageDataInfo& target, bool hdr);
 // The same for a source of any format that ConvertPixels takes: converted from
 // `profile` into a temporary 16-bit 3-channel CameraRGB image first (a plain
 // conversion of depth and channels when no transform is needed).

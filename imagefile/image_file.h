@@ -98,8 +98,12 @@ struct IMAGE_FILE_DATA {
     // EXIF orientation, with its metadata and profile. channelOrder: 1 blue first, 0 red
     // first (raw data). With `alpha` the main buffer gets 3 channels and the plane the
     // alpha; without, alpha stays as a fourth channel. Result codes as ERR_CODE.
+    // `rows`, when given, is told how many rows of `image` are final while the
+    // decode goes on (the record is then already read); it may hear nothing
+    // before the load returns, and hears -1 before the pixels of a failed decode go.
     static ERR_CODE LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path,
-                                 int channelOrder, CImageDataInfo* alpha);
+                                 int channelOrder, CImageDataInfo* alpha,
+                                 const std::function<void(int rows)>& rows = {});
     // Fills profile, resolution, metadata and display texts from a decoded frame;
     // `bitmap` (may be null) gives the resolution. False when the container or pixel
     // format is not set or there is no frame. Metadata that cannot be read leaves the

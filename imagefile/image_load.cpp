@@ -258,7 +258,8 @@ int CopyBitmapToBuffers(const img::Bitmap* bitmap, CImageDataInfo& image, int ch
 }
 
 ERR_CODE IMAGE_FILE_DATA::LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path,
-                                       int channelOrder, CImageDataInfo* alpha) {
+                                       int channelOrder, CImageDataInfo* alpha,
+                                       const std::function<void(int rows)>& rows) {
     record.Reset();
     image.Empty();
     if (alpha) alpha->Empty();
@@ -281,14 +282,23 @@ ERR_CODE IMAGE_FILE_DATA::LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& 
             return ERR_NOT_ENOUGH_MEMORY;
         const uint64_t size = uint64_t(image.stride) * uint64_t(image.height);
         ImageProcess::PreferLargePages(image.GetPixels(), size);
-        if (const HRESULT hr = d.frame->CopyPixels(nullptr, static_cast<uint32_t>(image.stride), size, image.GetPixels());
-            FAILED(hr)) {
+        // Whoever hears of rows works with the record's profile: it is read first then.
+        bool info = false;
+        if (rows) {
+            info = ReadFrameInfo(record, d.frame.get(), d.frame.get());
+            d.frame->SetRowsDecoded([&rows](uint32_t done) { rows(static_cast<int>(done)); });
+        }
+        const HRESULT hr = d.frame->CopyPixels(nullptr, static_cast<uint32_t>(image.stride), size, image.GetPixels());
+        d.frame->SetRowsDecoded({});
+        if (FAILED(hr)) {
+            if (rows) rows(-1);
             image.Empty();
             return static_cast<ERR_CODE>(DecodeFailureCode(hr));
         }
         record.width = image.width;
         record.height = image.height;
-        return ReadFrameInfo(record, d.frame.get(), d.frame.get()) ? ERR_NONE : ERR_READ_METADATA;
+        if (!rows) info = ReadFrameInfo(record, d.frame.get(), d.frame.get());
+        return info ? ERR_NONE : ERR_READ_METADATA;
     }
     std::shared_ptr<img::Bitmap> bitmap;
     if (const HRESULT hr = d.frame->Decode(&bitmap); FAILED(hr)) return static_cast<ERR_CODE>(DecodeFailureCode(hr));

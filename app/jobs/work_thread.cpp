@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/jobs/develop_while_decoding.h"
 #include "app/jobs/progress_state.h"
 #include "app/jobs/worker_wait.h"
 #include "imagefile/file_formats.h"
@@ -139,7 +140,10 @@ int CWorkThread::LoadImage(LOAD_IMAGE_REQUEST& request, int& step) {
     CImageDataInfo decoded;
     CImageDataInfo second;  // filled by some loaders, not used
     const bool raw = ImageFile::IsRawFileName(request.path);
-    if (const int code = engine.DecodeImage(*request.file, decoded, second, request.path, raw)) return code;
+    CDevelopWhileDecoding early(*request.develop_source, *request.source, *request.file);
+    if (const int code = engine.DecodeImage(*request.file, decoded, second, request.path, raw,
+                                            [&](int rows) { early.RowsDecoded(decoded, rows); }))
+        return code;
     second.Empty();
 
     step = 3;
@@ -151,14 +155,20 @@ int CWorkThread::LoadImage(LOAD_IMAGE_REQUEST& request, int& step) {
             return code;
     } else {
         if (decoded.width < 1 || decoded.height < 1 || !decoded.IsValid(true)) return ImageFile::ERR_NOT_ENOUGH_MEMORY;
-        if (const int code =
-                engine.FillDevelopFromImage(*request.develop_source, decoded, request.file->colorProfile))
-            return code;
+        if (early.Started()) {
+            if (const int code = early.Finish(request.tone->tone)) return code;
+        } else {
+            if (const int code =
+                    engine.FillDevelopFromImage(*request.develop_source, decoded, request.file->colorProfile))
+                return code;
+            decoded.Empty();
+            // The derived source is as large as the develop source; when it could not be made at
+            // all, memory ran short: the user is told so, not of an unknown error.
+            if (!engine.DeriveSource(*request.source, request.tone->tone, *request.develop_source,
+                                     request.file->hdr != 0))
+                return request.source->IsValid(true) ? -1 : ImageFile::ERR_NOT_ENOUGH_MEMORY;
+        }
         decoded.Empty();
-        // The derived source is as large as the develop source; when it could not be made at
-        // all, memory ran short: the user is told so, not of an unknown error.
-        if (!engine.DeriveSource(*request.source, request.tone->tone, *request.develop_source, request.file->hdr != 0))
-            return request.source->IsValid(true) ? -1 : ImageFile::ERR_NOT_ENOUGH_MEMORY;
     }
 
     step = 4;

@@ -23,11 +23,11 @@ int CWorkerEngine::RotateFile(const std::wstring& path, bool clockwise) {
 }
 
 int CWorkerEngine::DecodeImage(IMAGE_FILE_DATA& record, CImageDataInfo& decoded, CImageDataInfo& second,
-                               const wchar_t* path, bool raw) {
+                               const wchar_t* path, bool raw, const std::function<void(int rows)>& rows) {
     if (raw) return IMAGE_FILE_DATA::LoadRawFile(record, decoded, path);
     if (ImageFile::IsHeifFile(path)) return IMAGE_FILE_DATA::LoadHeifImage(record, decoded, path, &second);
     if (ImageFile::IsPpmFile(path)) return IMAGE_FILE_DATA::LoadPpmFile(record, decoded, path);
-    return IMAGE_FILE_DATA::LoadWicImage(record, decoded, path, ImageFile::CHANNEL_ORDER_BGR, &second);
+    return IMAGE_FILE_DATA::LoadWicImage(record, decoded, path, ImageFile::CHANNEL_ORDER_BGR, &second, rows);
 }
 
 bool CWorkerEngine::ConvertRaw(CImageDataInfo& source, RAW_TONE_DATA& tone, const CImageDataInfo& decoded,

@@ -3,6 +3,7 @@
 // the image-file library and the develop pipeline.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "develop/raw_tone_data.h"
@@ -21,9 +22,11 @@ public:
 
     // Decodes the file with the loader its name or bytes call for (raw by extension, then
     // HEIF and PPM by header, else the general codecs); `second` receives what a loader
-    // gives besides the picture. The loader's result code.
+    // gives besides the picture. The loader's result code. `rows` hears of the rows
+    // finished while the decode goes on, where the loader tells them.
     virtual int DecodeImage(ImageFile::IMAGE_FILE_DATA& record, CImageDataInfo& decoded,
-                            CImageDataInfo& second, const wchar_t* path, bool raw);
+                            CImageDataInfo& second, const wchar_t* path, bool raw,
+                            const std::function<void(int rows)>& rows = {});
     // A decoded raw image to the linear working image and its tone data.
     virtual bool ConvertRaw(CImageDataInfo& source, RAW_TONE_DATA& tone, const CImageDataInfo& decoded,
                             const ImageFile::IMAGE_FILE_DATA& record);

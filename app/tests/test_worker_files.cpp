@@ -7,9 +7,11 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <iterator>
 
 #include "app/jobs/progress_state.h"
+#include "app/jobs/worker_engine.h"
 #include "app/tests/worker_folder.h"
 #include "imageprocess/startup.h"
 #include "ui/framework/file_helpers.h"
@@ -56,6 +58,19 @@ protected:
         StartProgress(steps);
         ASSERT_TRUE(worker.PostRequest(message, 0, request));
         ASSERT_TRUE(WaitProgressDone(kGenerousMs));
+    }
+    // The worker's open of a file: its result and what it filled.
+    struct Loaded {
+        ImageFile::IMAGE_FILE_DATA file;
+        DEVELOP_BLOCK tone;
+        CImageDataInfo source, develop;
+        int result = -1;
+    };
+    void Load(const std::filesystem::path& file, Loaded& out) {
+        const std::wstring path = Wide(file);
+        LOAD_IMAGE_REQUEST request{-7, path.c_str(), &out.file, &out.tone, &out.source, &out.develop};
+        Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
+        out.result = request.result;
     }
 
     std::filesystem::path dir;
@@ -108,6 +123,75 @@ TEST_F(WorkerFilesTest, DamagedOrMissingFilesFailWithoutACopy) {
         EXPECT_NE(request.result, 0);
         EXPECT_FALSE(std::filesystem::exists(dir / "temp" / "metadata.dat"));
     }
+}
+
+// A JPEG of many colours, tall enough that its rows reach the develop in several runs
+// while it decodes (the height no multiple of a run or of a row group).
+std::filesystem::path WriteColourfulJpeg(const std::filesystem::path& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = uchar((x * 7 + y * 3) % 256);
+            row[3 * x + 1] = uchar((x * y / 9) % 256);
+            row[3 * x + 2] = uchar(y < height / 3 ? 250 : (x ^ y) % 256);
+        }
+    }
+    EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "JPEG", 90));
+    return path;
+}
+
+bool SamePixels(const CImageDataInfo& a, const CImageDataInfo& b) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels ||
+        a.bytes_per_channel != b.bytes_per_channel || !a.IsValid(true) || !b.IsValid(true))
+        return false;
+    const size_t row = size_t(a.width) * a.channels * a.bytes_per_channel;
+    for (int y = 0; y < a.height; ++y)
+        if (std::memcmp(a.GetPixelPtr(0, y), b.GetPixelPtr(0, y), row) != 0) return false;
+    return true;
+}
+
+// The open develops the rows of a JPEG while it decodes: the develop source, the
+// linear source and the tone tables are those of developing the decoded picture
+// after the decode, bit for bit.
+TEST_F(WorkerFilesTest, JpegDevelopedWhileItDecodesMatchesTheDevelopAfterTheDecode) {
+    const std::filesystem::path file = WriteColourfulJpeg(dir / "tall.jpg", 333, 1111);
+    Loaded loaded;
+    Load(file, loaded);
+    ASSERT_EQ(loaded.result, 0);
+
+    CWorkerEngine engine;
+    ImageFile::IMAGE_FILE_DATA record;
+    CImageDataInfo decoded, second, expected_develop, expected_source;
+    RAW_TONE_DATA expected_tone;
+    ASSERT_EQ(engine.DecodeImage(record, decoded, second, Wide(file).c_str(), false, {}), 0);
+    ASSERT_EQ(engine.FillDevelopFromImage(expected_develop, decoded, record.colorProfile), 0);
+    ASSERT_TRUE(engine.DeriveSource(expected_source, expected_tone, expected_develop, record.hdr != 0));
+    EXPECT_TRUE(SamePixels(loaded.develop, expected_develop));
+    EXPECT_TRUE(SamePixels(loaded.source, expected_source));
+    const RAW_TONE_DATA& tone = loaded.tone.tone;
+    EXPECT_EQ(0, std::memcmp(tone.levels, expected_tone.levels, sizeof expected_tone.levels));
+    EXPECT_EQ(0, std::memcmp(tone.anchors, expected_tone.anchors, sizeof expected_tone.anchors));
+    ASSERT_TRUE(tone.display_lut && expected_tone.display_lut);
+    EXPECT_EQ(0, std::memcmp(tone.display_lut->data, expected_tone.display_lut->data, 65536 * sizeof(uint16_t)));
+}
+
+// A JPEG cut off in its pixel data fails the open after some of its rows were already
+// being developed; nothing is left behind, and the next open of a whole file works.
+TEST_F(WorkerFilesTest, JpegCutOffWhileItsRowsAreDevelopedFailsCleanly) {
+    const std::string whole = Bytes(WriteColourfulJpeg(dir / "whole.jpg", 400, 2000));
+    for (const double kept : {0.3, 0.8, 0.99}) {
+        SCOPED_TRACE(kept);
+        std::ofstream(dir / "cut.jpg", std::ios::binary) << whole.substr(0, size_t(double(whole.size()) * kept));
+        Loaded cut;
+        Load(dir / "cut.jpg", cut);
+        EXPECT_NE(cut.result, 0);
+        EXPECT_FALSE(std::filesystem::exists(dir / "temp" / "metadata.dat"));
+    }
+    Loaded loaded;
+    Load(dir / "whole.jpg", loaded);
+    EXPECT_EQ(loaded.result, 0);
+    EXPECT_EQ(loaded.develop.height, 2000);
 }
 
 TEST_F(WorkerFilesTest, RotatingThreeFilesWhoseSecondIsMissing) {

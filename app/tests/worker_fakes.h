@@ -31,8 +31,8 @@ public:
         rotate_steps.push_back(LVCTRL::ReadProgress().step);
         return missing.count(path) ? 2 : 0;
     }
-    int DecodeImage(ImageFile::IMAGE_FILE_DATA&, CImageDataInfo& decoded, CImageDataInfo&, const wchar_t*,
-                    bool) override {
+    int DecodeImage(ImageFile::IMAGE_FILE_DATA&, CImageDataInfo& decoded, CImageDataInfo&, const wchar_t*, bool,
+                    const std::function<void(int)>&) override {
         if (fail == LoadStage::Throw) throw 5;
         if (fail == LoadStage::OutOfMemory) throw std::bad_alloc();
         if (fail == LoadStage::Decode) return fail_code;

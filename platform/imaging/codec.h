@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,12 @@ public:
     // holds none that the layer reads (PNG, BMP) or it cannot be read.
     const FrameMetadata* Metadata() const;
     const GUID& ContainerFormat() const { return container_; }
+    // Told the rows finished so far while a whole-frame CopyPixels goes on, so a
+    // caller can work on the top of the picture while the rest decodes. Codecs
+    // that decode from the top down (JPEG) tell it; the others say nothing, and
+    // every row is there once CopyPixels returns. Empty: nobody is told.
+    using RowsDecoded = std::function<void(uint32_t rows)>;
+    void SetRowsDecoded(RowsDecoded observer) const { rows_decoded_ = std::move(observer); }
 
 protected:
     BitmapFrameDecode(const GUID& container, InputStreamPtr stream, uint32_t width,
@@ -104,6 +111,7 @@ protected:
     InputStreamPtr stream_;
     PalettePtr palette_;
     std::vector<std::shared_ptr<ColorContext>> contexts_;
+    mutable RowsDecoded rows_decoded_;
 
 private:
     mutable bool metadata_read_ = false;

@@ -158,6 +158,7 @@ HRESULT JpegFrame::ReadScanlines(Decompressor& d, unsigned denom, uint8_t* pixel
         const JDIMENSION n = std::min<JDIMENSION>(16, d.cinfo.output_height - first);
         for (JDIMENSION i = 0; i < n; ++i) rows[i] = pixels + static_cast<uint64_t>(first + i) * stride;
         if (jpeg_read_scanlines(&d.cinfo, rows, n) == 0) return WINCODEC_ERR_BADIMAGE;
+        if (denom == 1 && out_space_ != JCS_CMYK && rows_decoded_) rows_decoded_(d.cinfo.output_scanline);
     }
     jpeg_finish_decompress(&d.cinfo);
     return S_OK;

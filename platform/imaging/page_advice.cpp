@@ -1,6 +1,7 @@
 #include "platform/imaging/page_advice.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -12,6 +13,14 @@ void PreferLargePages(void* data, size_t size) {
     const uintptr_t first = (begin + kLarge - 1) & ~(kLarge - 1);
     const uintptr_t end = (begin + size) & ~(kLarge - 1);
     if (data && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void ReleasePages(void* data, size_t size) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (begin + page - 1) & ~(page - 1);
+    const uintptr_t end = (begin + size) & ~(page - 1);
+    if (data && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
 }  // namespace platform::imaging

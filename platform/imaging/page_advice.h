@@ -11,5 +11,8 @@ namespace platform::imaging {
 // operations that walk across its rows miss the TLB far less. Only advice: nothing
 // else changes, and a kernel that declines it is no error.
 void PreferLargePages(void* data, size_t size);
+// Gives the whole pages inside [data, data + size) back to the system: read again
+// they hold zeros. For rows of a large block that nothing reads any more.
+void ReleasePages(void* data, size_t size);
 
 }  // namespace platform::imaging

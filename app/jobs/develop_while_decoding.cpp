@@ -1,0 +1,115 @@
+#include "app/jobs/develop_while_decoding.h"
+
+#include <system_error>
+
+#include "imageprocess/builtin_profiles.h"
+#include "imageprocess/color_transform.h"
+#include "platform/imaging/page_advice.h"
+#include "platform/thread/system_info.h"
+
+namespace LVCTRL {
+
+namespace {
+
+// Rows converted at a time: enough for every band thread to get whole row groups,
+// few enough that the last run after the decode is short.
+constexpr int kRowsPerRun = 256;
+
+}  // namespace
+
+CDevelopWhileDecoding::CDevelopWhileDecoding(CImageDataInfo& develop, CImageDataInfo& source,
+                                             const ImageFile::IMAGE_FILE_DATA& record)
+    : develop_(develop), source_(source), record_(record) {}
+
+CDevelopWhileDecoding::~CDevelopWhileDecoding() { Stop(true); }
+
+void CDevelopWhileDecoding::Stop(bool abandon) {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        ending_ = true;
+        abandon_ = abandon_ || abandon;
+    }
+    changed_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+void CDevelopWhileDecoding::RowsDecoded(const CImageDataInfo& decoded, int rows) {
+    if (rows < 0) {
+        Stop(true);
+        return;
+    }
+    if (!asked_) {
+        asked_ = true;
+        decoded_ = &decoded;
+        // Short of memory with the decoded picture there: the caller develops it after
+        // the decode, when it is freed on the way.
+        if (!develop_.Create(decoded.width, decoded.height, 3, 2) ||
+            !source_.Create(decoded.width, decoded.height, 3, 2)) {
+            develop_.Empty();
+            source_.Empty();
+            return;
+        }
+        // The runs take the decoding thread's priority, and with it its band threads.
+        const int priority = platform::GetThreadPriorityLevel();
+        try {
+            thread_ = std::thread([this, priority] {
+                platform::SetThreadPriorityLevel(priority);
+                Run();
+            });
+        } catch (const std::system_error&) {
+            // Called from inside the codec: nothing may be thrown through it.
+            develop_.Empty();
+            source_.Empty();
+            return;
+        }
+        started_ = true;
+    }
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        decoded_rows_ = rows;
+    }
+    changed_.notify_one();
+}
+
+void CDevelopWhileDecoding::Run() {
+    using namespace ImageProcess::ColorProfile;
+    const CImageDataInfo& decoded = *decoded_;
+    const Profile* working = GetCameraRgbProfile();
+    const TransformSet* set = working ? GetTransformSet(record_.colorProfile, *working) : nullptr;
+    const bool hdr = record_.hdr != 0;
+    for (;;) {
+        int end;
+        {
+            std::unique_lock<std::mutex> hold(mutex_);
+            changed_.wait(hold, [&] { return ending_ || decoded_rows_ - done_rows_ >= kRowsPerRun; });
+            if (abandon_) return;
+            end = decoded_rows_;
+        }
+        if (end <= done_rows_) return;
+        const int top = done_rows_;
+        unsigned char* rows = decoded.GetPixels() + int64_t(top) * decoded.stride;
+        if (!ImageProcess::ColorProfile::ConvertPixels(
+                develop_.width, end - top, 3, 2, develop_.stride, develop_.GetPixels() + int64_t(top) * develop_.stride,
+                decoded.width, decoded.height, decoded.channels, decoded.bytes_per_channel, decoded.stride,
+                decoded.GetPixels(), 0, top, set, nullptr) ||
+            !ImageProcess::PreToneRowRange(source_, develop_, top, end, hdr)) {
+            run_failed_ = true;
+            return;
+        }
+        // Nothing reads these decoded rows again.
+        platform::imaging::ReleasePages(rows, size_t(end - top) * size_t(decoded.stride));
+        done_rows_ = end;
+    }
+}
+
+int CDevelopWhileDecoding::Finish(RAW_TONE_DATA& tone) {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        decoded_rows_ = decoded_->height;
+    }
+    Stop(false);
+    if (run_failed_ || done_rows_ != decoded_->height) return -1;
+    return ImageProcess::FinishRawToneData(tone, source_, record_.hdr != 0) ? 0 : -1;
+}
+
+}  // namespace LVCTRL

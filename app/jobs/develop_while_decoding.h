@@ -1,0 +1,58 @@
+// The develop source and the linear source of a photo made while it decodes: each
+// run of rows the codec finishes is converted to the working profile and pre-toned
+// on a thread of its own (the bands of both on the row executor), so the open waits
+// for little more than the decode. The rows of the decoded picture already
+// converted are handed back to the system on the way, so that the three images
+// together hold no more memory than the two the open keeps.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "develop/raw_tone_data.h"
+#include "imagefile/image_file.h"
+#include "imageprocess/image_buffer.h"
+
+namespace LVCTRL {
+
+class CDevelopWhileDecoding {
+public:
+    // The record must hold the file's profile and HDR flag by the first rows.
+    CDevelopWhileDecoding(CImageDataInfo& develop, CImageDataInfo& source, const ImageFile::IMAGE_FILE_DATA& record);
+    ~CDevelopWhileDecoding();  // stops the thread; the images are then unfinished
+    CDevelopWhileDecoding(const CDevelopWhileDecoding&) = delete;
+    CDevelopWhileDecoding& operator=(const CDevelopWhileDecoding&) = delete;
+
+    // On the decoding thread: rows [0, rows) of `decoded` are final; -1: the decode
+    // failed, and once this returns nothing reads `decoded` any more.
+    void RowsDecoded(const CImageDataInfo& decoded, int rows);
+    // Whether rows were heard of and are being developed: without, the caller
+    // develops the decoded picture itself.
+    bool Started() const { return started_; }
+    // After a decode that succeeded: the remaining rows, then the tone data. 0, or -1
+    // when a pass failed.
+    int Finish(RAW_TONE_DATA& tone);
+
+private:
+    void Run();
+    // Ends the thread, after the rows heard of unless `abandon`.
+    void Stop(bool abandon);
+
+    CImageDataInfo& develop_;
+    CImageDataInfo& source_;
+    const ImageFile::IMAGE_FILE_DATA& record_;
+    const CImageDataInfo* decoded_ = nullptr;
+    bool asked_ = false;    // rows were heard of
+    bool started_ = false;  // and the thread runs
+    bool run_failed_ = false;  // the thread's own until it ends
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int decoded_rows_ = 0;  // guarded by mutex_
+    bool ending_ = false;   // guarded by mutex_: no more rows come
+    bool abandon_ = false;  // guarded by mutex_: no more rows are read
+    int done_rows_ = 0;     // the thread's own until it ends
+    std::thread thread_;
+};
+
+}  // namespace LVCTRL
