@@ -30,7 +30,7 @@ PROGRAMS=(bench_imageops bench_filters bench_colour bench_retouch bench_raw benc
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVUE_BUILD_BENCH=ON \
   -DLUMIVUE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target "${PROGRAMS[@]}" bench_codec_memory >/dev/null
+cmake --build "$BUILD" --target "${PROGRAMS[@]}" bench_codec_memory bench_browser >/dev/null
 
 # As lumivue.sh starts the program; both sides of every job run with it.
 export GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
@@ -78,3 +78,12 @@ PY
 
 # The JPEG round trip's peak memory over the decoded picture's size (target <= 2.5).
 "$BUILD/bench/bench_codec_memory" | awk '{ printf "\n%-14s %8.1f MiB peak, %.2f x the decoded image  <= 2.5 %s\n", $1, $2, $3, ($3 <= 2.5 ? "met" : "MISSED") }'
+
+# Every thumbnail of 10,000 photos through the folder strip's one thread against
+# vips_thumbnail on one thread: one pass each (target: ratio <= 1).
+"$BUILD/bench/bench_browser" --benchmark_filter=all_thumbnails --benchmark_format=json 2>/dev/null | python3 -c '
+import json, sys
+ms = {run["name"].split("/")[1]: run["real_time"] for run in json.load(sys.stdin)["benchmarks"]}
+ours, theirs = ms["lumivue"], ms["vips"]
+print(f"\nall_thumbnails {ours:11.1f}     vips {theirs:10.1f} {ours / theirs:7.2f}  <= 1.0 " + ("met" if ours <= theirs else "MISSED"))
+'
