@@ -179,9 +179,10 @@ TEST(DecodeThumbnailHostile, BadFilesGiveNothingAndGoodOnesAThumbnail) {
     const std::string jpeg_start = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00";
     std::string random(4096, '\0');
     for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
-    // A PNG header declaring 40000 x 40000 pixels, with nothing behind it.
-    const std::string huge_png = std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x9c\x40\x00\x00\x9c\x40\x08\x02\x00\x00\x00", 33) +
-                                 "\x00\x00\x00\x00";
+    // A PNG header declaring 40000 x 40000 pixels (its IHDR with a valid CRC), with nothing
+    // behind it.
+    const std::string huge_png(
+        "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x9c\x40\x00\x00\x9c\x40\x08\x02\x00\x00\x00\xde\x6e\x99\x52", 33);
     struct Case {
         std::string name, bytes;
     } cases[] = {
