@@ -8,12 +8,14 @@
 #include "utils/dictionary.h"
 #include "watermark/ui/wf_canvas.h"
 #include "watermark/ui/wf_history_panel.h"
+#include "watermark/ui/wm_panel_link.h"
 
 namespace WatermarkFrame {
 
 namespace {
 
 WF_PANEL_SETTINGS g_settings;
+IWatermarkPanel* g_watermark_panel = nullptr;
 
 constexpr WF_ROW_RANGE kShadowRows[4] = {
     {L"IDS_OPACITY", 1, 100, 5, 0},
@@ -23,6 +25,9 @@ constexpr WF_ROW_RANGE kShadowRows[4] = {
 };
 
 }  // namespace
+
+IWatermarkPanel* TheWatermarkPanel() { return g_watermark_panel; }
+void SetTheWatermarkPanel(IWatermarkPanel* panel) { g_watermark_panel = panel; }
 
 void WFBindPanelSettings(const WF_PANEL_SETTINGS& settings) { g_settings = settings; }
 
