@@ -41,6 +41,10 @@ std::string Element(const std::string& xml, const std::string& tag) {
     const size_t start = xml.find('>', open) + 1, end = xml.find("</" + tag + ">", start);
     return end == std::string::npos ? "" : xml.substr(start, end - start);
 }
+struct POINT {
+    int x, y;
+};
+
 double Angle(const rapidjson::Document& d) { return std::atof(Element(Model(d), "rotate_angle").c_str()); }
 
 class WatermarkEdit : public RealInputTest {

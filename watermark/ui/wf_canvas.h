@@ -102,6 +102,9 @@ protected:
     // Editing with the pointer and the keys (wf_canvas_input.cpp).
     BOOL OnSetCursor(CWnd* wnd, UINT hit_test, UINT message) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
+    // The canvas has no double click: a quick second press is a press.
+    void OnLButtonDblClk(UINT flags, CPoint point) override { OnLButtonDown(flags, point); }
+    void OnRButtonDblClk(UINT flags, CPoint point) override { OnRButtonDown(flags, point); }
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnCaptureChanged(CWnd* wnd) override;
