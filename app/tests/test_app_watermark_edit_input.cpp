@@ -100,7 +100,9 @@ protected:
         ADD_FAILURE() << "no menu item " << text;
         Xdo("key Escape");
     }
-    QImage Screenshot(const std::string& name) {
+    // The screen at the suite's DPI (the 144-DPI run has the larger screen).
+    QImage Screenshot(std::string name) {
+        name += Width(editor_->Request("dump")["window"]) > 2000 ? "-144dpi.png" : "-96dpi.png";
         const std::string file = home_.Path(name);
         EXPECT_TRUE(editor_->Request("screenshot " + file).HasMember("ok"));
         if (const char* dir = std::getenv("LUMIVUE_SHOT_DIR"))
@@ -146,7 +148,7 @@ TEST_F(WatermarkEdit, SelectSnapTurnNudgeMenuUndoAndSave) {
     d = Await(*editor_, [](const auto& d) { return Canvas(d)["selected"].GetInt() == 0; });
     ASSERT_EQ(Canvas(d)["selected"].GetInt(), 0);
     EXPECT_EQ(WmRows(d), start_rows);
-    Screenshot("wm-edit-icons.png");
+    Screenshot("wm-edit-icons");
 
     // Dragged to just inside the photo's bottom-right corner (3 px off): it snaps there.
     const Json& origin = Canvas(d)["origin"];
@@ -166,7 +168,7 @@ TEST_F(WatermarkEdit, SelectSnapTurnNudgeMenuUndoAndSave) {
         EXPECT_EQ(Canvas(mid)["snapped_x"].GetInt(), 1);
         EXPECT_EQ(Canvas(mid)["snapped_y"].GetInt(), 1);
         // The vertical guide stands one pixel right of the photo's right edge.
-        const QImage shot = Screenshot("wm-edit-drag-guides.png");
+        const QImage shot = Screenshot("wm-edit-drag-guides");
         const Json& cw = CanvasWindow(mid);
         const int gx = ScreenX(cw) + Canvas(mid)["origin"][0].GetInt() + Canvas(mid)["guide_x"].GetInt() -
                        ScreenX(mid["window"]);

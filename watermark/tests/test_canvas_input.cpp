@@ -13,6 +13,7 @@
 
 #include "imageprocess/builtin_profiles.h"
 #include "platform/window/monitors.h"
+#include "tests/support/popup_choice.h"
 #include "watermark/history/wf_history.h"
 #include "watermark/presets/wf_presets_manager.h"
 #include "watermark/ui/wf_canvas.h"
@@ -27,20 +28,6 @@ bool Copy(CImageDataInfo& target, const CImageDataInfo& source, double) {
     for (int y = 0; y < source.height; ++y)
         std::copy_n(source.GetPixelPtr(0, y), size_t(source.width) * source.channels, target.GetPixelPtr(0, y));
     return true;
-}
-
-// Picks the item of that text in the next popup menu (in its submenus too).
-void ChooseInNextPopup(const QString& text) {
-    QTimer::singleShot(30, [text] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!popup) return;
-        for (QAction* a : popup->actions())
-            if (a->text() == text) {
-                a->trigger();
-                break;
-            }
-        popup->close();
-    });
 }
 
 struct PanelDouble : IWatermarkPanel {
