@@ -77,6 +77,7 @@ BROWSER_FILE_CALLS SystemFileCalls() {
         std::filesystem::remove_all(native, error);
         return error.value();
     };
+    calls.show = [](const std::wstring& path) { return ShowInExplorer(path.c_str(), FALSE); };
     return calls;
 }
 
@@ -438,12 +439,15 @@ void CImageFolderBrowser::Rotate(std::vector<std::wstring> names, bool clockwise
 }
 
 void CImageFolderBrowser::ShowInFileManager(const std::wstring& name) {
-    const int code = ShowInExplorer(PathOf(name).c_str(), FALSE);
-    if (code == 0) return;
-    const std::wstring text = dictionary::LookupFormat(
-        L"IDS_FOLDERBROWSER_MSG_SHOW_FAILED",
-        {DisplayText(name), Text(code == 2 ? L"IDS_FOLDERBROWSER_REASON_GONE" : L"IDS_FOLDERBROWSER_REASON_NO_FILE_MANAGER")});
-    ShowMessageBox(text.c_str(), MB_OK | MB_ICONERROR, nullptr);
+    auto code = std::make_shared<int>(0);
+    RunFileCall([show = file_calls_.show, path = PathOf(name), code] { *code = show(path); }, [name, code] {
+        if (*code == 0) return;
+        const std::wstring text = dictionary::LookupFormat(
+            L"IDS_FOLDERBROWSER_MSG_SHOW_FAILED",
+            {DisplayText(name),
+             Text(*code == 2 ? L"IDS_FOLDERBROWSER_REASON_GONE" : L"IDS_FOLDERBROWSER_REASON_NO_FILE_MANAGER")});
+        ShowMessageBox(text.c_str(), MB_OK | MB_ICONERROR, nullptr);
+    });
 }
 
 }  // namespace LVCTRL

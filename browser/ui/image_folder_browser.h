@@ -19,8 +19,8 @@
 
 namespace LVCTRL {
 
-// The file system calls behind rename and the trash; they run off the UI thread (tests
-// give slow or failing ones).
+// The file system calls behind rename, the trash and Show in File Manager; they run off
+// the UI thread (tests give slow or failing ones).
 struct BROWSER_FILE_CALLS {
     // 0 when folder/from became folder/to; else the errno why not (EEXIST: to is taken).
     std::function<int(const std::wstring& folder, const std::wstring& from, const std::wstring& to)> rename;
@@ -28,6 +28,8 @@ struct BROWSER_FILE_CALLS {
     std::function<bool(const std::vector<std::wstring>& paths, DELETE_FS_REPORT& report)> trash;
     // 0 when the path is gone for good, with what it held; else the errno.
     std::function<int(const std::wstring& path)> remove;
+    // The path shown in the file manager: ShowInExplorer's code (0, 2 gone, 31 none to start).
+    std::function<int(const std::wstring& path)> show;
 };
 BROWSER_FILE_CALLS SystemFileCalls();
 
@@ -82,8 +84,8 @@ public:
     // come here too).
     virtual void RunItemCommand(uint16_t id, const std::vector<std::wstring>& names);
 
-    // How long a rename or a move to the trash holds the window; a file system slower
-    // than that finishes the call by itself, and the result is shown then.
+    // How long a rename, a move to the trash or Show in File Manager holds the window; a
+    // file system slower than that finishes the call by itself, and the result is shown then.
     static constexpr std::chrono::milliseconds kFileCallLimit{200};
     const BROWSER_FILE_CALLS& FileCalls() const { return file_calls_; }
     void SetFileCalls(BROWSER_FILE_CALLS calls) { file_calls_ = std::move(calls); }

@@ -186,6 +186,10 @@ public:
             return system_.trash(paths, report);
         };
         calls.remove = system_.remove;
+        calls.show = [this](const std::wstring& path) {
+            Hang();
+            return system_.show(path);
+        };
         bar.SetFileCalls(calls);
     }
     // Once the calls under way have ended.
@@ -211,10 +215,11 @@ private:
     bool released_ = false;
 };
 
-// Rename and Move to Trash on a file system that does not answer: the command returns with
-// the call still under way and the status line saying so; the strip stays usable, and the
-// result shows once the file system answers, a failure by name.
-TEST_F(BarTest, RenameAndTrashOnAHungFileSystemLeaveTheWindowUsable) {
+// Rename, Move to Trash and Show in File Manager on a file system that does not answer
+// (no file manager to start here): each command returns with the call still under way and
+// the status line saying so; the strip stays usable, and the result shows once the file
+// system answers, a failure by name.
+TEST_F(BarTest, FileCallsOnAHungFileSystemLeaveTheWindowUsable) {
     OpenBar();
     const char* old_data = getenv("XDG_DATA_HOME");
     const std::string saved_data = old_data ? old_data : "";
@@ -231,6 +236,7 @@ TEST_F(BarTest, RenameAndTrashOnAHungFileSystemLeaveTheWindowUsable) {
     };
     const CFolderPhotoListModel& model = bar.strip.Model();
     {
+        const FakeDesktop desktop(tree);  // no file manager to start: a message once it ends
         HungFileSystem hung(bar);
         {
             ctest::ModalScript script({ctest::TypeName(L"renamed")});
@@ -244,12 +250,15 @@ TEST_F(BarTest, RenameAndTrashOnAHungFileSystemLeaveTheWindowUsable) {
             bar.RunItemCommand(FB_CMD_DELETE, {L"b.jpg"});
         }
         EXPECT_TRUE(tree.Exists("b.jpg"));
-        EXPECT_EQ(bar.PendingFileCalls(), 2);
+        bar.RunItemCommand(FB_CMD_SHOW, {L"c.jpg"});
+        EXPECT_EQ(bar.PendingFileCalls(), 3);
         // The window goes on meanwhile.
         bar.strip.Model().SelectItem(3, false, false);
         EXPECT_EQ(model.SelectedFileCount(), 1);
+        ctest::ModalScript script({ctest::Answer(script, IDOK)});
         hung.Release();
-        ASSERT_TRUE(pump_until([&] { return bar.PendingFileCalls() == 0; }));
+        ASSERT_TRUE(pump_until([&] { return bar.PendingFileCalls() == 0 && !script.messages.empty(); }));
+        EXPECT_NE(script.messages[0].find(L"\"c.jpg\""), std::wstring::npos) << script.messages[0];
     }
     EXPECT_TRUE(tree.Exists("renamed.jpg"));
     EXPECT_FALSE(tree.Exists("b.jpg"));
