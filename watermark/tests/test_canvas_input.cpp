@@ -12,6 +12,9 @@
 #include <memory>
 
 #include "imageprocess/builtin_profiles.h"
+#include "platform/window/ui_loop.h"
+#include "ui/controls/color_button.h"
+#include "ui/controls/color_dlg.h"
 #include "platform/window/monitors.h"
 #include "tests/support/popup_choice.h"
 #include "watermark/history/wf_history.h"
@@ -65,6 +68,11 @@ protected:
         ASSERT_TRUE(canvas->Create({0, 0, 640, 480}, &top, 1));
         CImageDataInfo photo;
         ASSERT_TRUE(photo.Create(300, 200, 3, 1));
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x) {
+                unsigned char* p = photo.GetPixelPtr(x, y);
+                p[0] = 30, p[1] = 90, p[2] = 200;  // B, G, R
+            }
         ASSERT_TRUE(canvas->SetPhoto(photo, cp::GetBuiltinProfile(cp::BUILTIN_PROFILE_SRGB), Copy));
         canvas->OnModelChanged();
         ASSERT_EQ(canvas->Geometries().size(), 1u);
@@ -208,6 +216,28 @@ TEST_F(CanvasInput, TheMenuDuplicatesOrdersAndDeletes) {
     Key(VK_DELETE);
     EXPECT_EQ(history.current.layers.count(), 0u);
     EXPECT_GT(panel.refreshes, 0);
+}
+
+TEST_F(CanvasInput, AnOpenColourDialogTakesTheColourUnderTheClick) {
+    platform::window::SetMainWindow(&top);
+    LVCTRL::CColorButton button;
+    button.opens_dialog = 1;
+    ASSERT_TRUE(button.Create({0, 0, 20, 20}, &top, 2001, nullptr));
+    LVCTRL::ColorSelection::CColorDlg* dlg = LVCTRL::ColorSelection::OpenColorDlgForButton(&button);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->Status().sharp_renders > 0; }, 10000));
+    // Beside the layer, on the photo: its colour, back from the canvas's Adobe RGB.
+    const POINT at{canvas->OutputOrigin().x + 5, canvas->OutputOrigin().y + 5};
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, at.x, at.y);
+    Send(WM_LBUTTONUP, 0, at.x, at.y);
+    const DWORD c = dlg->current_color;
+    EXPECT_NEAR(int((c >> 16) & 0xFF), 200, 2);
+    EXPECT_NEAR(int((c >> 8) & 0xFF), 90, 2);
+    EXPECT_NEAR(int(c & 0xFF), 30, 2);
+    EXPECT_EQ(history.current.layers.selected, -1) << "the click only picks";
+    EXPECT_EQ(Rows(), 1);
+    dlg->OnCancel();
+    platform::window::SetMainWindow(nullptr);
 }
 
 }  // namespace

@@ -286,6 +286,8 @@ void CWFCanvas::OnMouseMove(UINT flags, CPoint point) {
             default: HandleDrag(point); break;
         }
         OnWatermarksChanged();
+        // The panel's scale and rotation fields follow the icons as they are dragged.
+        if (drag_mode_ == 1 || drag_mode_ == 2) RefreshPanel();
         return;
     }
     if (!(flags & MK_RBUTTON)) HitTest(point);
