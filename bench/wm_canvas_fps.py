@@ -189,9 +189,11 @@ def drive():
     framed_time, framed_peak = min(framed_time, framed_again), max(framed_peak, framed_peak_again)
     plain = min(plain_time, plain_again)
     output_mb = 6300 * 4300 * 6 / 2**20  # the framed 16-bit output, about
-    print(f"Save As JPEG: plain {plain:.2f} s (peak +{max(plain_peak, plain_peak_again):.0f} MB), with the design "
+    plain_peak = max(plain_peak, plain_peak_again)
+    print(f"Save As JPEG: plain {plain:.2f} s (peak +{plain_peak:.0f} MB), with the design "
           f"{framed_time:.2f} s = {framed_time / plain:.2f} x (peak +{framed_peak:.0f} MB = "
-          f"{framed_peak / output_mb:.2f} x the 16-bit output of {output_mb:.0f} MB)")
+          f"{framed_peak / output_mb:.2f} x the 16-bit output of {output_mb:.0f} MB; "
+          f"+{framed_peak - plain_peak:.0f} MB = {(framed_peak - plain_peak) / output_mb:.2f} x over the plain save's)")
     with open("/proc/loadavg") as load:
         print("load average after:", load.read().split()[:3])
     quit_discarding(f)
