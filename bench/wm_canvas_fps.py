@@ -7,7 +7,7 @@
   - the longest wait of the UI thread meanwhile (a request answered between the moves);
   - the time from the release to the sharp frame (its timer fires 500 ms after the last
     change, then one render);
-  - Save As JPEG of the photo with that design against the plain save in the same run, and
+  - Save As JPEG (quality 90) of the photo with that design against the plain save in the same run, and
     the program's peak resident memory above its level before each save, against the
     16-bit output (width x height x 6 bytes).
 
@@ -203,4 +203,6 @@ if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "--drive":
         drive()
     else:
-        run_session(os.path.abspath(sys.argv[1]), os.path.abspath(__file__), sys.argv[2] if len(sys.argv) > 2 else "5")
+        # Save As writes JPEG at quality 90.
+        run_session(os.path.abspath(sys.argv[1]), os.path.abspath(__file__), sys.argv[2] if len(sys.argv) > 2 else "5",
+                    "<save_quality>90</save_quality>")
