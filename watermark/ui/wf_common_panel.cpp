@@ -124,9 +124,11 @@ void CCommonWMPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     rotate_left.MoveWindow(first, y, R, R, TRUE);
     flip_h.MoveWindow(first, y + 2 * R, R, R, TRUE);
     flip_v.MoveWindow(second, y + 2 * R, R, R, TRUE);
+    // Right-aligned before the buttons; cut short rather than over the grid in a narrow panel.
+    const int room = std::max(1, first - 2 * gap - column - 3 * R);
     for (auto [caption, row] : {std::pair<LVCTRL::CLabel*, int>{&rotate_label, 0}, {&flip_label, 2}}) {
-        const int w = CalcCtrlTextWidth(caption, nullptr, nullptr, gap);
-        caption->MoveWindow(std::max(column + 3 * R + gap, first - gap - w), y + row * R, w, R, TRUE);
+        caption->MoveWindow(first - gap - room, y + row * R, room, R, TRUE);
+        caption->FitToText(fs, FALSE, 0, room);
     }
     y += 3 * R + gap;
 

@@ -158,8 +158,8 @@ void CTextWMPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     const int column = margin + label + 2 * gap, right = cx - margin;
     if (text_box.GetFont() != &fs->gdi_fonts[5]) text_box.SetFont(&fs->gdi_fonts[5]);
     int y = 0;
-    const int info_width = std::max(fs->ScaleX(50), CalcCtrlTextWidth(&file_info, nullptr, nullptr, gap) + R);
-    file_info.MoveWindow(right - info_width, y, info_width, R, TRUE);
+    file_info.MoveWindow(right - fs->ScaleX(50), y, fs->ScaleX(50), R, TRUE);
+    const int info_width = file_info.FitToText(fs, FALSE, fs->ScaleX(50), std::max(fs->ScaleX(50), right - margin));
     for (int i = 2, x = right - info_width - gap - R; i >= 0; --i, x -= R) symbols[i].MoveWindow(x, y, R, R, TRUE);
     y += R + gap;
     text_box.MoveWindow(margin, y, std::max(1, right - margin), 4 * R, TRUE);

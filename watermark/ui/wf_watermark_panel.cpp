@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/framework/layout_helpers.h"
 #include "watermark/history/wf_operations.h"
 #include "watermark/ui/wf_history_panel.h"
 #include "watermark/ui/wf_picture_choice.h"
@@ -71,8 +70,8 @@ int CWatermarkPanel::CalcHeight(ThemeFontSet* fs) {
 void CWatermarkPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     CBaseWMPanel::LayoutChildren(cx, cy, fs);
     const int B = fs->ScaleY(28), margin = fs->ScaleY(6);
-    const int label_width = CalcCtrlTextWidth(&add_label, nullptr, nullptr, 0);
-    add_label.MoveWindow(margin, margin, label_width, B, TRUE);
+    add_label.MoveWindow(margin, margin, B, B, TRUE);
+    const int label_width = add_label.FitToText(fs, TRUE, 0, std::max(1, cx - margin - kAddButtons * B));
     for (int i = 0, x = margin + label_width + fs->ScaleX(4); i < kAddButtons; ++i, x += B)
         add_buttons[i].MoveWindow(x, margin, B, B, TRUE);
     CBaseWMPanel* part = TypePanel();
@@ -112,6 +111,7 @@ void CWatermarkPanel::RefreshState() {
     // The parts' heights change with the layer even when the whole stays as high.
     UpdateHeight();
     if (ThemeFontSet* fs = ContextInUse()->font_set) LayoutChildren(client_size[0], client_size[1], fs);
+    InvalidateRect(nullptr, FALSE);  // the gaps the parts left behind
 }
 
 void CWatermarkPanel::AddLayer(WATERMARK_SETTINGS layer, const std::wstring& description) {
