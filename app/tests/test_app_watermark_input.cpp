@@ -103,6 +103,22 @@ protected:
         ASSERT_TRUE(Xdo("mouseup 1"));
     }
 
+    // Starts the program with the photo open and switches to the watermark step (F4); the
+    // dump once the canvas shows the photo sharply.
+    rapidjson::Document StartInWatermarkStep(const std::string& photo) {
+        editor_ = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "",
+                                                  "xcb");
+        EXPECT_TRUE(editor_->DumpWithWindow().IsObject());
+        EXPECT_TRUE(
+            Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
+        FillScreen(*editor_);
+        OpenWithKeys(*editor_, photo);
+        EXPECT_TRUE(Xdo("key F4"));
+        return Await(*editor_, [](const auto& d) {
+            return d["state"]["edit_step"].GetInt() == 2 && Wm(d)["canvas"]["shown"].GetBool() && Sharp(d);
+        });
+    }
+
     std::unique_ptr<EditorProcess> editor_;
 };
 
@@ -125,17 +141,9 @@ TEST_F(WatermarkInput, FramePanelHistoryAndSaveAsFollowTheRealPointer) {
     }
     const bool exiftool = Shell("command -v exiftool >/dev/null 2>&1");
     if (exiftool) ASSERT_TRUE(Shell("exiftool -q -overwrite_original -Make=Korvane -Model=KX-1 '" + photo + "'"));
-    editor_ = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "", "xcb");
-    ASSERT_TRUE(editor_->DumpWithWindow().IsObject());
-    ASSERT_TRUE(Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
-    FillScreen(*editor_);
-    OpenWithKeys(*editor_, photo);
 
     // F4: the canvas shows the photo (no frame yet: its own aspect).
-    ASSERT_TRUE(Xdo("key F4"));
-    rapidjson::Document d = Await(*editor_, [](const auto& d) {
-        return d["state"]["edit_step"].GetInt() == 2 && Wm(d)["canvas"]["shown"].GetBool() && Sharp(d);
-    });
+    rapidjson::Document d = StartInWatermarkStep(photo);
     ASSERT_TRUE(Sharp(d)) << "the canvas shows no picture";
     const Json& canvas = Wm(d)["canvas"];
     EXPECT_EQ(canvas["picture"][0].GetInt() * 600, canvas["picture"][1].GetInt() * 900);
@@ -338,15 +346,7 @@ TEST_F(WatermarkLayersInput, LayersAddedAndEditedByTheRealPointerShowInTheSavedF
     }
     if (!Shell("command -v exiftool >/dev/null 2>&1")) GTEST_SKIP() << "needs exiftool for the capture date";
     ASSERT_TRUE(Shell("exiftool -q -overwrite_original -DateTimeOriginal='2024:03:05 10:20:30' '" + photo + "'"));
-    editor_ = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "", "xcb");
-    ASSERT_TRUE(editor_->DumpWithWindow().IsObject());
-    ASSERT_TRUE(Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
-    FillScreen(*editor_);
-    OpenWithKeys(*editor_, photo);
-    ASSERT_TRUE(Xdo("key F4"));
-    rapidjson::Document d = Await(*editor_, [](const auto& d) {
-        return d["state"]["edit_step"].GetInt() == 2 && Wm(d)["canvas"]["shown"].GetBool() && Sharp(d);
-    });
+    rapidjson::Document d = StartInWatermarkStep(photo);
     ASSERT_TRUE(Sharp(d));
     ASSERT_NE(LayersBlock(d["window"]), nullptr) << "the layers' block is not shown";
     // The frame block folded away: the layers' block has the page.

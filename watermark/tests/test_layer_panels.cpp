@@ -182,6 +182,17 @@ TEST_F(LayerPanels, TextBoxFontStyleAndTokensRecordWhatChanged) {
     EXPECT_EQ(Layer().text, L"{(FILE)} {(Y)}");
     EXPECT_EQ(Rows(), rows + 1);
     EXPECT_EQ(LastStep().first, WF_OP_WM_TEXT);
+    // Focus leaving after another layer was selected writes nothing into that one.
+    Command(panel, 1000);
+    Command(text, box, EN_SETFOCUS);
+    text.text_box.SetWindowText(L"typed");
+    history.current.layers.selected = 0;
+    rows = Rows();
+    Command(text, box, EN_KILLFOCUS);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(history.current.layers.items[0].text, L"{(FILE)} {(Y)}");
+    EXPECT_NE(history.current.layers.items[1].text, L"typed");
+    panel.RefreshState();
 
     // A menu token replaces the selection at the caret.
     text.text_box.SetSel(9, 14);

@@ -244,7 +244,8 @@ int CTextWMPanel::WFGetControlOperation(CWnd* control) {
 
 void CTextWMPanel::TakeText() {
     WATERMARK_SETTINGS* layer = SelectedLayer();
-    if (!layer) return;
+    // Another layer selected meanwhile: the box's text is not the new one's.
+    if (!layer || layers->selected != layer_at_focus) return;
     std::wstring shown;
     text_box.GetWindowText(shown);
     if (shown == layer->text) return;
@@ -275,10 +276,13 @@ BOOL CTextWMPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
             SetTimer(kTypingTimer, kTypingDelayMs);
         } else if (code == EN_SETFOCUS) {
             text_at_focus = layer->text;
+            layer_at_focus = layers->selected;
         } else if (code == EN_KILLFOCUS) {
             KillTimer(kTypingTimer);
             TakeText();
-            if (layer->text != text_at_focus) WFRecordChange(WF_OP_WM_TEXT, std::wstring());
+            if (layers->selected == layer_at_focus && layer->text != text_at_focus)
+                WFRecordChange(WF_OP_WM_TEXT, std::wstring());
+            layer_at_focus = -1;
         }
         return TRUE;
     }

@@ -31,6 +31,7 @@ public:
     LVCTRL::CImageRadioButton aligns[3], directions[2];
     WF_SLIDER_ROW spacing;
     std::wstring text_at_focus;
+    int layer_at_focus = -1;  // the layer the box was showing when it took the focus
 
     using CVectorWMPanel::CVectorWMPanel;
 
