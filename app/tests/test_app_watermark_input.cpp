@@ -423,7 +423,10 @@ TEST_F(WatermarkLayersInput, LayersAddedAndEditedByTheRealPointerShowInTheSavedF
     EXPECT_EQ(row.second, "7");
     d = editor_->Request("dump");
     const std::string model = Model(d);
-    EXPECT_NE(model.find("DejaVu Serif"), std::string::npos) << model;
+    for (const char* part : {"<tile enable=\"true\"", "<opacity>50</opacity><blend_mode>multiply</blend_mode>",
+                             "<font_name>DejaVu Serif</font_name><bold>1</bold>", "<outline enable=\"true\">",
+                             "<anchor_point fixed=\"false\">rb</anchor_point>", "<polygon_sides>7</polygon_sides>"})
+        EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
 
     // Save As writes all of it.
     const std::string saved = home_.Path("marked.png");
