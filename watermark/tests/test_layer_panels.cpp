@@ -14,6 +14,7 @@
 #include "platform/window/menu.h"
 #include "platform/window/monitors.h"
 #include "ui/controls/control_messages.h"
+#include "ui/controls/graph_messages.h"
 #include "ui/controls/installed_fonts.h"
 #include "utils/dictionary.h"
 #include "watermark/history/wf_history.h"
@@ -182,6 +183,18 @@ TEST_F(LayerPanels, TextBoxFontStyleAndTokensRecordWhatChanged) {
     EXPECT_EQ(Layer().text, L"{(FILE)} {(Y)}");
     EXPECT_EQ(Rows(), rows + 1);
     EXPECT_EQ(LastStep().first, WF_OP_WM_TEXT);
+    // While the box has the focus, what is typed reaches the layer 200 ms after the last key.
+    top.SetFocus();
+    text.text_box.SetFocus();
+    ASSERT_EQ(top.GetFocus(), &text.text_box);
+    for (const wchar_t* typed : {L"{(FILE)} {(Y)}a", L"{(FILE)} {(Y)}ab", L"{(FILE)} {(Y)}abc"})
+        text.text_box.SetWindowText(typed);
+    EXPECT_EQ(Layer().text, L"{(FILE)} {(Y)}");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Layer().text == L"{(FILE)} {(Y)}abc"; }, 2000));
+    top.SetFocus();
+    EXPECT_EQ(Rows(), rows + 2) << "one step for the visit";
+    Layer().text = L"{(FILE)} {(Y)}";
+    panel.RefreshState();
     // Focus leaving after another layer was selected writes nothing into that one.
     Command(panel, 1000);
     Command(text, box, EN_SETFOCUS);
@@ -241,6 +254,18 @@ TEST_F(LayerPanels, TextBoxFontStyleAndTokensRecordWhatChanged) {
     Command(text, CTextWMPanel::kVerticalId);
     EXPECT_EQ(Layer().vertical, 1);
     EXPECT_EQ(LastStep(), std::make_pair(int(WF_OP_WM_DIRECTION), std::wstring(L"Vertical")));
+
+    // The swatch follows the colour dialog live with no step; OK records one.
+    rows = Rows();
+    text.color.color = 0xFF336699;
+    NMHDR note{text.color.m_hWnd, CVectorWMPanel::kColorId, NM_LV_COLOR_CHANGED};
+    text.SendMessage(WM_NOTIFY, CVectorWMPanel::kColorId, reinterpret_cast<LPARAM>(&note));
+    EXPECT_EQ(Layer().text_color, 0xFF336699u);
+    EXPECT_EQ(Rows(), rows);
+    note.code = NM_LV_COLOR_COMMITTED;
+    text.SendMessage(WM_NOTIFY, CVectorWMPanel::kColorId, reinterpret_cast<LPARAM>(&note));
+    EXPECT_EQ(Rows(), rows + 1);
+    EXPECT_EQ(LastStep().first, WF_OP_WM_COLOR);
 
     // The outline row comes with the outline; its width and the spacing are one step a drag.
     const int before = text.GetHeight();
