@@ -110,7 +110,13 @@ TEST_F(LayerPanels, AddButtonsAppendSelectAndRecordOneStep) {
         EXPECT_EQ(Layer().shadow_enable, 0);
         EXPECT_TRUE(c.shown->IsWindowVisible()) << c.id;
         EXPECT_TRUE(panel.common.IsWindowVisible());
-        EXPECT_EQ(panel.GetHeight(), panel.CalcHeight(Fonts()));
+        EXPECT_EQ(panel.client_size[1], panel.CalcHeight(Fonts()));
+        // The common panel follows the type panel, one separator and two margins below.
+        RECT part{}, common{};
+        c.shown->GetWindowRect(&part);
+        panel.common.GetWindowRect(&common);
+        EXPECT_EQ(common.top - part.bottom, 2 * M + Fonts()->metrics[14]) << c.id;
+        EXPECT_EQ(part.bottom - part.top, c.shown->CalcHeight(Fonts())) << c.id;
     }
     // A new text layer's text is selected whole: typing replaces it.
     int start = -1, end = -1;
@@ -273,6 +279,8 @@ TEST_F(LayerPanels, TextBoxFontStyleAndTokensRecordWhatChanged) {
     Command(text, CVectorWMPanel::kOutlineId);
     EXPECT_EQ(Layer().text_outline_enable, 1);
     EXPECT_EQ(text.GetHeight(), before + Fonts()->metrics[3] + Fonts()->metrics[4]);
+    EXPECT_EQ(text.client_size[1], text.GetHeight()) << "the panel made room";
+    EXPECT_EQ(panel.client_size[1], panel.GetHeight());
     EXPECT_TRUE(text.outline_color.IsWindowEnabled());
     EXPECT_EQ(LastStep(), std::make_pair(int(WF_OP_WM_OUTLINE), std::wstring(L"Show")));
     Drag(text, text.width, 40);

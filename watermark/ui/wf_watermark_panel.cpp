@@ -75,6 +75,7 @@ void CWatermarkPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     for (int i = 0, x = margin + label_width + fs->ScaleX(4); i < kAddButtons; ++i, x += B)
         add_buttons[i].MoveWindow(x, margin, B, B, TRUE);
     CBaseWMPanel* part = TypePanel();
+    laid_out_part_ = part;
     if (!part) return;
     int y = separators[0].LayoutAt(2 * margin + B) + margin;
     if (part == &graphics) graphics.RefreshState();
@@ -108,9 +109,12 @@ void CWatermarkPanel::UpdateRowVisibility() {
 void CWatermarkPanel::RefreshState() {
     if (!m_hWnd) return;
     UpdateRowVisibility();
-    // The parts' heights change with the layer even when the whole stays as high.
-    UpdateHeight();
-    if (ThemeFontSet* fs = ContextInUse()->font_set) LayoutChildren(client_size[0], client_size[1], fs);
+    // A new height lays the panel out again; another type panel of the same height needs
+    // it too (the canvas refreshes often while it drags: nothing else moves then).
+    const bool taller_or_shorter = client_size[1] != GetHeight();
+    if (taller_or_shorter) UpdateHeight();
+    if (taller_or_shorter || TypePanel() != laid_out_part_)
+        if (ThemeFontSet* fs = ContextInUse()->font_set) LayoutChildren(client_size[0], client_size[1], fs);
     InvalidateRect(nullptr, FALSE);  // the gaps the parts left behind
 }
 

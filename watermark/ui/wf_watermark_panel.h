@@ -52,6 +52,8 @@ private:
     CBaseWMPanel* TypePanel() const;
     // Appends the layer, selects it, shows it and records one step.
     void AddLayer(WATERMARK_SETTINGS layer, const std::wstring& description);
+
+    CBaseWMPanel* laid_out_part_ = nullptr;  // the type panel the last layout placed
 };
 
 }  // namespace WatermarkFrame
