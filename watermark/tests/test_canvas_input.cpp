@@ -35,11 +35,12 @@ bool Copy(CImageDataInfo& target, const CImageDataInfo& source, double) {
 
 struct PanelDouble : IWatermarkPanel {
     int refreshes = 0, texts = 0, images = 0;
-    std::vector<UINT> shapes;
+    std::vector<UINT> shapes, common;
     void RefreshState() override { ++refreshes; }
     void OnAddText() override { ++texts; }
     void OnAddImage() override { ++images; }
     void OnAddShape(UINT id) override { shapes.push_back(id); }
+    void OnCommonCommand(UINT id) override { common.push_back(id); }
 };
 
 struct HostDouble : IWFPresetHost {
@@ -208,6 +209,10 @@ TEST_F(CanvasInput, TheMenuDuplicatesOrdersAndDeletes) {
     EXPECT_EQ(history.current.layers.count(), 1u);
     EXPECT_EQ(Last().operation, WF_OP_WM_DELETE);
     // Beside every layer: the panel's add commands, and clear-all through the presets' host.
+    // The turns and flips are the common panel's commands.
+    Menu(Centre(0).x, Centre(0).y, "Rotate Right");
+    Menu(Centre(0).x, Centre(0).y, "Flip Vertical");
+    EXPECT_EQ(panel.common, (std::vector<UINT>{1011, 1014}));
     Menu(5, 5, "Add Text");
     EXPECT_EQ(panel.texts, 1);
     Menu(5, 5, "Clear All");

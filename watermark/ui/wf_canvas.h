@@ -83,6 +83,8 @@ public:
     const WF_SNAP_GUIDES& Guides() const { return guides_; }
     // The output's top-left in the client.
     POINT OutputOrigin() const { return {output_.x, output_.y}; }
+    // The selected layer pinned to anchor 0-8 of the photo or the frame: one step.
+    void SetAnchor(int position);
 
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
     void DestroyChildren() override;

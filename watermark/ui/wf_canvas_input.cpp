@@ -429,22 +429,10 @@ void CWFCanvas::RunMenuCommand(UINT id) {
             WFRecordChange(WF_OP_WM_ORDER, Text(keys[id - kLevelUp]));
             return;
         }
-        case kRotateLeft: case kRotateRight: {
-            double angle = s->rotate_angle + (id == kRotateLeft ? -90 : 90);
-            if (angle < -180) angle += 360;
-            if (angle > 180) angle -= 360;
-            s->rotate_angle = angle;
-            OnWatermarksChanged();
-            RefreshPanel();
-            WFRecordChange(WF_OP_WM_ROTATE, FormatFixed(angle, 1));
-            return;
-        }
-        case kFlipH: case kFlipV:
-            // Two flags: bit 0 horizontal, bit 1 vertical (both: turned half round).
-            s->img_orient = (s->img_orient & 3) ^ (id == kFlipH ? 1 : 2);
-            OnWatermarksChanged();
-            RefreshPanel();
-            WFRecordChange(WF_OP_WM_FLIP, Text(id == kFlipH ? L"IDS_HORIZONTAL" : L"IDS_VERTICAL"));
+        case kRotateLeft: case kRotateRight: case kFlipH: case kFlipV:
+            // The common panel's buttons turn and flip the layer and record the step.
+            if (IWatermarkPanel* panel = TheWatermarkPanel())
+                panel->OnCommonCommand(1010 + (id - kRotateLeft) + (id >= kFlipH ? 1 : 0));
             return;
         case kDuplicate: {
             WATERMARK_SETTINGS copy = *s;
