@@ -3,7 +3,7 @@
 // guides on the screen) and anchors "rb"; the rotate icon turns it 30 degrees; ten right
 // arrows within 5 s make one history row; the context menu duplicates, orders and
 // deletes; Ctrl+Z walks back each gesture and Ctrl+Y forward again; Save As shows the
-// result. Screenshots of the drag with its guides and of the icons go to
+// result; the menu's add and turn items reach the layer panels. Screenshots of the drag with its guides and of the icons go to
 // LUMIVUE_SHOT_DIR when it is set.
 #include <gtest/gtest.h>
 
@@ -266,6 +266,18 @@ TEST_F(WatermarkEdit, SelectSnapTurnNudgeMenuUndoAndSave) {
         }
     EXPECT_GT(white_corner, 500) << "the text is not in the bottom-right quarter";
     EXPECT_EQ(white_elsewhere, 0);
+
+    // Beside every layer the menu adds through the layers' panel; on a layer it turns it
+    // through the common panel.
+    d = editor_->Request("dump");
+    const Json& cw = CanvasWindow(d);
+    d = Gesture([&] { MenuItemClick({ScreenX(cw) + 4, ScreenY(cw) + 4}, "Add Text"); });
+    EXPECT_EQ(WmOperation(d), 34);
+    EXPECT_EQ(Layers(d), 2);
+    d = Gesture([&] { MenuItemClick(LayerBody(d, 1), "Rotate Right"); });
+    EXPECT_EQ(WmOperation(d), 59);
+    EXPECT_EQ(Canvas(d)["selected"].GetInt(), 1);
+    EXPECT_NE(Model(d).find("<rotate_angle>90"), std::string::npos) << Model(d);
 }
 
 }  // namespace
