@@ -21,6 +21,7 @@
 #include "platform/window/screen_capture.h"
 #include "ui/controls/dialog_controls.h"
 #include "ui/controls/tests/modal_script.h"
+#include "ui/framework/file_helpers.h"
 #include "utils/tests/temp_folder.h"
 
 namespace {
@@ -250,6 +251,10 @@ TEST_F(ThumbList, ATurnRunsUnderTheProgressDialogAndListsEveryFileItCouldNotTurn
     ModalScript script({On<LVCTRL::CMultiTaskProgressDlg>([&](LVCTRL::CMultiTaskProgressDlg& d) {
         EXPECT_TRUE(PumpUntil([&] { return d.stop_button.GetWindowText() == LVCTRL::DictText(L"IDS_CLOSE"); }));
         listed = d.ListedMessages();
+        if (const char* dir = getenv("LUMIVUE_SHOT_DIR")) {
+            SettleUi(200);
+            SaveScreenArea(d.GetWidget(), std::string(dir) + "/batch_list_turn_failures.png");
+        }
         Click(d.stop_button);
     })});
     EXPECT_EQ(list.RotateSelected(true), root ? 2 : 1);
@@ -257,6 +262,8 @@ TEST_F(ThumbList, ATurnRunsUnderTheProgressDialogAndListsEveryFileItCouldNotTurn
     if (!root) failed.insert(failed.begin(), paths[1]);
     ASSERT_EQ(listed.size(), failed.size());
     for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].rfind(failed[i] + L": ", 0), 0u) << listed[i];
+    // The gone file is told as one that cannot be read.
+    EXPECT_EQ(listed[listed.size() - 2], paths[2] + L": " + GetFileErrorText(ImageFile::ERR_FILE_ACCESS, true));
     EXPECT_EQ(SizeOnDisk(paths[0]), std::make_pair(32, 64));
     EXPECT_EQ(SizeOnDisk(paths[1]), root ? std::make_pair(32, 64) : std::make_pair(64, 32));
 }

@@ -1,9 +1,12 @@
 // Turning the selected files on disk, losslessly, on the progress dialog's thread with
 // Stop: the list keeps drawing while large files are rewritten, and every file that could
 // not be turned is a "path: reason" line in the dialog.
+#include <unistd.h>
+
 #include "batch/ui/file_thumb_list.h"
 #include "browser/dialogs/multi_task_progress_dialog.h"
 #include "imagefile/lossless_transform.h"
+#include "platform/base/text_bytes.h"
 #include "ui/controls/dialog_controls.h"
 #include "ui/framework/file_helpers.h"
 
@@ -31,7 +34,9 @@ unsigned RotateTaskProc(MULTITASK_PARAM* param) {
             code = -1;
         }
         if (code != 0) {
-            param->dlg->AddMessage(path + L": " + GetFileErrorText(code, false));
+            // The access code says either; a file that cannot even be read is told as such.
+            const bool reading = ::access(platform::BytesFromWide(path).c_str(), R_OK) != 0;
+            param->dlg->AddMessage(path + L": " + GetFileErrorText(code, reading));
         } else {
             ++task->turned;
             std::lock_guard<std::recursive_mutex> hold(task->list->items_lock);
