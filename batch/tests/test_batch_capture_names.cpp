@@ -106,12 +106,7 @@ protected:
         params_.output.folder = Wide(Out());
         params_.output.filename = L"$Y$M$D_$h$m$s";
         params_.output.format.file_type = 1;
-        LVCTRL::BATCH_RUN run;
-        run.params = &params_;
-        LVCTRL::BuildBatchItems(params_, files, run);
-        RecordingSink sink;
-        LVCTRL::RunBatchTask(run, sink, nullptr);
-        return sink.messages;
+        return RunFiles(params_, files);
     }
 
     LVCTRL::CBatchParams params_;
