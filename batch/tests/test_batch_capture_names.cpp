@@ -94,11 +94,11 @@ protected:
         EXPECT_TRUE(ImageFile::GetCaptureTime(time, record)) << path;
         return time;
     }
-    static std::wstring DisplayTag(const std::string& path, unsigned short tag) {
+    // What the editor shows of a file's metadata, ExifTool's texts included.
+    static ImageFile::METADATA_DISPLAY_MAPS DisplayTexts(const std::string& path) {
         ImageFile::IMAGE_FILE_DATA record;
-        if (ImageFile::IMAGE_FILE_DATA::ReadImageInfo(record, Wide(path).c_str()) != 0) return L"?";
-        const auto it = record.displayTexts.tags.find(tag);
-        return it == record.displayTexts.tags.end() ? L"" : it->second;
+        EXPECT_EQ(ImageFile::IMAGE_FILE_DATA::ReadImageInfo(record, Wide(path).c_str()), 0) << path;
+        return record.displayTexts;
     }
 
     // Converts the files to JPEG named "$Y$M$D_$h$m$s"; the run's lines.
@@ -141,11 +141,19 @@ TEST_F(CaptureNames, TheListReadsEachDateAsTheEditorDoesAndTheNamesFollowIt) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesUnder(Out()), expected);
 
-    // The dates and camera tags went along: each output reads the input's capture time.
+    // The metadata went along: each output reads the input's capture time, camera and
+    // date tags, IPTC and XMP texts.
     for (size_t i = 0; i < kDatedFiles.size(); ++i) {
         const std::string in = In(kDatedFiles[i].name), out = Out(std::string(kDatedFiles[i].expected) + ".jpg");
-        EXPECT_TRUE(EditorCaptureTime(out) == EditorCaptureTime(in)) << out;
-        for (unsigned short tag : {271, 272, 36867, 36868, 306}) EXPECT_EQ(DisplayTag(out, tag), DisplayTag(in, tag));
+        SCOPED_TRACE(out);
+        EXPECT_TRUE(EditorCaptureTime(out) == EditorCaptureTime(in));
+        const ImageFile::METADATA_DISPLAY_MAPS before = DisplayTexts(in), after = DisplayTexts(out);
+        for (unsigned short tag : {271, 272, 36867, 36868, 36881, 37521, 306}) {
+            const auto a = before.tags.find(tag), b = after.tags.find(tag);
+            EXPECT_EQ(a == before.tags.end() ? L"" : a->second, b == after.tags.end() ? L"" : b->second) << tag;
+        }
+        EXPECT_EQ(after.iptc, before.iptc);
+        EXPECT_EQ(after.xmp, before.xmp);
     }
 }
 
