@@ -25,6 +25,7 @@ unsigned RotateTaskProc(MULTITASK_PARAM* param) {
     const int total = static_cast<int>(task->paths.size());
     for (int i = 0; i < total && !param->dlg->IsStopRequested(); ++i) {
         const std::wstring& path = task->paths[size_t(i)];
+        param->dlg->SetItemProgress(i, total, path);  // named while it is rewritten
         int code;
         try {
             code = ImageFile::LosslessTransform(
