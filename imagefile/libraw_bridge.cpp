@@ -18,7 +18,7 @@
 #include "imagefile/metadata_writer.h"
 #include "imagefile/temp_file.h"
 #include "imageprocess/image_buffer.h"
-#include "imageprocess/row_executor.h"
+#include "imageprocess/row_bands.h"
 #include "utils/matrix.h"
 #include "utils/text_functions.h"
 
@@ -258,14 +258,16 @@ bool LibRawEx::copyWithoutPreMul(unsigned char* scan0, int stride) {
 void LibRawEx::scale_colors_loop(float scale_mul[4]) {
     const unsigned* black = imgdata.color.cblack;
     if (imgdata.image == nullptr || (black[4] && black[5])) return LibRaw::scale_colors_loop(scale_mul);
-    // LibRaw leaves a sample of 0 alone, which the clamp gives as well.
+    // LibRaw leaves a sample of 0 alone, which the clamp to 0 gives as well. Its product is
+    // cut to a whole number and clamped; one past the range of int (a white level just
+    // above the black level) is full scale here, where LibRaw's conversion is undefined.
     const int width = imgdata.sizes.iwidth;
     incomplete_ |= !ForImageRows(imgdata, [&](int top, int bottom) {
         ushort(*p)[4] = imgdata.image + size_t(top) * size_t(width);
         for (size_t i = 0, n = size_t(bottom - top) * size_t(width); i < n; ++i) {
             for (int c = 0; c < 4; ++c) {
-                const int v = int(float(int(p[i][c]) - int(black[c])) * scale_mul[c]);
-                p[i][c] = ushort(std::clamp(v, 0, 65535));
+                const float v = float(int(p[i][c]) - int(black[c])) * scale_mul[c];
+                p[i][c] = v >= 65535.0f ? 65535 : v >= 1.0f ? ushort(v) : 0;
             }
         }
     });

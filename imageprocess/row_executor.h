@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <type_traits>
 
 #include "imageprocess/geometry.h"
 #include "imageprocess/image_buffer.h"
@@ -104,20 +103,6 @@ bool ParallelRowsPair(RowBandPairCallback callback, bool rows, CImageDataInfo& t
                       const CImageDataInfo& source, int source_x, int source_y, void* user_data,
                       const CSelectedRegion* region, int region_x, int region_y,
                       ProgressCallback progress);
-
-// Runs body(top, bottom) on the row executor over row bands of a 16-bit image of
-// `channels` samples a pixel, rows `stride` bytes apart (positive); false as
-// ParallelRows16.
-template <class Body>
-bool ParallelRowBands16(int width, int height, int channels, int stride, void* pixels, Body&& body) {
-    auto band = [](int, const IntRect* rect, int, int, int, int, int, unsigned char*, void* user,
-                   const CSelectedRegion*, int, int, ProgressCallback) {
-        (*static_cast<const std::remove_cvref_t<Body>*>(user))(rect->top, rect->bottom);
-        return true;
-    };
-    return ParallelRows16(band, true, width, height, channels, stride, pixels,
-                          const_cast<void*>(static_cast<const void*>(&body)), nullptr, nullptr);
-}
 
 // Raw buffers with a four-channel target (bytes per channel 2: 16-bit, anything
 // else 8-bit): row bands, no user data, no region, no progress.
