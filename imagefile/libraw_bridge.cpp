@@ -247,8 +247,10 @@ bool LibRawEx::copyWithoutPreMul(unsigned char* scan0, int stride) {
     return ImageProcess::ParallelRowBands16(width, height, colors, stride, scan0, [&](int top, int bottom) {
         for (int row = top; row < bottom; ++row) {
             ushort* out = reinterpret_cast<ushort*>(scan0 + size_t(row) * size_t(stride));
+            // Along an output row LibRaw's turn steps evenly through its image.
+            const ptrdiff_t first = flip_index(row, 0), step = width > 1 ? flip_index(row, 1) - first : 0;
             for (int col = 0; col < width; ++col) {
-                const ushort* in = imgdata.image[flip_index(row, col)];
+                const ushort* in = imgdata.image[first + step * col];
                 for (int c = 0; c < colors; ++c) *out++ = curve[balanced ? WithoutPreMul(in[c], factor[c]) : in[c]];
             }
         }
@@ -259,14 +261,14 @@ void LibRawEx::scale_colors_loop(float scale_mul[4]) {
     const unsigned* black = imgdata.color.cblack;
     if (imgdata.image == nullptr || (black[4] && black[5])) return LibRaw::scale_colors_loop(scale_mul);
     // LibRaw leaves a sample of 0 alone, which the clamp to 0 gives as well. Its product is
-    // cut to a whole number and clamped; one past the range of int (a white level just
-    // above the black level) is full scale here, where LibRaw's conversion is undefined.
+    // cut to a whole number and clamped. Where LibRaw's sums are undefined (a product past
+    // the range of int, a black level past it) a sample is full scale or 0 here.
     const int width = imgdata.sizes.iwidth;
     incomplete_ |= !ForImageRows(imgdata, [&](int top, int bottom) {
         ushort(*p)[4] = imgdata.image + size_t(top) * size_t(width);
         for (size_t i = 0, n = size_t(bottom - top) * size_t(width); i < n; ++i) {
             for (int c = 0; c < 4; ++c) {
-                const float v = float(int(p[i][c]) - int(black[c])) * scale_mul[c];
+                const float v = float(int64_t(p[i][c]) - int64_t(black[c])) * scale_mul[c];
                 p[i][c] = v >= 65535.0f ? 65535 : v >= 1.0f ? ushort(v) : 0;
             }
         }

@@ -385,19 +385,21 @@ TEST(ScaleColorsLoopTest, BlackLevelStepGivesLibRawsOwnBits) {
         EXPECT_EQ(std::memcmp(parallel.imgdata.image, serial.imgdata.image, size_t(37) * 160 * 8), 0);
     }
 
-    // A product past the range of int (LibRaw's own conversion is undefined there) is
-    // full scale; a sample at or below the black level stays 0.
+    // Where LibRaw's own sums are undefined: a product past the range of int is full
+    // scale, a black level past it or a multiplier that is not a number gives 0; a sample
+    // at or below the black level stays 0.
     Probe<LibRawEx> raw;
     auto& d = raw.imgdata;
     d.sizes.iwidth = 2;
     d.sizes.iheight = 1;
     d.color.cblack[0] = d.color.cblack[1] = 100;
+    d.color.cblack[2] = 0x80000000u;
     d.image = static_cast<ushort(*)[4]>(calloc(2, sizeof(*d.image)));
     const ushort in[2][4] = {{4000, 100, 0, 1}, {90, 65535, 7, 0}};
     std::memcpy(d.image, in, sizeof in);
     float huge[4] = {1e7f, 1e7f, 1e7f, std::nanf("")};
     raw.ScaleColors(huge);
-    const ushort out[2][4] = {{65535, 0, 0, 0}, {0, 65535, 65535, 0}};
+    const ushort out[2][4] = {{65535, 0, 0, 0}, {0, 65535, 0, 0}};
     EXPECT_EQ(std::memcmp(d.image, out, sizeof out), 0);
 }
 
