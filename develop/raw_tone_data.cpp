@@ -133,8 +133,11 @@ bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int t
 
 bool FinishRawToneData(RAW_TONE_DATA& record, const CImageDataInfo& target, bool hdr) {
     HISTOGRAM histogram;
-    if (!ComputeHistogram(histogram, target, false, false)) return false;
+    return ComputeHistogram(histogram, target, false, false) && FinishRawToneData(record, histogram, hdr);
+}
 
+bool FinishRawToneData(RAW_TONE_DATA& record, const HISTOGRAM& histogram, bool hdr) {
+    if (histogram.bin_mode != 1 || !histogram.tables[0]) return false;
     record.source_kind = 1;
     record.black = 0.0f;
     record.white = 1.0f;

@@ -84,6 +84,9 @@ bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImag
 // beforehand), then, once every row is, the record from the whole target.
 bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr);
 bool FinishRawToneData(RAW_TONE_DATA& record, const CImageDataInfo& target, bool hdr);
+// The same from the target's histogram (65536 bins, BT.601 luminance), counted
+// by the caller, for example run by run while the rows are pre-toned.
+bool FinishRawToneData(RAW_TONE_DATA& record, const HISTOGRAM& histogram, bool hdr);
 // The same for a source of any format that ConvertPixels takes: converted from
 // `profile` into a temporary 16-bit 3-channel CameraRGB image first (a plain
 // conversion of depth and channels when no transform is needed).

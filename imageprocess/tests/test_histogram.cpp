@@ -119,6 +119,45 @@ TEST_F(HistogramTest, MatchesAPlainCountForOneThreeAndSixteenProcessors) {
     }
 }
 
+// Rows counted run by run, in runs of any size (some too small for every band),
+// give the whole image's count; a range outside the image counts nothing.
+TEST_F(HistogramTest, CountedRunByRunGivesTheWholeImagesCount) {
+    constexpr int W = 173, H = 301;
+    CImageDataInfo image(W, H, 3, 2, IMAGE_STORAGE_BUFFER);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> any(0, 65535);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) SetPixel(image, x, y, any(rng), any(rng) / 2, any(rng));
+    const std::vector<int> splits[] = {{0, H}, {0, 1, 37, 200, H}, {0, 16, 32, 48, 290, H}};
+    for (unsigned processors : {1u, 3u, 8u}) {
+        platform::SetProcessorCountOverride(processors);
+        for (bool bins256 : {true, false}) {
+            HISTOGRAM whole;
+            ASSERT_TRUE(ImageProcess::ComputeHistogram(whole, image, bins256, false));
+            for (const std::vector<int>& split : splits) {
+                ImageProcess::HistogramCounter counter(bins256, false);
+                EXPECT_FALSE(counter.Count(image, -1, 10));
+                EXPECT_FALSE(counter.Count(image, 10, H + 1));
+                EXPECT_FALSE(counter.Count(image, 10, 10));
+                for (size_t k = 0; k + 1 < split.size(); ++k)
+                    ASSERT_TRUE(counter.Count(image, split[k], split[k + 1]));
+                HISTOGRAM h;
+                ASSERT_TRUE(counter.Finish(h));
+                SCOPED_TRACE(testing::Message() << processors << " processors, " << split.size() - 1 << " runs");
+                EXPECT_EQ(h.bin_count, whole.bin_count);
+                EXPECT_EQ(h.pixel_count, W * H);
+                EXPECT_TRUE(
+                    std::equal(whole.storage.data, whole.storage.data + whole.storage.count, h.storage.data));
+                for (int t = 0; t < 4; ++t) {
+                    EXPECT_EQ(h.peaks[t], whole.peaks[t]);
+                    EXPECT_EQ(h.ranges[t][0], whole.ranges[t][0]);
+                    EXPECT_EQ(h.ranges[t][1], whole.ranges[t][1]);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(HistogramTest, RefusesImagesItCannotReadAndKeepsThePreviousCounts) {
     CImageDataInfo good(8, 8, 3, 2, IMAGE_STORAGE_BUFFER);
     FillImage(good, 1000, 2000, 3000);
