@@ -128,6 +128,17 @@ bool HistogramCounter::Count(const CImageDataInfo& image, int top, int bottom) {
     return true;
 }
 
+bool HistogramCounter::CountBand(int band, const IntRect& rect, int channels, int stride,
+                                 const unsigned char* pixels) {
+    if (!slots_ || band < 1 || band > kSlots || channels < 3 || !pixels) return false;
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return true;
+    if (!HistogramRows16(band, &rect, 0, 0, channels, 0, stride, const_cast<unsigned char*>(pixels), slots_.get(),
+                         nullptr, 0, 0, nullptr))
+        return false;
+    pixels_ += int64_t(rect.right - rect.left) * (rect.bottom - rect.top);
+    return true;
+}
+
 bool HistogramCounter::Finish(HISTOGRAM& histogram) const {
     if (!slots_) return false;
     histogram.Reset(!bins256_);
@@ -140,7 +151,7 @@ bool HistogramCounter::Finish(HISTOGRAM& histogram) const {
     }
     histogram.UpdatePeaks();
     histogram.UpdateRanges();
-    histogram.pixel_count = static_cast<int>(pixels_);
+    histogram.pixel_count = static_cast<int>(pixels_.load());
     return true;
 }
 

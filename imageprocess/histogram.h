@@ -4,6 +4,7 @@
 // calling thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -68,6 +69,11 @@ public:
     // ComputeHistogram). False, nothing counted, for another image or a range
     // outside it, or when counting fails.
     bool Count(const CImageDataInfo& image, int top, int bottom);
+    // From inside a band callback of the row executor, band `band` (1..16) of
+    // its call: counts the band's rectangle of the rows it was handed (16-bit,
+    // at least 3 channels, row y at pixels + y x stride). Bands of one call may
+    // count at once; calls follow each other.
+    bool CountBand(int band, const IntRect& rect, int channels, int stride, const unsigned char* pixels);
     // The counts so far into `histogram`, with its peaks, ranges and pixel count.
     // False, the histogram unchanged, when its tables cannot be had.
     bool Finish(HISTOGRAM& histogram) const;
@@ -75,7 +81,7 @@ public:
 private:
     std::unique_ptr<HistogramSlot[]> slots_;
     bool bins256_;
-    int64_t pixels_ = 0;
+    std::atomic<int64_t> pixels_{0};
 };
 
 // The band callback of ComputeHistogram; user data: its 16 band slots.

@@ -99,8 +99,7 @@ void CDevelopWhileDecoding::Run() {
                 develop_.width, end - top, 3, 2, develop_.stride, develop_.GetPixels() + int64_t(top) * develop_.stride,
                 decoded.width, decoded.height, decoded.channels, decoded.bytes_per_channel, decoded.stride,
                 decoded.GetPixels(), 0, top, set, nullptr) ||
-            !ImageProcess::PreToneRowRange(source_, develop_, top, end, hdr) ||
-            !counted_.Count(source_, top, end)) {
+            !ImageProcess::PreToneRowRange(source_, develop_, top, end, hdr, &counted_)) {
             run_failed_ = true;
             return;
         }
