@@ -117,7 +117,8 @@ int CDevelopWhileDecoding::Finish(RAW_TONE_DATA& tone) {
     Stop(false);
     if (run_failed_ || done_rows_ != decoded_->height) return -1;
     ImageProcess::HISTOGRAM histogram;
-    return counted_.Finish(histogram) && ImageProcess::FinishRawToneData(tone, histogram, record_.hdr != 0) ? 0 : -1;
+    const bool made = counted_.Finish(histogram) && ImageProcess::FinishRawToneData(tone, histogram, record_.hdr != 0);
+    return made ? 0 : -1;
 }
 
 }  // namespace LVCTRL

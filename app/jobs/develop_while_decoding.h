@@ -1,9 +1,10 @@
 // The develop source and the linear source of a photo made while it decodes: each
-// run of rows the codec finishes is converted to the working profile and pre-toned
-// on a thread of its own (the bands of both on the row executor), and counted for
-// the tone data's histogram, so the open waits for little more than the decode. The rows of the decoded picture already
-// converted are handed back to the system on the way, so that the three images
-// together hold no more memory than the two the open keeps.
+// run of rows the codec finishes is converted to the working profile, pre-toned and
+// counted for the tone data's histogram on a thread of its own (the bands on the
+// row executor), so the open waits for little more than the decode. The rows of
+// the decoded picture already converted are handed back to the system on the way,
+// so that the three images together hold no more memory than the two the open
+// keeps.
 #pragma once
 
 #include <condition_variable>
