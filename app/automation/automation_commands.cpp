@@ -320,6 +320,16 @@ void Browser(Writer& w, CPhotoBrowser& browser) {
     w.Bool(strip.Watching());
     w.Key("thumbnail_bytes");
     w.Uint64(strip.ThumbnailBytes());
+    // Steady-clock milliseconds (the clock of Python's time.monotonic); -1 until it happened.
+    const auto& times = strip.PaintTimes();
+    const std::pair<const char*, std::chrono::steady_clock::time_point> moments[] = {
+        {"folder_change_ms", times.change}, {"first_cells_ms", times.cells}, {"first_thumbnails_ms", times.thumbnails}};
+    for (const auto& [key, moment] : moments) {
+        w.Key(key);
+        w.Double(moment == std::chrono::steady_clock::time_point{}
+                     ? -1.0
+                     : std::chrono::duration<double, std::milli>(moment.time_since_epoch()).count());
+    }
     w.Key("back_enabled");
     w.Bool(browser.back_button.m_hWnd && browser.back_button.IsWindowEnabled());
     w.Key("forward_enabled");
