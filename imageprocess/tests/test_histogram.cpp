@@ -29,6 +29,14 @@ void FillImage(CImageDataInfo& image, uint16_t b, uint16_t g, uint16_t r) {
         for (int x = 0; x < image.width; ++x) SetPixel(image, x, y, b, g, r);
 }
 
+// Random samples, green kept below 65536 / green_scale.
+void FillRandom(CImageDataInfo& image, unsigned seed, int green_scale) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> any(0, 65535);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) SetPixel(image, x, y, any(rng), any(rng) / green_scale, any(rng));
+}
+
 class HistogramTest : public ::testing::Test {
 protected:
     void TearDown() override { platform::SetProcessorCountOverride(0); }
@@ -83,10 +91,7 @@ TEST_F(HistogramTest, LuminanceOfGreysIsTheGrey) {
 TEST_F(HistogramTest, MatchesAPlainCountForOneThreeAndSixteenProcessors) {
     constexpr int W = 211, H = 403;
     CImageDataInfo image(W, H, 4, 2, IMAGE_STORAGE_BUFFER);
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> any(0, 65535);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) SetPixel(image, x, y, any(rng), any(rng) / 3, any(rng));
+    FillRandom(image, 11, 3);
     for (bool bins256 : {true, false}) {
         for (bool romm : {false, true}) {
             const int shift = bins256 ? 8 : 0;
@@ -124,10 +129,7 @@ TEST_F(HistogramTest, MatchesAPlainCountForOneThreeAndSixteenProcessors) {
 TEST_F(HistogramTest, CountedRunByRunGivesTheWholeImagesCount) {
     constexpr int W = 173, H = 301;
     CImageDataInfo image(W, H, 3, 2, IMAGE_STORAGE_BUFFER);
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<int> any(0, 65535);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) SetPixel(image, x, y, any(rng), any(rng) / 2, any(rng));
+    FillRandom(image, 5, 2);
     const std::vector<int> splits[] = {{0, H}, {0, 1, 37, 200, H}, {0, 16, 32, 48, 290, H}};
     for (unsigned processors : {1u, 3u, 8u}) {
         platform::SetProcessorCountOverride(processors);
