@@ -30,7 +30,7 @@ PROGRAMS=(bench_imageops bench_filters bench_colour bench_retouch bench_raw benc
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVUE_BUILD_BENCH=ON \
   -DLUMIVUE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target "${PROGRAMS[@]}" bench_codec_memory bench_browser >/dev/null
+cmake --build "$BUILD" --target "${PROGRAMS[@]}" bench_codec_memory bench_browser bench_batch_list >/dev/null
 
 # As lumivue.sh starts the program; both sides of every job run with it.
 export GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
@@ -86,4 +86,15 @@ import json, sys
 ms = {run["name"].split("/")[1]: run["real_time"] for run in json.load(sys.stdin)["benchmarks"]}
 ours, theirs = ms["lumivue"], ms["vips"]
 print(f"\nall_thumbnails {ours:11.1f}     vips {theirs:10.1f} {ours / theirs:7.2f}  <= 1.0 " + ("met" if ours <= theirs else "MISSED"))
+'
+
+# 1,000 photos added to the batch input list against the editor's ReadImageInfo over them
+# one by one (target: ratio <= 1/3), and the memory 5,000 items add to the list (budget 300 MB).
+"$BUILD/bench/bench_batch_list" --benchmark_format=json 2>/dev/null | python3 -c '
+import json, sys
+runs = {run["name"].split("/iterations")[0]: run for run in json.load(sys.stdin)["benchmarks"]}
+ours, theirs = runs["BM_batch_list_add/lumivue"]["real_time"], runs["BM_batch_list_add/readimageinfo"]["real_time"]
+print(f"\nbatch_list_add {ours:11.1f} readimageinfo {theirs:10.1f} {ours / theirs:7.2f}  <= 0.33 " + ("met" if ours <= theirs / 3 else "MISSED"))
+rss = runs["BM_batch_list_memory"]["rss_mb"]
+print(f"batch_list_memory {rss:8.1f} MiB for 5,000 items  <= 300 " + ("met" if rss <= 300 else "MISSED"))
 '

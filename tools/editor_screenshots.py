@@ -11,8 +11,9 @@ dialog creating and updating a preset, the mask brush with a painted mask, (at 9
 the photo with each built-in preset applied by a double click, and on a 2560x1440 screen
 the ring of the largest mask brush (too big for a cursor: the window draws it), and the
 watermark step: the photo on its canvas, a simple frame with a round opening, outlines and
-a cast shadow, an image frame from a transparent picture, and the save options with the
-framed size, and the folder browser: the strip with a selection, the open photo framed and a
+a cast shadow, an image frame from a transparent picture, the layers' panels of a text, an
+image and a polygon layer, and the save options with the framed size, and the folder
+browser: the strip with a selection, the open photo framed and a
 cell's buttons, its menu and questions, the computer root, the metadata dialog over one and
 over three photos (both pages), the capture time's correction, a preset made, the progress
 with a file that could not be written, and the batch dialog's metadata edits. Each is taken by
@@ -514,6 +515,7 @@ def drive_watermark():
                  d["state"]["watermark"]["canvas"]["wm_quality"] == 1)
         settled(f)
         request(f, f"screenshot {out}/lumivue-watermark-{name}-{dpi}.png")
+    layer_shots(f, out, dpi, picture)
     request(f, "command 103")
     while request(f, "dump")["dialog"] is None:
         time.sleep(0.1)
@@ -525,6 +527,30 @@ def drive_watermark():
     time.sleep(0.5)
     if request(f, "dump")["dialog"] is not None:
         request(f, "dialog 7")
+
+
+def layer_shots(f, out, dpi, picture):
+    """The layers' block for a text, an image and a polygon layer, each added by its button,
+    with the frame block folded so that the layer's panels show whole."""
+    def visible(cls, text):
+        return lambda w: w.get("visible") and w["class"].endswith(cls) and w["text"] == text
+
+    tree = request(f, "dump")["window"]
+    frame = find_window(tree, lambda w: w.get("visible") and "collapsed" in w.get("state", {}) and w["text"] == "Frame")
+    if frame and not frame["state"]["collapsed"]:
+        click(frame["screen"][0] + frame["screen"][2] // 2, frame["screen"][1] + 12)
+        time.sleep(0.5)
+    for name, button in (("text", "wm_text"), ("image", "wm_image"), ("shape", "wm_poly")):
+        d = request(f, "dump")
+        before = d["state"]["watermark"]["history_index"]
+        if name == "image":
+            request(f, "file " + picture)
+        b = find_window(d["window"], visible("CImagePushButton", button))
+        click(b["screen"][0] + b["screen"][2] // 2, b["screen"][1] + b["screen"][3] // 2)
+        wait_for(f, lambda d: d["state"]["watermark"]["history_index"] == before + 1 and
+                 d["state"]["watermark"]["canvas"]["wm_quality"] == 1)
+        settled(f)
+        request(f, f"screenshot {out}/lumivue-watermark-layer-{name}-{dpi}.png")
 
 
 def strip_items(d):

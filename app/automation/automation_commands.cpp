@@ -257,6 +257,18 @@ void Watermark(Writer& w, CZNLumivueApp& app) {
     for (int value : app.settings.editor.shadowSliders) w.Int(value);
     w.EndArray();
     if (app.main_window) {
+        // Each layer's text as the canvas draws it: the tokens expanded for the photo.
+        const auto& info = app.main_window->left_panel.watermark.preview.file_info;
+        std::vector<WatermarkFrame::WATERMARK_LAYER> shown;
+        WatermarkFrame::WFPrepareWatermarkLayers(history.current.layers, shown, info ? &*info : nullptr);
+        w.Key("layer_texts");
+        w.StartArray();
+        for (const WatermarkFrame::WATERMARK_LAYER& layer : shown) {
+            const std::string text = Utf8(layer.text);
+            w.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
+        }
+        w.EndArray();
+        String(w, "last_wm_image_folder", Utf8(app.settings.editor.lastWatermarkImageFolder));
         const WatermarkFrame::CWFCanvas& canvas = app.main_window->wm_canvas;
         const WatermarkFrame::WF_CANVAS_STATUS status = canvas.Status();
         w.Key("canvas");
