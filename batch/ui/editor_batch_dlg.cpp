@@ -50,6 +50,14 @@ BOOL CBatchDlg::OnInitDialog() {
         if (edited.storage == picture.storage) picture.Swap(edited);
         else picture.CopyFrom(edited);
     });
+    // The pane widens the dialog: a size kept from before it may be too narrow now.
+    MINMAXINFO limits{};
+    OnGetMinMaxInfo(&limits);
+    RECT frame{};
+    GetWindowRect(&frame);
+    if (frame.right - frame.left < limits.ptMinTrackSize.x)
+        SetWindowPos(nullptr, 0, 0, limits.ptMinTrackSize.x, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     Relayout();
     return result;
 }
