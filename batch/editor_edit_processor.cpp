@@ -50,9 +50,16 @@ struct TILE_GRID {
 };
 thread_local TILE_GRID t_grid;
 
+// The tiles are sized from free memory, but at most this wide and high: the stop is read
+// between tiles, and a 24-MP photo in one tile would keep a stop waiting for seconds.
+constexpr int kMaxTileSide = 2048;
+
 void FillTileGrid(int width, int height) {
     fast_array<IntRect, 1> grid;
-    const int count = ComputeTileGridForMemory(grid, width, height, 6);
+    int count = ComputeTileGridForMemory(grid, width, height, 6);
+    if (count > 0 && (grid.data[0].right - grid.data[0].left > kMaxTileSide ||
+                      grid.data[0].bottom - grid.data[0].top > kMaxTileSide))
+        count = ComputeTileGrid(grid, kMaxTileSide, width, height);
     t_grid.width = width;
     t_grid.height = height;
     t_grid.tiles.assign(grid.data, grid.data + std::max(count, 0));
