@@ -8,8 +8,11 @@ virtual X server through the automation socket and xdotool:
   - the program's resident memory once the background thumbnail pass has ended;
   - the time from the `metadata` request over a folder of 1,000 of the photos (hard links)
     to the metadata dialog.
-The times are found by polling the dump, which lists every cell: at 10,000 cells each poll
-costs the program some milliseconds, so they are upper bounds.
+The first screen's times are the program's own: the strip notes on the monotonic clock when a
+folder change began and when its first full screen of cells, then of their thumbnails, was
+painted, and the dump reports them; the dump is first asked for once they are long past, since
+each dump (it lists every cell) holds the program's thread. The later times are found by
+polling the dump, so they are upper bounds.
 
 Usage: browser_fps.py BUILD_DIR FOLDER   (needs xvfb-run, xrdb, xdotool and openbox)
 """
@@ -73,24 +76,23 @@ def drive():
     request(f, "idle")
     # `file` answers the open dialog that File > Open (100) shows.
     request(f, "file " + os.path.join(folder, "img1.jpg"))
+    sent = time.monotonic()
     start = time.time()
     request(f, "command 100")
-    strip = None
-    cells_at = thumbs_at = None
+    # No dump while the first screen is on its way: it would hold the program's thread.
+    time.sleep(3)
+    browser = None
     while time.time() - start < 60:
-        d = request(f, "dump")
-        if d["state"]["browser"]["folder"].rstrip("/") == folder.rstrip("/"):
-            if strip is None:
-                strip, bar = strip_window(f)
-            shown = first_screen(d, strip)
-            if shown and cells_at is None:
-                cells_at = time.time() - start
-            if shown and all(i["thumbnail"] for i in shown if i["name"].endswith(".jpg")):
-                thumbs_at = time.time() - start
-                break
-        time.sleep(0.02)
-    print(f"{count} photos: first screen of cells {cells_at:.2f} s after the open, "
-          f"its thumbnails {thumbs_at:.2f} s ({len(shown)} cells)")
+        browser = request(f, "dump")["state"]["browser"]
+        if browser["folder"].rstrip("/") == folder.rstrip("/") and browser["first_thumbnails_ms"] >= 0:
+            break
+        time.sleep(0.5)
+    strip, bar = strip_window(f)
+    shown = first_screen(request(f, "dump"), strip)
+    change, cells, thumbs = (browser[k] / 1000 for k in ("folder_change_ms", "first_cells_ms", "first_thumbnails_ms"))
+    print(f"{count} photos: first screen of cells painted {cells - sent:.3f} s after the open was asked for "
+          f"({cells - change:.3f} s after the folder change began, {change - sent:.3f} s into the open), "
+          f"its thumbnails {thumbs - sent:.3f} s ({thumbs - change:.3f} s after the change; {len(shown)} cells)")
 
     # The background pass is over when the held thumbnails stop changing (all of them, or
     # the budget's worth).

@@ -97,11 +97,12 @@ struct CThumbnailThread::State {
     bool ended = false;
     uint64_t generation = 0;  // counts the replacements of all work
     // What was delivered since the last replacement: a cell the view asked for first is
-    // not decoded again when the folder request reaches it.
+    // not decoded again when the folder request reaches it. The view's own requests are
+    // always served: a cell whose thumbnail was evicted asks again with no stamp.
     std::unordered_map<uint64_t, FILE_STAMP> delivered;
 
     void Loop();
-    void Handle(const std::wstring& folder, const THUMBNAIL_REQUEST_ITEM& entry, uint64_t taken);
+    void Handle(const std::wstring& folder, const THUMBNAIL_REQUEST_ITEM& entry, uint64_t taken, bool for_view);
 };
 
 void CThumbnailThread::State::Loop() {
@@ -122,8 +123,9 @@ void CThumbnailThread::State::Loop() {
         front.entries.pop_front();
         busy = true;
         const uint64_t taken = generation;
+        const bool for_view = has_priority;
         guard.unlock();
-        Handle(folder, entry, taken);
+        Handle(folder, entry, taken, for_view);
         guard.lock();
         busy = false;
     }
@@ -132,11 +134,11 @@ void CThumbnailThread::State::Loop() {
 }
 
 void CThumbnailThread::State::Handle(const std::wstring& folder, const THUMBNAIL_REQUEST_ITEM& entry,
-                                     uint64_t taken) {
+                                     uint64_t taken, bool for_view) {
     const std::wstring path = PathInFolder(folder, entry.name);
     FILE_STAMP before;
     if (!ReadFileStamp(path, before) || before == entry.known) return;
-    {
+    if (!for_view) {
         std::lock_guard<std::mutex> guard(lock);
         const auto done = delivered.find(entry.serial);
         if (taken == generation && done != delivered.end() && done->second == before) return;

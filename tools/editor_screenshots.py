@@ -11,10 +11,15 @@ dialog creating and updating a preset, the mask brush with a painted mask, (at 9
 the photo with each built-in preset applied by a double click, and on a 2560x1440 screen
 the ring of the largest mask brush (too big for a cursor: the window draws it), and the
 watermark step: the photo on its canvas, a simple frame with a round opening, outlines and
-a cast shadow, an image frame from a transparent picture, and the save options with the
-framed size. Each is taken by the program itself through its automation socket.
+a cast shadow, an image frame from a transparent picture, the layers' panels of a text, an
+image and a polygon layer, and the save options with the framed size, and the folder
+browser: the strip with a selection, the open photo framed and a
+cell's buttons, its menu and questions, the computer root, the metadata dialog over one and
+over three photos (both pages), the capture time's correction, a preset made, the progress
+with a file that could not be written, and the batch dialog's metadata edits. Each is taken by
+the program itself through its automation socket.
 
-Usage: editor_screenshots.py BUILD_DIR OUT_DIR [--watermark-only]
+Usage: editor_screenshots.py BUILD_DIR OUT_DIR [--watermark-only | --browser-only]
 (needs xvfb-run, xrdb, xdotool and openbox)
 """
 import json
@@ -510,6 +515,7 @@ def drive_watermark():
                  d["state"]["watermark"]["canvas"]["wm_quality"] == 1)
         settled(f)
         request(f, f"screenshot {out}/lumivue-watermark-{name}-{dpi}.png")
+    layer_shots(f, out, dpi, picture)
     request(f, "command 103")
     while request(f, "dump")["dialog"] is None:
         time.sleep(0.1)
@@ -523,6 +529,209 @@ def drive_watermark():
         request(f, "dialog 7")
 
 
+def layer_shots(f, out, dpi, picture):
+    """The layers' block for a text, an image and a polygon layer, each added by its button,
+    with the frame block folded so that the layer's panels show whole."""
+    def visible(cls, text):
+        return lambda w: w.get("visible") and w["class"].endswith(cls) and w["text"] == text
+
+    tree = request(f, "dump")["window"]
+    frame = find_window(tree, lambda w: w.get("visible") and "collapsed" in w.get("state", {}) and w["text"] == "Frame")
+    if frame and not frame["state"]["collapsed"]:
+        click(frame["screen"][0] + frame["screen"][2] // 2, frame["screen"][1] + 12)
+        time.sleep(0.5)
+    for name, button in (("text", "wm_text"), ("image", "wm_image"), ("shape", "wm_poly")):
+        d = request(f, "dump")
+        before = d["state"]["watermark"]["history_index"]
+        if name == "image":
+            request(f, "file " + picture)
+        b = find_window(d["window"], visible("CImagePushButton", button))
+        click(b["screen"][0] + b["screen"][2] // 2, b["screen"][1] + b["screen"][3] // 2)
+        wait_for(f, lambda d: d["state"]["watermark"]["history_index"] == before + 1 and
+                 d["state"]["watermark"]["canvas"]["wm_quality"] == 1)
+        settled(f)
+        request(f, f"screenshot {out}/lumivue-watermark-layer-{name}-{dpi}.png")
+
+
+def strip_items(d):
+    return {i["name"]: i for i in d["state"]["browser"]["items"]}
+
+
+def centre(node):
+    x, y, w, h = node["screen"]
+    return x + w // 2, y + h // 2
+
+
+def dialog_titled(title):
+    return lambda d: d["dialog"] is not None and d["dialog"]["title"] == title
+
+
+def dialog_control(d, control_id):
+    return find_window(d["dialog"]["tree"], lambda w: w["id"] == control_id and w["visible"])
+
+
+def click_control(f, title, control_id):
+    """A click on the control of the dialog titled `title`, once it shows."""
+    d = wait_for(f, lambda d: dialog_titled(title)(d) and dialog_control(d, control_id))
+    click(*centre(dialog_control(d, control_id)))
+
+
+def shoot(f, out, name, dpi):
+    settled(f)
+    request(f, f"screenshot {out}/lumivue-browser-{name}-{dpi}.png")
+
+
+def strip_menu(f, cell, text):
+    """The strip's menu on a cell, and the item with that text chosen (None: left open)."""
+    x, y = centre(strip_items(request(f, "dump"))[cell])
+    xdo("mousemove", x, y, "sleep", "0.2", "click", "3")
+    d = wait_for(f, lambda d: len(d["popup_items"]) > 0)
+    if text is None:
+        return
+    entry = next(e for e in d["popup_items"] if e["text"] == text)
+    xdo("mousemove", entry["x"], entry["y"], "sleep", "0.2", "click", "1")
+
+
+def metadata_pages(f, out, title, name, dpi):
+    """Both pages of the metadata dialog titled `title`: the shot information, then the
+    description (the tab bar's second tab, reached with the keyboard)."""
+    wait_for(f, lambda d: dialog_titled(title)(d) and dialog_control(d, 2001))
+    shoot(f, out, f"{name}-shot", dpi)
+    tab = dialog_control(request(f, "dump"), 1004)
+    x, y, w, h = tab["screen"]
+    xdo("mousemove", x + 12, y + 8, "click", "1", "sleep", "0.2", "key", "Right")
+    shoot(f, out, f"{name}-description", dpi)
+    xdo("key", "Left")
+
+
+def drive_browser():
+    """The folder strip of the bottom panel and the metadata dialogs over its photos."""
+    out, dpi, home = os.environ["OUT"], os.environ["DPI"], os.environ["LUMIVUE_HOME"]
+    photos = os.path.join(home, "photos")
+    subprocess.run([os.environ["PHOTO_FOLDER"], photos, "24", "800", "600"], check=True)
+    for name in ("Holiday", "Studio"):
+        os.mkdir(os.path.join(photos, name))
+    # A raw file by its name (rotation asks about it), whose content no decoder takes.
+    with open(os.path.join(photos, "a-raw.dng"), "wb") as raw:
+        raw.write(b"II*\0 not a raw")
+    exiftool = subprocess.run(["sh", "-c", "command -v exiftool"], capture_output=True).returncode == 0
+    if exiftool:
+        for index, artist in ((1, "Ann"), (2, "Bob"), (3, "Ann")):
+            subprocess.run(["exiftool", "-q", "-overwrite_original", f"-Artist={artist}", "-Copyright=Studio North",
+                            "-DateTimeOriginal=2023:03:26 01:15:00", os.path.join(photos, f"img{index}.jpg")],
+                           check=True)
+    f = connect()
+    request(f, "file " + os.path.join(photos, "img3.jpg"))
+    request(f, "command 100")
+    wait_for(f, lambda d: d["state"]["browser"]["folder"] == photos and
+             all(i["thumbnail"] for i in d["state"]["browser"]["items"][:8] if i["name"].startswith("img")))
+    # The strip: two photos selected, the open one framed, the pointer on a third with its buttons.
+    items = strip_items(request(f, "dump"))
+    click(*centre(items["img5.jpg"]))
+    x, y = centre(items["img7.jpg"])
+    xdo("mousemove", x, y, "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+    x, y = centre(items["img6.jpg"])
+    xdo("mousemove", x, y, "sleep", "0.3", "mousemove", x + 1, y + 1)
+    shoot(f, out, "strip", dpi)
+    # The pointer on a cell's command button: its name in the label.
+    left, top = items["img6.jpg"]["screen"][:2]
+    inset = items["img6.jpg"]["screen"][3] * 4 // 100
+    xdo("mousemove", left + inset + 8 * int(dpi) // 96, top + inset + 8 * int(dpi) // 96)
+    shoot(f, out, "strip-button", dpi)
+    strip_menu(f, "img7.jpg", None)
+    shoot(f, out, "menu", dpi)
+    xdo("key", "Escape")
+    # The questions: trash, rename, and a raw file among the photos to turn.
+    strip_menu(f, "img7.jpg", "Move to Trash")
+    wait_for(f, lambda d: d["dialog"] is not None)
+    shoot(f, out, "question-trash", dpi)
+    request(f, "dialog 7")
+    click(*centre(strip_items(request(f, "dump"))["img7.jpg"]))
+    strip_menu(f, "img7.jpg", "Rename\u2026")
+    wait_for(f, lambda d: d["dialog"] is not None)
+    shoot(f, out, "question-rename", dpi)
+    request(f, "dialog 2")
+    items = strip_items(wait_for(f, lambda d: d["dialog"] is None))
+    click(*centre(items["img8.jpg"]))
+    x, y = centre(items["a-raw.dng"])
+    xdo("mousemove", x, y, "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+    strip_menu(f, "img8.jpg", "Rotate Right")
+    wait_for(f, lambda d: d["dialog"] is not None)
+    shoot(f, out, "question-raw", dpi)
+    request(f, "dialog 7")
+    wait_for(f, lambda d: d["dialog"] is None)
+    # The computer root: up from the photos' folder until the root view shows.
+    bar = find_window(request(f, "dump")["window"], lambda w: w["class"].endswith("CImagePushButton") and
+                      w["id"] == 1002 and w["visible"] and w["screen"][1] > 600)
+    while request(f, "dump")["state"]["browser"]["folder"] != "<COMPUTER>":
+        click(*centre(bar))
+        time.sleep(0.3)
+    shoot(f, out, "root", dpi)
+
+    # Metadata of one photo and of three (the creators differ), both pages each.
+    request(f, "metadata " + os.path.join(photos, "img4.jpg"))
+    metadata_pages(f, out, "Metadata", "metadata-1", dpi)
+    request(f, "dialog 2")
+    wait_for(f, lambda d: d["dialog"] is None)
+    three = [os.path.join(photos, f"img{i}.jpg") for i in (1, 2, 3)]
+    request(f, "metadata " + "\t".join(three))
+    metadata_pages(f, out, "Metadata (3)", "metadata-3", dpi)
+    # The capture time's correction.
+    click_control(f, "Metadata (3)", 2075)
+    click_control(f, "Correct Capture time", 1002)
+    shoot(f, out, "capture-time", dpi)
+    request(f, "dialog 2")
+    # A preset made of the copyright: its name, then the fields it keeps.
+    click_control(f, "Metadata (3)", 1001)
+    d = wait_for(f, lambda d: d["dialog"] is not None and d["dialog"]["title"] != "Metadata (3)" and
+                 dialog_control(d, 1000))
+    prompt = d["dialog"]["title"]
+    click_control(f, prompt, 1000)
+    xdo("key", "ctrl+a", "type", "--delay", "30", "Studio set")
+    click_control(f, prompt, 1)
+    wait_for(f, dialog_titled("Create Preset"))
+    shoot(f, out, "preset-create", dpi)
+    request(f, "dialog 2")
+    # The second photo cannot be written: the progress lists it, Retry offered.
+    click_control(f, "Metadata (3)", 2001)
+    xdo("key", "ctrl+a", "type", "--delay", "30", "Studio 2024")
+    os.rename(three[1], three[1] + ".away")
+    click_control(f, "Metadata (3)", 1007)
+    wait_for(f, lambda d: d["dialog"] is not None and dialog_control(d, 4), 120)
+    shoot(f, out, "progress-failures", dpi)
+    os.rename(three[1] + ".away", three[1])
+    # Closed, and the metadata dialog left without saving the rest again.
+    for _ in range(10):
+        d = request(f, "dump")
+        if d["dialog"] is None:
+            break
+        request(f, "dialog 7" if d["dialog"].get("message") else "dialog 2")
+        time.sleep(0.5)
+
+    # The batch dialog's metadata edits, from the strip's Batch… over a selection.
+    strip = find_window(request(f, "dump")["window"], lambda w: w["class"].endswith("CFolderPhotoList"))
+    while request(f, "dump")["state"]["browser"]["folder"] != photos:
+        xdo("mousemove", *centre(strip), "click", "8")  # back
+        time.sleep(0.3)
+    items = strip_items(request(f, "dump"))
+    click(*centre(items["img4.jpg"]))
+    strip_menu(f, "img4.jpg", "Batch\u2026")
+    d = wait_for(f, lambda d: d["dialog"] is not None and dialog_control(d, 1018))
+    batch = d["dialog"]["title"]
+    check = dialog_control(d, 1017)
+    if not check.get("checked", False):
+        click(*centre(check))
+    click_control(f, batch, 1018)
+    wait_for(f, lambda d: d["dialog"] is not None and d["dialog"]["title"] != batch)
+    shoot(f, out, "batch-metadata", dpi)
+    request(f, "dialog 2")
+    wait_for(f, dialog_titled(batch))
+    request(f, "dialog 2")
+    wait_for(f, lambda d: d["dialog"] is None)
+    # Nothing was changed: the program quits without a question.
+    request(f, "command 107")
+
+
 def session(build, out, photo, dpi, screen, drive_mode, tools):
     """One virtual X session at `dpi` on a `screen` (WxH) screen, driven by `drive_mode`,
     with settings.xml holding `tools` (tool options)."""
@@ -531,6 +740,7 @@ def session(build, out, photo, dpi, screen, drive_mode, tools):
         with open(os.path.join(home, "settings.xml"), "w") as settings:
             settings.write(f"<settings><show_help_startup>0</show_help_startup>{tools}</settings>")
         env = dict(os.environ, DPI=dpi, OUT=out, PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable,
+                   PHOTO_FOLDER=os.path.join(build, "tools", "photo_folder"), XDG_CACHE_HOME=os.path.join(home, "cache"),
                    SCRIPT=os.path.abspath(__file__), PROGRAM=os.path.join(build, "bin", "zn-lumivue"),
                    LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"), DRIVE=drive_mode)
         subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {screen}x24 -dpi {dpi} -noreset",
@@ -547,14 +757,22 @@ def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--drive-watermark":
         drive_watermark()
         return
+    if len(sys.argv) > 1 and sys.argv[1] == "--drive-browser":
+        drive_browser()
+        return
     build, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.makedirs(out, exist_ok=True)
     photo = os.path.join(out, "scene.png")
     subprocess.run([os.path.join(build, "tools", "imgview", "imgview"), "--write-scene", "landscape", "3000", "2000",
                     photo], check=True)
-    for dpi in ("96", "144"):
-        session(build, out, photo, dpi, "1920x1200", "--drive-watermark", "")
+    if "--browser-only" not in sys.argv[3:]:
+        for dpi in ("96", "144"):
+            session(build, out, photo, dpi, "1920x1200", "--drive-watermark", "")
     if "--watermark-only" in sys.argv[3:]:
+        return
+    for dpi in ("96", "144"):
+        session(build, out, photo, dpi, "1920x1200", "--drive-browser", "")
+    if "--browser-only" in sys.argv[3:]:
         return
     for dpi in ("96", "144"):
         session(build, out, photo, dpi, "1920x1200", "--drive", "")

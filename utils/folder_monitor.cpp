@@ -1,7 +1,6 @@
 #include "utils/folder_monitor.h"
 
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -63,10 +62,11 @@ void Follow(const FolderMonitor& monitor, platform::FolderWatch& watch, const pl
     folder.clear();
     if (message.message != WM_LV_FOLDERMONITOR_WATCH) return;
     std::unique_ptr<std::wstring> path(reinterpret_cast<std::wstring*>(message.lParam));
+    if (!path || path->empty()) return;
     std::string narrow;
-    if (!path || path->empty() || WideToUtf8(*path, narrow) == -1) return;
+    const bool converted = WideToUtf8(*path, narrow) != -1;
     DebugTrace(L"[FolderMonitorThread] Start monitoring folder \"%s\"\n", path->c_str());
-    if (watch.Watch(narrow)) {
+    if (converted && watch.Watch(narrow)) {
         folder = *path;
         return;
     }
@@ -74,7 +74,7 @@ void Follow(const FolderMonitor& monitor, platform::FolderWatch& watch, const pl
     FOLDER_CHANGE* change = new FOLDER_CHANGE;
     change->action = FOLDER_CHANGE_WATCH_FAILED;
     change->name = *path;
-    change->error = watch.Error();
+    change->error = converted ? watch.Error() : EINVAL;
     Deliver(monitor, change);
 }
 
@@ -119,10 +119,9 @@ bool FolderMonitor::Start() {
 }
 
 bool FolderMonitor::MonitorFolder(const wchar_t* path) {
-    if (!thread.IsRunning() || callback == nullptr || path == nullptr) return false;
-    std::string narrow;
-    struct stat st {};
-    if (WideToUtf8(path, narrow) == -1 || stat(narrow.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (!thread.IsRunning() || callback == nullptr || path == nullptr || *path == 0) return false;
+    // The caller's thread never asks the file system (a dead mount would hold it): the
+    // monitor thread finds out whether the folder can be watched and reports it.
     if (folder == path) return true;
     auto order = std::make_unique<std::wstring>(path);
     if (!platform::PostThreadMessage(thread.thread_id, WM_LV_FOLDERMONITOR_WATCH, 0,

@@ -66,10 +66,11 @@ public:
 
     // Starts the thread (once) and waits until it runs. False when it cannot start.
     bool Start();
-    // Switches the thread to path. False unless the thread runs, a callback is set
-    // and path is an existing folder. The same folder again (exact text: paths are
-    // case-sensitive) is true without a message. A folder the thread cannot watch is
-    // reported to the callback (FOLDER_CHANGE_WATCH_FAILED), as is the loss of the
+    // Switches the thread to path without touching the file system on the caller's
+    // thread. False unless the thread runs, a callback is set and path is not empty.
+    // The same folder again (exact text: paths are case-sensitive) is true without a
+    // message. A path the thread cannot watch (missing: ENOENT, not a folder: ENOTDIR)
+    // is reported to the callback (FOLDER_CHANGE_WATCH_FAILED), as is the loss of the
     // watch later; the owner then empties `folder`, so that asking again starts anew.
     bool MonitorFolder(const wchar_t* path);
 };

@@ -257,6 +257,18 @@ void Watermark(Writer& w, CZNLumivueApp& app) {
     for (int value : app.settings.editor.shadowSliders) w.Int(value);
     w.EndArray();
     if (app.main_window) {
+        // Each layer's text as the canvas draws it: the tokens expanded for the photo.
+        const auto& info = app.main_window->left_panel.watermark.preview.file_info;
+        std::vector<WatermarkFrame::WATERMARK_LAYER> shown;
+        WatermarkFrame::WFPrepareWatermarkLayers(history.current.layers, shown, info ? &*info : nullptr);
+        w.Key("layer_texts");
+        w.StartArray();
+        for (const WatermarkFrame::WATERMARK_LAYER& layer : shown) {
+            const std::string text = Utf8(layer.text);
+            w.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
+        }
+        w.EndArray();
+        String(w, "last_wm_image_folder", Utf8(app.settings.editor.lastWatermarkImageFolder));
         const WatermarkFrame::CWFCanvas& canvas = app.main_window->wm_canvas;
         const WatermarkFrame::WF_CANVAS_STATUS status = canvas.Status();
         w.Key("canvas");
@@ -320,6 +332,16 @@ void Browser(Writer& w, CPhotoBrowser& browser) {
     w.Bool(strip.Watching());
     w.Key("thumbnail_bytes");
     w.Uint64(strip.ThumbnailBytes());
+    // Steady-clock milliseconds (the clock of Python's time.monotonic); -1 until it happened.
+    const auto& times = strip.PaintTimes();
+    const std::pair<const char*, std::chrono::steady_clock::time_point> moments[] = {
+        {"folder_change_ms", times.change}, {"first_cells_ms", times.cells}, {"first_thumbnails_ms", times.thumbnails}};
+    for (const auto& [key, moment] : moments) {
+        w.Key(key);
+        w.Double(moment == std::chrono::steady_clock::time_point{}
+                     ? -1.0
+                     : std::chrono::duration<double, std::milli>(moment.time_since_epoch()).count());
+    }
     w.Key("back_enabled");
     w.Bool(browser.back_button.m_hWnd && browser.back_button.IsWindowEnabled());
     w.Key("forward_enabled");

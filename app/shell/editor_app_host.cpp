@@ -42,6 +42,7 @@ void CZNLumivueApp::BindWatermarkPanels() {
     WatermarkFrame::WF_PANEL_SETTINGS bound;
     bound.last_frame_image_folder = &settings.editor.lastFrameImageFolder;
     bound.last_shadow_values = settings.editor.shadowSliders;
+    bound.last_wm_image_folder = &settings.editor.lastWatermarkImageFolder;
     bound.choose_picture = [this](std::wstring& path, const std::wstring& folder) {
         return ChooseFile(path, folder, FORMAT_MASK_JPEG | FORMAT_MASK_PNG | FORMAT_MASK_BMP);
     };

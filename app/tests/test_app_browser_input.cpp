@@ -2,14 +2,18 @@
 // opened photo's folder in natural order with its thumbnails, the folder followed as files
 // are copied in, moved, removed and replaced, clicks with Ctrl and Shift, the side buttons,
 // and the item commands (trash, rename, rotate) from the strip's menu.
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <thread>
 
 #include "app/tests/real_input_fixture.h"
 #include "browser/thumbnail_thread.h"
@@ -311,6 +315,64 @@ TEST_F(EditorBrowserInput, AVolumeWithoutAUsableTrashIsNamedAndTheFileKept) {
         EXPECT_EQ(editor.WaitExit(), 0);
     }
     umount(volume.c_str());
+}
+
+// A shown photo truncated and written again, whole or in part, for a minute (a writer that
+// keeps failing, an upload retried): the program lives through it, and once the writes end
+// the cell shows the file's last content as a fresh decode gives it.
+class EditorBrowserHostileInput : public EditorBrowserInput {};
+
+TEST_F(EditorBrowserHostileInput, AShownFileRewrittenForAMinuteKeepsTheProgramAliveAndTheStripCurrent) {
+    EditorProcess editor(home_.Path(), {folder_ + "/img3.jpg"}, LUMIVUE_BIN_DIR, true, "", "xcb");
+    ASSERT_TRUE(editor.DumpWithWindow().IsObject());
+    FillScreen(editor);
+    Await(editor, [&](const auto& d) {
+        return Browser(d)["folder"].GetString() == folder_ && Item(d, "img2.jpg") && (*Item(d, "img2.jpg"))["thumbnail"].GetBool();
+    });
+    const std::string target = folder_ + "/img2.jpg";
+    const std::string contents[] = {home_.ReadFile("photos/img7.jpg"), home_.ReadFile("photos/img11.jpg")};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::mt19937 random(30);
+        while (!stop) {
+            const std::string& content = contents[random() % 2];
+            const int fd = open(target.c_str(), O_WRONLY | O_TRUNC);
+            if (fd < 0) continue;
+            // A part first, sometimes the rest after a pause: readers meet every length.
+            const size_t part = random() % content.size();
+            bool written = write(fd, content.data(), part) == ssize_t(part);
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 20));
+            if (written && random() % 2) written = write(fd, content.data() + part, content.size() - part) > 0;
+            close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(random() % 30));
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int answers = 0;
+    while (std::chrono::steady_clock::now() < end && !editor.Exited()) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const rapidjson::Document d = editor.Request("dump");
+        if (d.IsObject() && Item(d, "img2.jpg")) ++answers;
+    }
+    stop = true;
+    writer.join();
+    ASSERT_FALSE(editor.Exited());
+    EXPECT_GE(answers, 25);
+    // The last write is whole: the cell follows it.
+    home_.WriteFile("photos/img2.jpg", contents[1]);
+    std::wstring wide;
+    Utf8ToWide(target, wide);
+    const auto fresh = LVCTRL::DecodeThumbnail(wide);
+    ASSERT_NE(fresh, nullptr);
+    const std::string expected = Digest(fresh->bgra);
+    const auto start = std::chrono::steady_clock::now();
+    const rapidjson::Document d = Await(editor, [&](const auto& d) {
+        return Item(d, "img2.jpg") && (*Item(d, "img2.jpg"))["thumbnail_digest"].GetString() == expected;
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(Count(d), 48);
+    editor.Request("command 107");
+    EXPECT_EQ(editor.WaitExit(), 0);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // transparent PNG each make one history row and a sharp render after the quick ones;
 // Ctrl+Z, Ctrl+Y and a click on a history row walk the watermark history; Save As shows
 // and writes the framed size with the input's tags; the frame folder and the shadow
-// values survive a restart.
+// values survive a restart. The layers' panels: a picture that does not decode is named
+// and the dialog opens again; a tiled logo, a text of file-information tokens and a
+// polygon added and edited by their controls, one row each, all in the saved file.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -101,6 +103,22 @@ protected:
         ASSERT_TRUE(Xdo("mouseup 1"));
     }
 
+    // Starts the program with the photo open and switches to the watermark step (F4); the
+    // dump once the canvas shows the photo sharply.
+    rapidjson::Document StartInWatermarkStep(const std::string& photo) {
+        editor_ = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "",
+                                                  "xcb");
+        EXPECT_TRUE(editor_->DumpWithWindow().IsObject());
+        EXPECT_TRUE(
+            Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
+        FillScreen(*editor_);
+        OpenWithKeys(*editor_, photo);
+        EXPECT_TRUE(Xdo("key F4"));
+        return Await(*editor_, [](const auto& d) {
+            return d["state"]["edit_step"].GetInt() == 2 && Wm(d)["canvas"]["shown"].GetBool() && Sharp(d);
+        });
+    }
+
     std::unique_ptr<EditorProcess> editor_;
 };
 
@@ -123,17 +141,9 @@ TEST_F(WatermarkInput, FramePanelHistoryAndSaveAsFollowTheRealPointer) {
     }
     const bool exiftool = Shell("command -v exiftool >/dev/null 2>&1");
     if (exiftool) ASSERT_TRUE(Shell("exiftool -q -overwrite_original -Make=Korvane -Model=KX-1 '" + photo + "'"));
-    editor_ = std::make_unique<EditorProcess>(home_.Path(), std::vector<std::string>{}, LUMIVUE_BIN_DIR, true, "", "xcb");
-    ASSERT_TRUE(editor_->DumpWithWindow().IsObject());
-    ASSERT_TRUE(Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | xargs -I{} xdotool windowfocus --sync {}"));
-    FillScreen(*editor_);
-    OpenWithKeys(*editor_, photo);
 
     // F4: the canvas shows the photo (no frame yet: its own aspect).
-    ASSERT_TRUE(Xdo("key F4"));
-    rapidjson::Document d = Await(*editor_, [](const auto& d) {
-        return d["state"]["edit_step"].GetInt() == 2 && Wm(d)["canvas"]["shown"].GetBool() && Sharp(d);
-    });
+    rapidjson::Document d = StartInWatermarkStep(photo);
     ASSERT_TRUE(Sharp(d)) << "the canvas shows no picture";
     const Json& canvas = Wm(d)["canvas"];
     EXPECT_EQ(canvas["picture"][0].GetInt() * 600, canvas["picture"][1].GetInt() * 900);
@@ -244,6 +254,214 @@ TEST_F(WatermarkInput, FramePanelHistoryAndSaveAsFollowTheRealPointer) {
     const Json& shadow = Wm(d)["shadow_values"];
     EXPECT_EQ(std::vector<int>({shadow[0].GetInt(), shadow[1].GetInt(), shadow[2].GetInt(), shadow[3].GetInt()}),
               std::vector<int>({55, 30, 40, 900}));
+    editor_->Request("command 107");
+    EXPECT_EQ(editor_->WaitExit(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace real_input;
+
+class WatermarkLayersInput : public WatermarkInput {
+protected:
+    // The layers' block of the right page.
+    static const Json* LayersBlock(const Json& tree) {
+        return FindWindow(tree, [](const Json& w) {
+            return ClassEndsWith(w, "WatermarkFrame::CWatermarkPanel") && w["visible"].GetBool();
+        });
+    }
+    // The visible window of the layers' block with that class and text.
+    static const Json& Control(const rapidjson::Document& d, const std::string& cls, const std::string& text) {
+        const Json* block = LayersBlock(d["window"]);
+        EXPECT_NE(block, nullptr) << "no layers' block";
+        static const Json none(rapidjson::kObjectType);
+        if (!block) return none;
+        const Json* w = VisibleWindow(*block, cls, text);
+        EXPECT_NE(w, nullptr) << cls << " " << text;
+        return w ? *w : none;
+    }
+    // The control of that class on the row of the lowest visible label `label`.
+    static const Json* RowControl(const rapidjson::Document& d, const std::string& label, const std::string& cls) {
+        const Json* block = LayersBlock(d["window"]);
+        if (!block) return nullptr;
+        const std::vector<const Json*> labels = All(*block, "CLabel", label);
+        if (labels.empty()) return nullptr;
+        const int line = ScreenY(*labels.back()) + Height(*labels.back()) / 2;
+        return FindWindow(*block, [&](const Json& w) {
+            return ClassEndsWith(w, cls) && w["visible"].GetBool() && std::abs(ScreenY(w) + Height(w) / 2 - line) < 6;
+        });
+    }
+    // Opens the combo of the row and clicks the item.
+    void Choose(const std::string& label, const std::string& cls, const std::string& item) {
+        const rapidjson::Document d = editor_->Request("dump");
+        const Json* combo = RowControl(d, label, cls);
+        ASSERT_NE(combo, nullptr) << label;
+        ASSERT_TRUE(Xdo("mousemove " + Centre(*combo) + " click 1"));
+        const rapidjson::Document menu = Await(*editor_, [](const auto& d) { return d["popup_items"].Size() > 0; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const Json& entry : menu["popup_items"].GetArray())
+            if (item == entry["text"].GetString()) {
+                ASSERT_TRUE(Xdo("mousemove " + std::to_string(entry["x"].GetInt()) + " " +
+                                std::to_string(entry["y"].GetInt()) + " click 1"));
+                return;
+            }
+        ADD_FAILURE() << "no item " << item;
+    }
+    // Types a value into the row's value edit and leaves it with Enter.
+    void TypeValue(const std::string& label, const std::string& value) {
+        const rapidjson::Document d = editor_->Request("dump");
+        const Json* edit = RowControl(d, label, "CValueEdit");
+        ASSERT_NE(edit, nullptr) << label;
+        ASSERT_TRUE(Xdo("mousemove " + Centre(*edit) + " click 1"));
+        ASSERT_TRUE(Xdo("key ctrl+a"));
+        ASSERT_TRUE(Xdo("type --delay 30 '" + value + "'"));
+        ASSERT_TRUE(Xdo("key Return"));
+    }
+};
+
+// The share of the pixels in the rectangle for which `test` holds.
+double Share(const QImage& image, const QRect& area, const std::function<bool(QColor)>& test) {
+    int hits = 0, all = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x, ++all)
+            if (test(image.pixelColor(x, y))) ++hits;
+    return all ? double(hits) / all : 0;
+}
+
+TEST_F(WatermarkLayersInput, LayersAddedAndEditedByTheRealPointerShowInTheSavedFile) {
+    // A flat grey photo taken on 5 March 2024, a red logo and a file that is no picture.
+    const std::string photo = home_.Path("harbour.jpg"), logo = home_.Path("logos/logo.png"),
+                      broken = home_.Path("logos/broken.png");
+    {
+        QImage image(900, 600, QImage::Format_RGB888);
+        image.fill(QColor(128, 128, 128));
+        ASSERT_TRUE(image.save(QString::fromStdString(photo), "JPG", 100));
+        ASSERT_TRUE(Shell("mkdir -p '" + home_.Path("logos") + "'"));
+        QImage picture(60, 40, QImage::Format_ARGB32);
+        picture.fill(QColor(255, 0, 0));
+        ASSERT_TRUE(picture.save(QString::fromStdString(logo), "PNG"));
+        home_.WriteFile("logos/broken.png", "this is not a picture");
+    }
+    if (!Shell("command -v exiftool >/dev/null 2>&1")) GTEST_SKIP() << "needs exiftool for the capture date";
+    ASSERT_TRUE(Shell("exiftool -q -overwrite_original -DateTimeOriginal='2024:03:05 10:20:30' '" + photo + "'"));
+    rapidjson::Document d = StartInWatermarkStep(photo);
+    ASSERT_TRUE(Sharp(d));
+    ASSERT_NE(LayersBlock(d["window"]), nullptr) << "the layers' block is not shown";
+    // The frame block folded away: the layers' block has the page.
+    const auto frame_title = [](const rapidjson::Document& d) {
+        return FindWindow(*Page(d["window"]), [](const Json& w) {
+            return w.HasMember("state") && w["state"].HasMember("collapsed") && std::string("Frame") == w["text"].GetString();
+        });
+    };
+    ASSERT_NE(frame_title(d), nullptr);
+    const Json& frame = *frame_title(d);
+    ASSERT_TRUE(Xdo("mousemove " + std::to_string(ScreenX(frame) + Width(frame) / 2) + " " +
+                    std::to_string(ScreenY(frame) + 12) + " click 1"));
+    d = Await(*editor_, [&](const auto& d) { return Collapsed(*frame_title(d)); });
+    ASSERT_EQ(WmRows(d), 1);
+
+    // The picture first: a file that does not decode is named and the dialog opens again.
+    editor_->Request("file " + broken);
+    Click(Control(d, "CImagePushButton", "wm_image"));
+    d = Await(*editor_, [](const auto& d) { return d["dialog"].IsObject() && d["dialog"].HasMember("message"); });
+    ASSERT_TRUE(d["dialog"].IsObject());
+    const std::string message = d["dialog"]["message"].GetString();
+    EXPECT_NE(message.find("broken.png"), std::string::npos) << message;
+    EXPECT_EQ(WmRows(d), 1) << "nothing added yet";
+    editor_->Request("file " + logo);
+    AnswerMessage(*editor_, 1);  // OK
+    d = Await(*editor_, [](const auto& d) { return WmRows(d) == 2 && Idle(d); });
+    ASSERT_EQ(WmRows(d), 2) << "the reopened dialog's picture is added";
+    EXPECT_EQ(RowValue(d, 1), "Image");
+    EXPECT_EQ(std::string(Wm(d)["last_wm_image_folder"].GetString()), home_.Path("logos"));
+
+    // Tiled at 50 % in multiply.
+    auto row = Step([&](const auto& d) { Click(Control(d, "CTextCheckButton", "Tile")); });
+    EXPECT_EQ(row.second, "Show");
+    row = Step([&](const auto&) { TypeValue("Opacity", "50"); });
+    EXPECT_EQ(row.second, "50");
+    row = Step([&](const auto&) { Choose("Blend Mode", "CMenuComboBox", "Multiply"); });
+    EXPECT_EQ(row.second, "Multiply");
+
+    // A text layer: typed tokens, DejaVu Serif bold with an outline, pinned right-bottom.
+    row = Step([&](const auto& d) { Click(Control(d, "CImagePushButton", "wm_text")); });
+    EXPECT_EQ(row.second, "Text");
+    row = Step([&](const auto&) {
+        ASSERT_TRUE(Xdo("type --delay 40 '{(FILE)} {(Y)}-{(MM)}-{(DD)}'"));
+        ASSERT_TRUE(Xdo("key Tab"));
+    });
+    d = editor_->Request("dump");
+    EXPECT_NE(Model(d).find("{(FILE)} {(Y)}-{(MM)}-{(DD)}"), std::string::npos) << Model(d);
+    EXPECT_EQ(std::string(Wm(d)["layer_texts"][1].GetString()), "harbour 2024-03-05");
+    row = Step([&](const auto& d) {
+        const Json* combo = RowControl(d, "Font", "CFontComboBox");
+        ASSERT_NE(combo, nullptr);
+        ASSERT_TRUE(Xdo("mousemove " + Centre(*combo) + " click 1"));
+        // No window manager hands the popup list the keyboard: the test does.
+        ASSERT_TRUE(Shell("xdotool search --sync --onlyvisible --name FontPopupList | head -1 | "
+                          "xargs -I{} xdotool windowfocus --sync {}"));
+        ASSERT_TRUE(Xdo("type --delay 60 'DejaVu Serif'"));
+        ASSERT_TRUE(Xdo("key Return"));
+    });
+    EXPECT_EQ(row.second, "DejaVu Serif");
+    row = Step([&](const auto&) { Choose("Style", "CMenuComboBox", "Bold"); });
+    EXPECT_EQ(row.second, "Bold");
+    d = editor_->Request("dump");
+    const std::vector<const Json*> outlines = All(*LayersBlock(d["window"]), "CTextCheckButton", "Outline");
+    ASSERT_FALSE(outlines.empty());
+    row = Step([&](const auto&) { Click(*outlines.back()); });
+    EXPECT_EQ(row.second, "Show");
+    row = Step([&](const auto& d) { Click(Control(d, "CImagePushButton", "anchor_rb")); });
+    EXPECT_EQ(row.second, "Photo Right Bottom");
+
+    // A seven-sided polygon in the middle.
+    row = Step([&](const auto& d) { Click(Control(d, "CImagePushButton", "wm_poly")); });
+    EXPECT_EQ(row.second, "Polygon");
+    row = Step([&](const auto& d) { Click(Control(d, "CTextRadioButton", "7")); });
+    EXPECT_EQ(row.second, "7");
+    d = editor_->Request("dump");
+    const std::string model = Model(d);
+    for (const char* part : {"<tile enable=\"true\"", "<opacity>50</opacity><blend_mode>multiply</blend_mode>",
+                             "<font_name>DejaVu Serif</font_name><bold>1</bold>", "<outline enable=\"true\">",
+                             "<anchor_point fixed=\"false\">rb</anchor_point>", "<polygon_sides>7</polygon_sides>"})
+        EXPECT_NE(model.find(part), std::string::npos) << part << "\n" << model;
+
+    // Save As writes all of it.
+    const std::string saved = home_.Path("marked.png");
+    editor_->Request("file " + saved);
+    ASSERT_TRUE(Xdo("key ctrl+shift+s"));
+    d = Await(*editor_, [](const auto& d) { return d["dialog"].IsObject(); });
+    for (int tries = 0; tries < 20; ++tries) {
+        editor_->Request("dialog 1018");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!editor_->Request("dump")["dialog"].IsObject()) break;
+    }
+    Await(*editor_, [](const auto& d) { return !d["state"]["modified"].GetBool() && Idle(d); });
+    const QImage written(QString::fromStdString(saved));
+    ASSERT_EQ(written.size(), QSize(900, 600));
+    // The polygon, white, covers the centre.
+    const QColor centre = written.pixelColor(450, 300);
+    EXPECT_GE(std::min({centre.red(), centre.green(), centre.blue()}), 250) << centre.name().toStdString();
+    // The text's white letters and black outline in the right-bottom corner, over tiles.
+    const QRect corner(600, 480, 299, 119);
+    EXPECT_GT(Share(written, corner, [](QColor c) { return std::min({c.red(), c.green(), c.blue()}) >= 245; }), 0.01);
+    EXPECT_GT(Share(written, corner, [](QColor c) { return std::max({c.red(), c.green(), c.blue()}) <= 20; }), 0.01);
+    // The tiles multiply the grey at half strength: red keeps about the grey's level (a
+    // plain blend at 50 % would lift it near 190), green and blue fall towards half (the
+    // step works in Adobe RGB, so sRGB's channels shift a little); bare grey between them.
+    const QRect left_top(0, 0, 300, 200);
+    const double tiled = Share(written, left_top, [](QColor c) {
+        return c.red() >= 120 && c.red() <= 150 && c.green() >= 55 && c.green() <= 95 && c.blue() >= 50 &&
+               c.blue() <= 95;
+    });
+    const double bare = Share(written, left_top, [](QColor c) {
+        return std::abs(c.red() - 128) <= 2 && std::abs(c.green() - 128) <= 2 && std::abs(c.blue() - 128) <= 2;
+    });
+    EXPECT_GT(tiled, 0.1) << "the tiles";
+    EXPECT_GT(bare, 0.1) << "the spacing between the tiles";
+
     editor_->Request("command 107");
     EXPECT_EQ(editor_->WaitExit(), 0);
 }

@@ -1,12 +1,12 @@
-// The right panel's page of the watermark step: the frame block over the live design and
-// a bar with the save-as button under it. (The watermark layers' block joins it with the
-// layer panels.)
+// The right panel's page of the watermark step: the frame block and the layers' block
+// over the live design, and a bar with the save-as button under them.
 #pragma once
 
 #include "editor/panels/editor_host.h"
 #include "ui/controls/dockable_panel.h"
 #include "ui/controls/two_button_panel.h"
 #include "watermark/ui/wf_frame_panel.h"
+#include "watermark/ui/wf_watermark_panel.h"
 
 namespace WatermarkFrame {
 class CWFCanvas;
@@ -29,6 +29,7 @@ class CRightPanel_Watermark : public CDockablePanelChild_3Part {
 public:
     CButtonPanel_Watermark button_bar;
     WatermarkFrame::CFramePanel frame_panel;
+    WatermarkFrame::CWatermarkPanel watermark_panel;
 
     // The design is the watermark history's current model; the canvas is the main
     // window's (neither owned).

@@ -62,10 +62,12 @@ unsigned WriteMetadataTask(MULTITASK_PARAM* param) {
             }
             break;
         }
+        // The file being written is named while its write moves the upper bar.
+        dialog->SetTaskProgress(i + 1, n, 1, record->path);
         ImageFile::METADATA_WRITE_REPORT report;
         const int err = ImageFile::IMAGE_FILE_DATA::WriteMetadataModifications(*record, *write->items, 0, true,
                                                                               MetadataWriteProgressCallback, &report);
-        dialog->SetTaskProgress(i + 1, n, 1, record->path);
+        dialog->AdvanceStep();
         if (err != 0) {
             dialog->AddMessage(record->path + L": " + GetFileErrorText(err, false));
             left.push_back(record);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/dialogs/dialog_start.h"
+#include "platform/window/system_colors.h"
 #include "ui/controls/dialog_controls.h"
 #include "ui/framework/layout_helpers.h"
 #include "utils/text_format.h"
@@ -231,6 +232,16 @@ void CMultiTaskProgressDlg::OnTaskEnded() {
 }
 
 void CMultiTaskProgressDlg::OnOK() {}
+
+HBRUSH CMultiTaskProgressDlg::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctl_color) {
+    // The two labels change their text as the task goes on: each lays the dialog's ground
+    // under it first, or the old text would show through the new.
+    if (ctl_color != CTLCOLOR_STATIC || (wnd != &name_label && wnd != &counter_label))
+        return CBaseDialog::OnCtlColor(dc, wnd, ctl_color);
+    const COLORREF ground = GetSysColor(COLOR_BTNFACE);
+    if (!label_brush_.IsCreated() || label_brush_.Color() != ground) label_brush_.CreateSolidBrush(ground);
+    return &label_brush_;
+}
 
 void CMultiTaskProgressDlg::OnCancel() {
     if (!task_.joinable()) {

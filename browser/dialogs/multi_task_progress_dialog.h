@@ -70,6 +70,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnTimer(UINT_PTR id) override;
     void OnDestroy() override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctl_color) override;
 
 private:
     void ResetCounters();
@@ -92,6 +93,7 @@ private:
     std::wstring item_name_;
     std::vector<std::wstring> pending_;
     int stop_ = 0;
+    CBrush label_brush_;  // UI thread only
 };
 
 }  // namespace LVCTRL

@@ -126,6 +126,19 @@ TEST_F(ThumbnailThreadTest, TheViewGoesFirstAndANewerViewReplacesAnOlderOne) {
     EXPECT_EQ(fake.decoded, (std::vector<std::wstring>{L"1.jpg", L"6.jpg", L"4.jpg", L"2.jpg", L"3.jpg", L"5.jpg"}));
 }
 
+TEST_F(ThumbnailThreadTest, ACellWhoseThumbnailWasEvictedGetsItAgainWhenTheViewAsks) {
+    CThumbnailThread thread(fake.Decoder(), fake.Sink());
+    ASSERT_TRUE(thread.Start());
+    thread.Request(tree.WidePath(), Entries({"1.jpg", "2.jpg"}));
+    ASSERT_TRUE(fake.WaitResults(2));
+    // The strip dropped 2.jpg's thumbnail to keep within its budget; scrolled back, the
+    // view asks for it with no stamp.
+    thread.Priority(tree.WidePath(), {{1, L"1.jpg", fake.results[0]->stamp}, {2, L"2.jpg", {}}});
+    ASSERT_TRUE(fake.WaitResults(3));
+    EXPECT_EQ(fake.results.back()->serial, 2u);
+    EXPECT_EQ(fake.decoded, (std::vector<std::wstring>{L"1.jpg", L"2.jpg", L"2.jpg"}));
+}
+
 TEST_F(ThumbnailThreadTest, ClearAndQuitNeverWaitForAHangingRead) {
     fake.hold = true;
     auto thread = std::make_unique<CThumbnailThread>(fake.Decoder(), fake.Sink());

@@ -163,6 +163,7 @@ void CFolderPhotoList::Notify(UINT code) {
 }
 
 void CFolderPhotoList::ItemsClearing() {
+    paint_times_ = {std::chrono::steady_clock::now(), {}, {}};
     // Results still on their way are dropped by their folder and serial: no wait.
     if (thumbs_) thumbs_->Clear();
     if (monitor_ && !monitor_->folder.empty()) {
@@ -679,6 +680,21 @@ void CFolderPhotoList::OnRender(D2DRenderTarget* dc, int cx, int cy, const RECT*
     shade(F(0, 0, cx, t), true, false);
     if (scroll_pos_ > 0) shade(F(0, 0, e, cy), false, false);
     if (scroll_pos_ + cx < content_width_) shade(F(cx - e, 0, cx, cy), false, true);
+    NotePaintTimes(*update);
+}
+
+void CFolderPhotoList::NotePaintTimes(const RECT& update) {
+    if (paint_times_.thumbnails != std::chrono::steady_clock::time_point{} || model_.ListError() == ETIMEDOUT) return;
+    // Only a paint of every cell in view counts.
+    const int right = std::min(cx_, content_width_ - scroll_pos_);
+    if (update.left > 0 || update.right < right) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (paint_times_.cells == std::chrono::steady_clock::time_point{}) paint_times_.cells = now;
+    const auto& items = model_.Items();
+    const std::ptrdiff_t last = std::min<std::ptrdiff_t>(std::ptrdiff_t(items.size()) - 1, (scroll_pos_ + right - 1) / pitch_);
+    for (std::ptrdiff_t i = scroll_pos_ / pitch_; i <= last; ++i)
+        if (items[size_t(i)]->kind == 0 && !items[size_t(i)]->thumbnail) return;
+    paint_times_.thumbnails = now;
 }
 
 void CFolderPhotoList::DrawCell(D2DRenderTarget* dc, std::ptrdiff_t index, int cx, ThemeFontSet* fs,

@@ -121,6 +121,12 @@ public:
     }
     size_t ThumbnailBytes() const { return thumbnail_bytes_; }
     uint64_t Paints() const { return paints_; }
+    // When the last folder change began, and when its first full screen of cells, then of
+    // their thumbnails, was painted (steady clock; a default time point until then).
+    struct FolderPaintTimes {
+        std::chrono::steady_clock::time_point change, cells, thumbnails;
+    };
+    const FolderPaintTimes& PaintTimes() const { return paint_times_; }
     CThumbnailThread* ThumbnailThread() { return thumbs_.get(); }
     CNoArrowScrollBar& ScrollBar() { return scroll_bar_; }
 
@@ -180,6 +186,7 @@ private:
     THUMBNAIL_REQUEST_ITEM RequestEntry(const LISTITEM& item) const;
     void DrawCell(platform::paint::D2DRenderTarget* dc, std::ptrdiff_t index, int cx, ThemeFontSet* fs,
                   const ThemeColorTable* colors);
+    void NotePaintTimes(const RECT& update);
 
     CFolderPhotoListModel model_;
     CNoArrowScrollBar scroll_bar_;
@@ -203,6 +210,7 @@ private:
     long long wheel_rest_ = 0;  // wheel units x pixels per notch not yet scrolled
     size_t thumbnail_bytes_ = 0;
     uint64_t paints_ = 0;
+    FolderPaintTimes paint_times_;
     std::map<uint64_t, CTextLayoutCache> labels_;  // by item serial, for the cells drawn
 };
 

@@ -7,15 +7,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include "browser/bounded_call.h"
 #include "browser/folder_listing.h"
 #include "editor/panels/panel_tips.h"
 #include "imagefile/file_formats.h"
 #include "platform/window/menu.h"
+#include "platform/window/ui_loop.h"
 #include "ui/framework/language_files.h"
 #include "ui/framework/message_box.h"
 #include "ui/controls/text_input_dialog.h"
 #include "utils/dictionary.h"
-#include "utils/shell_functions.h"
 #include "utils/text_functions.h"
 
 namespace LVCTRL {
@@ -44,7 +45,41 @@ std::wstring TrashReason(const DELETE_FS_REPORT& report) {
 
 bool IsRawName(const std::wstring& name) { return ImageFile::IsRawFileName(name.c_str()); }
 
+// Posted to the bar when a slow file call has ended.
+constexpr UINT WM_LV_FILECALLDONE = 0x416;
+
+std::wstring NameOf(const std::wstring& path) {
+    const size_t slash = path.rfind(L'/');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
+
+BROWSER_FILE_CALLS SystemFileCalls() {
+    BROWSER_FILE_CALLS calls;
+    calls.rename = [](const std::wstring& folder, const std::wstring& from, const std::wstring& to) {
+        std::string target;
+        struct stat st{};
+        if (WideToUtf8(PathInFolder(folder, to), target) >= 0 && lstat(target.c_str(), &st) == 0) return EEXIST;
+        errno = 0;
+        if (RenameFSObjects(folder.c_str(), from.c_str(), to.c_str())) return 0;
+        return errno ? errno : EIO;
+    };
+    calls.trash = [](const std::vector<std::wstring>& paths, DELETE_FS_REPORT& report) {
+        std::vector<const wchar_t*> pointers;
+        for (const std::wstring& path : paths) pointers.push_back(path.c_str());
+        return DeleteFSObjects(pointers.data(), int(pointers.size()), &report);
+    };
+    calls.remove = [](const std::wstring& path) {
+        std::string native;
+        if (WideToUtf8(path, native) < 0) return EINVAL;
+        std::error_code error;
+        std::filesystem::remove_all(native, error);
+        return error.value();
+    };
+    calls.show = [](const std::wstring& path) { return ShowInExplorer(path.c_str(), FALSE); };
+    return calls;
+}
 
 BOOL CImageFolderBrowser::Create(CWnd* parent, const RECT& rect, UINT id) {
     return CreateWndEx(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, rect, L"ImageFolderBrowser", parent,
@@ -84,7 +119,55 @@ BOOL CImageFolderBrowser::CreateChildren(ThemeFontSet* fs, const ThemeColorTable
     strip.AddItemCommand(0, FB_CMD_ROTATE_LEFT, Text(L"IDS_ROTATEL").c_str(), L"browser_cmd_rotatel", 0, 0, 1);
     back_button.EnableWindow(FALSE);
     forward_button.EnableWindow(FALSE);
+    std::lock_guard<std::mutex> guard(inbox_->lock);
+    inbox_->hwnd = m_hWnd;
     return TRUE;
+}
+
+void CImageFolderBrowser::DestroyChildren() {
+    {
+        // Calls still under way end unheard.
+        std::lock_guard<std::mutex> guard(inbox_->lock);
+        inbox_->hwnd = nullptr;
+        inbox_->finished.clear();
+    }
+    pending_calls_ = 0;
+    CD2DBaseWnd::DestroyChildren();
+}
+
+LRESULT CImageFolderBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LV_FILECALLDONE) {
+        TakeFinishedCalls();
+        return 0;
+    }
+    return CD2DBaseWnd::WindowProc(message, wParam, lParam);
+}
+
+void CImageFolderBrowser::RunFileCall(std::function<void()> work, std::function<void()> finish) {
+    auto late = std::make_shared<std::function<void()>>(std::move(finish));
+    const bool ended = RunWithin(std::move(work), kFileCallLimit, [inbox = inbox_, late] {
+        std::lock_guard<std::mutex> guard(inbox->lock);
+        if (!inbox->hwnd) return;
+        inbox->finished.push_back(std::move(*late));
+        ::PostMessage(inbox->hwnd, WM_LV_FILECALLDONE, 0, 0);
+    });
+    if (ended) {
+        (*late)();
+        return;
+    }
+    ++pending_calls_;
+    UpdateStatusText();
+}
+
+void CImageFolderBrowser::TakeFinishedCalls() {
+    std::vector<std::function<void()>> finished;
+    {
+        std::lock_guard<std::mutex> guard(inbox_->lock);
+        finished.swap(inbox_->finished);
+    }
+    pending_calls_ -= std::min(pending_calls_, int(finished.size()));
+    UpdateStatusText();
+    for (const auto& finish : finished) finish();
 }
 
 void CImageFolderBrowser::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
@@ -188,6 +271,7 @@ void CImageFolderBrowser::UpdateStatusText() {
                                   : model.GetFocusedItemText();
     if (!item.empty()) text += L" | " + item;
     if (const std::wstring notice = strip.Notice(); !notice.empty()) text += L" | " + notice;
+    if (pending_calls_ > 0) text += L" | " + Text(L"IDS_FOLDERBROWSER_MSG_WAITING");
     if (text == status_text_) return;
     status_text_ = std::move(text);
     if (m_hWnd && IsWindowVisible()) {
@@ -265,21 +349,21 @@ void CImageFolderBrowser::Rename(const std::wstring& name) {
     if (dialog.DoModal() != IDOK) return;
     const std::wstring new_name = dialog.text + extension;
     if (new_name == name || dialog.text == dialog.initial_text) return;
-    const std::wstring& current = model.CurrentFolder();
-    std::string target;
-    struct stat st{};
-    int error = 0;
-    if (WideToUtf8(PathOf(new_name), target) >= 0 && lstat(target.c_str(), &st) == 0) error = EEXIST;
-    else if (!RenameFSObjects(current.c_str(), name.c_str(), new_name.c_str())) error = errno ? errno : EIO;
-    if (error) {
-        ShowMessageBox(dictionary::LookupFormat(L"IDS_FOLDERBROWSER_MSG_RENAME_FAILED",
-                                                {DisplayText(name), ErrorText(error)})
-                           .c_str(),
-                       MB_OK | MB_ICONWARNING, nullptr);
-        return;
-    }
-    strip.Refresh({});
-    strip.ScrollToName(new_name);
+    auto error = std::make_shared<int>(0);
+    RunFileCall([rename = file_calls_.rename, folder = model.CurrentFolder(), name, new_name, error] {
+        *error = rename(folder, name, new_name);
+    },
+                [this, name, new_name, error] {
+                    if (*error) {
+                        ShowMessageBox(dictionary::LookupFormat(L"IDS_FOLDERBROWSER_MSG_RENAME_FAILED",
+                                                                {DisplayText(name), ErrorText(*error)})
+                                           .c_str(),
+                                       MB_OK | MB_ICONWARNING, nullptr);
+                        return;
+                    }
+                    strip.Refresh({});
+                    strip.ScrollToName(new_name);
+                });
 }
 
 void CImageFolderBrowser::Delete(const std::vector<std::wstring>& names) {
@@ -289,16 +373,19 @@ void CImageFolderBrowser::Delete(const std::vector<std::wstring>& names) {
     if (ShowMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION, nullptr) != IDYES) return;
     std::vector<std::wstring> paths;
     for (const std::wstring& name : names) paths.push_back(PathOf(name));
-    std::vector<const wchar_t*> pointers;
-    for (const std::wstring& path : paths) pointers.push_back(path.c_str());
-    DELETE_FS_REPORT report;
-    if (DeleteFSObjects(pointers.data(), int(pointers.size()), &report)) {
+    auto report = std::make_shared<DELETE_FS_REPORT>();
+    auto moved = std::make_shared<bool>(false);
+    RunFileCall([trash = file_calls_.trash, paths, report, moved] { *moved = trash(paths, *report); },
+                [this, paths, report, moved] { AfterTrash(paths, *report, *moved); });
+}
+
+void CImageFolderBrowser::AfterTrash(const std::vector<std::wstring>& paths, const DELETE_FS_REPORT& report,
+                                     bool moved) {
+    if (moved) {
         strip.Refresh({});
         return;
     }
-    const std::wstring failed = report.failed_path.empty() ? paths.front() : report.failed_path;
-    const size_t slash = failed.rfind(L'/');
-    const std::wstring failed_name = DisplayText(slash == std::wstring::npos ? failed : failed.substr(slash + 1));
+    const std::wstring failed_name = DisplayText(NameOf(report.failed_path.empty() ? paths.front() : report.failed_path));
     if (report.reason != platform::TrashFailure::kNoTrash) {
         ShowMessageBox(dictionary::LookupFormat(L"IDS_FOLDERBROWSER_MSG_TRASH_FAILED", {failed_name, TrashReason(report)})
                            .c_str(),
@@ -309,21 +396,23 @@ void CImageFolderBrowser::Delete(const std::vector<std::wstring>& names) {
     // No trash on that volume: deleting for good is a second, explicit question.
     const std::wstring ask = dictionary::LookupFormat(L"IDS_FOLDERBROWSER_MSG_NO_TRASH_DELETE", {failed_name});
     if (ShowMessageBox(ask.c_str(), MB_YESNO | MB_ICONWARNING, nullptr) != IDYES) return;
-    for (const std::wstring& path : paths) {
-        std::string native;
-        std::error_code error;
-        if (WideToUtf8(path, native) < 0) continue;
-        std::filesystem::remove_all(native, error);
-        if (error) {
-            const size_t at = path.rfind(L'/');
-            ShowMessageBox(dictionary::LookupFormat(L"IDS_FOLDERBROWSER_MSG_TRASH_FAILED",
-                                                    {DisplayText(path.substr(at + 1)), ErrorText(error.value())})
-                               .c_str(),
-                           MB_OK | MB_ICONWARNING, nullptr);
-            break;
-        }
-    }
-    strip.Refresh({});
+    auto failure = std::make_shared<std::pair<std::wstring, int>>();
+    RunFileCall([remove = file_calls_.remove, paths, failure] {
+        for (const std::wstring& path : paths)
+            if (const int error = remove(path)) {
+                *failure = {path, error};
+                break;
+            }
+    },
+                [this, failure] {
+                    if (failure->second)
+                        ShowMessageBox(dictionary::LookupFormat(L"IDS_FOLDERBROWSER_MSG_TRASH_FAILED",
+                                                                {DisplayText(NameOf(failure->first)),
+                                                                 ErrorText(failure->second)})
+                                           .c_str(),
+                                       MB_OK | MB_ICONWARNING, nullptr);
+                    strip.Refresh({});
+                });
 }
 
 void CImageFolderBrowser::Rotate(std::vector<std::wstring> names, bool clockwise) {
@@ -350,12 +439,15 @@ void CImageFolderBrowser::Rotate(std::vector<std::wstring> names, bool clockwise
 }
 
 void CImageFolderBrowser::ShowInFileManager(const std::wstring& name) {
-    const int code = ShowInExplorer(PathOf(name).c_str(), FALSE);
-    if (code == 0) return;
-    const std::wstring text = dictionary::LookupFormat(
-        L"IDS_FOLDERBROWSER_MSG_SHOW_FAILED",
-        {DisplayText(name), Text(code == 2 ? L"IDS_FOLDERBROWSER_REASON_GONE" : L"IDS_FOLDERBROWSER_REASON_NO_FILE_MANAGER")});
-    ShowMessageBox(text.c_str(), MB_OK | MB_ICONERROR, nullptr);
+    auto code = std::make_shared<int>(0);
+    RunFileCall([show = file_calls_.show, path = PathOf(name), code] { *code = show(path); }, [name, code] {
+        if (*code == 0) return;
+        const std::wstring text = dictionary::LookupFormat(
+            L"IDS_FOLDERBROWSER_MSG_SHOW_FAILED",
+            {DisplayText(name),
+             Text(*code == 2 ? L"IDS_FOLDERBROWSER_REASON_GONE" : L"IDS_FOLDERBROWSER_REASON_NO_FILE_MANAGER")});
+        ShowMessageBox(text.c_str(), MB_OK | MB_ICONERROR, nullptr);
+    });
 }
 
 }  // namespace LVCTRL

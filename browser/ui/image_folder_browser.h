@@ -4,6 +4,10 @@
 // lossless quarter turns through the owner's worker.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,8 +15,23 @@
 #include "ui/controls/folder_combo.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/label.h"
+#include "utils/shell_functions.h"
 
 namespace LVCTRL {
+
+// The file system calls behind rename, the trash and Show in File Manager; they run off
+// the UI thread (tests give slow or failing ones).
+struct BROWSER_FILE_CALLS {
+    // 0 when folder/from became folder/to; else the errno why not (EEXIST: to is taken).
+    std::function<int(const std::wstring& folder, const std::wstring& from, const std::wstring& to)> rename;
+    // True when every path went to the trash; else the report says which did not and why.
+    std::function<bool(const std::vector<std::wstring>& paths, DELETE_FS_REPORT& report)> trash;
+    // 0 when the path is gone for good, with what it held; else the errno.
+    std::function<int(const std::wstring& path)> remove;
+    // The path shown in the file manager: ShowInExplorer's code (0, 2 gone, 31 none to start).
+    std::function<int(const std::wstring& path)> show;
+};
+BROWSER_FILE_CALLS SystemFileCalls();
 
 // What the bar asks of the program that holds it.
 class IFolderBrowserHost {
@@ -65,12 +84,22 @@ public:
     // come here too).
     virtual void RunItemCommand(uint16_t id, const std::vector<std::wstring>& names);
 
+    // How long a rename, a move to the trash or Show in File Manager holds the window; a
+    // file system slower than that finishes the call by itself, and the result is shown then.
+    static constexpr std::chrono::milliseconds kFileCallLimit{200};
+    const BROWSER_FILE_CALLS& FileCalls() const { return file_calls_; }
+    void SetFileCalls(BROWSER_FILE_CALLS calls) { file_calls_ = std::move(calls); }
+    // File calls that outlasted the limit and have not ended yet (the status line says so).
+    int PendingFileCalls() const { return pending_calls_; }
+
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
+    void DestroyChildren() override;
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
     void OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, const RECT* update, ThemeFontSet* font_set,
                   const ThemeColorTable* colors) override;
 
 protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     virtual void OnListContextMenu(NMFPLCONTEXTMENU* info);
@@ -78,6 +107,18 @@ protected:
     IFolderBrowserHost* host_;
 
 private:
+    // What the threads of slow file calls leave for the UI thread; shared with them.
+    struct Inbox {
+        std::mutex lock;
+        HWND hwnd = nullptr;
+        std::vector<std::function<void()>> finished;
+    };
+
+    // Runs work off the UI thread; finish runs on it afterwards, at once when work ended
+    // within kFileCallLimit, else once it has.
+    void RunFileCall(std::function<void()> work, std::function<void()> finish);
+    void TakeFinishedCalls();
+    void AfterTrash(const std::vector<std::wstring>& paths, const DELETE_FS_REPORT& report, bool moved);
     void UpdateStatusText();
     void OnListFolderChanged();
     void Rename(const std::wstring& name);
@@ -90,6 +131,9 @@ private:
     RECT status_rect_{};
     RECT frame_rect_{};
     int updating_combo_ = 0;
+    BROWSER_FILE_CALLS file_calls_ = SystemFileCalls();
+    std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
+    int pending_calls_ = 0;
     CTextLayoutCache status_layout_;
 };
 

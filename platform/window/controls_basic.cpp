@@ -329,6 +329,8 @@ QWidget* CEdit::CreateNativeWidget(QWidget* parent) {
         auto* edit = new HostedWidget<QPlainTextEdit>(parent);
         edit->setReadOnly(style & ES_READONLY);
         edit->setTabChangesFocus(true);
+        // As on Windows, a multi-line edit wraps its lines unless it scrolls sideways.
+        if (style & ES_AUTOHSCROLL) edit->setLineWrapMode(QPlainTextEdit::NoWrap);
         return edit;
     }
     return new HostedWidget<QLineEdit>(parent);

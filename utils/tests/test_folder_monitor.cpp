@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -32,6 +36,48 @@ int InotifyWatches() {
     }
     return watches;
 }
+
+// The file system as a dead mount shows it: stat and inotify_add_watch of a path that holds
+// "dead mount" wait while a DeadMount lives (two seconds at most, so that a caller on the
+// wrong thread fails the test instead of hanging it). This program's own calls come here;
+// everything else goes on to the system.
+struct DeadMount {
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool dead = false;
+    static inline bool entered = false;
+    static inline std::thread::id caller;
+
+    DeadMount() {
+        std::lock_guard<std::mutex> guard(lock);
+        dead = true;
+        entered = false;
+    }
+    ~DeadMount() { Release(); }
+    void Release() {
+        std::lock_guard<std::mutex> guard(lock);
+        dead = false;
+        changed.notify_all();
+    }
+    // Whether a call reached the mount (within two seconds), and from which thread.
+    bool Entered() {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(2), [] { return entered; });
+    }
+    std::thread::id Caller() {
+        std::lock_guard<std::mutex> guard(lock);
+        return caller;
+    }
+    static void Visit(const char* path) {
+        if (!path || !std::strstr(path, "dead mount")) return;
+        std::unique_lock<std::mutex> guard(lock);
+        if (!dead) return;
+        entered = true;
+        caller = std::this_thread::get_id();
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(2), [] { return !dead; });
+    }
+};
 
 // Collects the records the monitor thread hands over.
 struct Collector {
@@ -111,10 +157,21 @@ TEST_F(FolderMonitorTest, RefusesWhatItCannotWatch) {
     EXPECT_TRUE(monitor_.Start());
     std::ofstream(dir_ / "file.jpg").close();
     EXPECT_FALSE(monitor_.MonitorFolder(nullptr));
-    EXPECT_FALSE(monitor_.MonitorFolder(Path("file.jpg").c_str()));
-    EXPECT_FALSE(monitor_.MonitorFolder(Path("missing").c_str()));
-    EXPECT_FALSE(monitor_.MonitorFolder(Path("photos").c_str()));  // names are case-sensitive
+    EXPECT_FALSE(monitor_.MonitorFolder(L""));
     EXPECT_TRUE(monitor_.folder.empty());
+    // What cannot be watched is found on the monitor thread and reported.
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"file.jpg", ENOTDIR}, {"missing", ENOENT}, {"photos", ENOENT} /* names are case-sensitive */};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(monitor_.MonitorFolder(Path(c.name).c_str()));
+        EXPECT_TRUE(collector_.WaitFor([&](const FOLDER_CHANGE& r) {
+            return r.action == FOLDER_CHANGE_WATCH_FAILED && r.name == Path(c.name) && r.error == c.error;
+        }));
+        monitor_.folder.clear();  // as the owner does on the report
+    }
 
     FolderMonitor without_callback;
     ASSERT_TRUE(without_callback.Start());
@@ -123,6 +180,24 @@ TEST_F(FolderMonitorTest, RefusesWhatItCannotWatch) {
     ASSERT_TRUE(monitor_.MonitorFolder(Path("Photos").c_str()));
     EXPECT_EQ(monitor_.folder, Path("Photos"));
     EXPECT_TRUE(monitor_.MonitorFolder(Path("Photos").c_str()));
+}
+
+TEST_F(FolderMonitorTest, AFolderOnADeadMountHoldsOnlyTheMonitorThread) {
+    ASSERT_TRUE(monitor_.Start());
+    fs::create_directories(dir_ / "dead mount");
+    DeadMount dead;
+    const auto start = Clock::now();
+    EXPECT_TRUE(monitor_.MonitorFolder(Path("dead mount").c_str()));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+    ASSERT_TRUE(dead.Entered());
+    EXPECT_NE(dead.Caller(), std::this_thread::get_id());
+    // Another folder meanwhile is asked for at once too; the thread moves on to it once
+    // the mount answers.
+    const auto again = Clock::now();
+    EXPECT_TRUE(monitor_.MonitorFolder(Path("Photos").c_str()));
+    EXPECT_LT(Clock::now() - again, std::chrono::milliseconds(200));
+    dead.Release();
+    Sync("Photos");
 }
 
 TEST_F(FolderMonitorTest, ReportsChangesOfTheFolderOnly) {
@@ -270,3 +345,13 @@ TEST_F(FolderMonitorTest, StopIsPrompt) {
 }
 
 }  // namespace
+
+int stat(const char* __restrict path, struct stat* __restrict st) noexcept {
+    DeadMount::Visit(path);
+    return fstatat(AT_FDCWD, path, st, 0);
+}
+
+int inotify_add_watch(int fd, const char* path, uint32_t mask) noexcept {
+    DeadMount::Visit(path);
+    return static_cast<int>(syscall(SYS_inotify_add_watch, fd, path, mask));
+}

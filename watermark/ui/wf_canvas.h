@@ -74,6 +74,7 @@ public:
     const std::vector<WM_LAYER_GEOMETRY>& Geometries() const { return geometries_; }
     // The topmost layer under a client point, -1 for none.
     int HitTest(int x, int y) const { return WFLayerAt(geometries_, x, y); }
+    void SetAnchor(int position);  // the selected layer pinned to anchor 0-8 of the photo or frame: one step
 
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
     void DestroyChildren() override;

@@ -3,17 +3,14 @@
 #include <algorithm>
 
 #include "imageprocess/builtin_profiles.h"
-#include "platform/window/cursors.h"
 #include "ui/controls/graph_messages.h"
-#include "ui/framework/file_dialogs.h"
-#include "ui/framework/file_helpers.h"
 #include "ui/framework/language_files.h"
 #include "ui/framework/layout_helpers.h"
-#include "ui/framework/message_box.h"
 #include "watermark/history/wf_operations.h"
 #include "watermark/render/image_cache.h"
 #include "watermark/ui/wf_canvas.h"
 #include "watermark/ui/wf_history_panel.h"
+#include "watermark/ui/wf_picture_choice.h"
 
 namespace WatermarkFrame {
 
@@ -21,13 +18,6 @@ namespace {
 
 constexpr WF_ROW_RANGE kRows[CImageFramePanel::ROW_COUNT] = {
     {L"IDS_SCALE", 100, 300, 10, 2}, {L"IDS_HORIZONTAL", -1000, 1000, 50, 1}, {L"IDS_VERTICAL", -1000, 1000, 50, 1}};
-constexpr UINT kPictureFormats = 25;
-
-bool ChoosePicture(std::wstring& path, const std::wstring& folder) {
-    const WF_PANEL_SETTINGS& settings = WFPanelSettings();
-    if (settings.choose_picture) return settings.choose_picture(path, folder);
-    return ShowOpenFileDialog(path, kPictureFormats, folder.c_str());
-}
 
 }  // namespace
 
@@ -118,26 +108,8 @@ int CImageFramePanel::WFGetControlOperation(CWnd* control) {
 
 bool CImageFramePanel::ChooseFrameImage() {
     FRAME_SETTINGS& f = model->frame;
-    const WF_PANEL_SETTINGS& settings = WFPanelSettings();
-    std::wstring folder = settings.last_frame_image_folder ? *settings.last_frame_image_folder : std::wstring();
-    for (;;) {
-        std::wstring path = f.image_file;
-        if (!ChoosePicture(path, folder) || path.empty()) break;
-        const size_t slash = path.find_last_of(L'/');
-        folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-        if (settings.last_frame_image_folder) *settings.last_frame_image_folder = folder;
-        const bool same = path == f.image_file;
-        const HCURSOR previous = ::SetCursor(::LoadCursor(nullptr, IDC_WAIT));
-        const int code = WFEditorImageCache().LoadImage(path, &WFEditorProfile(), same);
-        ::SetCursor(previous);
-        if (code != 0) {
-            LVCTRL::CMessageBox box(GetTopLevelWnd());
-            const std::wstring text = std::wstring(WFText(L"IDS_FILE")) + L": \"" + path + L"\"\n" +
-                                      GetFileErrorText(code, true);
-            box.SetMessageText(text.c_str());
-            box.ShowModal(MB_OK | MB_ICONERROR);
-            continue;
-        }
+    std::wstring path = f.image_file;
+    if (WFChoosePicture(GetTopLevelWnd(), path, WFPanelSettings().last_frame_image_folder, f.image_file)) {
         const std::wstring before = f.image_file;
         f.aspect = 0;
         f.scale = 100;

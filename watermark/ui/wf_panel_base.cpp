@@ -33,6 +33,11 @@ void WFBindPanelSettings(const WF_PANEL_SETTINGS& settings) { g_settings = setti
 
 const wchar_t* WFText(const wchar_t* key) { return localization::dictionary::LookupText(key); }
 
+void WFSetToolTip(LVCTRL::CD2DBaseWnd& button, const wchar_t* key) {
+    button.tooltip_text = WFText(key);
+    if (button.tooltip.m_hWnd) button.tooltip.AddTool(&button, button.tooltip_text.c_str(), nullptr, 1);
+}
+
 int WF_SLIDER_ROW::Layout(int y, int width) { return LayoutSliderRow(&label, &slider, &edit, y, width); }
 
 void WF_SLIDER_ROW::Enable(bool on) {
@@ -82,6 +87,11 @@ void CBaseFramePanel::OnEndAdjust(CWnd* control, int changed) {
 void CBaseWMPanel::OnAdjusted() {
     if (auto* parent = dynamic_cast<CBaseWMPanel*>(GetParent())) canvas = parent->canvas;
     if (canvas && canvas->m_hWnd) canvas->OnWatermarksChanged();
+}
+
+WATERMARK_SETTINGS* CBaseWMPanel::SelectedLayer() const {
+    if (!layers || layers->selected < 0 || size_t(layers->selected) >= layers->count()) return nullptr;
+    return &layers->items[size_t(layers->selected)];
 }
 
 void CBaseWMPanel::OnEndAdjust(CWnd* control, int changed) {

@@ -27,6 +27,7 @@ class CWFCanvas;
 struct WF_PANEL_SETTINGS {
     std::wstring* last_frame_image_folder = nullptr;
     int* last_shadow_values = nullptr;  // opacity, offset, radius, angle: see WFShadowControls
+    std::wstring* last_wm_image_folder = nullptr;  // where a layer's picture was last chosen
     // The open dialog of a picture, starting in `folder`; false when cancelled. Unset:
     // the plain open dialog.
     std::function<bool(std::wstring& path, const std::wstring& folder)> choose_picture;
@@ -56,6 +57,8 @@ struct WF_ROW_RANGE {
 BOOL WFCreateSliderRows(WF_SLIDER_ROW* rows, const WF_ROW_RANGE* ranges, int count, CWnd* parent, UINT* next_id);
 // The dictionary's text of a key.
 const wchar_t* WFText(const wchar_t* key);
+// The button's tooltip: the text of a key.
+void WFSetToolTip(LVCTRL::CD2DBaseWnd& button, const wchar_t* key);
 
 class CBaseFramePanel : public LVCTRL::CAdjustSubPanel {
 public:
@@ -79,6 +82,9 @@ public:
     WATERMARK_LIST* layers;       // the live design's layers
 
     explicit CBaseWMPanel(WATERMARK_LIST* layers) : layers(layers) {}
+
+    // The layer the panel edits; null when none is selected.
+    WATERMARK_SETTINGS* SelectedLayer() const;
 
     // The canvas redraws the watermarks.
     void OnAdjusted() override;

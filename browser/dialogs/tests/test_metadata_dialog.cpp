@@ -4,8 +4,10 @@
 // Save for the files not written yet.
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <QDateTimeEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <filesystem>
 
 #include "browser/dialogs/metadata_dialog.h"
@@ -141,6 +143,10 @@ TEST_F(MetadataDialog, AFileThatCannotBeWrittenIsListedAndRetryWritesOnlyIt) {
          }),
          On<CMultiTaskProgressDlg>([&](CMultiTaskProgressDlg& p) {
              QTRY_VERIFY_WITH_TIMEOUT(p.retry_button.IsWindowVisible(), 20000);
+             // The run has ended: the last file named, its bar full as the count's.
+             const auto* upper = static_cast<QProgressBar*>(p.upper_bar.GetWidget());
+             EXPECT_EQ(upper->value(), upper->maximum());
+             EXPECT_EQ(static_cast<QLabel*>(p.name_label.GetWidget())->text().toStdWString(), Wide(paths_[2]));
              listed = p.ListedMessages();
              std::filesystem::rename(away, paths_[1]);
              stamps[0] = Stamp(0);

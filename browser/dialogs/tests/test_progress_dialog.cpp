@@ -3,9 +3,12 @@
 // with the task's messages, retries, and what Stop gives.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -116,6 +119,41 @@ TEST(ProgressDialog, BarsAndLabelsFollowTheCounters) {
         EXPECT_EQ(dialog.RunTask(L"Writing", Task, &script), IDOK) << c.what;
     }
     EXPECT_EQ(LastTaskbarProgress().maximum, 0);  // no progress left on the launcher
+}
+
+// What the screen shows under a label.
+QImage OnScreen(CWnd& label) {
+    QWidget* w = label.GetWidget();
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    return w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
+}
+
+// A shorter name after a longer one leaves nothing of the longer one on the screen.
+TEST(ProgressDialog, ANewNameLeavesNothingOfTheOldOne) {
+    for (int two_levels : {1, 0}) {
+        CMultiTaskProgressDlg dialog(two_levels, 1, 1, nullptr);
+        Script script;
+        ModalScript modal({On<CMultiTaskProgressDlg>([&](CMultiTaskProgressDlg& d) {
+            const std::wstring names[] = {L"/WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.jpg", L"/i.jpg"};
+            QImage shown;
+            for (const std::wstring& name : names) {
+                if (two_levels) d.SetTaskProgress(1, 2, 1, name);
+                else d.SetItemProgress(0, 2, name);
+                QTRY_COMPARE(Label(d.name_label), QString::fromStdWString(name));
+                QTest::qWait(100);
+                shown = OnScreen(d.name_label);
+            }
+            // Right of the short name, the dialog's ground alone.
+            ASSERT_FALSE(shown.isNull());
+            const QRgb ground = shown.pixel(shown.width() - 2, shown.height() / 2);
+            int marked = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = shown.width() / 3; x < shown.width() - 40; ++x) marked += shown.pixel(x, y) != ground;
+            EXPECT_EQ(marked, 0) << two_levels;
+            script.gate.Open();
+        })});
+        EXPECT_EQ(dialog.RunTask(L"Writing", Task, &script), IDOK);
+    }
 }
 
 TEST(ProgressDialog, FailuresStayListedAndRetryRunsAgain) {

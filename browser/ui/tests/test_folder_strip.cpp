@@ -167,6 +167,29 @@ TEST_F(StripTest, AThumbnailLandsOnlyOnTheCellItWasDecodedFor) {
     EXPECT_EQ(strip.Model().Items()[1]->serial, new_serial);
 }
 
+TEST_F(StripTest, TheFirstFullScreenOfCellsAndOfThumbnailsIsTimedFromTheFolderChange) {
+    hold = true;
+    OpenStrip();
+    Photos(40);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point before = Clock::now();
+    ASSERT_TRUE(strip.OpenFolder(tree.WidePath()));
+    const auto& times = strip.PaintTimes();
+    EXPECT_GE(times.change, before);
+    EXPECT_EQ(times.cells, Clock::time_point{});  // listed, not painted yet
+    ASSERT_TRUE(PumpUntil([&] { return times.cells != Clock::time_point{}; }));
+    EXPECT_GE(times.cells, times.change);
+    EXPECT_EQ(times.thumbnails, Clock::time_point{});  // the decodes are held
+    hold = false;
+    ASSERT_TRUE(PumpUntil([&] { return times.thumbnails != Clock::time_point{}; }));
+    EXPECT_GE(times.thumbnails, times.cells);
+    // Another folder starts the clock again.
+    tree.Dir("sub");
+    ASSERT_TRUE(strip.OpenFolder(tree.WidePath("sub")));
+    EXPECT_GT(times.change, times.thumbnails);
+    EXPECT_EQ(times.cells, Clock::time_point{});
+}
+
 TEST_F(StripTest, ThumbnailsStayWithinTheirBudget) {
     image_side = 256;  // 256 KB each
     OpenStrip();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyleOptionMenuItem>
 #include <QProgressBar>
 #include <QProxyStyle>
@@ -199,6 +200,18 @@ TEST_F(Host, EditsDrawABorderOnlyWhenTheStyleAsks) {
     EXPECT_NE(corner(edit), back);
     edit.ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
     EXPECT_EQ(corner(edit), back);
+}
+
+// A multi-line edit wraps its lines unless its style scrolls them sideways.
+TEST_F(Host, MultiLineEditsWrapUnlessTheyScrollSideways) {
+    for (const auto& [style, wraps] : {std::pair<DWORD, bool>{ES_MULTILINE, true}, {ES_MULTILINE | ES_AUTOHSCROLL, false}}) {
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(WS_VISIBLE | style, {0, 0, 100, 40}, &top, 20));
+        auto* plain = qobject_cast<QPlainTextEdit*>(edit.GetWidget());
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(plain->lineWrapMode() != QPlainTextEdit::NoWrap, wraps) << style;
+        edit.DestroyWindow();
+    }
 }
 
 // Before it paints, an edit asks its parent for its colours: WM_CTLCOLOREDIT, or
