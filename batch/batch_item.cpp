@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "batch/batch_params.h"
 #include "batch/item_steps.h"
 #include "imagefile/heif_bridge.h"
 #include "imagefile/library_settings.h"
+#include "imagefile/metadata_texts.h"
 #include "imagefile/metadata_writer.h"
 #include "imageprocess/rotate.h"
 #include "platform/base/file_io.h"
@@ -204,7 +206,12 @@ private:
         Step();
         CImageDataInfo image;
         IMAGE_FILE_DATA record;
-        std::wstring error = DecodeImageFile(input_path_, image, record);
+        std::wstring error;
+        {
+            // Nothing a conversion writes comes from ExifTool's display texts: no round trip.
+            ImageFile::InProcessDisplayTexts inProcess;
+            error = DecodeImageFile(input_path_, image, record);
+        }
         if (!error.empty()) return Fail(input_path_, error);
         ImageFile::SAVE_OPTIONS options;
         FillSaveOptions(options, params_.output.format, record.resolution, static_cast<int>(record.resolutionUnit));
@@ -238,8 +245,14 @@ private:
         CImageDataInfo image;
         IMAGE_FILE_DATA record;
         RAW_TONE_DATA tone;
-        std::wstring error = develop ? DecodeImageForDevelop(input_path_, image, record, tone)
-                                     : DecodeImageFile(input_path_, image, record);
+        std::wstring error;
+        {
+            // The edit pane's watermark may show any display text; without edits none is used.
+            std::optional<ImageFile::InProcessDisplayTexts> inProcess;
+            if (!edits) inProcess.emplace();
+            error = develop ? DecodeImageForDevelop(input_path_, image, record, tone)
+                            : DecodeImageFile(input_path_, image, record);
+        }
         if (edits && !processor->AcceptImage(image, record)) {
             outcome_.declined = true;
             return;

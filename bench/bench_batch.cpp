@@ -1,5 +1,6 @@
 // The batch run:
-//   batch_convert: LUMIVUE_BATCH_FILES (default 50) 24-MP JPEGs converted to JPEG q85
+//   batch_convert: LUMIVUE_BATCH_FILES (default 50) 24-MP JPEGs with a camera's EXIF (and an
+//     XMP title with LUMIVUE_BATCH_XMP) converted to JPEG q85
 //     through the real start and task (several items in flight, names claimed, every
 //     output written under a working name and committed), against libvips loading and
 //     saving the same files at Q 85 one after another on its own threads. "cpu_ms" is
@@ -48,6 +49,21 @@ int FileCount() {
     return n && atoi(n) > 0 ? atoi(n) : 50;
 }
 
+// The EXIF a camera writes, with its position; with LUMIVUE_BATCH_XMP set also an XMP
+// title, so that every output's tag copy goes through ExifTool.
+bool WriteCameraTags(const std::string& path) {
+    std::vector<std::string> args = {"-overwrite_original", "-Make=Lumivue", "-Model=Bench Camera",
+                                     "-DateTimeOriginal=2024:05:01 10:20:30", "-ExposureTime=1/125", "-FNumber=5.6",
+                                     "-ISO=200", "-FocalLength=35", "-LensModel=Bench 35mm F1.8",
+                                     "-GPSLatitude=48.5", "-GPSLatitudeRef=N", "-GPSLongitude=9.1",
+                                     "-GPSLongitudeRef=E"};
+    if (getenv("LUMIVUE_BATCH_XMP")) args.push_back("-XMP-dc:Title=Bench");
+    args.push_back(path);
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    return ImageFile::ExecuteExifTool(static_cast<int>(argv.size()), argv.data(), nullptr);
+}
+
 struct Setup {
     std::string folder = "/tmp/lumivue_bench_batch_" + std::to_string(getpid());
     std::vector<LVCTRL::BATCH_LIST_FILE> files;
@@ -60,7 +76,7 @@ struct Setup {
         ImageFile::SetTempFolder(Wide(folder + "/temp").c_str());
         replace_journal::SetJournalPath(folder + "/temp/journal");
         const std::string first = folder + "/in/IMG_0000.jpg";
-        ok = bench::WritePhotoJpeg(first, 6000, 4000);
+        ok = bench::WritePhotoJpeg(first, 6000, 4000) && WriteCameraTags(first);
         for (int i = 0; i < FileCount() && ok; ++i) {
             char name[32];
             snprintf(name, sizeof name, "/in/IMG_%04d.jpg", i);
@@ -114,7 +130,8 @@ bool RunOurs(Setup& s, NoStop& sink, bool resize = false) {
     return sink.failed == 0 || sink.stop;
 }
 
-void BM_batch_convert_lumivue(benchmark::State& state) {
+// Our run, with "busy": the process's processor time over the wall time of every processor.
+void RunOursCounted(benchmark::State& state, bool resize) {
     Setup& s = TheSetup();
     bench::UseThreads(state);
     if (!s.ok) return state.SkipWithError("no input files");
@@ -122,7 +139,7 @@ void BM_batch_convert_lumivue(benchmark::State& state) {
     bench::RunCounted(state, [&] {
         const auto start = std::chrono::steady_clock::now();
         NoStop sink;
-        const bool ok = RunOurs(s, sink);
+        const bool ok = RunOurs(s, sink, resize);
         wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         return ok;
     });
@@ -130,6 +147,8 @@ void BM_batch_convert_lumivue(benchmark::State& state) {
     state.counters["busy"] = state.counters["cpu_ms"] / (wall * bench::Threads());
     state.counters["files"] = double(s.files.size());
 }
+
+void BM_batch_convert_lumivue(benchmark::State& state) { RunOursCounted(state, false); }
 
 void BM_batch_convert_vips(benchmark::State& state) {
     Setup& s = TheSetup();
@@ -151,15 +170,7 @@ void BM_batch_convert_vips(benchmark::State& state) {
     });
 }
 
-void BM_batch_resize_lumivue(benchmark::State& state) {
-    Setup& s = TheSetup();
-    bench::UseThreads(state);
-    if (!s.ok) return state.SkipWithError("no input files");
-    bench::RunCounted(state, [&] {
-        NoStop sink;
-        return RunOurs(s, sink, true);
-    });
-}
+void BM_batch_resize_lumivue(benchmark::State& state) { RunOursCounted(state, true); }
 
 void BM_batch_resize_vips(benchmark::State& state) {
     Setup& s = TheSetup();

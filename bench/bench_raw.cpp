@@ -10,10 +10,13 @@
 //     DHT demosaic, 16-bit linear camera colour, TIFF), in a child process.
 // Both sides get LUMIVUE_BENCH_THREADS threads (OpenMP inside LibRaw, the row executor,
 // oneTBB). compare.sh sets the whole open against dcraw_emu's whole run; the conversion
-// alone is a figure of its own, with nothing of theirs to match it.
+// alone is a figure of its own, with nothing of theirs to match it. Each side of the open
+// also gives its processor time per run as "cpu_ms" (ours: this process; theirs: the
+// child's), which a loaded machine leaves fairer than the wall time.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tbb/global_control.h>
 #include <unistd.h>
@@ -144,7 +147,7 @@ void BM_raw_open_lumivue(benchmark::State& state) {
     RawFixture& f = Fixture();
     if (!f.ok) return state.SkipWithError("no raw file");
     const auto threads = UseAllThreads(state);
-    bench::Run(state, [&] {
+    bench::RunCounted(state, [&] {
         ImageFile::IMAGE_FILE_DATA record;
         CImageDataInfo developed;
         return ImageFile::IMAGE_FILE_DATA::LoadRawImage(record, developed, f.wideDng.c_str()) ==
@@ -168,12 +171,18 @@ void BM_raw_open_dcraw_emu(benchmark::State& state) {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    double seconds = 0;
     bench::Run(state, [&] {
         pid_t pid = 0;
         if (posix_spawnp(&pid, "dcraw_emu", nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
         int status = 0;
-        return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) != pid) return false;
+        seconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     });
+    state.counters["cpu_ms"] = 1000 * seconds / double(state.iterations() + 1);
 }
 
 }  // namespace

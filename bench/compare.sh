@@ -30,7 +30,7 @@ PROGRAMS=(bench_imageops bench_filters bench_colour bench_retouch bench_raw benc
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMIVUE_BUILD_BENCH=ON \
   -DLUMIVUE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target "${PROGRAMS[@]}" bench_codec_memory bench_browser >/dev/null
+cmake --build "$BUILD" --target "${PROGRAMS[@]}" bench_codec_memory bench_browser bench_batch_list >/dev/null
 
 # As lumivue.sh starts the program; both sides of every job run with it.
 export GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
@@ -40,7 +40,11 @@ echo "Machine: $(nproc) processors; threads per side: $LUMIVUE_BENCH_THREADS;" \
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 for program in "${PROGRAMS[@]}"; do
-  if ! "$BUILD/bench/$program" --benchmark_repetitions="$REPS" \
+  # The raw open's two sides take seconds each: their repetitions take turns, so that a
+  # change in the machine's load falls on both.
+  turns=()
+  [[ $program == bench_raw ]] && turns=(--benchmark_enable_random_interleaving=true)
+  if ! "$BUILD/bench/$program" "${turns[@]}" --benchmark_repetitions="$REPS" \
       --benchmark_report_aggregates_only=true --benchmark_out="$OUT/$program.json" \
       --benchmark_out_format=json >"$OUT/$program.log" 2>&1; then
     cat "$OUT/$program.log" >&2
@@ -56,13 +60,15 @@ TARGETS = {"blur": 1.0, "resize_half": 1.0, "fant_half": 1.0, "fant_eighth": 1.0
            "premultiply": 1.0, "raw_open": 1.0,
            "jpeg_roundtrip": 1.2, "previews": 1.0,
            "srgb_to_adobe": 1.0, "batch_convert": 1.5, "batch_resize": 1.5}
-median = {}
+median, cpu = {}, {}
 for path in sorted(glob.glob(sys.argv[1] + "/*.json")):
     for run in json.load(open(path))["benchmarks"]:
         if run.get("aggregate_name") != "median":
             continue
         job, side = run["run_name"].split("/")[:2]
         median[(job[3:], side)] = run["real_time"]  # milliseconds
+        if "cpu_ms" in run:
+            cpu[(job[3:], side)] = run["cpu_ms"]
 print()
 print(f"{'job':<14} {'lumivue ms':>11} {'other':>8} {'other ms':>10} {'ratio':>7}  target")
 for (job, side), ours in sorted(median.items()):
@@ -74,6 +80,10 @@ for (job, side), ours in sorted(median.items()):
             target = TARGETS.get(job) if other != "memcpy" else None
             mark = "" if target is None else (f"<= {target:.1f} " + ("met" if ours / theirs <= target else "MISSED"))
             print(f"{job:<14} {ours:11.1f} {other:>8} {theirs:10.1f} {ours / theirs:7.2f}  {mark}")
+            # The raw open's processor time: ours in this process, dcraw_emu's in its child.
+            if other == "dcraw_emu" and (job, "lumivue") in cpu and (job, other) in cpu:
+                ours_cpu, theirs_cpu = cpu[(job, "lumivue")], cpu[(job, other)]
+                print(f"{'  cpu time':<14} {ours_cpu:11.1f} {other:>8} {theirs_cpu:10.1f} {ours_cpu / theirs_cpu:7.2f}")
 PY
 
 # The JPEG round trip's peak memory over the decoded picture's size (target <= 2.5).
@@ -86,4 +96,15 @@ import json, sys
 ms = {run["name"].split("/")[1]: run["real_time"] for run in json.load(sys.stdin)["benchmarks"]}
 ours, theirs = ms["lumivue"], ms["vips"]
 print(f"\nall_thumbnails {ours:11.1f}     vips {theirs:10.1f} {ours / theirs:7.2f}  <= 1.0 " + ("met" if ours <= theirs else "MISSED"))
+'
+
+# 1,000 photos added to the batch input list against the editor's ReadImageInfo over them
+# one by one (target: ratio <= 1/3), and the memory 5,000 items add to the list (budget 300 MB).
+"$BUILD/bench/bench_batch_list" --benchmark_format=json 2>/dev/null | python3 -c '
+import json, sys
+runs = {run["name"].split("/iterations")[0]: run for run in json.load(sys.stdin)["benchmarks"]}
+ours, theirs = runs["BM_batch_list_add/lumivue"]["real_time"], runs["BM_batch_list_add/readimageinfo"]["real_time"]
+print(f"\nbatch_list_add {ours:11.1f} readimageinfo {theirs:10.1f} {ours / theirs:7.2f}  <= 0.33 " + ("met" if ours <= theirs / 3 else "MISSED"))
+rss = runs["BM_batch_list_memory"]["rss_mb"]
+print(f"batch_list_memory {rss:8.1f} MiB for 5,000 items  <= 300 " + ("met" if rss <= 300 else "MISSED"))
 '

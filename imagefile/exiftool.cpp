@@ -2,11 +2,15 @@
 // The threads' loops are in exiftool_threads.cpp.
 #include "imagefile/exiftool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <vector>
 
 #include "imagefile/exiftool_protocol.h"
+#include "imageprocess/row_executor.h"
 
 namespace ImageFile {
 
@@ -18,6 +22,50 @@ constexpr const char kToolVariable[] = "LUMIVUE_EXIFTOOL";
 std::mutex g_driver_mutex;
 std::shared_ptr<ExifTool> g_driver;
 ExifToolSettings g_settings;  // under g_driver_mutex
+// Drivers beyond the process-wide one, started while every driver is in a request: the
+// threads of a batch run that copy tags at once would otherwise wait for one tool in
+// turn. Few, as each tool is a Perl process of its own. Under g_driver_mutex, with the
+// requests in flight per driver.
+std::vector<std::shared_ptr<ExifTool>> g_pool;
+std::map<const ExifTool*, int> g_requests;
+
+int Requests(const ExifTool* driver) {
+    const auto it = g_requests.find(driver);
+    return it == g_requests.end() ? 0 : it->second;
+}
+
+size_t DriverLimit() { return static_cast<size_t>(std::clamp(ImageProcess::GetProcessorCount() / 2, 1, 4)); }
+
+// One request's driver: a free one (the process-wide one first), else a new one while
+// there is room, else the one with the fewest requests. Empty without a process-wide one.
+class DriverForRequest {
+public:
+    DriverForRequest() {
+        std::lock_guard<std::mutex> hold(g_driver_mutex);
+        if (!g_driver) return;
+        driver_ = g_driver;
+        for (const auto& d : g_pool)
+            if (Requests(d.get()) < Requests(driver_.get())) driver_ = d;
+        if (Requests(driver_.get()) > 0 && g_pool.size() + 1 < DriverLimit()) {
+            auto more = std::make_shared<ExifTool>(g_settings);
+            if (more->Setup()) {
+                g_pool.push_back(more);
+                driver_ = std::move(more);
+            }
+        }
+        ++g_requests[driver_.get()];
+    }
+    ~DriverForRequest() {
+        if (!driver_) return;
+        std::lock_guard<std::mutex> hold(g_driver_mutex);
+        if (--g_requests[driver_.get()] == 0) g_requests.erase(driver_.get());
+    }
+    ExifTool* get() const { return driver_.get(); }
+    ExifTool* operator->() const { return driver_.get(); }
+
+private:
+    std::shared_ptr<ExifTool> driver_;
+};
 
 }  // namespace
 
@@ -105,13 +153,16 @@ bool ExifTool::Start() {
 
 void ExifTool::Shutdown() {
     std::shared_ptr<ExifTool> driver;
+    std::vector<std::shared_ptr<ExifTool>> pool;
     {
         std::lock_guard<std::mutex> hold(g_driver_mutex);
         driver.swap(g_driver);
+        pool.swap(g_pool);
     }
     // A caller still inside a request holds the driver until its request has failed;
     // the last holder destroys it.
     if (driver) driver->Close();
+    for (const auto& more : pool) more->Close();
 }
 
 std::shared_ptr<ExifTool> ExifTool::Instance() {
@@ -170,8 +221,8 @@ bool ExifTool::SendArguments(int count, const char* const* arguments, std::strin
 
 bool ExecuteExifTool(int count, const char* const* arguments, std::string* result) {
     if (!ExifTool::Start()) return false;
-    std::shared_ptr<ExifTool> driver = ExifTool::Instance();
-    if (!driver) return false;
+    const DriverForRequest driver;
+    if (!driver.get()) return false;
     std::string answer;
     if (!driver->SendArguments(count, arguments, answer)) return false;
     TrimSingleObjectArray(answer);

@@ -1,7 +1,8 @@
 // The process-wide ExifTool driver: one long-lived `exiftool -stay_open` child fed with
 // numbered argument blocks through its standard input, answering each with a
 // "{ready<n>}" marker. Callers on any thread send a list of arguments and receive
-// ExifTool's text output, or a failure.
+// ExifTool's text output, or a failure. ExecuteExifTool spreads concurrent callers over
+// a few such drivers.
 #pragma once
 
 #include <atomic>
@@ -154,6 +155,8 @@ private:
 // Starts the driver if needed and runs the arguments as one block. On success an
 // answer that is a JSON array of one object is reduced to the object, and it is moved
 // into `result` when that is not null. False when no answer arrived (result untouched).
+// Callers on several threads at once are spread over a few more tools (half the
+// processors, at most four in all), started when every tool is busy and ended by Shutdown.
 bool ExecuteExifTool(int count, const char* const* arguments, std::string* result);
 
 }  // namespace ImageFile

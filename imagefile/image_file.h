@@ -91,7 +91,8 @@ struct IMAGE_FILE_DATA {
     void Reset();
 
     // Empties the four display maps, fills them from the metadata (and from
-    // ExifTool for XMP and the lens) and returns the number of entries.
+    // ExifTool for XMP and the lens, unless the thread holds an InProcessDisplayTexts)
+    // and returns the number of entries.
     static int BuildMetadataDisplayTexts(IMAGE_FILE_DATA& record);
 
     // Decodes the file through the imaging layer's codecs into `image`, upright by its

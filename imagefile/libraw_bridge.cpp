@@ -2,13 +2,14 @@
 
 #include <rapidjson/document.h>
 #include <sys/stat.h>
-#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "develop/round_even.h"
 #include "imagefile/camera_config.h"
@@ -17,6 +18,7 @@
 #include "imagefile/metadata_writer.h"
 #include "imagefile/temp_file.h"
 #include "imageprocess/image_buffer.h"
+#include "imageprocess/row_bands.h"
 #include "utils/matrix.h"
 #include "utils/text_functions.h"
 
@@ -133,6 +135,7 @@ bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
         DebugTrace("[LibRawDecodeImage] dcraw_process failed: '%s'", libraw_strerror(result));
         return false;
     }
+    if (raw->incomplete()) return false;
     if (DataDamaged(*raw, headerErrors, "dcraw_process")) return false;
 
     int width = 0, height = 0, colors = 0, bps = 0;
@@ -145,6 +148,7 @@ bool DecodeRaw(const std::string& path, CImageDataInfo& image, RAW_INFO& info) {
             DebugTrace("[LibRawDecodeImage] copy_mem_image failed: '%s'", libraw_strerror(result));
             return false;
         }
+        if (raw->incomplete()) return false;
     }
     FillRawInfo(*raw, info);
     return true;
@@ -185,13 +189,13 @@ inline ushort WithoutPreMul(ushort v, float factor) {
     return ushort(ImageProcess::RoundToInt(std::min(float(v) * factor, 65535.0f)));
 }
 
-template <class Row>
-void ForEachRow(int height, const Row& row) {
-    if (height > 1) {
-        tbb::parallel_for(0, height, row);
-    } else if (height == 1) {
-        row(0);
-    }
+// Runs body(top, bottom) over row bands of LibRaw's image (four 16-bit samples a pixel);
+// false when a band could not run.
+template <class Body>
+bool ForImageRows(libraw_data_t& d, const Body& body) {
+    if (d.sizes.iwidth == 0 || d.sizes.iheight == 0) return true;
+    return ImageProcess::ParallelRowBands16(d.sizes.iwidth, d.sizes.iheight, 4, int(d.sizes.iwidth) * 8, d.image,
+                                            body);
 }
 
 }  // namespace
@@ -213,10 +217,10 @@ void LibRawEx::undoPreMul() {
     ushort(*pixels)[4] = imgdata.image;
     float factor[4];
     if (pixels == nullptr || colors < 1 || colors > 4 || !preMulInverse(factor)) return;
-    ForEachRow(imgdata.sizes.iheight, [&](int y) {
-        ushort(*p)[4] = pixels + size_t(y) * size_t(width);
-        for (int x = 0; x < width; ++x) {
-            for (int c = 0; c < colors; ++c) p[x][c] = WithoutPreMul(p[x][c], factor[c]);
+    incomplete_ |= !ForImageRows(imgdata, [&](int top, int bottom) {
+        ushort(*p)[4] = pixels + size_t(top) * size_t(width);
+        for (size_t i = 0, n = size_t(bottom - top) * size_t(width); i < n; ++i) {
+            for (int c = 0; c < colors; ++c) p[i][c] = WithoutPreMul(p[i][c], factor[c]);
         }
     });
 }
@@ -239,14 +243,61 @@ bool LibRawEx::copyWithoutPreMul(unsigned char* scan0, int stride) {
     int width = 0, height = 0, channels = 0, bps = 0;
     get_mem_image_format(&width, &height, &channels, &bps);
     const ushort* curve = imgdata.color.curve;
-    ForEachRow(height, [&](int row) {
-        ushort* out = reinterpret_cast<ushort*>(scan0 + size_t(row) * size_t(stride));
-        for (int col = 0; col < width; ++col) {
-            const ushort* in = imgdata.image[flip_index(row, col)];
-            for (int c = 0; c < colors; ++c) *out++ = curve[balanced ? WithoutPreMul(in[c], factor[c]) : in[c]];
+    // LibRaw's image is only read: when a band cannot run, the caller's two steps redo it all.
+    return ImageProcess::ParallelRowBands16(width, height, colors, stride, scan0, [&](int top, int bottom) {
+        for (int row = top; row < bottom; ++row) {
+            ushort* out = reinterpret_cast<ushort*>(scan0 + size_t(row) * size_t(stride));
+            // Along an output row LibRaw's turn steps evenly through its image.
+            const ptrdiff_t first = flip_index(row, 0), step = width > 1 ? flip_index(row, 1) - first : 0;
+            for (int col = 0; col < width; ++col) {
+                const ushort* in = imgdata.image[first + step * col];
+                for (int c = 0; c < colors; ++c) *out++ = curve[balanced ? WithoutPreMul(in[c], factor[c]) : in[c]];
+            }
         }
     });
-    return true;
+}
+
+void LibRawEx::scale_colors_loop(float scale_mul[4]) {
+    const unsigned* black = imgdata.color.cblack;
+    if (imgdata.image == nullptr || (black[4] && black[5])) return LibRaw::scale_colors_loop(scale_mul);
+    // LibRaw leaves a sample of 0 alone, which the clamp to 0 gives as well. Its product is
+    // cut to a whole number and clamped. Where LibRaw's sums are undefined (a product past
+    // the range of int, a black level past it) a sample is full scale or 0 here.
+    const int width = imgdata.sizes.iwidth;
+    incomplete_ |= !ForImageRows(imgdata, [&](int top, int bottom) {
+        ushort(*p)[4] = imgdata.image + size_t(top) * size_t(width);
+        for (size_t i = 0, n = size_t(bottom - top) * size_t(width); i < n; ++i) {
+            for (int c = 0; c < 4; ++c) {
+                const float v = float(int64_t(p[i][c]) - int64_t(black[c])) * scale_mul[c];
+                p[i][c] = v >= 65535.0f ? 65535 : v >= 1.0f ? ushort(v) : 0;
+            }
+        }
+    });
+}
+
+void LibRawEx::convert_to_rgb_loop(float out_cam[3][4]) {
+    int(*histogram)[LIBRAW_HISTOGRAM_SIZE] = libraw_internal_data.output_data.histogram;
+    const libraw_image_sizes_t& s = imgdata.sizes;
+    const int colors = imgdata.idata.colors;
+    if (!libraw_internal_data.internal_output_params.raw_color || histogram == nullptr || imgdata.image == nullptr ||
+        s.iwidth != s.width || s.iheight != s.height || colors < 1 || colors > 4) {
+        return LibRaw::convert_to_rgb_loop(out_cam);
+    }
+    std::memset(histogram, 0, sizeof(int) * LIBRAW_HISTOGRAM_SIZE * 4);
+    std::mutex sum;
+    // The image is only read: a count that could not be made whole is made again by LibRaw.
+    const bool counted = ForImageRows(imgdata, [&](int top, int bottom) {
+        std::vector<int> counts(size_t(LIBRAW_HISTOGRAM_SIZE) * 4);
+        const ushort(*p)[4] = imgdata.image + size_t(top) * s.width;
+        for (size_t i = 0, n = size_t(bottom - top) * s.width; i < n; ++i) {
+            for (int c = 0; c < colors; ++c) ++counts[size_t(c) * LIBRAW_HISTOGRAM_SIZE + (p[i][c] >> 3)];
+        }
+        std::lock_guard<std::mutex> lock(sum);
+        for (int c = 0; c < colors; ++c) {
+            for (int b = 0; b < LIBRAW_HISTOGRAM_SIZE; ++b) histogram[c][b] += counts[size_t(c) * LIBRAW_HISTOGRAM_SIZE + b];
+        }
+    });
+    if (!counted) LibRaw::convert_to_rgb_loop(out_cam);
 }
 
 void FillRawInfo(LibRaw& raw, RAW_INFO& info) {

@@ -367,7 +367,24 @@ void OverrideIptcWithXmp(METADATA_DISPLAY_MAPS& maps) {
     }
 }
 
+thread_local bool t_inProcessOnly = false;
+
+// The XMP creation date as read in-process, under the name ExifTool answers it with.
+void AddXmpCaptureDate(METADATA_DISPLAY_MAPS& maps, const METADATA_XMP_ITEM* root) {
+    if (!root) return;
+    for (const METADATA_XMP_ITEM& item : root->children) {
+        if (item.kind != XMP_ITEM_VALUE || item.name != L"/photoshop:DateCreated" || item.value.vt != VT_LPWSTR)
+            continue;
+        std::wstring text = item.value.pwszVal;
+        TrimMetadataText(text);
+        if (!text.empty()) maps.xmp["XMP-photoshop:DateCreated"] = std::move(text);
+    }
+}
+
 }  // namespace
+
+InProcessDisplayTexts::InProcessDisplayTexts() : previous_(t_inProcessOnly) { t_inProcessOnly = true; }
+InProcessDisplayTexts::~InProcessDisplayTexts() { t_inProcessOnly = previous_; }
 
 int PropVariantToListText(std::wstring& text, const PROPVARIANT& value) {
     text.clear();
@@ -417,8 +434,9 @@ int IMAGE_FILE_DATA::BuildMetadataDisplayTexts(IMAGE_FILE_DATA& record) {
         std::wstring gps = GpsText(record.metadata);
         if (!gps.empty()) maps.tags[TAG_GPS_POSITION] = std::move(gps);
         std::string json;
-        if (!record.path.empty() &&
-            !QueryTagsJson(record.path.c_str(), kQueriedTags, static_cast<int>(std::size(kQueriedTags)), json))
+        if (t_inProcessOnly) AddXmpCaptureDate(maps, record.metadata.xmp.get());
+        else if (!record.path.empty() &&
+                 !QueryTagsJson(record.path.c_str(), kQueriedTags, static_cast<int>(std::size(kQueriedTags)), json))
             json.clear();
         ApplyExifToolTexts(maps, json);
     } catch (...) {

@@ -26,4 +26,19 @@ double GpsRationalsToDegrees(const PROPVARIANT& value);
 // damaged answer adds nothing.
 void ApplyExifToolTexts(METADATA_DISPLAY_MAPS& maps, const std::string& json);
 
+// While one lives, the display texts that this thread's loaders build come from the
+// metadata read in-process only: no ExifTool round trip, so no XMP or lens texts but the
+// XMP creation date (what the capture time needs). For readers of many files at once
+// (the batch list and run), which the one ExifTool child would serialise. Nests.
+class InProcessDisplayTexts {
+public:
+    InProcessDisplayTexts();
+    ~InProcessDisplayTexts();
+    InProcessDisplayTexts(const InProcessDisplayTexts&) = delete;
+    InProcessDisplayTexts& operator=(const InProcessDisplayTexts&) = delete;
+
+private:
+    bool previous_;
+};
+
 }  // namespace ImageFile

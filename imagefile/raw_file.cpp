@@ -3,7 +3,7 @@
 // them (rather than through a full-size temporary TIFF of the pixels, whose writing, tag
 // copy and reading back would cost more than the decode itself). The embedded preview
 // comes along for the raw conversion. The tags and the preview need nothing of the
-// decode: they are read on the task scheduler's threads while LibRaw decodes.
+// decode: they are made and read on the task scheduler's threads while LibRaw decodes.
 
 #include <tbb/task_group.h>
 
@@ -35,8 +35,7 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
     static const char* const kTagArguments[] = {"-all",           "--Orientation",     "--ImageWidth",
                                                 "--ImageHeight",  "--ExifImageWidth", "--ExifImageHeight",
                                                 "--ColorSpace"};
-    std::wstring carrier;
-    ERR_CODE carried = ERR_NONE;
+    ERR_CODE carried = ERR_NONE, described = ERR_NONE;
     IMAGE_FILE_DATA previewRecord;
     CImageDataInfo preview;
     ERR_CODE previewed = ERR_NONE;
@@ -46,10 +45,14 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
         // Declared after what the tasks write: on an exception it waits for them first.
         tbb::task_group side;
         side.run([&] {
+            std::wstring carrier;
             carried = MakeTagCarrier(
                 path, true, TIFF_COMPRESSION_NONE,
                 ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB),
                 kTagArguments, 7, carrier);
+            if (carried != ERR_NONE) return;
+            const TempFile tags(carrier);
+            described = ReadImageInfo(record, tags.Wide().c_str());
         });
         side.run([&] {
             int32_t maxSize[2] = {256, 256};
@@ -58,19 +61,22 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
         decoded = LibRawDecodeImage(path, image, info);
         side.wait();
     }
-    const TempFile tags(carried == ERR_NONE ? carrier : std::wstring());
-    if (!decoded) return ERR_FORMAT_NOT_SUPPORTED;
+    // A failed load leaves the record empty, as the tags' task may have filled it.
+    if (!decoded) {
+        record.Reset();
+        return ERR_FORMAT_NOT_SUPPORTED;
+    }
     if ((image.channels != 3 && image.channels != 4) || image.bytes_per_channel != 2) {
+        record.Reset();
         image.Empty();
         return ERR_COMPONENT_NOT_CREATED;
     }
-    if (carried == ERR_NONE) {
-        if (const ERR_CODE code = ReadImageInfo(record, tags.Wide().c_str())) {
-            image.Empty();
-            return code;
-        }
-    } else {
+    if (carried != ERR_NONE) {
         record.metadataIncomplete = true;
+    } else if (described != ERR_NONE) {
+        record.Reset();
+        image.Empty();
+        return described;
     }
     record.containerFormat = GUID_ContainerFormatRaw;
     record.pixelFormat = image.channels == 4 ? platform::imaging::GUID_WICPixelFormat64bppRGBA

@@ -58,6 +58,16 @@ int FakeHost::RunPass(LVCTRL::BATCH_RUN& run) {
     return IDRETRY;
 }
 
+std::vector<std::wstring> RunFiles(const LVCTRL::CBatchParams& params,
+                                   const std::vector<LVCTRL::BATCH_LIST_FILE>& files) {
+    LVCTRL::BATCH_RUN run;
+    run.params = &params;
+    LVCTRL::BuildBatchItems(params, files, run);
+    RecordingSink sink;
+    LVCTRL::RunBatchTask(run, sink, nullptr);
+    return sink.messages;
+}
+
 void TurnAndResize(LVCTRL::CBatchParams& params, int rotate, int longEdge) {
     params.basic_edit.rotate_flip_enable = true;
     params.basic_edit.rotate = rotate;

@@ -86,6 +86,10 @@ public:
 std::wstring Wide(const std::string& path);
 std::string Narrow(const std::wstring& path);
 
+// One pass over the files with these parameters, without the start's questions; its lines.
+std::vector<std::wstring> RunFiles(const LVCTRL::CBatchParams& params,
+                                   const std::vector<LVCTRL::BATCH_LIST_FILE>& files);
+
 // The basic edits: a quarter turn (1 counter-clockwise, 2 clockwise) and a long edge in pixels.
 void TurnAndResize(LVCTRL::CBatchParams& params, int rotate, int longEdge);
 

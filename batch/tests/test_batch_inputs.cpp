@@ -20,7 +20,6 @@ namespace batch_test {
 namespace {
 
 namespace fs = std::filesystem;
-using LVCTRL::BATCH_RUN;
 
 struct Decoded {
     int width = 0, height = 0, channels = 0, bytes = 0;
@@ -47,12 +46,7 @@ protected:
     std::vector<std::wstring> Run(const std::vector<std::string>& names) {
         std::vector<LVCTRL::BATCH_LIST_FILE> files;
         for (const std::string& name : names) files.push_back(ListFile(In(name)));
-        BATCH_RUN run;
-        run.params = &params_;
-        LVCTRL::BuildBatchItems(params_, files, run);
-        RecordingSink sink;
-        LVCTRL::RunBatchTask(run, sink, nullptr);
-        return sink.messages;
+        return RunFiles(params_, files);
     }
 
     LVCTRL::CBatchParams params_;

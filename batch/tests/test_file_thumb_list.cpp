@@ -1,9 +1,11 @@
 // The batch input list as a window: thumbnails only for the rows in view (and released
 // when rows leave it), the date order descending, removal with its notifications, a
-// lossless turn on disk, many files added under the progress dialog, the question about
-// sub-folders asked once for several folders, and files left out named.
+// lossless turn on disk under the progress dialog (failures listed, Stop), many files added
+// under it (Stop within one file), the question about sub-folders asked once for several
+// folders, and files left out named.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <QApplication>
@@ -17,7 +19,9 @@
 #include "imagefile/image_writer.h"
 #include "imagefile/tests/image_file_fixture.h"
 #include "platform/window/screen_capture.h"
+#include "ui/controls/dialog_controls.h"
 #include "ui/controls/tests/modal_script.h"
+#include "ui/framework/file_helpers.h"
 #include "utils/tests/temp_folder.h"
 
 namespace {
@@ -188,6 +192,23 @@ TEST_F(ThumbList, ManyFilesGoThroughTheProgressDialogAndLeftOutFilesAreNamed) {
     EXPECT_NE(list.left_out[1].find(L"text.jpg: "), std::wstring::npos);
 }
 
+TEST_F(ThumbList, StopEndsAnAddAfterTheFileInHand) {
+    const auto paths = MakePhotos(folder, "many", 150, 16, 16);
+    Open();
+    // The task waits for the items at its first file until Stop has been pressed: the
+    // file in hand (when the task got that far) is the last one added.
+    list.items_lock.lock();
+    ModalScript script({On<LVCTRL::CMultiTaskProgressDlg>([&](LVCTRL::CMultiTaskProgressDlg& d) {
+        QTest::qWait(300);
+        Click(d.stop_button);
+        list.items_lock.unlock();
+    })});
+    const int added = list.AddFiles(paths);
+    EXPECT_LE(added, 1);
+    EXPECT_EQ(Names().size(), size_t(added));
+    EXPECT_TRUE(list.left_out.empty());
+}
+
 TEST_F(ThumbList, TheSubfolderQuestionIsAskedOnceForSeveralFolders) {
     MakePhotos(folder, "a", 2);
     MakePhotos(folder, "a/inner", 2);
@@ -206,6 +227,65 @@ TEST_F(ThumbList, TheSubfolderQuestionIsAskedOnceForSeveralFolders) {
     // A folder with only a hidden sub-folder asks nothing.
     EXPECT_EQ(list.AddFolder(folder.WidePath("c"), 1), 0);
     EXPECT_EQ(list.AddFolder(folder.WidePath("missing"), 1), -1);
+}
+
+// Width and height as the file now reads.
+std::pair<int, int> SizeOnDisk(const std::wstring& path) {
+    ImageFile::IMAGE_FILE_DATA record;
+    if (ImageFile::IMAGE_FILE_DATA::ReadImageInfo(record, path.c_str()) != 0) return {0, 0};
+    return {record.width, record.height};
+}
+
+TEST_F(ThumbList, ATurnRunsUnderTheProgressDialogAndListsEveryFileItCouldNotTurn) {
+    const auto paths = MakePhotos(folder, "in", 4, 64, 32);
+    Open();
+    EXPECT_EQ(list.AddFiles(paths), 4);
+    // Once listed: p001 may not be written (not for root, who may), p002 is gone, p003
+    // is no photo any more.
+    const bool root = geteuid() == 0;
+    chmod(folder.Path("in/p001.jpg").c_str(), 0444);
+    std::filesystem::remove(folder.Path("in/p002.jpg"));
+    folder.WriteFile("in/p003.jpg", "no photo");
+    list.SelectAll(true);
+    std::vector<std::wstring> listed;
+    ModalScript script({On<LVCTRL::CMultiTaskProgressDlg>([&](LVCTRL::CMultiTaskProgressDlg& d) {
+        EXPECT_TRUE(PumpUntil([&] { return d.stop_button.GetWindowText() == LVCTRL::DictText(L"IDS_CLOSE"); }));
+        listed = d.ListedMessages();
+        if (const char* dir = getenv("LUMIVUE_SHOT_DIR")) {
+            SettleUi(200);
+            SaveScreenArea(d.GetWidget(), std::string(dir) + "/batch_list_turn_failures.png");
+        }
+        Click(d.stop_button);
+    })});
+    EXPECT_EQ(list.RotateSelected(true), root ? 2 : 1);
+    std::vector<std::wstring> failed = {paths[2], paths[3]};
+    if (!root) failed.insert(failed.begin(), paths[1]);
+    ASSERT_EQ(listed.size(), failed.size());
+    for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(listed[i].rfind(failed[i] + L": ", 0), 0u) << listed[i];
+    // The gone file is told as one that cannot be read.
+    EXPECT_EQ(listed[listed.size() - 2], paths[2] + L": " + GetFileErrorText(ImageFile::ERR_FILE_ACCESS, true));
+    EXPECT_EQ(SizeOnDisk(paths[0]), std::make_pair(32, 64));
+    EXPECT_EQ(SizeOnDisk(paths[1]), root ? std::make_pair(32, 64) : std::make_pair(64, 32));
+}
+
+TEST_F(ThumbList, StopEndsATurnAfterTheFileInHand) {
+    const auto paths = MakePhotos(folder, "in", 6, 64, 32);
+    Open();
+    list.AddFiles(paths);
+    list.SelectAll(true);
+    // The task turns its first file and then waits for the items until Stop is pressed.
+    list.items_lock.lock();
+    ModalScript script({On<LVCTRL::CMultiTaskProgressDlg>([&](LVCTRL::CMultiTaskProgressDlg& d) {
+        EXPECT_TRUE(PumpUntil([&] { return SizeOnDisk(paths[0]) == std::make_pair(32, 64); }));
+        Click(d.stop_button);
+        list.items_lock.unlock();
+    })});
+    EXPECT_EQ(list.RotateSelected(false), 1);
+    EXPECT_EQ(SizeOnDisk(paths[0]), std::make_pair(32, 64));
+    for (size_t i = 1; i < paths.size(); ++i) EXPECT_EQ(SizeOnDisk(paths[i]), std::make_pair(64, 32));
+    std::lock_guard<std::recursive_mutex> hold(list.items_lock);
+    EXPECT_EQ(list.items.order[0]->width, 32);
+    EXPECT_EQ(list.items.order[1]->width, 64);
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 // The batch input list's items without the window: sort orders and their ties, exact
 // paths, selection, removal with the focus kept, type-ahead search, and the files the
-// list refuses (FIFO, text named .jpg, missing) next to one it takes.
+// list refuses (FIFO, text named .jpg, missing) next to one it takes, and XMP creation
+// dates of any shape read in-process as the editor's reader (with ExifTool) reads them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <utime.h>
+
 #include <fstream>
+#include <iterator>
 
 #include "batch/ui/thumb_items.h"
+#include "imagefile/capture_time.h"
+#include "imagefile/exiftool.h"
 #include "imagefile/file_formats.h"
 #include "imagefile/image_writer.h"
 #include "imagefile/tests/image_file_fixture.h"
 #include "utils/tests/temp_folder.h"
+#include "utils/text_functions.h"
 
 namespace {
 
@@ -159,6 +166,60 @@ TEST(ThumbItemsHostile, FilesThatAreNoPhotosAreRefusedNamedByReason) {
             EXPECT_GT(item->size, 0u);
         }
     }
+}
+
+// A JPEG whose only date is an XMP creation date of this text (and its file time).
+void WriteXmpDatedJpeg(const std::string& path, const std::string& date) {
+    CImageDataInfo image;
+    fixture::MakePattern(image, 24, 16, 3, 1);
+    std::wstring wide;
+    Utf8ToWide(path, wide);
+    ASSERT_EQ(fixture::Save(image, wide, ImageFile::SAVE_OPTIONS()), 0);
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string packet =
+        std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" photoshop:DateCreated=\"" + date +
+        "\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    const size_t length = packet.size() + 2;
+    ASSERT_LT(length, 65536u);
+    const std::string segment = std::string("\xFF\xE1") + char(length >> 8) + char(length & 0xFF) + packet;
+    std::ofstream(path, std::ios::binary) << bytes.substr(0, 2) + segment + bytes.substr(2);
+    const utimbuf times{1467979200, 1467979200};
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+TEST(ThumbItemsHostile, XmpCreationDatesOfAnyShapeGiveTheEditorsCaptureTime) {
+    fixture::LibraryTemp library_temp;
+    TempFolder folder;
+    const std::vector<std::string> dates = {
+        "2020-12-31T23:59:58+01:00", "2019-01-02", "  2018-03-04T05:06  ", "garbage", "2023-13-45T25:61:61",
+        "", "0000-00-00T00:00:00", "2017-05-06T07:08:09.123456789-14:30", std::string(4000, '9'),
+    };
+    for (size_t i = 0; i < dates.size(); ++i) {
+        SCOPED_TRACE(dates[i].substr(0, 40));
+        const std::string path = folder.Path() + "/x" + std::to_string(i) + ".jpg";
+        WriteXmpDatedJpeg(path, dates[i]);
+        std::wstring wide;
+        Utf8ToWide(path, wide);
+        LVCTRL::ThumbItemRefusal why;
+        const auto item = LVCTRL::ReadThumbItem(wide, why);
+        ASSERT_TRUE(item);
+        ImageFile::IMAGE_FILE_DATA record;
+        ImageFile::METADATA_CAPTIME editor{};
+        ASSERT_EQ(ImageFile::IMAGE_FILE_DATA::ReadImageInfo(record, wide.c_str()), 0);
+        ASSERT_TRUE(ImageFile::GetCaptureTime(editor, record));
+        EXPECT_TRUE(item->capture == editor) << item->capture.local.wYear << " " << editor.local.wYear;
+        if (i == 0) {
+            EXPECT_EQ(item->capture.local.wYear, 2020);
+        }
+    }
+    ImageFile::ExifTool::Shutdown();
 }
 
 }  // namespace

@@ -5,10 +5,8 @@
 
 #include <QApplication>
 
-#include "imagefile/lossless_transform.h"
 #include "platform/window/ui_loop.h"
 #include "platform/window/menu.h"
-#include "ui/framework/message_box.h"
 #include "ui/controls/dialog_controls.h"
 #include "utils/dictionary.h"
 #include "utils/shell_functions.h"
@@ -585,46 +583,6 @@ void CFileThumbList::RemoveAll() {
 void CFileThumbList::OnFileProcessed(const std::wstring& path) {
     std::lock_guard<std::recursive_mutex> hold(items_lock);
     items.MarkPath(path);
-}
-
-int CFileThumbList::RotateSelected(bool right) {
-    std::vector<std::wstring> paths;
-    {
-        std::lock_guard<std::recursive_mutex> hold(items_lock);
-        for (const auto& item : items.order)
-            if (item->selected && !item->raw) paths.push_back(item->path);
-    }
-    if (paths.empty()) return 0;
-    NextGeneration();
-    std::vector<std::wstring> failed;
-    int turned = 0;
-    for (const std::wstring& path : paths) {
-        int code;
-        try {
-            code = ImageFile::LosslessTransform(
-                path.c_str(), right ? ImageFile::TRANSFORM_ROTATE_RIGHT : ImageFile::TRANSFORM_ROTATE_LEFT, nullptr);
-        } catch (...) {
-            code = -1;
-        }
-        if (code != 0) {
-            failed.push_back(path);
-            continue;
-        }
-        ++turned;
-        std::lock_guard<std::recursive_mutex> hold(items_lock);
-        for (auto& item : items.order)
-            if (item->path == path) {
-                item->thumb.clear();
-                std::swap(item->width, item->height);
-            }
-    }
-    if (!failed.empty()) {
-        std::wstring text = DictText(L"IDS_FILETHUMBLIST_ROTATE_FAILED");
-        for (const std::wstring& path : failed) text += L"\n" + DisplayText(path);
-        ShowMessageBox(text.c_str(), MB_OK | MB_ICONWARNING, nullptr);
-    }
-    UpdateVisibleItems();
-    return turned;
 }
 
 // ---- thumbnails ----

@@ -68,8 +68,8 @@ public:
     void RemoveAll();
     void RemoveMarked();
     void OnFileProcessed(const std::wstring& path);
-    // Turns the selected files (not raw ones) on disk a quarter turn; those that fail are
-    // named in a message. The number turned.
+    // Turns the selected files (not raw ones) on disk a quarter turn under the progress
+    // dialog, with Stop; those that fail are listed there. The number turned.
     int RotateSelected(bool right);
 
     void SetHighQualityPreview(bool on);

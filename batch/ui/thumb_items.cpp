@@ -8,6 +8,7 @@
 
 #include "imagefile/heif_bridge.h"
 #include "imagefile/image_file.h"
+#include "imagefile/metadata_texts.h"
 #include "platform/base/file_io.h"
 #include "platform/base/text_bytes.h"
 #include "platform/shell/natural_compare.h"
@@ -63,6 +64,9 @@ std::unique_ptr<THUMB_ITEM> ReadThumbItem(const std::wstring& path, ThumbItemRef
 
     ImageFile::IMAGE_FILE_DATA record;
     int code = ImageFile::ERR_UNKNOWN;
+    // The capture time and the upright size come from the metadata read in-process: many
+    // files are added at once, and the one ExifTool child would take them one by one.
+    ImageFile::InProcessDisplayTexts inProcess;
     try {
         code = ImageFile::IsHeifFile(path.c_str()) ? ImageFile::IMAGE_FILE_DATA::ReadHeifInfo(record, path.c_str())
                                                    : ImageFile::IMAGE_FILE_DATA::ReadImageInfo(record, path.c_str());

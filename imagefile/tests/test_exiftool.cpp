@@ -1,6 +1,7 @@
 // The driver against the real exiftool and against small fake tools that misbehave
 // on purpose (hang, answer late, stay silent while busy, die).
 #include "imagefile/exiftool.h"
+#include "imageprocess/row_executor.h"
 #include "tests/support/read_file.h"
 
 #include <dirent.h>
@@ -242,6 +243,36 @@ TEST(ExifToolDriver, ProcessWideDriverTrimsJsonAndShutsDown) {
 
     std::remove(file.c_str());
     rmdir(dir);
+}
+
+TEST_F(FakeTool, ConcurrentCallersOfTheProcessWideDriverAreSpreadOverAFewTools) {
+    // Each answer takes a while, so the callers overlap.
+    ExifToolSettings settings;
+    settings.tool = MakeTool("sleep 0.3; echo \"answer$n\"; echo \"{ready$n}\"");
+    ExifTool::UseSettings(settings);
+    const size_t limit = std::clamp(ImageProcess::GetProcessorCount() / 2, 1, 4);
+    std::atomic<int> failed{0};
+    std::atomic<size_t> most{0};
+    {
+        std::vector<std::jthread> callers;
+        for (int t = 0; t < 8; ++t)
+            callers.emplace_back([&] {
+                for (int i = 0; i < 3; ++i) {
+                    std::string answer;
+                    const char* args[] = {"-ver"};
+                    if (!ImageFile::ExecuteExifTool(1, args, &answer) || answer.rfind("answer", 0) != 0) ++failed;
+                    size_t now = StayOpenChildren().size(), seen = most;
+                    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                    }
+                }
+            });
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(most, limit);
+    EXPECT_LE(StayOpenChildren().size(), limit);
+    ExifTool::Shutdown();
+    ExifTool::UseSettings(ExifToolSettings());
+    EXPECT_TRUE(WaitUntil([] { return StayOpenChildren().empty(); }, 10000));
 }
 
 TEST_F(FakeTool, BlocksAreNumberedAndEmptyArgumentsSendNothing) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "imagefile/camera_config.h"
 #include "imagefile/exiftool.h"
@@ -282,6 +283,124 @@ TEST_F(LibRawBridgeTest, OnePassCopyGivesTheBitsOfUndoThenCopy) {
             ASSERT_EQ(std::memcmp(copied.GetPixelPtr(0, y), expected, row), 0) << "row " << y;
         }
     }
+}
+
+// LibRaw's histogram and loops, which only subclasses see.
+template <class Base>
+struct Probe : Base {
+    Probe() { SilenceLibRaw(*this); }
+    std::vector<int> Histogram() const {
+        const int* h = &this->libraw_internal_data.output_data.histogram[0][0];
+        return std::vector<int>(h, h + 4 * LIBRAW_HISTOGRAM_SIZE);
+    }
+    void ScaleColors(float scale[4]) { this->scale_colors_loop(scale); }
+};
+
+// The loops that run on the row executor leave LibRaw's processed image and histogram
+// bit for bit as LibRaw's own serial loops do: the whole processing of a noisy scene
+// with clipped highlights, large enough for many bands, with the file's black level
+// and one of LibRaw's own, with four colours (mixed greens), turned, and at half size.
+TEST_F(LibRawBridgeTest, ParallelLoopsGiveLibRawsOwnBits) {
+    struct Case {
+        const char* name;
+        int userBlack;  // LibRaw's own setting: -1 keeps the file's
+        int fourColor, halfSize, orientation;
+    } cases[] = {
+        {"the file's black level", -1, 0, 0, 1},
+        {"a black level of its own", 300, 0, 0, 6},
+        {"no black level", 0, 0, 0, 1},
+        {"four colours", -1, 1, 0, 1},
+        {"half size", -1, 0, 1, 3},
+    };
+    dng_test::DngContent content;
+    content.width = 400;
+    content.height = 330;
+    uint32_t seed = 11;
+    content.cfa = dng_test::Mosaic(content, [&](int x, int y, int c) {
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = ((seed >> 8) & 0xFFFF) / 65535.0 * 0.2;
+        return y < 60 ? 1.2 : (0.05 + 0.8 * x / content.width) * content.asShotNeutral[c] + noise * (c + 1) / 3;
+    });
+    const std::string path = dir_.File("noisy.dng");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        content.orientation = c.orientation;
+        ASSERT_TRUE(raw_test::WriteDng(path, content));
+        Probe<LibRaw> serial;
+        Probe<LibRawEx> parallel;
+        LibRaw* both[2] = {&serial, &parallel};
+        for (LibRaw* raw : both) {
+            ASSERT_EQ(raw->open_file(path.c_str()), LIBRAW_SUCCESS);
+            ASSERT_EQ(raw->unpack(), LIBRAW_SUCCESS);
+            libraw_output_params_t& params = raw->imgdata.params;
+            params.use_camera_wb = 1;
+            params.highlight = 1;
+            params.no_auto_bright = 1;
+            params.output_bps = 16;
+            params.output_color = 0;
+            params.gamm[0] = params.gamm[1] = 1.0;
+            params.user_qual = 11;
+            params.user_black = c.userBlack;
+            params.four_color_rgb = c.fourColor;
+            params.half_size = c.halfSize;
+            ASSERT_EQ(raw->dcraw_process(), LIBRAW_SUCCESS);
+        }
+        EXPECT_FALSE(parallel.incomplete());
+        const libraw_image_sizes_t& sizes = serial.imgdata.sizes;
+        ASSERT_EQ(parallel.imgdata.sizes.iwidth, sizes.iwidth);
+        ASSERT_EQ(parallel.imgdata.sizes.iheight, sizes.iheight);
+        ASSERT_GT(sizes.iheight, 16 * 8);
+        const size_t bytes = size_t(sizes.iwidth) * sizes.iheight * sizeof(*serial.imgdata.image);
+        EXPECT_EQ(std::memcmp(parallel.imgdata.image, serial.imgdata.image, bytes), 0);
+        EXPECT_EQ(parallel.Histogram(), serial.Histogram());
+    }
+}
+
+// LibRaw takes the black level off before its white-balance loop for these files; the
+// loop's own black level step, run on hand-made samples: zeros stay, samples below the
+// black level go to 0, products past full scale to 65535, fractions are cut.
+TEST(ScaleColorsLoopTest, BlackLevelStepGivesLibRawsOwnBits) {
+    const unsigned black[2][4] = {{0, 0, 0, 0}, {512, 300, 0, 7}};
+    float scale[4] = {2.25f, 1.0f, 1.7f, 3.1f};
+    for (const auto& levels : black) {
+        SCOPED_TRACE(levels[0]);
+        Probe<LibRaw> serial;
+        Probe<LibRawEx> parallel;
+        std::vector<ushort> expected;
+        for (LibRaw* raw : {static_cast<LibRaw*>(&serial), static_cast<LibRaw*>(&parallel)}) {
+            auto& d = raw->imgdata;
+            d.sizes.iwidth = 37;
+            d.sizes.iheight = 160;
+            std::copy(levels, levels + 4, d.color.cblack);
+            d.image = static_cast<ushort(*)[4]>(calloc(size_t(37) * 160, sizeof(*d.image)));
+            uint32_t seed = 5;
+            for (size_t i = 0; i < size_t(37) * 160 * 4; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                d.image[0][i] = i % 11 == 0 ? 0 : ushort(seed >> 16);
+            }
+        }
+        serial.ScaleColors(scale);
+        parallel.ScaleColors(scale);
+        EXPECT_FALSE(parallel.incomplete());
+        EXPECT_EQ(std::memcmp(parallel.imgdata.image, serial.imgdata.image, size_t(37) * 160 * 8), 0);
+    }
+
+    // Where LibRaw's own sums are undefined: a product past the range of int is full
+    // scale, a black level past it or a multiplier that is not a number gives 0; a sample
+    // at or below the black level stays 0.
+    Probe<LibRawEx> raw;
+    auto& d = raw.imgdata;
+    d.sizes.iwidth = 2;
+    d.sizes.iheight = 1;
+    d.color.cblack[0] = d.color.cblack[1] = 100;
+    d.color.cblack[2] = 0x80000000u;
+    d.image = static_cast<ushort(*)[4]>(calloc(2, sizeof(*d.image)));
+    const ushort in[2][4] = {{4000, 100, 0, 1}, {90, 65535, 7, 0}};
+    std::memcpy(d.image, in, sizeof in);
+    float huge[4] = {1e7f, 1e7f, 1e7f, std::nanf("")};
+    raw.ScaleColors(huge);
+    const ushort out[2][4] = {{65535, 0, 0, 0}, {0, 65535, 0, 0}};
+    EXPECT_EQ(std::memcmp(d.image, out, sizeof out), 0);
 }
 
 TEST_F(LibRawBridgeTest, BitmapPreviewBecomesPpm) {

@@ -209,6 +209,21 @@ TEST_F(RawFileTest, Failures) {
         EXPECT_FALSE(image.IsValid(true));
     }
 
+    // Pixels cut short under whole tags: the tags, read while LibRaw decoded, do not
+    // stay behind in the record of the failed load.
+    std::string cut = dng_test::MakeDng(raw_test::GreyRampDng(64, 48, raw_test::Preview::None));
+    cut.resize(cut.size() - 64 * 40 * 2);
+    const std::string cutName = dir_.File("cut.dng");
+    ASSERT_TRUE(decoder_test::WriteBytes(cutName, cut));
+    IMAGE_FILE_DATA described;
+    ASSERT_EQ(IMAGE_FILE_DATA::ReadImageInfo(described, Wide(cutName).c_str()), ERR_NONE);
+    ASSERT_FALSE(described.metadata.ifd0 == nullptr) << "ExifTool reads the cut file's tags";
+    IMAGE_FILE_DATA failed;
+    CImageDataInfo nothing;
+    EXPECT_EQ(IMAGE_FILE_DATA::LoadRawFile(failed, nothing, Wide(cutName).c_str()), ERR_FORMAT_NOT_SUPPORTED);
+    EXPECT_TRUE(failed.path.empty());
+    EXPECT_TRUE(failed.metadata.ifd0 == nullptr);
+
     SetTempFolder(nullptr);
     IMAGE_FILE_DATA record;
     CImageDataInfo image;

@@ -59,7 +59,9 @@ protected:
     }
 
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() != QEvent::Show || !object->isWidgetType() || Active().back() != this) return false;
+        // The receiver first: the UI loop's wake-ups come from other threads through Qt's
+        // queue, which the thread sanitizer does not see, and are not read here.
+        if (!object->isWidgetType() || event->type() != QEvent::Show || Active().back() != this) return false;
         auto* widget = static_cast<QWidget*>(object);
         if (!widget->isWindow() || widget->windowType() != Qt::Dialog || Seen(widget)) return false;
         seen_.push_back(widget);
