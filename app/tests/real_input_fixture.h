@@ -57,6 +57,21 @@ inline bool WriteRgbTiff(const std::string& path, int width, int height, int bit
 inline bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 inline bool Xdo(const std::string& arguments) { return Shell("xdotool " + arguments); }
 
+// Moves to `point` ("x y") and presses there with `press` ("click 1", "mousedown 1") as a
+// gesture of its own. The program pairs a press with the one before it on the same window
+// into a double click when it comes within the double-click time (Qt's 400 ms: no settings
+// daemon runs on the test's X server); a drag or a title does not take that as a press, and
+// a slider resets. So the press waits until that time has passed since the last one made
+// here. The X server stamps a press before xdotool returns, so the test's clock bounds it.
+inline bool PressApart(const std::string& point, const std::string& press) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last_press{};
+    std::this_thread::sleep_until(last_press + std::chrono::milliseconds(401));
+    const bool ok = Xdo("mousemove " + point + " " + press);
+    last_press = Clock::now();
+    return ok;
+}
+
 // The first window of the tree (depth first) for which `match` holds.
 inline const Json* FindWindow(const Json& node, const std::function<bool(const Json&)>& match) {
     if (!node.IsObject()) return nullptr;
@@ -338,8 +353,9 @@ protected:
             // The middle of the title line: the switch is at its left end, the arrow at its right.
             const std::string text = (*wrong)["text"].GetString();
             const bool was_collapsed = Collapsed(*wrong);
-            EXPECT_TRUE(Xdo("mousemove " + std::to_string(ScreenX(*wrong) + Width(*wrong) / 2) + " " +
-                            std::to_string(ScreenY(*wrong) + 12) + " click 1"));
+            EXPECT_TRUE(PressApart(std::to_string(ScreenX(*wrong) + Width(*wrong) / 2) + " " +
+                                       std::to_string(ScreenY(*wrong) + 12),
+                                   "click 1"));
             Await(editor, [&](const auto& d) {
                 const Json* b = Block(d["window"], text);
                 return b && Collapsed(*b) != was_collapsed;

@@ -48,7 +48,7 @@ protected:
     // Presses at (x, y), moves `out` pixels along (dx, dy) one pixel at a time as a hand
     // does, `back` of them back again, and releases.
     static void Drag(int x, int y, int dx, int dy, int out, int back) {
-        ASSERT_TRUE(Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1"));
+        ASSERT_TRUE(PressApart(std::to_string(x) + " " + std::to_string(y), "mousedown 1"));
         for (int i = 1; i <= out + back; ++i) {
             const int d = i <= out ? i : 2 * out - i;
             ASSERT_TRUE(Xdo("mousemove " + std::to_string(x + dx * d) + " " + std::to_string(y + dy * d)));
