@@ -67,7 +67,7 @@ TEST_F(EditorLayoutPaint, HidingOrShowingAnEdgePanelLeavesNothingStale) {
         const rapidjson::Document d = editor->Request("dump");
         const Json* found = VisibleWindow(d["window"], "CDockableBar", bar);
         ASSERT_NE(found, nullptr);
-        ASSERT_TRUE(Xdo("mousemove " + Centre(*found) + " click 1"));
+        ASSERT_TRUE(PressApart(Centre(*found), "click 1"));
     };
     const struct {
         const char* how;
