@@ -285,14 +285,7 @@ bool WFRenderPhotoOutline(CImageDataInfo& target, const ImageProcess::ColorProfi
 bool WFBlurShadowMask(CImageDataInfo& mask, double radius, int quality) {
     if (!(radius > 0)) return true;
     const long long pixels = (long long)mask.width * mask.height;
-    if (quality > 0 || pixels <= 1024) {
-        CImageDataInfo blurred;
-        if (!blurred.Create(mask.width, mask.height, mask.channels, mask.bytes_per_channel) ||
-            !ImageProcess::GaussianBlur(mask, blurred, 0, 0, radius, nullptr))
-            return false;
-        mask.Swap(blurred);
-        return true;
-    }
+    if (quality > 0 || pixels <= 1024) return ImageProcess::GaussianBlur(mask, mask, 0, 0, radius, nullptr);
     CImageDataInfo small, blurred, back;
     const int sw = int(std::ceil(mask.width * 0.25)), sh = int(std::ceil(mask.height * 0.25));
     if (!ImageProcess::ResizeImage(mask, small, sw, sh, ImageProcess::RESIZE_NEAREST, nullptr) ||
@@ -316,15 +309,25 @@ bool WFRenderShadowMask(int position[2], CImageDataInfo& mask, const GraphicsPat
     if (growth > 0) bx -= growth, by -= growth, bw += 2 * growth, bh += 2 * growth;
     position[0] = bx + dx - m;
     position[1] = by + dy - m;
-    return ShapeMask(mask, bw + 2 * m, bh + 2 * m, path, quality, float(m - bx), float(m - by), growth) &&
-           (m <= 0 || WFBlurShadowMask(mask, r, quality));
+    // Only the first channel is read: the others are not blurred.
+    {
+        CImageDataInfo drawn;
+        if (!ShapeMask(drawn, bw + 2 * m, bh + 2 * m, path, quality, float(m - bx), float(m - by), growth) ||
+            !WFFirstChannel(drawn, mask))
+            return false;
+    }
+    return m <= 0 || WFBlurShadowMask(mask, r, quality);
+}
+
+bool WFScalePhoto(CImageDataInfo& scaled, const CImageDataInfo& photo, const WF_RECT& rect, int quality) {
+    const int mode = quality <= 0 ? ImageProcess::RESIZE_NEAREST
+                                  : quality == 1 ? ImageProcess::RESIZE_AUTO : ImageProcess::RESIZE_LANCZOS3;
+    return ImageProcess::ResizeImage(photo, scaled, rect.w, rect.h, mode, nullptr);
 }
 
 bool WFRenderPhotoAndMask(CImageDataInfo& scaled, CImageDataInfo& mask, const CImageDataInfo& photo, const WF_RECT& rect,
                           const GraphicsPath& path, int quality) {
-    const int mode = quality <= 0 ? ImageProcess::RESIZE_NEAREST
-                                  : quality == 1 ? ImageProcess::RESIZE_AUTO : ImageProcess::RESIZE_LANCZOS3;
-    return ImageProcess::ResizeImage(photo, scaled, rect.w, rect.h, mode, nullptr) &&
+    return WFScalePhoto(scaled, photo, rect, quality) &&
            ShapeMask(mask, rect.w, rect.h, path, quality, float(-rect.x), float(-rect.y), 0);
 }
 

@@ -41,9 +41,12 @@ bool WFRenderSimpleFrame(CImageDataInfo& target, const ImageProcess::ColorProfil
 bool WFRenderPhotoOutline(CImageDataInfo& target, const ImageProcess::ColorProfile::Profile* profile,
                           const FRAME_LAYOUT& layout, const FRAME_PARAMS& params, int quality);
 // Makes the blurred coverage mask of the path's shadow (grown by `growth` on every
-// side); false when a buffer cannot be made. `position` receives its top-left corner.
+// side), one channel; false when a buffer cannot be made. `position` receives its
+// top-left corner.
 bool WFRenderShadowMask(int position[2], CImageDataInfo& mask, const Gdiplus::GraphicsPath& path,
                         const SHADOW_PARAMS& shadow, double length, int quality, int growth);
+// The photo resized to the rectangle's size with the quality's filter.
+bool WFScalePhoto(CImageDataInfo& scaled, const CImageDataInfo& photo, const WF_RECT& rect, int quality);
 bool WFRenderPhotoAndMask(CImageDataInfo& scaled, CImageDataInfo& mask, const CImageDataInfo& photo,
                           const WF_RECT& rect, const Gdiplus::GraphicsPath& path, int quality);
 // Blurs a shadow mask in place by `radius`: fully, or in draft quality for masks of more
