@@ -174,7 +174,6 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
     const int W = target.width, H = target.height;
     if (W <= 0 || H <= 0) return false;
     CImageDataInfo L, T, cover, shadow_tile, shadow;
-    if (!CreateZeroed(L, W, H, 4)) return false;
     const int w = g.rect.w, h = g.rect.h;
     int pad = 0;
     if (layer.type == 0) {
@@ -208,7 +207,6 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
         }
         if (!WFCopyAlpha(shadow_tile, T, m, m, pad, pad)) return false;
         if (m > 0 && !WFBlurShadowMask(shadow_tile, g.blur_radius, quality)) return false;
-        if (!shadow.Create(W, H, 3, 1)) return false;
     }
     // Tile offsets from the placed layer's centre; mirroring moves each tile's contents,
     // not the grid.
@@ -216,7 +214,9 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
     WFAnchorPoint(g.rect, 0, ax, ay);
     const float fx = layer.img_orient == 1 || layer.img_orient == 3 ? -1.f : 1.f;
     const float fy = layer.img_orient == 2 || layer.img_orient == 3 ? -1.f : 1.f;
-    auto stamp = [&](CImageDataInfo& buffer, const CImageDataInfo& bitmap, float rx, float ry, bool clear) {
+    // Stamps the tiles reaching rows [top, top + buffer height) into the buffer.
+    const float reach = 0.5f * std::hypot(float(T.width), float(T.height)) + 2;
+    auto stamp = [&](CImageDataInfo& buffer, const CImageDataInfo& bitmap, float rx, float ry, bool clear, int top) {
         auto bb = WFBitmapOver(buffer);
         auto tb = WFBitmapOver(bitmap);
         if (!bb || !tb) return false;
@@ -225,22 +225,35 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
         if (clear) gb.Clear(Color(0xFF000000));
         Matrix t;
         WFSetLayerTransform(t, layer);
-        t.Translate(rx, ry, MatrixOrderAppend);
+        t.Translate(rx, ry - float(top), MatrixOrderAppend);
         gb.SetTransform(&t);
-        for (const WF_RECT& tile : g.tiles)
-            WFDrawBitmapCentered(gb, *tb, fx * float(tile.x + tile.w / 2 - ax), fy * float(tile.y + tile.h / 2 - ay));
-        WFDrawBitmapCentered(gb, *tb, 0, 0);
+        auto draw = [&](float cx, float cy) {
+            PointF centre{cx, cy};
+            t.TransformPoints(&centre, 1);
+            if (centre.Y + reach >= 0 && centre.Y - reach <= float(buffer.height)) WFDrawBitmapCentered(gb, *tb, cx, cy);
+        };
+        for (const WF_RECT& tile : g.tiles) draw(fx * float(tile.x + tile.w / 2 - ax), fy * float(tile.y + tile.h / 2 - ay));
+        draw(0, 0);
         return true;
     };
-    if (!stamp(L, T, g.rcx, g.rcy, false)) return false;
-    if (layer.shadow_enable && !stamp(shadow, shadow_tile, g.rcx + g.dx, g.rcy + g.dy, true)) return false;
+    // The layer is drawn and merged a band of rows at a time: no buffer of the target's
+    // size. Each band changes only its own rows, so the bands do not meet.
+    constexpr int kBand = 256;
     const CImageDataInfo& backdrop = layer.blend_mode == 7 ? copy : target;
-    if (!WFBlendLayer(backdrop, L, 0, 0, layer.blend_mode)) return false;
-    if (layer.shadow_enable &&
-        !WFFillColorMasked(target, WFColorToProfile(layer.shadow.color, profile), shadow, 0, 0,
-                           layer.opacity * layer.shadow.opacity))
-        return false;
-    return WFCompositeImage(target, L, 0, 0, nullptr, layer.opacity);
+    for (int top = 0; top < H; top += kBand) {
+        const int rows = std::min(kBand, H - top);
+        if (!CreateZeroed(L, W, rows, 4) || !stamp(L, T, g.rcx, g.rcy, false, top)) return false;
+        if (layer.shadow_enable && (!shadow.Create(W, rows, 3, 1) ||
+                                    !stamp(shadow, shadow_tile, g.rcx + g.dx, g.rcy + g.dy, true, top)))
+            return false;
+        if (!WFBlendLayer(backdrop, L, 0, top, layer.blend_mode)) return false;
+        if (layer.shadow_enable &&
+            !WFFillColorMasked(target, WFColorToProfile(layer.shadow.color, profile), shadow, 0, top,
+                               layer.opacity * layer.shadow.opacity))
+            return false;
+        if (!WFCompositeImage(target, L, 0, top, nullptr, layer.opacity)) return false;
+    }
+    return true;
 }
 
 }  // namespace WatermarkFrame
