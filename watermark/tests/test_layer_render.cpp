@@ -256,3 +256,37 @@ TEST_F(LayerRenderTest, InvisibleLayersAndRefusals) {
     EXPECT_FALSE(WFRenderWatermarks(target, expected, wmtest::Srgb(), {Layer(2, false)}, cache_, 1, &outside, nullptr));
     EXPECT_TRUE(WFRenderWatermarks(target, expected, wmtest::Srgb(), {}, cache_, 1, nullptr, nullptr));
 }
+
+TEST_F(LayerRenderTest, TiledLayerIsAlikeAcrossRowBands) {
+    // A tiled, shadowed block of ink drawn a band of rows at a time: every whole tile
+    // inside the target, including those that straddle a band's edge, matches the first.
+    WATERMARK_LAYER l = Layer(1, false);
+    l.scale = 0.12;
+    l.tile_enable = 1;
+    l.tile_spacing = 0.5;
+    l.shadow_enable = 1;
+    l.shadow.offset = 0.01;
+    l.shadow.radius = 0.01;
+    l.shadow.opacity = 1;
+    CImageDataInfo target;
+    ASSERT_TRUE(Render(target, {l}));
+    const WATERMARK_GEOMETRY g = Place(l);
+    const int reach = g.margin + std::max(std::abs(g.dx), std::abs(g.dy));
+    const WF_RECT* first = nullptr;
+    int compared = 0, straddling = 0;
+    for (const WF_RECT& t : g.tiles) {
+        if (t.x - reach < 0 || t.y - reach < 0 || t.x + t.w + reach > kSide || t.y + t.h + reach > kSide) continue;
+        if (!first) {
+            first = &t;
+            continue;
+        }
+        ++compared;
+        if (t.y - reach < 256 && t.y + t.h + reach > 256) ++straddling;
+        for (int y = -reach; y < t.h + reach; ++y)
+            for (int x = -reach; x < t.w + reach; ++x)
+                ASSERT_EQ(At(target, t.x + x, t.y + y), At(target, first->x + x, first->y + y))
+                    << "tile " << t.x << "," << t.y << " pixel " << x << "," << y;
+    }
+    EXPECT_GT(compared, 2);
+    EXPECT_GT(straddling, 0);
+}
