@@ -5,6 +5,8 @@
 // LUMIVUE_BENCH_PNG=FILE also writes the render for a look (and FILE.raw, its samples).
 #include <QGuiApplication>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -68,6 +70,14 @@ long StatusKb(const char* field) {
     return -1;
 }
 
+// Processor time of every thread of the process so far, in seconds.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // A smooth 16-bit photo: ramps in every channel.
@@ -98,17 +108,19 @@ void BM_SaveWatermarkPasses(benchmark::State& state) {
     Photo16(photo, 6000, 4000);
     const auto* profile =
         &ImageProcess::ColorProfile::GetBuiltinProfile(ImageProcess::ColorProfile::BUILTIN_PROFILE_SRGB);
-    double extra = 0, output_mb = 0;
+    double extra = 0, output_mb = 0, cpu = 0;
     long renders = 0;
     for (auto _ : state) {
         CWFImageCache cache;
         CImageDataInfo out;
         ResetPeak();
         const long base = StatusKb("VmRSS");
+        const double start = CpuSeconds();
         if (!WFRenderModel(model, out, photo, cache, 1, profile, nullptr, nullptr, nullptr, nullptr)) {
             state.SkipWithError("render");
             return;
         }
+        cpu += CpuSeconds() - start;
         extra += (StatusKb("VmHWM") - base) / 1024.0;
         output_mb = double(out.width) * out.height * 6 / 1048576.0;
         ++renders;
@@ -128,6 +140,7 @@ void BM_SaveWatermarkPasses(benchmark::State& state) {
         }
     }
     state.counters["extra_mb"] = extra / double(renders);
+    state.counters["cpu_ms"] = 1000 * cpu / double(renders);
     state.counters["output16_mb"] = output_mb;
 }
 BENCHMARK(BM_SaveWatermarkPasses)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -230,18 +231,21 @@ bool WFFillColorMaskedAround(CImageDataInfo& target, uint32_t color, const CImag
 
 bool WFFillOpaque(CImageDataInfo& target, uint32_t color) {
     if (!Usable(target)) return false;
-    const int n = target.channels;
-    const bool deep = target.bytes_per_channel == 2;
+    const int n = target.channels, bytes = target.bytes_per_channel;
     const unsigned v[4] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 255};
-    return ForRows(target, 0, 0, target.width, target.height, [&](int r0, int r1) {
-        for (int y = r0; y < r1; ++y) {
-            unsigned char* p = target.GetPixelPtr(0, y);
-            for (int x = 0; x < target.width; ++x)
-                for (int c = 0; c < n; ++c, p += deep ? 2 : 1) {
-                    if (deep) *reinterpret_cast<uint16_t*>(p) = uint16_t(v[std::min(c, 3)] * 257);
-                    else *p = (unsigned char)v[std::min(c, 3)];
-                }
+    // One row made once, then copied into every row.
+    std::vector<unsigned char> row(size_t(target.width) * n * bytes);
+    for (size_t i = 0, k = 0; i < row.size(); i += bytes, k = (k + 1) % n) {
+        const unsigned value = v[std::min<size_t>(k, 3)];
+        if (bytes == 2) {
+            const uint16_t wide = uint16_t(value * 257);
+            std::memcpy(&row[i], &wide, 2);
+        } else {
+            row[i] = (unsigned char)value;
         }
+    }
+    return ForRows(target, 0, 0, target.width, target.height, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) std::memcpy(target.GetPixelPtr(0, y), row.data(), row.size());
     });
 }
 
