@@ -39,7 +39,9 @@ bool Shadow(CImageDataInfo& output, const CImageDataInfo& photo, const GraphicsP
             const FRAME_PARAMS& p, const ImageProcess::ColorProfile::Profile* profile, int quality) {
     CImageDataInfo mask;
     int position[2];
-    if (!WFRenderShadowMask(position, mask, shape, p.shadow, l.short_side, quality, l.photo_outline)) return false;
+    const int reduction = WFShadowReduction(l.short_side * p.shadow.radius, quality);
+    if (!WFRenderShadowMask(position, mask, shape, p.shadow, l.short_side, quality, l.photo_outline, reduction))
+        return false;
     int hole[4] = {0, 0, 0, 0};
     if (OpaqueRectangle(photo, l, p)) Covered(l, hole);
     return WFFillColorMaskedAround(output, WFColorToProfile(p.shadow.color, profile), mask, position[0], position[1],

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "imageprocess/copy_blend.h"
 #include "watermark/render/compositing.h"
@@ -214,9 +215,27 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
     WFAnchorPoint(g.rect, 0, ax, ay);
     const float fx = layer.img_orient == 1 || layer.img_orient == 3 ? -1.f : 1.f;
     const float fy = layer.img_orient == 2 || layer.img_orient == 3 ? -1.f : 1.f;
-    // Stamps the tiles reaching rows [top, top + buffer height) into the buffer.
-    const float reach = 0.5f * std::hypot(float(T.width), float(T.height)) + 2;
-    auto stamp = [&](CImageDataInfo& buffer, const CImageDataInfo& bitmap, float rx, float ry, bool clear, int top) {
+    // Every stamp's offset from the placed layer's centre, the centre's own last.
+    std::vector<PointF> offsets;
+    for (const WF_RECT& tile : g.tiles)
+        offsets.push_back(PointF{fx * float(tile.x + tile.w / 2 - ax), fy * float(tile.y + tile.h / 2 - ay)});
+    offsets.push_back(PointF{0, 0});
+    auto transform = [&](Matrix& t, float rx, float ry) {
+        WFSetLayerTransform(t, layer);
+        t.Translate(rx, ry, MatrixOrderAppend);
+    };
+    // Whether a stamp of the bitmap at `offset` can reach target rows [top, top + rows).
+    auto reaches = [&](const Matrix& t, const CImageDataInfo& bitmap, PointF offset, int top, int rows) {
+        // Half the height of the turned bitmap, and a pixel of smoothing on either side.
+        const double reach = 0.5 * (std::fabs(t.Q().m12()) * bitmap.width + std::fabs(t.Q().m22()) * bitmap.height) + 2;
+        t.TransformPoints(&offset, 1);
+        return offset.Y + reach >= float(top) && offset.Y - reach <= float(top + rows);
+    };
+    Matrix at_layer, at_shadow;
+    transform(at_layer, g.rcx, g.rcy);
+    transform(at_shadow, g.rcx + g.dx, g.rcy + g.dy);
+    auto stamp = [&](CImageDataInfo& buffer, const CImageDataInfo& bitmap, const Matrix& at, float rx, float ry,
+                     bool clear, int top) {
         auto bb = WFBitmapOver(buffer);
         auto tb = WFBitmapOver(bitmap);
         if (!bb || !tb) return false;
@@ -224,27 +243,28 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
         Prepare(gb, quality);
         if (clear) gb.Clear(Color(0xFF000000));
         Matrix t;
-        WFSetLayerTransform(t, layer);
-        t.Translate(rx, ry - float(top), MatrixOrderAppend);
+        transform(t, rx, ry - float(top));
         gb.SetTransform(&t);
-        auto draw = [&](float cx, float cy) {
-            PointF centre{cx, cy};
-            t.TransformPoints(&centre, 1);
-            if (centre.Y + reach >= 0 && centre.Y - reach <= float(buffer.height)) WFDrawBitmapCentered(gb, *tb, cx, cy);
-        };
-        for (const WF_RECT& tile : g.tiles) draw(fx * float(tile.x + tile.w / 2 - ax), fy * float(tile.y + tile.h / 2 - ay));
-        draw(0, 0);
+        for (const PointF& o : offsets)
+            if (reaches(at, bitmap, o, top, buffer.height)) WFDrawBitmapCentered(gb, *tb, o.X, o.Y);
         return true;
     };
     // The layer is drawn and merged a band of rows at a time: no buffer of the target's
-    // size. Each band changes only its own rows, so the bands do not meet.
+    // size, and bands that no stamp reaches are left alone. Each band changes only its
+    // own rows, so the bands do not meet.
     constexpr int kBand = 256;
     const CImageDataInfo& backdrop = layer.blend_mode == 7 ? copy : target;
     for (int top = 0; top < H; top += kBand) {
         const int rows = std::min(kBand, H - top);
-        if (!CreateZeroed(L, W, rows, 4) || !stamp(L, T, g.rcx, g.rcy, false, top)) return false;
+        const bool ink = std::any_of(offsets.begin(), offsets.end(),
+                                     [&](PointF o) { return reaches(at_layer, T, o, top, rows); });
+        const bool dark = layer.shadow_enable && std::any_of(offsets.begin(), offsets.end(), [&](PointF o) {
+                              return reaches(at_shadow, shadow_tile, o, top, rows);
+                          });
+        if (!ink && !dark) continue;
+        if (!CreateZeroed(L, W, rows, 4) || !stamp(L, T, at_layer, g.rcx, g.rcy, false, top)) return false;
         if (layer.shadow_enable && (!shadow.Create(W, rows, 3, 1) ||
-                                    !stamp(shadow, shadow_tile, g.rcx + g.dx, g.rcy + g.dy, true, top)))
+                                    !stamp(shadow, shadow_tile, at_shadow, g.rcx + g.dx, g.rcy + g.dy, true, top)))
             return false;
         if (!WFBlendLayer(backdrop, L, 0, top, layer.blend_mode)) return false;
         if (layer.shadow_enable &&
