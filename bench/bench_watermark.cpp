@@ -1,7 +1,8 @@
 // The save's watermark passes on a 24-MP 16-bit photo: a 5 % frame with the photo's
 // shadow and five layers, one of them a tiled text with a shadow (the design of
 // wm_canvas_fps.py), rendered as the worker's save does. Reports the peak resident
-// memory above the level before each render ("extra_mb") against the 16-bit output.
+// memory above the level before each render ("extra_mb") against the 16-bit output
+// ("output16_mb") and the processor time of all threads per render ("cpu_ms").
 // LUMIVUE_BENCH_PNG=FILE also writes the render for a look (and FILE.raw, its samples).
 #include <QGuiApplication>
 

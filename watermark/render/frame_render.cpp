@@ -72,19 +72,6 @@ bool Picture(CImageDataInfo& output, const CImageDataInfo& picture, int mode) {
            WFCompositeImage(output, scaled, 0, 0, nullptr, 1.0);
 }
 
-bool Background(CImageDataInfo& output, uint32_t color, int quality) {
-    CImageDataInfo fill;
-    if (!fill.Create(output.width, output.height, 3, 1)) return false;
-    auto bitmap = WFBitmapOver(fill);
-    if (!bitmap) return false;
-    {
-        Graphics g(bitmap.get());
-        WFSetRenderQuality(g, quality);
-        g.Clear(Color(color | 0xFF000000u));
-    }
-    return WFCompositeImage(output, fill, 0, 0, nullptr, 1.0);
-}
-
 }  // namespace
 
 bool WFFrameParamsInRange(const FRAME_PARAMS& p) {
@@ -139,7 +126,7 @@ bool WFRenderFrame(FRAME_LAYOUT* layout_out, CImageDataInfo& output, const CImag
     const CImageDataInfo& picture = cache.Find(p.image_file, profile).Pixels();
     const bool shadow = (p.scale > 1 || p.offset_h != 0 || p.offset_v != 0) && p.shadow_enable && p.shadow.opacity > 0;
     report(1);
-    ok = Background(output, WFColorToProfile(p.bkg_color, profile), quality);
+    // The background colour is the output's first fill.
     report(2);
     if (p.photo_on_top) {
         ok = ok && Picture(output, picture, picture_mode);

@@ -90,6 +90,15 @@ protected:
     std::wstring opaque_, alpha_;
 };
 
+// A full-strength shadow.
+void Shade(WATERMARK_LAYER& l, double offset, double angle, double radius) {
+    l.shadow_enable = 1;
+    l.shadow.offset = offset;
+    l.shadow.angle = angle;
+    l.shadow.radius = radius;
+    l.shadow.opacity = 1;
+}
+
 bool Changed(const CImageDataInfo& image, int x, int y) {
     const auto v = At(image, x, y);
     return v[0] != kBack[0] || v[1] != kBack[1] || v[2] != kBack[2];
@@ -196,11 +205,7 @@ TEST_F(LayerRenderTest, ShadowMovesByItsOffset) {
     l.file = wmtest::WritePicture(dir_, "same.png", same);
     ASSERT_EQ(cache_.LoadImage(l.file, wmtest::Srgb(), false), 0);
     l.scale = 0.05;
-    l.shadow_enable = 1;
-    l.shadow.offset = 0.2;
-    l.shadow.angle = 30;
-    l.shadow.radius = 0.02;
-    l.shadow.opacity = 1;
+    Shade(l, 0.2, 30, 0.02);
     CImageDataInfo target;
     ASSERT_TRUE(Render(target, {l}));
     const WATERMARK_GEOMETRY g = Place(l);
@@ -264,10 +269,7 @@ TEST_F(LayerRenderTest, TiledLayerIsAlikeAcrossRowBands) {
     l.scale = 0.12;
     l.tile_enable = 1;
     l.tile_spacing = 0.5;
-    l.shadow_enable = 1;
-    l.shadow.offset = 0.01;
-    l.shadow.radius = 0.01;
-    l.shadow.opacity = 1;
+    Shade(l, 0.01, l.shadow.angle, 0.01);
     CImageDataInfo target;
     ASSERT_TRUE(Render(target, {l}));
     const WATERMARK_GEOMETRY g = Place(l);
