@@ -6,35 +6,16 @@
 #include <vector>
 
 #include "develop/develop_math.h"
+#include "develop/raw_conversion_rows.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
+#include "imageprocess/cpu_features.h"
 #include "imageprocess/histogram.h"
-#include "utils/containers.h"
 #include "utils/matrix.h"
 #include "utils/spline.h"
 
 namespace ImageProcess {
 namespace {
-
-constexpr int kMaxBands = 16;
-
-// The state the row callbacks share. Each band writes only its own slots; the band
-// counts are raised under their locks.
-struct RAW_CONVERSION {
-    int channels = 3;
-    double m[4] = {};
-    double rgb_cam[3][4] = {};
-    // Ratio maps (one per raw channel, C floats per cell), or none.
-    const CImageDataInfo* maps = nullptr;
-    CImageDataInfo* unfilled = nullptr;  // the C maps RatioMapRows fills
-    double min_samples = 16;  // u: fewer samples near clipping leave a cell to be filled
-    std::vector<float> neutral;  // the neutralising spline at E = v / 65535, per 16-bit v
-    uint16_t band_max[kMaxBands][4] = {};
-    sync_val<int> max_bands;
-    uint16_t band_lo[kMaxBands] = {};
-    uint16_t band_hi[kMaxBands] = {};
-    sync_val<int> out_bands;
-};
 
 void RaiseBandCount(sync_val<int>& count, int band) {
     count.Lock();
@@ -196,15 +177,20 @@ inline int Quantize16(double v) {
 }
 
 // Each channel near clipping is estimated from the others through the ratios measured
-// nearby (map position (mx, my)); estimates use the values from before this step.
+// nearby (map position (mx, my)); estimates use the values from before this step. The
+// maps share one shape, so one lookup serves every channel that needs its map.
 void RebuildHighlights(const RAW_CONVERSION& p, double mx, double my, double xs[3]) {
     const double before[3] = {xs[0], xs[1], xs[2]};
+    const float* tables[3];
     for (int k = 0; k < 3; ++k) {
-        if (before[k] < 0.8) continue;
-        const CImageDataInfo& map = p.maps[k];
-        float ratio[3];
-        SampleTableBilinear(map.width, map.height, 3, map.stride, reinterpret_cast<const float*>(map.GetPixels()),
-                            mx, my, ratio);
+        tables[k] = before[k] < 0.8 ? nullptr : reinterpret_cast<const float*>(p.maps[k].GetPixels());
+    }
+    const CImageDataInfo& shape = p.maps[0];
+    float ratios[3][3];
+    SampleTablesBilinear(shape.width, shape.height, 3, shape.stride, tables, 3, mx, my, &ratios[0][0]);
+    for (int k = 0; k < 3; ++k) {
+        if (tables[k] == nullptr) continue;
+        const float* ratio = ratios[k];
         double estimate = 0;
         int estimates = 0;
         for (int o = 0; o < 3; ++o) {
@@ -220,59 +206,63 @@ void RebuildHighlights(const RAW_CONVERSION& p, double mx, double my, double xs[
     }
 }
 
-struct RAW_ROW_RANGE {
-    int lo = 65535, hi = 0;
-};
+}  // namespace
 
-// One row of C raw channels into B, G, R. Highlights are rebuilt only with three
-// channels.
+// Highlights are rebuilt only with three channels.
 template <int C>
-void ConvertRawRow(const RAW_CONVERSION& p, const uint16_t* in, uint16_t* out, int channels, int left, int right,
-                   double mapScaleX, double my, RAW_ROW_RANGE& range) {
+void ConvertRawPixel(const RAW_CONVERSION& p, const uint16_t* in, uint16_t* out, int x, double mapScaleX, double my,
+                     RAW_ROW_RANGE& range) {
     const bool maps = p.maps != nullptr;
     const bool rebuild = maps && C == 3;
-    double m[C], rgb_cam[3][C];
-    for (int k = 0; k < C; ++k) {
-        m[k] = p.m[k];
-        for (int i = 0; i < 3; ++i) rgb_cam[i][k] = p.rgb_cam[i][k];
+    const uint16_t* v = in + x * C;
+    double xs[C], n[C];
+    for (int k = 0; k < C; ++k) xs[k] = v[k] / 65535.0;
+    double mean = 0;
+    uint16_t lowest = 65535;
+    if (maps) {
+        double sum = xs[0];
+        for (int k = 1; k < C; ++k) sum += xs[k];
+        mean = sum / C;
+        for (int k = 0; k < C; ++k) lowest = std::min(lowest, v[k]);
     }
-    int lo = range.lo, hi = range.hi;
-    for (int x = left; x < right; ++x) {
-        const uint16_t* v = in + x * C;
-        double xs[C], n[C];
-        for (int k = 0; k < C; ++k) xs[k] = v[k] / 65535.0;
-        double mean = 0;
-        uint16_t lowest = 65535;
-        if (maps) {
-            double sum = xs[0];
-            for (int k = 1; k < C; ++k) sum += xs[k];
-            mean = sum / C;
-            for (int k = 0; k < C; ++k) lowest = std::min(lowest, v[k]);
-        }
-        if (rebuild && (v[0] >= 52428 || v[1] >= 52428 || v[2] >= 52428)) {
-            RebuildHighlights(p, (x + 0.5) * mapScaleX - 0.5, my, xs);
-        }
-        for (int k = 0; k < C; ++k) n[k] = std::min(xs[k] * m[k], 1.0);
-        if (maps && mean > 0.5) {
-            const double s = p.neutral[lowest];
-            const double i = (2 * mean - 1) * (2 * mean - 1);
-            for (int k = 0; k < C; ++k) n[k] = s * i + n[k] * (1 - i);
-        }
-        uint16_t* o = out + x * channels;
-        for (int i = 0; i < 3; ++i) {
-            double value = rgb_cam[i][0] * n[0];
-            for (int k = 1; k < C; ++k) value += rgb_cam[i][k] * n[k];
-            const int q = Quantize16(value * 65535);
-            o[2 - i] = uint16_t(q);
-            lo = std::min(lo, q);
-            hi = std::max(hi, q);
-        }
+    if (rebuild && (v[0] >= 52428 || v[1] >= 52428 || v[2] >= 52428)) {
+        RebuildHighlights(p, (x + 0.5) * mapScaleX - 0.5, my, xs);
     }
-    range.lo = lo;
-    range.hi = hi;
+    for (int k = 0; k < C; ++k) n[k] = std::min(xs[k] * p.m[k], 1.0);
+    if (maps && mean > 0.5) {
+        const double s = p.neutral[lowest];
+        const double i = (2 * mean - 1) * (2 * mean - 1);
+        for (int k = 0; k < C; ++k) n[k] = s * i + n[k] * (1 - i);
+    }
+    uint16_t* o = out + x * 3;
+    for (int i = 0; i < 3; ++i) {
+        double value = p.rgb_cam[i][0] * n[0];
+        for (int k = 1; k < C; ++k) value += p.rgb_cam[i][k] * n[k];
+        const int q = Quantize16(value * 65535);
+        o[2 - i] = uint16_t(q);
+        range.lo = std::min(range.lo, q);
+        range.hi = std::max(range.hi, q);
+    }
 }
 
-}  // namespace
+template <int C>
+void ConvertRawRowReference(const RAW_CONVERSION& p, const uint16_t* in, uint16_t* out, int left, int right,
+                            double mapScaleX, double my, RAW_ROW_RANGE& range) {
+    for (int x = left; x < right; ++x) ConvertRawPixel<C>(p, in, out, x, mapScaleX, my, range);
+}
+
+template <int C>
+ConvertRawRowFunction* PickConvertRawRow() {
+    if (HasCpuFeature(CPU_FEATURE_AVX2)) return ConvertRawRowAvx2<C>;
+    return ConvertRawRowReference<C>;
+}
+
+template void ConvertRawPixel<3>(const RAW_CONVERSION&, const uint16_t*, uint16_t*, int, double, double,
+                                 RAW_ROW_RANGE&);
+template void ConvertRawPixel<4>(const RAW_CONVERSION&, const uint16_t*, uint16_t*, int, double, double,
+                                 RAW_ROW_RANGE&);
+template ConvertRawRowFunction* PickConvertRawRow<3>();
+template ConvertRawRowFunction* PickConvertRawRow<4>();
 
 bool RawChannelMaxRows(int band, const IntRect* rect, int, int, int channels, int, int stride,
                        unsigned char* pixels, void* user_data, const CSelectedRegion*, int, int,
@@ -340,15 +330,14 @@ bool ConvertRawRows(int band, const IntRect* rect, int, int, int channels, int, 
     RAW_ROW_RANGE range;
     const double mapScaleX = p.maps ? double(p.maps[0].width) / source_width : 0;
     const double mapScaleY = p.maps ? double(p.maps[0].height) / source_height : 0;
+    // The target is always made with three channels.
+    if (channels != 3 || (source_channels != 3 && source_channels != 4)) return false;
+    ConvertRawRowFunction* row = source_channels == 3 ? PickConvertRawRow<3>() : PickConvertRawRow<4>();
     for (int y = rect->top; y < rect->bottom; ++y) {
         const uint16_t* in = reinterpret_cast<const uint16_t*>(source_pixels + int64_t(y) * source_stride);
         uint16_t* out = reinterpret_cast<uint16_t*>(pixels + int64_t(y) * stride);
         const double my = (y + 0.5) * mapScaleY - 0.5;
-        if (source_channels == 3) {
-            ConvertRawRow<3>(p, in, out, channels, rect->left, rect->right, mapScaleX, my, range);
-        } else {
-            ConvertRawRow<4>(p, in, out, channels, rect->left, rect->right, mapScaleX, my, range);
-        }
+        row(p, in, out, rect->left, rect->right, mapScaleX, my, range);
     }
     p.band_lo[band - 1] = uint16_t(range.lo);
     p.band_hi[band - 1] = uint16_t(range.hi);

@@ -12,6 +12,7 @@
 #include "develop_test_env.h"
 #include "develop_test_util.h"
 #include "imageprocess/builtin_profiles.h"
+#include "imageprocess/cpu_features.h"
 #include "utils/matrix.h"
 
 using develop_test::Pixel16;
@@ -194,6 +195,26 @@ TEST_F(RawConversionTest, AClippedChannelStaysClipped) {
         }
 }
 
+// A clipped sky at the top (to be rebuilt, and bright enough to be neutralised) over a
+// textured ground, 3 or 4 channels; 203 pixels across leaves rows that are not a whole
+// number of vector groups.
+void SkyRaw(CImageDataInfo& raw, int channels) {
+    Raw(raw, 203, 131, [](int x, int y, int c) {
+        const double sky = y < 40 ? 0.6 + 1.2 * x / 202.0 : 0.1 + 0.3 * ((x * 7 + y * 3 + c * 5) % 50) / 50.0;
+        return int(std::min(1.0, sky * (1 + 0.2 * c)) * 65535);
+    }, channels);
+}
+
+// The sRGB camera with a fourth channel like green.
+RAW_COLOR_INFO FourChannelCamera() {
+    RAW_COLOR_INFO color = SrgbCamera(2.0, 1.0, 1.5);
+    color.camera[9] = color.camera[3] * 0.9;
+    color.camera[10] = color.camera[4] * 1.1;
+    color.camera[11] = color.camera[5];
+    color.multipliers[3] = 1.2;
+    return color;
+}
+
 // The ratio maps and the conversion are split into bands; no cell, pixel or output range
 // may depend on how many. The clipped sky lies at the top, where bands of rows would
 // give it to one band only.
@@ -201,15 +222,8 @@ TEST_F(RawConversionTest, AnyBandCountGivesTheSameBits) {
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
         CImageDataInfo raw;
-        Raw(raw, 203, 131, [](int x, int y, int c) {
-            const double sky = y < 40 ? 0.6 + 1.2 * x / 202.0 : 0.1 + 0.3 * ((x * 7 + y * 3 + c * 5) % 50) / 50.0;
-            return int(std::min(1.0, sky * (1 + 0.2 * c)) * 65535);
-        }, channels);
-        RAW_COLOR_INFO color = SrgbCamera(2.0, 1.0, 1.5);
-        color.camera[9] = color.camera[3] * 0.9;
-        color.camera[10] = color.camera[4] * 1.1;
-        color.camera[11] = color.camera[5];
-        color.multipliers[3] = 1.2;
+        SkyRaw(raw, channels);
+        const RAW_COLOR_INFO color = FourChannelCamera();
         CImageDataInfo reference;
         float black = 0, white = 0, exposure = 0;
         for (int processors : {1, 2, 5, 16}) {
@@ -226,6 +240,45 @@ TEST_F(RawConversionTest, AnyBandCountGivesTheSameBits) {
             EXPECT_EQ(tone_.white, white);
             EXPECT_EQ(tone_.tone_exposure, exposure);
         }
+    }
+}
+
+// The vector kernel against the scalar reference, one pixel at a time: every pixel and
+// the measured tone state have the same bits, with and without clipping, with saturated
+// colours the matrix takes below black and past white, and with four channels.
+TEST_F(RawConversionTest, EveryInstructionSetGivesTheSameBits) {
+    if (!HasCpuFeature(CPU_FEATURE_AVX2)) GTEST_SKIP() << "no AVX2";
+    CImageDataInfo sky3, sky4, dim, saturated;
+    SkyRaw(sky3, 3);
+    SkyRaw(sky4, 4);
+    Raw(dim, 203, 17, [](int x, int y, int c) { return 300 + 97 * x + 13 * y + 700 * c; });
+    Raw(saturated, 203, 64, [](int x, int y, int c) {
+        return c == (x + y) % 3 ? 20000 + 220 * x : (x * 31 + y * 17 + c * 7) % 400;
+    });
+    const struct {
+        const char* name;
+        const CImageDataInfo* raw;
+        RAW_COLOR_INFO color;
+    } cases[] = {
+        {"clipped sky", &sky3, SrgbCamera(2.0, 1.0, 1.5)},
+        {"clipped sky, four channels", &sky4, FourChannelCamera()},
+        {"nothing clipped", &dim, SrgbCamera(2.0, 1.0, 1.5)},
+        {"saturated colours", &saturated, SrgbCamera(1.3, 1.0, 2.2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCpuFeatureOverride(0);
+        const bool converted = Convert(*c.raw, c.color);
+        ClearCpuFeatureOverride();
+        ASSERT_TRUE(converted);
+        CImageDataInfo reference;
+        reference.CopyFrom(target_);
+        const float black = tone_.black, white = tone_.white, exposure = tone_.tone_exposure;
+        ASSERT_TRUE(Convert(*c.raw, c.color));
+        EXPECT_TRUE(developtest::SamePixels(target_, reference));
+        EXPECT_EQ(tone_.black, black);
+        EXPECT_EQ(tone_.white, white);
+        EXPECT_EQ(tone_.tone_exposure, exposure);
     }
 }
 
