@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 #include "develop/develop_math.h"
@@ -264,15 +265,48 @@ template void ConvertRawPixel<4>(const RAW_CONVERSION&, const uint16_t*, uint16_
 template ConvertRawRowFunction* PickConvertRawRow<3>();
 template ConvertRawRowFunction* PickConvertRawRow<4>();
 
+namespace {
+
+// Raises highest[c] to the largest sample of channel c among `count` pixels of C
+// channels. SSE2 has only a signed 16-bit maximum: flipping the top bit orders unsigned
+// samples as signed ones. Three channels repeat every 24 samples, four every 8, so each
+// accumulator lane always meets the same channel.
+template <int C>
+void RaiseChannelMax(const uint16_t* row, int count, uint16_t highest[4]) {
+    constexpr int kVectors = C == 3 ? 3 : 2, kSamples = kVectors * 8;
+    const __m128i flip = _mm_set1_epi16(short(0x8000));
+    __m128i acc[kVectors];
+    for (__m128i& a : acc) a = flip;
+    const int samples = count * C, whole = samples - samples % kSamples;
+    for (int i = 0; i < whole; i += kSamples) {
+        for (int j = 0; j < kVectors; ++j) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 8 * j));
+            acc[j] = _mm_max_epi16(acc[j], _mm_xor_si128(v, flip));
+        }
+    }
+    alignas(16) uint16_t lanes[kSamples];
+    for (int j = 0; j < kVectors; ++j) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * j), _mm_xor_si128(acc[j], flip));
+    }
+    for (int i = 0; i < kSamples; ++i) highest[i % C] = std::max(highest[i % C], lanes[i]);
+    for (int i = whole; i < samples; ++i) highest[i % C] = std::max(highest[i % C], row[i]);
+}
+
+}  // namespace
+
 bool RawChannelMaxRows(int band, const IntRect* rect, int, int, int channels, int, int stride,
                        unsigned char* pixels, void* user_data, const CSelectedRegion*, int, int,
                        ProgressCallback) {
     auto& p = *static_cast<RAW_CONVERSION*>(user_data);
+    if (channels != 3 && channels != 4) return false;
     uint16_t highest[4] = {};
     for (int y = rect->top; y < rect->bottom; ++y) {
-        const uint16_t* row = reinterpret_cast<const uint16_t*>(pixels + int64_t(y) * stride);
-        for (int x = rect->left; x < rect->right; ++x) {
-            for (int c = 0; c < channels; ++c) highest[c] = std::max(highest[c], row[x * channels + c]);
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(pixels + int64_t(y) * stride) + rect->left * channels;
+        const int count = rect->right - rect->left;
+        if (channels == 3) {
+            RaiseChannelMax<3>(row, count, highest);
+        } else {
+            RaiseChannelMax<4>(row, count, highest);
         }
     }
     std::memcpy(p.band_max[band - 1], highest, sizeof highest);

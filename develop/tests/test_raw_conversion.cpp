@@ -104,17 +104,22 @@ TEST_F(RawConversionTest, UnclippedImageIsMatrixTimesBalancedValues) {
     EXPECT_NEAR(tone_.white, (3000 + 37 * 39 + 11 * 29) * 1.5 / 65535, 1.5 / 65535);
 }
 
-// Multipliers (2, 1, 1.5) with the first channel reaching 65535: headroom t = 2, so the
-// balance becomes (1, 0.5, 0.75) and, without a preview, the exposure 1 stop.
+// Multipliers (2, 1, 1.5) with the first channel reaching 65535 in one pixel: headroom
+// t = 2, so the balance becomes (1, 0.5, 0.75) and, without a preview, the exposure 1
+// stop. The pixel is found wherever it lies: first, amid the row, or among the last
+// samples of a row that are not a whole vector.
 TEST_F(RawConversionTest, HeadroomHalvesTheBalanceAndAddsAStop) {
-    CImageDataInfo raw;
-    Raw(raw, 32, 32, [](int x, int y, int) { return x == 31 && y == 31 ? 65535 : 1000; });
-    ASSERT_TRUE(Convert(raw, RommCamera(2.0, 1.0, 1.5)));
-    EXPECT_EQ(tone_.tone_exposure, 1.0f);
-    const auto dark = Rgb(target_, 3, 3);
-    EXPECT_NEAR(dark[0], 1000, 1);
-    EXPECT_NEAR(dark[1], 500, 1);
-    EXPECT_NEAR(dark[2], 750, 1);
+    for (const auto& [bx, by] : {std::pair{0, 0}, std::pair{17, 9}, std::pair{36, 31}}) {
+        SCOPED_TRACE(testing::Message() << bx << "," << by);
+        CImageDataInfo raw;
+        Raw(raw, 37, 32, [&](int x, int y, int) { return x == bx && y == by ? 65535 : 1000; });
+        ASSERT_TRUE(Convert(raw, RommCamera(2.0, 1.0, 1.5)));
+        EXPECT_EQ(tone_.tone_exposure, 1.0f);
+        const auto dark = Rgb(target_, 3, 3);
+        EXPECT_NEAR(dark[0], 1000, 1);
+        EXPECT_NEAR(dark[1], 500, 1);
+        EXPECT_NEAR(dark[2], 750, 1);
+    }
 }
 
 TEST_F(RawConversionTest, NeutralStaysNeutral) {
