@@ -200,13 +200,14 @@ TEST_F(RawConversionTest, AClippedChannelStaysClipped) {
         }
 }
 
-// A clipped sky at the top (to be rebuilt, and bright enough to be neutralised) over a
-// textured ground, 3 or 4 channels; 203 pixels across leaves rows that are not a whole
-// number of vector groups.
+// A clipped sky at the top whose hue shifts along the row, so that neighbouring map cells
+// differ (to be rebuilt, and bright enough to be neutralised), over a textured ground, 3
+// or 4 channels; 203 pixels across leaves rows that are not a whole number of vector
+// groups.
 void SkyRaw(CImageDataInfo& raw, int channels) {
     Raw(raw, 203, 131, [](int x, int y, int c) {
         const double sky = y < 40 ? 0.6 + 1.2 * x / 202.0 : 0.1 + 0.3 * ((x * 7 + y * 3 + c * 5) % 50) / 50.0;
-        return int(std::min(1.0, sky * (1 + 0.2 * c)) * 65535);
+        return int(std::min(1.0, sky * (1 + 0.1 * c * (1 + std::sin(x * 0.3)))) * 65535);
     }, channels);
 }
 
