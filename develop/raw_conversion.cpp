@@ -314,6 +314,33 @@ bool RawChannelMaxRows(int band, const IntRect* rect, int, int, int channels, in
     return true;
 }
 
+namespace {
+
+// Calls `visit` with every pixel x0..x1-1 of `row` (c channels) that has a sample from
+// 52429 to 65534, in order: runs of eight samples with none are passed over at once.
+template <class Visit>
+void ForPixelsNearClipping(const uint16_t* row, int c, int x0, int x1, Visit&& visit) {
+    // With the top bit flipped, a signed comparison orders unsigned samples: v - 52429 is
+    // at most 13105 exactly for the samples wanted.
+    const __m128i flip = _mm_set1_epi16(short(0x8000)), low = _mm_set1_epi16(short(52429));
+    const __m128i limit = _mm_set1_epi16(short(13106 ^ 0x8000));
+    const uint16_t* first = row + int64_t(x0) * c;
+    const int samples = x1 > x0 ? (x1 - x0) * c : 0;
+    int next = 0;  // the first pixel (from x0) not yet visited
+    int i = 0;
+    for (; i + 8 <= samples; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
+        const __m128i inRange = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(v, low), flip), limit);
+        if (_mm_movemask_epi8(inRange) == 0) continue;
+        const int last = (i + 7) / c;
+        for (int x = std::max(next, i / c); x <= last; ++x) visit(first + x * c);
+        next = last + 1;
+    }
+    for (int x = std::max(next, i / c); x < x1 - x0; ++x) visit(first + x * c);
+}
+
+}  // namespace
+
 bool RatioMapRows(int, const IntRect* rect, int width, int height, int channels, int, int, unsigned char*,
                   int source_width, int source_height, int source_channels, int, int source_stride,
                   const unsigned char* source_pixels, int, int, void* user_data, const CSelectedRegion*, int, int,
@@ -330,19 +357,19 @@ bool RatioMapRows(int, const IntRect* rect, int width, int height, int channels,
             const int x0 = Nearest(i * cw), x1 = std::min(source_width - 1, Nearest((i + 1) * cw));
             // [j][k]: the samples of channel k over channel j where j is near clipping.
             double sum[4][4] = {}, count[4][4] = {};
-            for (int y = y0; y < y1; ++y) {
-                const uint16_t* row = reinterpret_cast<const uint16_t*>(source_pixels + int64_t(y) * source_stride);
-                for (int x = x0; x < x1; ++x) {
-                    const uint16_t* px = row + x * c;
-                    for (int j = 0; j < c; ++j) {
-                        if (px[j] < 52429 || px[j] > 65534) continue;
-                        for (int k = 0; k < c; ++k) {
-                            if (k == j || px[k] == 65535) continue;
-                            count[j][k] += 1;
-                            sum[j][k] += double(px[k]) / px[j];
-                        }
+            auto gather = [&](const uint16_t* px) {
+                for (int j = 0; j < c; ++j) {
+                    if (px[j] < 52429 || px[j] > 65534) continue;
+                    for (int k = 0; k < c; ++k) {
+                        if (k == j || px[k] == 65535) continue;
+                        count[j][k] += 1;
+                        sum[j][k] += double(px[k]) / px[j];
                     }
                 }
+            };
+            for (int y = y0; y < y1; ++y) {
+                const uint16_t* row = reinterpret_cast<const uint16_t*>(source_pixels + int64_t(y) * source_stride);
+                ForPixelsNearClipping(row, c, x0, x1, gather);
             }
             for (int j = 0; j < c; ++j) {
                 for (int k = 0; k < c; ++k) {

@@ -9,6 +9,7 @@
 
 #include "develop/develop_math.h"
 #include "develop/raw_conversion.h"
+#include "develop/raw_conversion_rows.h"
 #include "develop_test_env.h"
 #include "develop_test_util.h"
 #include "imageprocess/builtin_profiles.h"
@@ -285,6 +286,61 @@ TEST_F(RawConversionTest, EveryInstructionSetGivesTheSameBits) {
         EXPECT_EQ(tone_.black, black);
         EXPECT_EQ(tone_.white, white);
         EXPECT_EQ(tone_.tone_exposure, exposure);
+    }
+}
+
+// Each ratio-map cell sums, over its pixels in order, channel k over channel j wherever j
+// lies from 52429 to 65534 and k is not clipped: checked one sample at a time against
+// scattered samples near clipping (the scan passes over runs without any), in rows whose
+// pixels straddle the scan's groups of eight samples.
+TEST_F(RawConversionTest, RatioMapsCountEverySampleNearClipping) {
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        const int width = 97, height = 61, mapWidth = 9, mapHeight = 5;
+        uint32_t seed = 11;
+        CImageDataInfo raw;
+        Raw(raw, width, height, [&](int, int, int) {
+            seed = seed * 1664525u + 1013904223u;
+            const int pick = int(seed >> 24);
+            return pick < 20 ? 52429 + int(seed >> 8) % 13106 : pick < 26 ? 65535 : pick < 30 ? 52428 : 30000 + pick;
+        }, channels);
+        RAW_CONVERSION p;
+        p.channels = channels;
+        p.min_samples = 2;
+        CImageDataInfo maps[4];
+        for (int j = 0; j < channels; ++j) ASSERT_TRUE(maps[j].Create(mapWidth, mapHeight, channels, 4));
+        p.unfilled = maps;
+        const IntRect all{0, 0, mapWidth, mapHeight};
+        ASSERT_TRUE(RatioMapRows(1, &all, mapWidth, mapHeight, channels, 4, maps[0].stride, maps[0].GetPixels(),
+                                 width, height, channels, 2, raw.stride, raw.GetPixels(), 0, 0, &p, nullptr, 0, 0,
+                                 nullptr));
+        const double ch = double(height) / mapHeight, cw = double(width) / mapWidth;
+        auto nearest = [](double v) { return int(std::nearbyint(v)); };
+        for (int l = 0; l < mapHeight; ++l) {
+            for (int i = 0; i < mapWidth; ++i) {
+                double sum[4][4] = {}, count[4][4] = {};
+                for (int y = nearest(l * ch); y < std::min(height - 1, nearest((l + 1) * ch)); ++y) {
+                    for (int x = nearest(i * cw); x < std::min(width - 1, nearest((i + 1) * cw)); ++x) {
+                        const uint16_t* px = Pixel16(raw, x, y);
+                        for (int j = 0; j < channels; ++j) {
+                            if (px[j] < 52429 || px[j] == 65535) continue;
+                            for (int k = 0; k < channels; ++k) {
+                                if (k == j || px[k] == 65535) continue;
+                                count[j][k] += 1;
+                                sum[j][k] += double(px[k]) / px[j];
+                            }
+                        }
+                    }
+                }
+                for (int j = 0; j < channels; ++j) {
+                    const float* cell = reinterpret_cast<const float*>(maps[j].GetPixelPtr(i, l));
+                    for (int k = 0; k < channels; ++k) {
+                        const float expected = k == j ? 1.0f : count[j][k] < 2 ? -1.0f : float(sum[j][k] / count[j][k]);
+                        ASSERT_EQ(cell[k], expected) << i << "," << l << " " << j << "/" << k;
+                    }
+                }
+            }
+        }
     }
 }
 
