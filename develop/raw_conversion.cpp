@@ -410,6 +410,12 @@ bool ConvertRawToWorkingImage(CImageDataInfo& target, RAW_TONE_DATA& tone, const
                               const RAW_COLOR_INFO& color, const CImageDataInfo& preview,
                               const ColorProfile::Profile& previewProfile, ProgressCallback progress) {
     if (!raw.IsValid(true) || (raw.channels != 3 && raw.channels != 4) || raw.bytes_per_channel != 2) return false;
+    if (&target == &raw && raw.channels != 3) {
+        CImageDataInfo converted;
+        if (!ConvertRawToWorkingImage(converted, tone, raw, color, preview, previewProfile, progress)) return false;
+        target.Swap(converted);
+        return true;
+    }
     RAW_CONVERSION p;
     p.channels = raw.channels;
     const int c = p.channels;
@@ -482,6 +488,8 @@ bool ConvertRawToWorkingImage(CImageDataInfo& target, RAW_TONE_DATA& tone, const
     if (progress) progress(2, 4);
 
     if (!BuildRgbCam(color, p)) return false;
+    // Made already when it is the raw image itself: each output pixel needs only its own
+    // raw pixel once the maps are made, so the rows are converted in place.
     if (!target.Create(raw.width, raw.height, 3, 2)) return false;
     if (!ParallelRowsPair16From16(ConvertRawRows, false, raw.width, raw.height, 3, target.stride, target.GetPixels(),
                                   raw.width, raw.height, c, raw.stride, raw.GetPixels(), 0, 0, &p, nullptr, 0, 0,

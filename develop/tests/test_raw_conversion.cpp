@@ -250,6 +250,27 @@ TEST_F(RawConversionTest, AnyBandCountGivesTheSameBits) {
     }
 }
 
+// The raw image converted where it lies (three channels) or through an image of its own
+// (four) gives what a separate target gets.
+TEST_F(RawConversionTest, ConvertsInPlace) {
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        CImageDataInfo raw;
+        SkyRaw(raw, channels);
+        const RAW_COLOR_INFO color = FourChannelCamera();
+        ASSERT_TRUE(Convert(raw, color));
+        const unsigned char* const rawPixels = raw.GetPixels();
+        RAW_TONE_DATA tone;
+        ASSERT_TRUE(ConvertRawToWorkingImage(raw, tone, raw, color, CImageDataInfo(), previewProfile_, nullptr));
+        ASSERT_EQ(raw.channels, 3);
+        EXPECT_EQ(raw.GetPixels() == rawPixels, channels == 3);
+        EXPECT_TRUE(developtest::SamePixels(raw, target_));
+        EXPECT_EQ(tone.black, tone_.black);
+        EXPECT_EQ(tone.white, tone_.white);
+        EXPECT_EQ(tone.tone_exposure, tone_.tone_exposure);
+    }
+}
+
 // The vector kernel against the scalar reference, one pixel at a time: every pixel and
 // the measured tone state have the same bits, with and without clipping, with saturated
 // colours the matrix takes below black and past white, and with four channels.
