@@ -88,15 +88,15 @@ def quit_discarding(f):
         pass  # it ended at once: nothing had changed
 
 
-def run_session(build, script, seconds):
+def run_session(build, script, seconds, settings=""):
     """Runs `script --drive` against zn-lumivue with a 6000 x 4000 landscape photo on a
-    virtual X server with a window manager."""
+    virtual X server with a window manager; `settings`: more elements of settings.xml."""
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as home:
         photo = os.path.join(home, "wide.png")
         subprocess.run([os.path.join(build, "tools", "imgview", "imgview"), "--write-scene", "landscape", "6000",
                         "4000", photo], check=True)
-        with open(os.path.join(home, "settings.xml"), "w") as settings:
-            settings.write("<settings><show_help_startup>0</show_help_startup></settings>")
+        with open(os.path.join(home, "settings.xml"), "w") as out:
+            out.write(f"<settings><show_help_startup>0</show_help_startup>{settings}</settings>")
         env = dict(os.environ, DPI="96", PHOTO=photo, LUMIVUE_HOME=home, PYTHON=sys.executable, SCRIPT=script,
                    PROGRAM=os.path.join(build, "bin", "zn-lumivue"), LUMIVUE_AUTOMATION=os.path.join(home, "auto.sock"),
                    SECONDS_TO_DRAG=seconds, DRIVE="--drive")

@@ -113,13 +113,15 @@ bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImag
     return PreToneRowRange(target, source, 0, source.height, hdr) && FinishRawToneData(record, target, hdr);
 }
 
-bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr) {
+bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr,
+                     HistogramCounter* counted) {
     if (!source.IsValid(true) || source.bytes_per_channel != 2 || source.channels != 3 || !target.IsValid(true) ||
         target.bytes_per_channel != 2 || target.channels != 3 || target.width != source.width ||
         target.height != source.height || top < 0 || bottom > source.height || top >= bottom)
         return false;
     const DataTables* data = GetDataTables();
     PRETONE_TABLES tables;
+    tables.counted = counted;
     if (data) {
         tables.t1 = data->Get<float>(DATA_SLOT_PRETONE_DECODE);
         tables.t2 = data->Get<float>(hdr ? DATA_SLOT_PRETONE_HDR : DATA_SLOT_PRETONE);
@@ -133,8 +135,11 @@ bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int t
 
 bool FinishRawToneData(RAW_TONE_DATA& record, const CImageDataInfo& target, bool hdr) {
     HISTOGRAM histogram;
-    if (!ComputeHistogram(histogram, target, false, false)) return false;
+    return ComputeHistogram(histogram, target, false, false) && FinishRawToneData(record, histogram, hdr);
+}
 
+bool FinishRawToneData(RAW_TONE_DATA& record, const HISTOGRAM& histogram, bool hdr) {
+    if (histogram.bin_mode != 1 || !histogram.tables[0]) return false;
     record.source_kind = 1;
     record.black = 0.0f;
     record.white = 1.0f;

@@ -81,9 +81,14 @@ void ComputeToneAnchors(const HISTOGRAM& histogram, double gain, float black, fl
 bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source, bool hdr);
 // BuildRawToneData in two steps, for a source whose rows arrive in turn: rows
 // [top, bottom) pre-toned into the same rows of `target` (created to match
-// beforehand), then, once every row is, the record from the whole target.
-bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr);
+// beforehand) and, when `counted` is given, counted into it (65536 bins, BT.601)
+// while they are in cache; then, once every row is, the record from the whole
+// target or from that count.
+bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr,
+                     HistogramCounter* counted = nullptr);
 bool FinishRawToneData(RAW_TONE_DATA& record, const CImageDataInfo& target, bool hdr);
+// The same from the target's histogram (65536 bins, BT.601 luminance).
+bool FinishRawToneData(RAW_TONE_DATA& record, const HISTOGRAM& histogram, bool hdr);
 // The same for a source of any format that ConvertPixels takes: converted from
 // `profile` into a temporary 16-bit 3-channel CameraRGB image first (a plain
 // conversion of depth and channels when no transform is needed).
@@ -105,6 +110,7 @@ void OrderChannels(const float in[3], float out[4], CHANNEL_ORDER& order);
 struct PRETONE_TABLES {
     const float* t1 = nullptr;
     const float* t2 = nullptr;
+    HistogramCounter* counted = nullptr;  // when set, each band counts the rows it wrote
 };
 // The display tables of a record (user data of ApplyToneLutRows).
 struct TONE_LUT_PAIR {

@@ -234,7 +234,7 @@ bool ForEachRow(const IntRect* rect, int height, int stride, unsigned char* pixe
 
 }  // namespace
 
-bool PreToneRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
+bool PreToneRows(int band, const IntRect* rect, int, int height, int channels, int, int stride,
                  unsigned char* pixels, int, int source_height, int source_channels, int, int source_stride,
                  const unsigned char* source_pixels, int source_x, int source_y, void* user_data,
                  const CSelectedRegion*, int, int, ProgressCallback progress) {
@@ -243,11 +243,14 @@ bool PreToneRows(int, const IntRect* rect, int, int height, int channels, int, i
     PreToneMidFunction* kernel = PickPreToneMid();
     PreToneMemo memo;
     return ForEachRow(rect, height, stride, pixels, source_height, source_stride, source_pixels, source_y,
-                      progress, [&](const uint16_t* source, uint16_t* target) {
+                      progress,
+                      [&](const uint16_t* source, uint16_t* target) {
                           PreToneRow(source + int64_t(rect->left + source_x) * source_channels, source_channels,
                                      target + int64_t(rect->left) * channels, channels, rect->right - rect->left,
                                      tables->t1, tables->t2, kernel, memo);
-                      });
+                      }) &&
+           (!tables->counted ||
+            tables->counted->CountBand(band, *rect, channels, stride, RowAddress(pixels, stride, height, 0)));
 }
 
 bool ApplyToneLutRows(int, const IntRect* rect, int, int height, int channels, int, int stride,

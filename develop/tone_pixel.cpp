@@ -64,7 +64,7 @@ void SetToneRecord(TONE_PIXELS& pixels, int i, const REGION_PARAMS& b) {
 
 TonePixelsFunction* PickTonePixels() {
     if (HasCpuFeature(CPU_FEATURE_AVX512)) return TonePixelsAvx512;
-    if (HasCpuFeature(CPU_FEATURE_AVX)) return TonePixelsAvx;
+    if (HasCpuFeature(CPU_FEATURE_AVX2)) return TonePixelsAvx2;
     if (HasCpuFeature(CPU_FEATURE_SSE41)) return TonePixelsSse41;
     return TonePixelsReference;
 }

@@ -91,8 +91,8 @@ void ApplyLevelsCurve(float lanes[4], const REGION_PARAMS& blended);
 // each with room for the pixels' capacity.
 using TonePixelsFunction = void(const TONE_PIXELS& pixels, int count, const TONE_CONSTANTS& constants,
                                 float* const out[3]);
-TonePixelsFunction TonePixelsReference, TonePixelsSse41, TonePixelsAvx, TonePixelsAvx512;
-// AVX-512, else AVX, else SSE4.1, else the scalar reference.
+TonePixelsFunction TonePixelsReference, TonePixelsSse41, TonePixelsAvx2, TonePixelsAvx512;
+// AVX-512, else AVX2, else SSE4.1, else the scalar reference.
 TonePixelsFunction* PickTonePixels();
 
 }  // namespace ImageProcess

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "develop/develop_math.h"
@@ -104,18 +105,50 @@ private:
     int wb_on_ = 0;
 };
 
-// The exposure the "exposure" vignetting adds at a full-image position.
-double VignetteExposure(const DEVELOP_PARAMS& params, int x, int y, float tone_value) {
-    const double w = VignetteWeight(x, y, params);
-    if (w == 0.0) return 0.0;
-    double n = std::exp(-(3.0 * (w - 1.0)) * (3.0 * (w - 1.0)));
-    const double a = params.raw_tone.log_levels[2], b = params.raw_tone.log_anchors[0];
-    if (params.vig_darken && params.vig_protect != 0.0f && a != b) {
-        const double t = 3.0 * (tone_value - a) / (a - b);
-        n *= 1.0 - params.vig_protect * std::exp(-t * t);
+// The "exposure" vignetting of a row: its shape depends on the position alone,
+// its highlight protection on the pixel's 16-bit luminance alone, so the stage
+// keeps one of each per column (shared by mirrored columns) and per luminance
+// value, and every pixel still gets the bits of the one formula.
+class VignetteExposure {
+public:
+    explicit VignetteExposure(const DEVELOP_PARAMS& params) : params_(params) {
+        const double a = params.raw_tone.log_levels[2], b = params.raw_tone.log_anchors[0];
+        if (params.vig_darken && params.vig_protect != 0.0f && a != b) {
+            a_ = a, b_ = b;
+            protection_.assign(65536, std::numeric_limits<double>::quiet_NaN());
+        }
     }
-    return params.vignette_amount * 5.0 * n;
-}
+
+    // exp(-(3 (w - 1))^2) of the weight w at a full-image position; 0 where the
+    // weight is 0 (no exposure is added there).
+    double Shape(int x, int y) const {
+        const double w = VignetteWeight(x, y, params_);
+        if (w == 0.0) return 0.0;
+        // exp(-0) is 1: the common outer part needs no call.
+        return w == 1.0 ? 1.0 : std::exp(-(3.0 * (w - 1.0)) * (3.0 * (w - 1.0)));
+    }
+
+    // The exposure added at a position of that shape, for a pixel whose
+    // luminance channel is `lum` (its tone-domain value `tone_value`).
+    float Exposure(double shape, uint16_t lum, float tone_value) {
+        if (shape == 0.0) return 0.0f;
+        double n = shape;
+        if (!protection_.empty()) {
+            double& factor = protection_[lum];
+            if (std::isnan(factor)) {
+                const double t = 3.0 * (tone_value - a_) / (a_ - b_);
+                factor = 1.0 - params_.vig_protect * std::exp(-t * t);
+            }
+            n *= factor;
+        }
+        return static_cast<float>(params_.vignette_amount * 5.0 * n);
+    }
+
+private:
+    const DEVELOP_PARAMS& params_;
+    double a_ = 0.0, b_ = 0.0;
+    std::vector<double> protection_;  // by luminance value; NaN until first used
+};
 
 // The per-pixel inputs of four 16-bit pixels (B, G, R first in each of `in`'s
 // pixels; `lum` their luminance channels) at pixel i of the row, exactly as
@@ -177,13 +210,12 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
     const bool vignette = params.vignette_mode == 0 && params.vignette_amount != 0.0f;
     // The vignetting's shape is symmetric about the centre column: columns x and
     // 2 cx - x read the same distances, bit for bit, so a column whose twin lies
-    // earlier in the row takes its value, unless the highlight protection reads
-    // the pixel itself. Row index i + twin index = twin_sum.
+    // earlier in the row takes its shape. Row index i + twin index = twin_sum.
     const double twin_x = 2.0 * params.vig_cx - (rect->left + source_x + params.origin_x);
-    const bool twins = vignette && !(params.vig_darken && params.vig_protect != 0.0f) &&
-                       twin_x == std::floor(twin_x) && std::fabs(twin_x) < 1e9;
+    const bool twins = vignette && twin_x == std::floor(twin_x) && std::fabs(twin_x) < 1e9;
     const int twin_sum = twins ? static_cast<int>(twin_x) - (rect->left + source_x + params.origin_x) : 0;
-    std::vector<float> vignetting(vignette ? size_t(width) : 0);
+    std::vector<double> shapes(vignette ? size_t(width) : 0);
+    VignetteExposure vignetting(params);
     // Without masks the record is the same for every pixel: its fields are
     // written once for the band (the vignetting adds to the exposure per pixel).
     float uniform_exposure = 0.0f;
@@ -230,13 +262,11 @@ bool ToneRows(const IntRect* rect, int height, int channels, int stride, unsigne
                 if (!blender.Uniform()) SetToneRecord(row, i, blender.At(sx, sy));
                 if (!vignette) continue;
                 const int twin = twins ? twin_sum - i : width;
-                if (twin >= 0 && twin < i) {
-                    vignetting[i] = vignetting[twin];
-                } else {
-                    vignetting[i] = static_cast<float>(VignetteExposure(
-                        params, sx + params.origin_x, sy + params.origin_y, domain[l[int64_t(i) * 4 + LUM_PIXEL]]));
-                }
-                exposure[i] = (blender.Uniform() ? uniform_exposure : exposure[i]) + vignetting[i];
+                shapes[i] = twin >= 0 && twin < i ? shapes[twin]
+                                                  : vignetting.Shape(sx + params.origin_x, sy + params.origin_y);
+                const uint16_t lum_pixel = l[int64_t(i) * 4 + LUM_PIXEL];
+                exposure[i] = (blender.Uniform() ? uniform_exposure : exposure[i]) +
+                              vignetting.Exposure(shapes[i], lum_pixel, domain[lum_pixel]);
             }
         row.Pad(width);
         develop(row, width, constants, out);

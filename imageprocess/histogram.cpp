@@ -15,8 +15,10 @@ namespace {
 
 constexpr int kSlots = 16;  // the executor's band limit
 
-// A band clears its own partial table when it starts, so that only the bands
-// that run pay for their tables, and in parallel.
+}  // namespace
+
+// A band clears its own partial table when it first runs, so that only the bands
+// that run pay for their tables, and in parallel; later runs add to it.
 struct HistogramSlot {
     HISTOGRAM partial;
     bool used = false;
@@ -24,8 +26,6 @@ struct HistogramSlot {
     int blue = 0, green = 1, red = 2;  // sample order within a pixel
     bool romm = false;
 };
-
-}  // namespace
 
 HISTOGRAM::HISTOGRAM() { Reset(false); }
 
@@ -77,9 +77,11 @@ bool HistogramRows16(int band, const IntRect* rect, int, int, int channels, int,
                      unsigned char* pixels, void* user_data, const CSelectedRegion*, int, int,
                      ProgressCallback) {
     HistogramSlot& slot = static_cast<HistogramSlot*>(user_data)[band - 1];
-    slot.used = true;
     HISTOGRAM& h = slot.partial;
-    h.Reset(slot.bins65536);
+    if (!slot.used) {
+        slot.used = true;
+        h.Reset(slot.bins65536);
+    }
     if (!h.tables[0]) return false;
     unsigned int* red = h.tables[HISTOGRAM_RED];
     unsigned int* green = h.tables[HISTOGRAM_GREEN];
@@ -103,30 +105,59 @@ bool HistogramRows16(int band, const IntRect* rect, int, int, int channels, int,
     return true;
 }
 
-bool ComputeHistogram(HISTOGRAM& histogram, const CImageDataInfo& image, bool bins256, bool romm) {
-    // The band callback reads three 16-bit samples per pixel.
-    if (!image.IsValid(true) || image.bytes_per_channel != 2 || image.channels < 3) return false;
-    std::unique_ptr<HistogramSlot[]> slots(new (std::nothrow) HistogramSlot[kSlots]);
-    if (!slots) return false;
-    for (int i = 0; i < kSlots; ++i) {
-        slots[i].bins65536 = !bins256;
-        slots[i].romm = romm;
+HistogramCounter::HistogramCounter(bool bins256, bool romm)
+    : slots_(new (std::nothrow) HistogramSlot[kSlots]), bins256_(bins256) {
+    for (int i = 0; slots_ && i < kSlots; ++i) {
+        slots_[i].bins65536 = !bins256;
+        slots_[i].romm = romm;
     }
-    if (!ParallelRows16(HistogramRows16, true, image.width, image.height, image.channels,
-                        image.stride, image.GetPixels(), slots.get(), nullptr, nullptr))
+}
+
+HistogramCounter::~HistogramCounter() = default;
+
+bool HistogramCounter::Count(const CImageDataInfo& image, int top, int bottom) {
+    // The band callback reads three 16-bit samples per pixel.
+    if (!slots_ || !image.IsValid(true) || image.bytes_per_channel != 2 || image.channels < 3 || top < 0 ||
+        bottom > image.height || top >= bottom)
         return false;
-    histogram.Reset(!bins256);
+    // The band callback finds row y at pixels + y x stride.
+    if (!ParallelRows16(HistogramRows16, true, image.width, bottom - top, image.channels, image.stride,
+                        image.GetPixels() + int64_t(top) * image.stride, slots_.get(), nullptr, nullptr))
+        return false;
+    pixels_ += int64_t(image.width) * (bottom - top);
+    return true;
+}
+
+bool HistogramCounter::CountBand(int band, const IntRect& rect, int channels, int stride,
+                                 const unsigned char* pixels) {
+    if (!slots_ || band < 1 || band > kSlots || channels < 3 || !pixels) return false;
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return true;
+    if (!HistogramRows16(band, &rect, 0, 0, channels, 0, stride, const_cast<unsigned char*>(pixels), slots_.get(),
+                         nullptr, 0, 0, nullptr))
+        return false;
+    pixels_ += int64_t(rect.right - rect.left) * (rect.bottom - rect.top);
+    return true;
+}
+
+bool HistogramCounter::Finish(HISTOGRAM& histogram) const {
+    if (!slots_) return false;
+    histogram.Reset(!bins256_);
     if (!histogram.tables[0]) return false;
     const size_t counters = size_t(4) * histogram.bin_count;
     for (int i = 0; i < kSlots; ++i) {
-        if (!slots[i].used) continue;
-        const unsigned int* partial = slots[i].partial.storage.data;
+        if (!slots_[i].used) continue;
+        const unsigned int* partial = slots_[i].partial.storage.data;
         for (size_t k = 0; k < counters; ++k) histogram.storage.data[k] += partial[k];
     }
     histogram.UpdatePeaks();
     histogram.UpdateRanges();
-    histogram.pixel_count = image.width * image.height;
+    histogram.pixel_count = static_cast<int>(pixels_.load());
     return true;
+}
+
+bool ComputeHistogram(HISTOGRAM& histogram, const CImageDataInfo& image, bool bins256, bool romm) {
+    HistogramCounter counter(bins256, romm);
+    return counter.Count(image, 0, image.height) && counter.Finish(histogram);
 }
 
 bool MakeHistogramPreview(CImageDataInfo& target, const CImageDataInfo& source) {

@@ -4,6 +4,10 @@
 // calling thread.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
 #include "imageprocess/image_buffer.h"
 #include "imageprocess/row_executor.h"
 #include "utils/containers.h"
@@ -47,6 +51,38 @@ struct HISTOGRAM {
 // luminance with the ROMM RGB weights when `romm`, else BT.601. False, the
 // histogram unchanged, for any other image or when counting fails.
 bool ComputeHistogram(HISTOGRAM& histogram, const CImageDataInfo& image, bool bins256, bool romm);
+
+struct HistogramSlot;
+
+// ComputeHistogram of an image whose rows are ready in turn: each run of rows is
+// counted once, as soon as it is final, and Finish then gives what
+// ComputeHistogram gives for every row counted. The per-band tables are kept
+// between runs, so a run costs only its own pixels.
+class HistogramCounter {
+public:
+    HistogramCounter(bool bins256, bool romm);
+    ~HistogramCounter();
+    HistogramCounter(const HistogramCounter&) = delete;
+    HistogramCounter& operator=(const HistogramCounter&) = delete;
+
+    // Rows [top, bottom) of `image` (16-bit, at least 3 channels, as
+    // ComputeHistogram). False, nothing counted, for another image or a range
+    // outside it, or when counting fails.
+    bool Count(const CImageDataInfo& image, int top, int bottom);
+    // From inside a band callback of the row executor, band `band` (1..16) of
+    // its call: counts the band's rectangle of the rows it was handed (16-bit,
+    // at least 3 channels, row y at pixels + y x stride). Bands of one call may
+    // count at once; calls follow each other.
+    bool CountBand(int band, const IntRect& rect, int channels, int stride, const unsigned char* pixels);
+    // The counts so far into `histogram`, with its peaks, ranges and pixel count.
+    // False, the histogram unchanged, when its tables cannot be had.
+    bool Finish(HISTOGRAM& histogram) const;
+
+private:
+    std::unique_ptr<HistogramSlot[]> slots_;
+    bool bins256_;
+    std::atomic<int64_t> pixels_{0};
+};
 
 // The band callback of ComputeHistogram; user data: its 16 band slots.
 bool HistogramRows16(int band, const IntRect* rect, int width, int height, int channels,

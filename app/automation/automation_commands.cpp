@@ -229,6 +229,66 @@ void HistoryList(Writer& w, const ISingleSelectList* list) {
     w.Int(list ? static_cast<int>(list->GetCurrentIndex()) : -1);
 }
 
+void Rect(Writer& w, const char* key, const WatermarkFrame::WF_RECT& r) {
+    w.Key(key);
+    w.StartArray();
+    for (int v : {r.x, r.y, r.w, r.h}) w.Int(v);
+    w.EndArray();
+}
+
+// What the canvas offers for editing, in client pixels: each layer's turned quadrilateral,
+// its icons and handles, what the pointer is over, the drag and the snap guides (output
+// pixels; the output's top-left in the client is "origin").
+void CanvasEditing(Writer& w, const WatermarkFrame::CWFCanvas& canvas, int selected) {
+    w.Key("selected");
+    w.Int(selected);
+    w.Key("origin");
+    w.StartArray();
+    w.Int(canvas.OutputOrigin().x);
+    w.Int(canvas.OutputOrigin().y);
+    w.EndArray();
+    w.Key("layers");
+    w.StartArray();
+    for (const WatermarkFrame::WM_LAYER_GEOMETRY& g : canvas.Geometries()) {
+        w.StartObject();
+        w.Key("quad");
+        w.StartArray();
+        for (const auto& corner : g.corners) {
+            w.StartArray();
+            w.Double(corner[0]);
+            w.Double(corner[1]);
+            w.EndArray();
+        }
+        w.EndArray();
+        w.Key("centre");
+        w.StartArray();
+        w.Double(g.cx);
+        w.Double(g.cy);
+        w.EndArray();
+        Rect(w, "zoom_icon", g.zoom_icon);
+        Rect(w, "rotate_icon", g.rotate_icon);
+        Rect(w, "anchor_handle", g.anchor_handle);
+        Rect(w, "marker_handle", g.marker_handle);
+        Rect(w, "rect", g.rect);
+        w.Key("angle_zero");
+        w.Bool(g.angle_zero != 0);
+        w.EndObject();
+    }
+    w.EndArray();
+    const WatermarkFrame::WF_SNAP_GUIDES& guides = canvas.Guides();
+    const std::pair<const char*, int> numbers[] = {
+        {"hovered_layer", canvas.HoveredLayer()}, {"hovered_part", canvas.HoveredPart()},
+        {"drag_mode", canvas.DragMode()},         {"snapped_x", guides.snapped_x},
+        {"snapped_y", guides.snapped_y},          {"guide_x", guides.x},
+        {"guide_top", guides.top},                {"guide_bottom", guides.bottom},
+        {"guide_y", guides.y},                    {"guide_left", guides.left},
+        {"guide_right", guides.right}};
+    for (const auto& [key, value] : numbers) {
+        w.Key(key);
+        w.Int(value);
+    }
+}
+
 // The watermark history's rows, the current design as its XML and what the canvas shows.
 void Watermark(Writer& w, CZNLumivueApp& app) {
     const CEditorDocument& doc = *app.document;
@@ -236,6 +296,10 @@ void Watermark(Writer& w, CZNLumivueApp& app) {
     w.Key("watermark");
     w.StartObject();
     HistoryList(w, &history);
+    w.Key("operations");
+    w.StartArray();
+    for (int64_t i = 0; i < history.GetCount(); ++i) w.Int(history.GetRecord(i)->operation);
+    w.EndArray();
     TiXmlElement root("watermark_model");
     WatermarkFrame::WFModelWriteXml(history.current, &root);
     TiXmlPrinter printer;
@@ -300,6 +364,7 @@ void Watermark(Writer& w, CZNLumivueApp& app) {
             w.Key(key);
             w.Int64(value);
         }
+        CanvasEditing(w, canvas, history.current.layers.selected);
         w.EndObject();
     }
     w.EndObject();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "batch/ui/batch_process_dlg.h"
+#include "batch/ui/editor_batch_dlg.h"
 #include "utils/text_functions.h"
 
 namespace LVCTRL {
@@ -19,6 +20,39 @@ void Text(rapidjson::Writer<rapidjson::StringBuffer>& w, const char* key, const 
 void Int(rapidjson::Writer<rapidjson::StringBuffer>& w, const char* key, int value) {
     w.Key(key);
     w.Int(value);
+}
+
+// The editor's edit pane: its state, both choices, the menus' items and the steppers.
+void WriteEditPane(rapidjson::Writer<rapidjson::StringBuffer>& w, CBatchDlg& dialog) {
+    CBatchEditParamChild& child = dialog.edit_pane.child;
+    w.Key("edit_pane");
+    w.StartObject();
+    w.Key("enabled");
+    w.Bool(dialog.edit_settings.Enabled());
+    w.Key("has_edit");
+    w.Bool(dialog.edit_settings.HasAnyEdit());
+    Int(w, "stamp", static_cast<int>(dialog.edit_settings.Stamp()));
+    Int(w, "global_choice", child.global_choice);
+    Int(w, "wm_choice", child.wm_choice);
+    Text(w, "global_preset", dialog.editor_params->global_preset);
+    Text(w, "watermark_preset", dialog.editor_params->watermark_preset);
+    for (const bool global : {true, false}) {
+        w.Key(global ? "global_items" : "wm_items");
+        w.StartArray();
+        if (child.m_hWnd)
+            for (const auto& [id, title] : child.MenuItems(global)) {
+                w.StartObject();
+                Int(w, "id", static_cast<int>(id));
+                Text(w, "text", title);
+                w.EndObject();
+            }
+        w.EndArray();
+    }
+    w.Key("steppers");
+    w.StartArray();
+    for (const CWinPlayerCtrl& stepper : child.steppers) w.Int(stepper.value);
+    w.EndArray();
+    w.EndObject();
 }
 
 }  // namespace
@@ -71,11 +105,17 @@ void WriteBatchDialogState(rapidjson::Writer<rapidjson::StringBuffer>& w, CBatch
             w.Bool(!item->thumb.empty());
             Int(w, "width", item->width);
             Int(w, "height", item->height);
+            // The thumbnail's mean level of its colour bytes (-1 without one): a preview
+            // effect shows in it.
+            long long sum = 0;
+            for (size_t i = 0; i < item->thumb.size(); i += 4) sum += item->thumb[i] + item->thumb[i + 1] + item->thumb[i + 2];
+            Int(w, "thumb_level", item->thumb.empty() ? -1 : static_cast<int>(sum / (3 * (long long)(item->thumb.size() / 4))));
             w.EndObject();
         }
     }
     w.EndArray();
     w.EndObject();
+    if (auto* editor = dynamic_cast<CBatchDlg*>(&dialog)) WriteEditPane(w, *editor);
     w.EndObject();
 }
 

@@ -1,9 +1,11 @@
 #include "app/jobs/develop_while_decoding.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
+#include "imageprocess/row_executor.h"
 #include "platform/imaging/page_advice.h"
 #include "platform/thread/system_info.h"
 
@@ -11,9 +13,13 @@ namespace LVCTRL {
 
 namespace {
 
-// Rows converted at a time: enough for every band thread to get whole row groups,
-// few enough that the last run after the decode is short.
-constexpr int kRowsPerRun = 256;
+// Rows converted at a time: two 16-row groups for every band thread (one per
+// processor but one, off the UI thread), so that the bands of a run are equal,
+// and few enough that the last run after the decode is short.
+int RowsPerRun() {
+    const int processors = ImageProcess::GetProcessorCount();
+    return 32 * std::clamp(processors > 1 ? processors - 1 : 1, 1, 16);
+}
 
 }  // namespace
 
@@ -77,13 +83,14 @@ void CDevelopWhileDecoding::Run() {
     const Profile* working = GetCameraRgbProfile();
     const TransformSet* set = working ? GetTransformSet(record_.colorProfile, *working) : nullptr;
     const bool hdr = record_.hdr != 0;
+    const int run = RowsPerRun();
     for (;;) {
         int end;
         {
             std::unique_lock<std::mutex> hold(mutex_);
-            changed_.wait(hold, [&] { return ending_ || decoded_rows_ - done_rows_ >= kRowsPerRun; });
+            changed_.wait(hold, [&] { return ending_ || decoded_rows_ - done_rows_ >= run; });
             if (abandon_) return;
-            end = decoded_rows_;
+            end = ending_ ? decoded_rows_ : done_rows_ + (decoded_rows_ - done_rows_) / run * run;
         }
         if (end <= done_rows_) return;
         const int top = done_rows_;
@@ -92,7 +99,7 @@ void CDevelopWhileDecoding::Run() {
                 develop_.width, end - top, 3, 2, develop_.stride, develop_.GetPixels() + int64_t(top) * develop_.stride,
                 decoded.width, decoded.height, decoded.channels, decoded.bytes_per_channel, decoded.stride,
                 decoded.GetPixels(), 0, top, set, nullptr) ||
-            !ImageProcess::PreToneRowRange(source_, develop_, top, end, hdr)) {
+            !ImageProcess::PreToneRowRange(source_, develop_, top, end, hdr, &counted_)) {
             run_failed_ = true;
             return;
         }
@@ -109,7 +116,9 @@ int CDevelopWhileDecoding::Finish(RAW_TONE_DATA& tone) {
     }
     Stop(false);
     if (run_failed_ || done_rows_ != decoded_->height) return -1;
-    return ImageProcess::FinishRawToneData(tone, source_, record_.hdr != 0) ? 0 : -1;
+    ImageProcess::HISTOGRAM histogram;
+    const bool made = counted_.Finish(histogram) && ImageProcess::FinishRawToneData(tone, histogram, record_.hdr != 0);
+    return made ? 0 : -1;
 }
 
 }  // namespace LVCTRL

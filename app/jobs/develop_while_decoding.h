@@ -1,9 +1,10 @@
 // The develop source and the linear source of a photo made while it decodes: each
-// run of rows the codec finishes is converted to the working profile and pre-toned
-// on a thread of its own (the bands of both on the row executor), so the open waits
-// for little more than the decode. The rows of the decoded picture already
-// converted are handed back to the system on the way, so that the three images
-// together hold no more memory than the two the open keeps.
+// run of rows the codec finishes is converted to the working profile, pre-toned and
+// counted for the tone data's histogram on a thread of its own (the bands on the
+// row executor), so the open waits for little more than the decode. The rows of
+// the decoded picture already converted are handed back to the system on the way,
+// so that the three images together hold no more memory than the two the open
+// keeps.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "develop/raw_tone_data.h"
+#include "imageprocess/histogram.h"
 #include "imagefile/image_file.h"
 #include "imageprocess/image_buffer.h"
 
@@ -52,6 +54,9 @@ private:
     bool ending_ = false;   // guarded by mutex_: no more rows come
     bool abandon_ = false;  // guarded by mutex_: no more rows are read
     int done_rows_ = 0;     // the thread's own until it ends
+    // The source's histogram, counted run by run while its rows are in cache (the
+    // thread's own until it ends).
+    ImageProcess::HistogramCounter counted_{false, false};
     std::thread thread_;
 };
 

@@ -155,13 +155,13 @@ TEST_F(EditorBatchInput, AddSortRemoveTurnAndTheKeptPlace) {
 
     // Moved and resized, then closed; after a restart it comes back there.
     ASSERT_TRUE(Shell("xdotool search --sync --name '^Batch$' | head -1 | "
-                      "xargs -I{} sh -c 'xdotool windowmove {} 40 30 && xdotool windowsize {} 1100 760'"));
+                      "xargs -I{} sh -c 'xdotool windowmove {} 40 30 && xdotool windowsize {} 70% 76%'"));
     d = Await(*editor, [](const auto& d) { return BatchOpen(d) && Width(d["dialog"]["tree"]) >= 1090; });
     ClickAt(*Control(d, "Cancel"));
     d = Await(*editor, [](const auto& d) { return Whole(d) && Idle(d); });
     ASSERT_TRUE(d["batch"].IsObject());
     const int width = d["batch"]["placement"][3].GetInt(), height = d["batch"]["placement"][4].GetInt();
-    EXPECT_GT(width, 700);  // 96-DPI pixels: 1100 screen pixels at up to 150 DPI
+    EXPECT_GT(width, 700);  // 96-DPI pixels: 70 % of the screen at up to 150 DPI
     editor->Request("command 107");
     EXPECT_EQ(editor->WaitExit(), 0);
 

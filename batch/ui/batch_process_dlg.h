@@ -106,6 +106,8 @@ public:
     virtual bool LoadSettings(const TiXmlElement* element);
     virtual void UpdateControls();
     virtual bool CanStart();
+    // What develops and frames each image in the editing mode; none here.
+    virtual IBatchEditProcessor* EditProcessor() { return nullptr; }
     void RefillPresetCombo(const UniqueID* select);
     void SetMode(int mode);
     void AddTemplateToHistory();

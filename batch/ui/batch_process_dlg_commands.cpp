@@ -657,7 +657,7 @@ void CBatchProcessDlg::StartCommand() {
     }
     run = BATCH_RUN();
     CDialogStartHost host(*this);
-    if (StartBatch(*params, files, nullptr, host, run) == BatchStartResult::kRan && params->remove_processed)
+    if (StartBatch(*params, files, EditProcessor(), host, run) == BatchStartResult::kRan && params->remove_processed)
         list.RemoveMarked();
     folder_edit.SetWindowText(params->output.folder);
 }

@@ -1,4 +1,5 @@
 #include "batch/ui/thumb_maker.h"
+#include "batch/ui/list_preview_effect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,7 @@ bool MakeThumbnail(const std::wstring& path, int large, bool highQuality, THUMB_
     ImageFile::IMAGE_FILE_DATA record;
     try {
         if (!LoadPicture(path, large, highQuality, picture, record)) return false;
+        ApplyListPreviewEffect(picture, record, large);
     } catch (...) {  // a loader without its temporary folder
         return false;
     }

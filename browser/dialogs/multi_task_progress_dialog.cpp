@@ -172,8 +172,11 @@ void CMultiTaskProgressDlg::OnTimer(UINT_PTR id) {
         CBaseDialog::OnTimer(id);
         return;
     }
+    // Read first: the task's last lines, added before it ended, are then listed by this
+    // refresh, and a run that lists lines keeps its dialog open.
+    const bool done = task_done_;
     Refresh();
-    if (task_done_) OnTaskEnded();
+    if (done) OnTaskEnded();
 }
 
 void CMultiTaskProgressDlg::Refresh() {

@@ -39,22 +39,25 @@ inline uint8_t* Pixel8(const CImageDataInfo& image, int x, int y) {
     return image.GetPixels() + int64_t(y) * image.stride + int64_t(x) * image.channels;
 }
 
-// Runs `check(name, kernel)` for the SSE4.1, AVX and (where given) AVX-512
-// kernels this processor can run, and checks that the run-time pick gives each
-// kernel when the features are restricted to its instruction set; a kernel the
-// processor cannot run marks the test skipped.
+// Runs `check(name, kernel)` for the SSE4.1, AVX (or AVX2) and (where given)
+// AVX-512 kernels this processor can run, and checks that the run-time pick gives
+// each kernel when the features are restricted to its instruction set (an AVX2
+// kernel is not picked on AVX alone); a kernel the processor cannot run marks the
+// test skipped.
 template <class Kernel, class Check>
 void ForEachInstructionSet(Kernel* (*pick)(), Kernel* reference, Kernel* sse41, Kernel* avx, Check check,
-                           Kernel* avx512 = nullptr) {
+                           Kernel* avx512 = nullptr, bool avx_is_avx2 = false) {
     using namespace ImageProcess;
+    const unsigned avx_features = CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | (avx_is_avx2 ? CPU_FEATURE_AVX2 : 0u);
     const struct {
         const char* name;
         Kernel* kernel;
         unsigned features;
     } paths[] = {{"reference", reference, 0u},
                  {"sse4.1", sse41, CPU_FEATURE_SSE41},
-                 {"avx", avx, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX},
-                 {"avx-512", avx512, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX | CPU_FEATURE_AVX512}};
+                 {"avx without avx2", avx_is_avx2 ? sse41 : nullptr, CPU_FEATURE_SSE41 | CPU_FEATURE_AVX},
+                 {avx_is_avx2 ? "avx2" : "avx", avx, avx_features},
+                 {"avx-512", avx512, avx_features | CPU_FEATURE_AVX512}};
     for (const auto& path : paths) {
         if (!path.kernel) continue;
         if (!test_support::HasInstructionSet(path.features, path.name)) continue;

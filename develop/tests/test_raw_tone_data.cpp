@@ -16,6 +16,7 @@
 #include "imageprocess/cpu_features.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/data_tables.h"
+#include "platform/thread/system_info.h"
 #include "tests/support/instruction_sets.h"
 
 namespace {
@@ -401,6 +402,42 @@ TEST(BuildRawToneData, DisplayCopyOfTheWorkingImageReturnsTheSource) {
                 }
         EXPECT_LE(worst, 257.0) << "depth " << depth;
     }
+}
+
+// Rows pre-toned run by run and counted on the way give BuildRawToneData's image
+// and record, bit for bit, whatever the runs and the band count (runs too small
+// for every band among them).
+TEST(BuildRawToneData, RowsPreTonedAndCountedRunByRunGiveTheWholeBuild) {
+    CImageDataInfo source(211, 157, 3, 2, IMAGE_STORAGE_BUFFER);
+    FillChart(source);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x) Pixel16(source, x, y)[1] ^= uint16_t(x * 131 + y * 17);
+    CImageDataInfo expected;
+    RAW_TONE_DATA expected_record;
+    ASSERT_TRUE(BuildRawToneData(expected, expected_record, source, false));
+    const std::vector<int> splits[] = {{0, 157}, {0, 5, 16, 100, 157}, {0, 64, 128, 157}};
+    for (unsigned processors : {1u, 4u, 8u}) {
+        platform::SetProcessorCountOverride(processors);
+        for (const std::vector<int>& split : splits) {
+            SCOPED_TRACE(testing::Message() << processors << " processors, " << split.size() - 1 << " runs");
+            CImageDataInfo target(source.width, source.height, 3, 2, IMAGE_STORAGE_BUFFER);
+            HistogramCounter counted(false, false);
+            for (size_t k = 0; k + 1 < split.size(); ++k)
+                ASSERT_TRUE(PreToneRowRange(target, source, split[k], split[k + 1], false, &counted));
+            HISTOGRAM histogram;
+            ASSERT_TRUE(counted.Finish(histogram));
+            RAW_TONE_DATA record;
+            ASSERT_TRUE(FinishRawToneData(record, histogram, false));
+            for (int y = 0; y < source.height; ++y)
+                ASSERT_EQ(
+                    std::memcmp(target.GetPixelPtr(0, y), expected.GetPixelPtr(0, y), size_t(source.width) * 6), 0)
+                    << "row " << y;
+            EXPECT_EQ(std::memcmp(record.levels, expected_record.levels, sizeof record.levels), 0);
+            EXPECT_EQ(std::memcmp(record.anchors, expected_record.anchors, sizeof record.anchors), 0);
+            EXPECT_EQ(std::memcmp(record.log_anchors, expected_record.log_anchors, sizeof record.log_anchors), 0);
+        }
+    }
+    platform::SetProcessorCountOverride(0);
 }
 
 TEST(BuildRawToneData, RefusesSourcesItCannotPreTone) {

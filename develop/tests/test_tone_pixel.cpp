@@ -282,13 +282,13 @@ TEST(TonePixel, EveryInstructionSetGivesTheSameBits) {
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < count; ++i) ASSERT_TRUE(std::isfinite(expected_out[c][i]));
     develop_test::ForEachInstructionSet(
-        PickTonePixels, TonePixelsReference, TonePixelsSse41, TonePixelsAvx,
+        PickTonePixels, TonePixelsReference, TonePixelsSse41, TonePixelsAvx2,
         [&](const char* name, TonePixelsFunction* kernel) {
             kernel(pixels, count, constants, got_out);
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(std::memcmp(got_out[c], expected_out[c], count * sizeof(float)), 0) << name;
         },
-        TonePixelsAvx512);
+        TonePixelsAvx512, true);
 }
 
 }  // namespace

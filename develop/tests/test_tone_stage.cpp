@@ -391,6 +391,67 @@ TEST(ToneStage, ExposureVignettingDarkensTheEdges) {
     }
 }
 
+// Every pixel of the exposure vignetting has the bits of its formula (the shape
+// from the position, the highlight protection from the pixel's own luminance),
+// whatever the stage shares between columns and luminance values: both shapes,
+// with and without protection, on a textured picture whose luminance varies.
+TEST(ToneStage, ExposureVignettingFollowsItsFormulaInEveryPixel) {
+    struct Case {
+        const char* name;
+        int roundness, highlight;
+    } cases[] = {{"ellipse", 0, 0},
+                 {"ellipse, protected highlights", 20, 70},
+                 {"rounded rectangle, protected", -60, 40}};
+    const int width = 121, height = 70;
+    CImageDataInfo source(width, height, 3, 2, IMAGE_STORAGE_BUFFER), target, lum;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                Pixel16(source, x, y)[c] = uint16_t(2000 + 500 * x + 97 * ((x * 13 + y * 7 + c * 5) % 40));
+    ASSERT_TRUE(ComputeMultiScaleLuminance(lum, source, nullptr, nullptr));
+    const float* domain = GetDataTables()->Get<float>(DATA_SLOT_TONE_DOMAIN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DEVELOP_PARAMS params;
+        params.full_width = width;
+        params.full_height = height;
+        params.vignette_amount = -0.8f;
+        params.vignette_roundness = c.roundness;
+        params.vignette_highlight = c.highlight;
+        params.vignette_radius = 20;
+        // Highlight and shadow levels inside the picture's range, so that the
+        // protection varies from pixel to pixel.
+        params.raw_tone.log_levels[2] = -0.2f;
+        params.raw_tone.log_anchors[0] = -2.0f;
+        ASSERT_TRUE(RunTone(source, target, params, nullptr, 0));
+        const double a = params.raw_tone.log_levels[2], b = params.raw_tone.log_anchors[0];
+        int differ = 0, protected_pixels = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                REGION_PARAMS blended;
+                const double w = VignetteWeight(x, y, params);
+                if (w != 0.0) {
+                    double n = std::exp(-(3.0 * (w - 1.0)) * (3.0 * (w - 1.0)));
+                    if (params.vig_protect != 0.0f) {
+                        const double t = 3.0 * (domain[Pixel16(lum, x, y)[LUM_PIXEL]] - a) / (a - b);
+                        n *= 1.0 - params.vig_protect * std::exp(-t * t);
+                        protected_pixels += t * t < 4.0;
+                    }
+                    blended.exposure = static_cast<float>(params.vignette_amount * 5.0 * n);
+                }
+                float expected[3];
+                ExpectedPixel(source, x, y, blended, params, 65535.0f, expected);
+                for (int ch = 0; ch < 3; ++ch)
+                    differ += Pixel16(target, x, y)[2 - ch] !=
+                              std::clamp(std::lrint(expected[ch] * 65535.0f), 0L, 65535L);
+            }
+        EXPECT_EQ(differ, 0);
+        if (c.highlight) {
+            EXPECT_GT(protected_pixels, 100) << "the protection acts on part of the picture";
+        }
+    }
+}
+
 // A row that holds both columns of a pair mirrored about the centre gives the
 // second the first's vignetting; every pixel must still have the bits of its own
 // computation, here the tone stage run one column at a time. Odd and even widths

@@ -29,6 +29,14 @@ void FillImage(CImageDataInfo& image, uint16_t b, uint16_t g, uint16_t r) {
         for (int x = 0; x < image.width; ++x) SetPixel(image, x, y, b, g, r);
 }
 
+// Random samples, green kept below 65536 / green_scale.
+void FillRandom(CImageDataInfo& image, unsigned seed, int green_scale) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> any(0, 65535);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) SetPixel(image, x, y, any(rng), any(rng) / green_scale, any(rng));
+}
+
 class HistogramTest : public ::testing::Test {
 protected:
     void TearDown() override { platform::SetProcessorCountOverride(0); }
@@ -83,10 +91,7 @@ TEST_F(HistogramTest, LuminanceOfGreysIsTheGrey) {
 TEST_F(HistogramTest, MatchesAPlainCountForOneThreeAndSixteenProcessors) {
     constexpr int W = 211, H = 403;
     CImageDataInfo image(W, H, 4, 2, IMAGE_STORAGE_BUFFER);
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> any(0, 65535);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) SetPixel(image, x, y, any(rng), any(rng) / 3, any(rng));
+    FillRandom(image, 11, 3);
     for (bool bins256 : {true, false}) {
         for (bool romm : {false, true}) {
             const int shift = bins256 ? 8 : 0;
@@ -114,6 +119,42 @@ TEST_F(HistogramTest, MatchesAPlainCountForOneThreeAndSixteenProcessors) {
                 // Green only reaches a third of the range.
                 EXPECT_LT(h.ranges[HISTOGRAM_GREEN][1], int(bins) / 3 + 1);
                 EXPECT_GT(h.ranges[HISTOGRAM_RED][1], int(bins) * 9 / 10);
+            }
+        }
+    }
+}
+
+// Rows counted run by run, in runs of any size (some too small for every band),
+// give the whole image's count; a range outside the image counts nothing.
+TEST_F(HistogramTest, CountedRunByRunGivesTheWholeImagesCount) {
+    constexpr int W = 173, H = 301;
+    CImageDataInfo image(W, H, 3, 2, IMAGE_STORAGE_BUFFER);
+    FillRandom(image, 5, 2);
+    const std::vector<int> splits[] = {{0, H}, {0, 1, 37, 200, H}, {0, 16, 32, 48, 290, H}};
+    for (unsigned processors : {1u, 3u, 8u}) {
+        platform::SetProcessorCountOverride(processors);
+        for (bool bins256 : {true, false}) {
+            HISTOGRAM whole;
+            ASSERT_TRUE(ImageProcess::ComputeHistogram(whole, image, bins256, false));
+            for (const std::vector<int>& split : splits) {
+                ImageProcess::HistogramCounter counter(bins256, false);
+                EXPECT_FALSE(counter.Count(image, -1, 10));
+                EXPECT_FALSE(counter.Count(image, 10, H + 1));
+                EXPECT_FALSE(counter.Count(image, 10, 10));
+                for (size_t k = 0; k + 1 < split.size(); ++k)
+                    ASSERT_TRUE(counter.Count(image, split[k], split[k + 1]));
+                HISTOGRAM h;
+                ASSERT_TRUE(counter.Finish(h));
+                SCOPED_TRACE(testing::Message() << processors << " processors, " << split.size() - 1 << " runs");
+                EXPECT_EQ(h.bin_count, whole.bin_count);
+                EXPECT_EQ(h.pixel_count, W * H);
+                EXPECT_TRUE(
+                    std::equal(whole.storage.data, whole.storage.data + whole.storage.count, h.storage.data));
+                for (int t = 0; t < 4; ++t) {
+                    EXPECT_EQ(h.peaks[t], whole.peaks[t]);
+                    EXPECT_EQ(h.ranges[t][0], whole.ranges[t][0]);
+                    EXPECT_EQ(h.ranges[t][1], whole.ranges[t][1]);
+                }
             }
         }
     }

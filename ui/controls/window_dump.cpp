@@ -167,6 +167,11 @@ std::vector<std::pair<std::string, StateValue>> ControlState(CWnd* wnd) {
         return {{"position", b->position}, {"total", b->total}, {"page", b->page}, {"side", b->side},
                 {"tracking", b->tracking}};
     if (auto* line = dynamic_cast<CSplitLine*>(wnd)) return {{"style", line->style}};
+    // A message list: how many lines and the last one.
+    if (auto* list = dynamic_cast<CListCtrl*>(wnd)) {
+        const int count = list->GetItemCount();
+        return {{"count", count}, {"last", count > 0 ? Utf8(list->GetItemText(count - 1, 0)) : std::string()}};
+    }
     // panels
     if (auto* t = dynamic_cast<CAccordionTitlePanel*>(wnd)) {
         RECT r{};

@@ -15,12 +15,6 @@ namespace {
 
 CHistory* g_history = nullptr;
 
-uint64_t UtcFileTimeNow() {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count() / 100;
-    return static_cast<uint64_t>(ticks + platform::kFileTimeEpochSeconds * static_cast<int64_t>(platform::kFileTimeTicksPerSecond));
-}
-
 // The pattern key that frames an operation's label; null where the label stands alone.
 const wchar_t* PatternKey(int operation) {
     switch (operation) {
@@ -58,6 +52,12 @@ std::wstring Text(const wchar_t* key) { return localization::dictionary::LookupT
 std::wstring ShowHide(int on) { return Text(on ? L"IDS_SHOW" : L"IDS_HIDE"); }
 
 }  // namespace
+
+uint64_t WFUtcFileTimeNow() {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count() / 100;
+    return static_cast<uint64_t>(ticks + platform::kFileTimeEpochSeconds * static_cast<int64_t>(platform::kFileTimeTicksPerSecond));
+}
 
 void CHistoryRecord::GetText(std::wstring& text) const {
     const std::wstring& label = WFOperationLabel(operation);
@@ -121,7 +121,7 @@ bool CHistory::SelectRecord(int64_t index) {
 void CHistory::AddRecord(int operation, const std::wstring& description, const WF_SETTINGS* model) {
     if (model) current = *model;
     auto record = std::make_unique<CHistoryRecord>();
-    record->time_stamp = UtcFileTimeNow();
+    record->time_stamp = WFUtcFileTimeNow();
     record->model = current;
     record->operation = operation;
     record->description = description;

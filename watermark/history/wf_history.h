@@ -13,6 +13,9 @@
 
 namespace WatermarkFrame {
 
+// Now as a UTC file time (100-ns units), as records are stamped.
+uint64_t WFUtcFileTimeNow();
+
 class CHistoryRecord : public ISingleSelectListItem {
 public:
     uint64_t time_stamp = 0;  // creation, UTC file time

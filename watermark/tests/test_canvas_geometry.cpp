@@ -74,5 +74,29 @@ TEST(CanvasGeometry, ATurnedLayersLinkEndsOnItsEdgeOrAtAnInnerAnchor) {
     EXPECT_FALSE(WFPointInLayer(g, g.marker[0], g.marker[1] + 2));
 }
 
+TEST(CanvasGeometry, TheIconsSitBesideTheLayerInsideTheClient) {
+    struct Case {
+        const char* what;
+        double angle;
+        int oy, client_w, client_h;
+        WF_RECT zoom, rotate;
+    } cases[] = {
+        // Wider than tall: above, centred over the layer's centre (200, 150), 6 px apart.
+        {"above", 0, 0, 800, 600, {173, 70, 24, 24}, {203, 70, 24, 24}},
+        // No room above: below instead.
+        {"below", 0, -80, 800, 600, {173, 126, 24, 24}, {203, 126, 24, 24}},
+        // Neither fits: the pair from above pushed inside.
+        {"pushed", 0, -80, 800, 100, {173, 0, 24, 24}, {203, 0, 24, 24}},
+        // Turned by 90 degrees the pair stands at the layer's side, one above the other.
+        {"turned", 90, 0, 800, 600, {256, 123, 24, 24}, {256, 153, 24, 24}},
+    };
+    for (const Case& c : cases) {
+        WM_LAYER_GEOMETRY g = Layer(c.angle, 0, 0);
+        WFPlaceLayerIcons(g, Placement(c.angle), 0, c.oy, 24, 6, c.client_w, c.client_h);
+        EXPECT_EQ(g.zoom_icon, c.zoom) << c.what;
+        EXPECT_EQ(g.rotate_icon, c.rotate) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace WatermarkFrame

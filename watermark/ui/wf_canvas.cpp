@@ -8,9 +8,11 @@
 #include "imageprocess/color_transform.h"
 #include "imageprocess/resize.h"
 #include "platform/thread/message_queue.h"
+#include "platform/window/cursors.h"
 #include "platform/window/monitors.h"
 #include "platform/window/ui_loop.h"
 #include "ui/framework/dpi_context.h"
+#include "ui/framework/dpi_images.h"
 #include "ui/framework/framework_messages.h"
 #include "ui/framework/monitor_profile.h"
 #include "watermark/render/frame_render.h"
@@ -44,7 +46,10 @@ bool Usable(const CImageDataInfo& image) {
 
 }  // namespace
 
-CWFCanvas::CWFCanvas(WF_SETTINGS* model) : CD2DBaseWnd(0), model_(model) {}
+CWFCanvas::CWFCanvas(WF_SETTINGS* model) : CD2DBaseWnd(0), model_(model) {
+    focusable = 1;  // a click gives the canvas the keys that nudge, scale and delete
+    eyedropper_ = ::LoadCursor(nullptr, MAKEINTRESOURCE(1109));
+}
 
 CWFCanvas::~CWFCanvas() { StopRendering(); }
 
@@ -125,8 +130,9 @@ void CWFCanvas::ComputeLayout() {
 void CWFCanvas::UpdateGeometry() {
     if (!photo_.IsValid(true)) return;
     const int ox = (client_size[0] - layout_.width) / 2, oy = (client_size[1] - layout_.height) / 2;
-    const int handle = dpi_ == 96 ? 4 : int(std::lround(dpi_ * 4.0 / 96.0));
-    const WF_RECT output{ox, oy, layout_.width, layout_.height};
+    const auto scaled = [this](int px) { return dpi_ == 96 ? px : int(std::lround(dpi_ * double(px) / 96.0)); };
+    const int handle = scaled(4), icon = scaled(24), gap = scaled(6);
+    output_ = {ox, oy, layout_.width, layout_.height};
     const WF_RECT photo{layout_.photo.x + ox, layout_.photo.y + oy, layout_.photo.w, layout_.photo.h};
     const WF_RECT* reference = request_.frame.type == 0 ? &layout_.shape : nullptr;
     geometries_.assign(request_.layers.size(), WM_LAYER_GEOMETRY());
@@ -138,9 +144,13 @@ void CWFCanvas::UpdateGeometry() {
         WFLayoutWatermarkLayer(placement, layout_.width, layout_.height, layer, WFEditorImageCache(),
                                &WFEditorProfile(), 0, reference);
         int anchor[2];
-        WFAnchorPoint(layer.anchor_mode == 1 ? output : photo, layer.anchor_point, anchor[0], anchor[1]);
-        WFBuildLayerGeometry(geometries_[i], placement, layer.rotate_angle, ox, oy, anchor, layer.anchor_point_wm,
-                             handle);
+        WFAnchorPoint(layer.anchor_mode == 1 ? output_ : photo, layer.anchor_point, anchor[0], anchor[1]);
+        WM_LAYER_GEOMETRY& g = geometries_[i];
+        WFBuildLayerGeometry(g, placement, layer.rotate_angle, ox, oy, anchor, layer.anchor_point_wm, handle);
+        WFPlaceLayerIcons(g, placement, ox, oy, icon, gap, client_size[0], client_size[1]);
+        g.rect = placement.rect;
+        g.bounds = placement.bounds;
+        g.unit = placement.short_side;
         tiled_[i] = !placement.tiles.empty();
         WFFreeWatermarkGeometry(placement);
     }
@@ -420,6 +430,37 @@ void CWFCanvas::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, c
     };
     if (g.angle_zero) handle(g.marker_handle, layer && layer->anchor_point_wm_fixed);
     handle(g.anchor_handle, layer && layer->anchor_point_fixed);
+    if (drag_mode_ < 0 && layer && layer->scale_mode == 0) {
+        DrawIcon(dc, L"wm_zoom", g.zoom_icon);
+        DrawIcon(dc, L"wm_rotate", g.rotate_icon);
+    }
+    if (drag_mode_ != 0) return;
+    // The snap guides, on the pixel beside the edge they stand for, away from the layer.
+    brush->SetColor(D2D1::ColorF(1, 0, 1));
+    const float ox = x, oy = y;
+    const auto across = [u](float line, float centre) {
+        return line + (centre > line ? 1 - u / 2 : centre < line ? u / 2 : 0.5f);
+    };
+    if (guides_.snapped_x) {
+        const float X = across(guides_.x + ox, float(g.points[0][0]));
+        dc->DrawLine({X, guides_.top + oy + 0.5f}, {X, guides_.bottom + oy + 0.5f}, *brush, u);
+    }
+    if (guides_.snapped_y) {
+        const float Y = across(guides_.y + oy, float(g.points[0][1]));
+        dc->DrawLine({guides_.left + ox + 0.5f, Y}, {guides_.right + ox + 0.5f, Y}, *brush, u);
+    }
+}
+
+void CWFCanvas::DrawIcon(platform::paint::D2DRenderTarget* dc, const wchar_t* name, const WF_RECT& at) {
+    LVCTRL::CDpiAwareImage* image = GetIconImage(name);
+    if (!image || image->entries.find(96) == image->entries.end()) return;
+    const LVCTRL::__DPIAWAREBITMAP* step = image->GetForDpi(int(dpi_));
+    if (!step || !step->lock.data) return;
+    std::shared_ptr<platform::paint::D2DBitmap> bitmap;
+    if (FAILED(dc->CreateBitmap({step->lock.width, step->lock.height}, step->lock.data, step->lock.stride, false, &bitmap)))
+        return;
+    const D2D1_RECT_F box{float(at.x), float(at.y), float(at.x + at.w), float(at.y + at.h)};
+    dc->DrawBitmap(*bitmap, &box);
 }
 
 void CWFCanvas::DrawLayerOutline(platform::paint::D2DRenderTarget* dc, const WM_LAYER_GEOMETRY& g, float width,

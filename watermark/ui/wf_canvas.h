@@ -23,6 +23,7 @@
 #include "watermark/render/file_info.h"
 #include "watermark/render/frame_layout.h"
 #include "watermark/ui/wf_canvas_geometry.h"
+#include "watermark/ui/wf_canvas_move.h"
 #include "watermark/wf_model.h"
 
 namespace WatermarkFrame {
@@ -72,9 +73,18 @@ public:
     const FRAME_LAYOUT& Layout() const { return layout_; }
     // Each layer's place on the canvas, bottom first (as of the last change).
     const std::vector<WM_LAYER_GEOMETRY>& Geometries() const { return geometries_; }
-    // The topmost layer under a client point, -1 for none.
-    int HitTest(int x, int y) const { return WFLayerAt(geometries_, x, y); }
-    void SetAnchor(int position);  // the selected layer pinned to anchor 0-8 of the photo or frame: one step
+    // The editing state, for the automation's checks: what the pointer is over (part -1
+    // none, 0 zoom icon, 1 rotate icon, 2 the layer's handle, 3 the anchor's handle), the
+    // drag (-1 none, 0 move, 1 scale, 2 rotate, 3 the layer's handle, 4 the anchor's) and
+    // the last move's guides.
+    int HoveredLayer() const { return hovered_layer_; }
+    int HoveredPart() const { return hovered_part_; }
+    int DragMode() const { return drag_mode_; }
+    const WF_SNAP_GUIDES& Guides() const { return guides_; }
+    // The output's top-left in the client.
+    POINT OutputOrigin() const { return {output_.x, output_.y}; }
+    // The selected layer pinned to anchor 0-8 of the photo or the frame: one step.
+    void SetAnchor(int position);
 
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;
     void DestroyChildren() override;
@@ -91,6 +101,18 @@ public:
 protected:
     void OnTimer(UINT_PTR id) override;
     void OnMouseLeave() override;
+    // Editing with the pointer and the keys (wf_canvas_input.cpp).
+    BOOL OnSetCursor(CWnd* wnd, UINT hit_test, UINT message) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    // The canvas has no double click: a quick second press is a press.
+    void OnLButtonDblClk(UINT flags, CPoint point) override { OnLButtonDown(flags, point); }
+    void OnRButtonDblClk(UINT flags, CPoint point) override { OnRButtonDown(flags, point); }
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnCaptureChanged(CWnd* wnd) override;
+    void OnRButtonDown(UINT flags, CPoint point) override;
+    void OnRButtonUp(UINT flags, CPoint point) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
 private:
     struct Request {
@@ -109,6 +131,24 @@ private:
     // The layer's outline: a dark band under a light line, at that opacity.
     void DrawLayerOutline(platform::paint::D2DRenderTarget* dc, const WM_LAYER_GEOMETRY& g, float width,
                           float opacity);
+    // What lies under a client point: the selected layer's icons and handles, else the
+    // topmost layer.
+    void HitTest(CPoint point);
+    // The selection follows a click (clamped to the layers, -1 for none).
+    void SelectLayer(int index);
+    WATERMARK_SETTINGS* SelectedLayer();
+    WF_MOVE_SPACE MoveSpace() const;
+    bool MoveLayer(const WF_RECT& start, int dx, int dy, bool snap);
+    void ScaleDrag(CPoint point);
+    void RotateDrag(CPoint point);
+    void HandleDrag(CPoint point);
+    void EndDrag();
+    void NudgeScale(bool larger, uint64_t now);
+    void RunMenuCommand(UINT id);
+    // An open colour dialog takes the canvas's colour under the point.
+    void PickColour(CPoint point);
+    // One of the layer's icons, at the window's DPI.
+    void DrawIcon(platform::paint::D2DRenderTarget* dc, const wchar_t* name, const WF_RECT& at);
     DWORD RenderThread();
     void RenderOnce(int limit_width, int limit_height);
 
@@ -142,6 +182,25 @@ private:
     // The UI thread's: draws the picture for the monitor.
     ImageProcess::D2D::BitmapRenderer display_renderer_;
     platform::NativeThread thread_;
+
+    // The output's rectangle in the client, and what the pointer is over.
+    WF_RECT output_;
+    int hovered_layer_ = -1, hovered_part_ = -1;
+    // The drag under way and the selected layer's values when it began.
+    int drag_mode_ = -1;
+    CPoint drag_start_;
+    int menu_open_ = 0;
+    WF_RECT start_rect_;
+    WF_LAYER_ANCHOR saved_anchor_;
+    double saved_scale_ = 0, saved_angle_ = 0;
+    int saved_fixed_ = 0, saved_wm_fixed_ = 0;
+    WF_SNAP_GUIDES guides_;
+    HCURSOR eyedropper_ = nullptr;
 };
+
+// The canvas's keyboard steps: one history row while the same key repeats on the same
+// layer within 5 s (the row takes the new model, time and description), else a new step.
+// `now`: UTC file time. Without the application's history nothing is recorded.
+void WFRecordKeyStep(int operation, const std::wstring& description, uint64_t now);
 
 }  // namespace WatermarkFrame

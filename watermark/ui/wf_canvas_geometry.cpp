@@ -1,5 +1,6 @@
 #include "watermark/ui/wf_canvas_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -81,6 +82,47 @@ void WFBuildLayerGeometry(WM_LAYER_GEOMETRY& g, const WATERMARK_GEOMETRY& placem
     }
     g.anchor_handle = {g.anchor[0] - L, g.anchor[1] - L, 2 * L + 1, 2 * L + 1};
     g.marker_handle = {g.marker[0] - L, g.marker[1] - L, 2 * L + 1, 2 * L + 1};
+}
+
+void WFPlaceLayerIcons(WM_LAYER_GEOMETRY& g, const WATERMARK_GEOMETRY& placement, int ox, int oy, int A, int G,
+                       int client_w, int client_h) {
+    const double w = placement.rect.w, h = placement.rect.h;
+    const bool above = w >= h;
+    const double D = (A + (above ? h : w)) / 2 + G;
+    CVector v1 = above ? CVector(0, -D) : CVector(D, 0);
+    CVector v2 = above ? CVector(0, D) : CVector(-D, 0);
+    CVector t = above ? CVector(1, 0) : CVector(0, 1);
+    if (g.angle != 0) {
+        const double radians = g.angle * M_PI / 180;
+        v1.Rotate(radians);
+        v2.Rotate(radians);
+        t.Rotate(radians);
+    }
+    const double step = (G + A) / 2.0;
+    const auto pair = [&](const CVector& v, WF_RECT& zoom, WF_RECT& rotate) {
+        const double x = placement.rcx + v.x, y = placement.rcy + v.y;
+        zoom = {int(std::nearbyint(x - step * t.x)) - A / 2 + ox, int(std::nearbyint(y - step * t.y)) - A / 2 + oy, A, A};
+        rotate = {int(std::nearbyint(x + step * t.x)) - A / 2 + ox, int(std::nearbyint(y + step * t.y)) - A / 2 + oy, A,
+                  A};
+    };
+    const auto inside = [&](const WF_RECT& r) { return r.x >= 0 && r.x + A <= client_w && r.y >= 0 && r.y + A <= client_h; };
+    pair(v1, g.zoom_icon, g.rotate_icon);
+    if (inside(g.zoom_icon) && inside(g.rotate_icon)) return;
+    WF_RECT zoom, rotate;
+    pair(v2, zoom, rotate);
+    if (inside(zoom) && inside(rotate)) {
+        g.zoom_icon = zoom;
+        g.rotate_icon = rotate;
+        return;
+    }
+    // Neither side fits: the first pair moves in by the least, its left and top edges
+    // winning when the pair is larger than the client.
+    const int left = std::min(g.zoom_icon.x, g.rotate_icon.x), top = std::min(g.zoom_icon.y, g.rotate_icon.y);
+    const int right = std::max(g.zoom_icon.x, g.rotate_icon.x) + A, bottom = std::max(g.zoom_icon.y, g.rotate_icon.y) + A;
+    int dx = right > client_w ? client_w - right : 0, dy = bottom > client_h ? client_h - bottom : 0;
+    if (left + dx < 0) dx = -left;
+    if (top + dy < 0) dy = -top;
+    for (WF_RECT* r : {&g.zoom_icon, &g.rotate_icon}) r->x += dx, r->y += dy;
 }
 
 bool WFPointInLayer(const WM_LAYER_GEOMETRY& g, double x, double y) {

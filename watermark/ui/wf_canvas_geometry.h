@@ -20,6 +20,9 @@ struct WM_LAYER_GEOMETRY {
     int marker[2] = {};                   // where the link meets the layer
     WF_RECT anchor_handle, marker_handle;
     int angle_zero = 1;
+    WF_RECT zoom_icon, rotate_icon;       // beside the layer, inside the client
+    WF_RECT rect, bounds;                 // the unturned layer and its turned box, output pixels
+    int unit = 0;                         // the offsets' unit: the reference's short side
 };
 
 // The layer's canvas geometry from its placement on the output, the output's top-left in
@@ -27,6 +30,12 @@ struct WM_LAYER_GEOMETRY {
 // anchor index and the handles' radius.
 void WFBuildLayerGeometry(WM_LAYER_GEOMETRY& g, const WATERMARK_GEOMETRY& placement, double angle, int ox, int oy,
                           const int anchor[2], int layer_anchor, int handle_radius);
+
+// The zoom and rotate icons (icon x icon pixels, gap apart) beside the layer: above it
+// when it is wider than tall, else at its right, turned with it; on the other side when
+// one would leave the client (client_w x client_h), else pushed inside.
+void WFPlaceLayerIcons(WM_LAYER_GEOMETRY& g, const WATERMARK_GEOMETRY& placement, int ox, int oy, int icon, int gap,
+                       int client_w, int client_h);
 
 // Whether the point lies in the layer's quadrilateral (its edges, 1e-6 tolerance).
 bool WFPointInLayer(const WM_LAYER_GEOMETRY& g, double x, double y);

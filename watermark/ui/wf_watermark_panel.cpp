@@ -158,6 +158,10 @@ void CWatermarkPanel::OnAddShape(UINT id) {
     AddLayer(std::move(layer), WFText(kAddKeys[id - kAddTextId]));
 }
 
+void CWatermarkPanel::OnCommonCommand(UINT id) {
+    if (common.m_hWnd) common.SendMessage(WM_COMMAND, id, 0);
+}
+
 BOOL CWatermarkPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     if (id == kAddTextId) OnAddText();

@@ -43,6 +43,7 @@ public:
     void OnAddImage() override;
     // id 1002-1005: rectangle, ellipse, triangle, polygon.
     void OnAddShape(UINT id) override;
+    void OnCommonCommand(UINT id) override;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -14,6 +14,9 @@ public:
     virtual void OnAddText() = 0;
     virtual void OnAddImage() = 0;
     virtual void OnAddShape(UINT id) = 0;
+    // The common part's rotate (1010, 1011) and flip (1013, 1014) commands, also offered by
+    // the canvas's context menu.
+    virtual void OnCommonCommand(UINT id) = 0;
 
 protected:
     ~IWatermarkPanel() = default;

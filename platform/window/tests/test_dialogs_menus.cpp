@@ -15,6 +15,7 @@
 #include "platform/window/menu.h"
 #include "platform/window/tooltip.h"
 #include "platform/window/tests/window_test_util.h"
+#include "tests/support/popup_choice.h"
 
 namespace {
 
@@ -277,20 +278,6 @@ TEST(Dialogs, ADialogThatSizesItselfIsCentredAgainUnlessItMoved) {
         dlg.DestroyWindow();
     }
     owner.DestroyWindow();
-}
-
-// Chooses the item with this text of the popup that opens next, or dismisses it.
-void ChooseInNextPopup(const QString& text) {
-    QTimer::singleShot(20, [text] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!popup) return;
-        for (QAction* a : popup->actions())
-            if (a->text() == text) {
-                a->trigger();
-                break;
-            }
-        popup->close();
-    });
 }
 
 TEST(Menus, PopupsAskTheOwnerFirstAndReturnOrPostTheCommand) {

@@ -1,0 +1,18 @@
+// The per-pixel develop of the tone stage, AVX2: eight pixels at a time. AVX
+// alone has no 256-bit integer compare, so its lane selects fell apart into
+// single lanes.
+#include "develop/tone_pixel.h"
+
+#pragma GCC target("avx2")
+#include "develop/vector_math.inl"
+#include "develop/tone_map_kernel.inl"
+#include "develop/tone_pixel_kernel.inl"
+
+namespace ImageProcess {
+
+void TonePixelsAvx2(const TONE_PIXELS& pixels, int count, const TONE_CONSTANTS& constants,
+                    float* const out[3]) {
+    DevelopPixels<F8>(pixels, count, constants, out);
+}
+
+}  // namespace ImageProcess
