@@ -74,6 +74,21 @@ protected:
                  const CImageDataInfo& preview = CImageDataInfo()) {
         return ConvertRawToWorkingImage(target_, tone_, raw, color, preview, previewProfile_, nullptr);
     }
+    // What a conversion gave: its pixels and the tone state it measured.
+    struct Kept {
+        CImageDataInfo pixels;
+        float black = 0, white = 0, exposure = 0;
+    };
+    void Keep(Kept& kept) const {
+        kept.pixels.CopyFrom(target_);
+        kept.black = tone_.black, kept.white = tone_.white, kept.exposure = tone_.tone_exposure;
+    }
+    static void ExpectSame(const CImageDataInfo& image, const RAW_TONE_DATA& tone, const Kept& kept) {
+        EXPECT_TRUE(developtest::SamePixels(image, kept.pixels));
+        EXPECT_EQ(tone.black, kept.black);
+        EXPECT_EQ(tone.white, kept.white);
+        EXPECT_EQ(tone.tone_exposure, kept.exposure);
+    }
     CImageDataInfo target_;
     RAW_TONE_DATA tone_;
     ColorProfile::Profile previewProfile_;
@@ -231,21 +246,16 @@ TEST_F(RawConversionTest, AnyBandCountGivesTheSameBits) {
         CImageDataInfo raw;
         SkyRaw(raw, channels);
         const RAW_COLOR_INFO color = FourChannelCamera();
-        CImageDataInfo reference;
-        float black = 0, white = 0, exposure = 0;
+        Kept reference;
         for (int processors : {1, 2, 5, 16}) {
             SCOPED_TRACE(processors);
             platform::SetProcessorCountOverride(processors);
             ASSERT_TRUE(Convert(raw, color));
             if (processors == 1) {
-                reference.CopyFrom(target_);
-                black = tone_.black, white = tone_.white, exposure = tone_.tone_exposure;
-                continue;
+                Keep(reference);
+            } else {
+                ExpectSame(target_, tone_, reference);
             }
-            EXPECT_TRUE(developtest::SamePixels(target_, reference));
-            EXPECT_EQ(tone_.black, black);
-            EXPECT_EQ(tone_.white, white);
-            EXPECT_EQ(tone_.tone_exposure, exposure);
         }
     }
 }
@@ -259,15 +269,14 @@ TEST_F(RawConversionTest, ConvertsInPlace) {
         SkyRaw(raw, channels);
         const RAW_COLOR_INFO color = FourChannelCamera();
         ASSERT_TRUE(Convert(raw, color));
+        Kept separate;
+        Keep(separate);
         const unsigned char* const rawPixels = raw.GetPixels();
         RAW_TONE_DATA tone;
         ASSERT_TRUE(ConvertRawToWorkingImage(raw, tone, raw, color, CImageDataInfo(), previewProfile_, nullptr));
         ASSERT_EQ(raw.channels, 3);
         EXPECT_EQ(raw.GetPixels() == rawPixels, channels == 3);
-        EXPECT_TRUE(developtest::SamePixels(raw, target_));
-        EXPECT_EQ(tone.black, tone_.black);
-        EXPECT_EQ(tone.white, tone_.white);
-        EXPECT_EQ(tone.tone_exposure, tone_.tone_exposure);
+        ExpectSame(raw, tone, separate);
     }
 }
 
@@ -299,14 +308,10 @@ TEST_F(RawConversionTest, EveryInstructionSetGivesTheSameBits) {
         const bool converted = Convert(*c.raw, c.color);
         ClearCpuFeatureOverride();
         ASSERT_TRUE(converted);
-        CImageDataInfo reference;
-        reference.CopyFrom(target_);
-        const float black = tone_.black, white = tone_.white, exposure = tone_.tone_exposure;
+        Kept reference;
+        Keep(reference);
         ASSERT_TRUE(Convert(*c.raw, c.color));
-        EXPECT_TRUE(developtest::SamePixels(target_, reference));
-        EXPECT_EQ(tone_.black, black);
-        EXPECT_EQ(tone_.white, white);
-        EXPECT_EQ(tone_.tone_exposure, exposure);
+        ExpectSame(target_, tone_, reference);
     }
 }
 
