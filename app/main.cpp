@@ -10,6 +10,7 @@
 #include "app/automation/automation_commands.h"
 #include "app/automation/automation_server.h"
 #include "app/shell/editor_app.h"
+#include "platform/imaging/page_advice.h"
 #include "platform/window/ui_loop.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         std::fputs("SSE4.1 is required.\n", stderr);
         return 1;
     }
+    platform::imaging::ReturnLargeBlocksToTheSystem();
     platform::window::InitializeUi(argc, argv);
     LVCTRL::CZNLumivueApp app;
     std::unique_ptr<LVCTRL::AutomationServer> automation;

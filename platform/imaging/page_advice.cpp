@@ -1,5 +1,6 @@
 #include "platform/imaging/page_advice.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,5 +23,7 @@ void ReleasePages(void* data, size_t size) {
     const uintptr_t end = (begin + size) & ~(page - 1);
     if (data && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
+
+void ReturnLargeBlocksToTheSystem() { mallopt(M_MMAP_THRESHOLD, 4 << 20); }
 
 }  // namespace platform::imaging

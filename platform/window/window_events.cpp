@@ -85,8 +85,10 @@ void Paint(CWnd* wnd, QPaintEvent* e) {
     const HWND hwnd = wnd->m_hWnd;
     s.painting = true;
     s.paint_region = region;
-    // What the handler invalidates while it paints waits for the next paint.
-    s.invalid -= region;
+    // Qt paints now all it was asked for but what windows above cover, which it drops:
+    // none of the old area waits any more (validated later, a part a window above
+    // uncovers would be skipped). What the handler invalidates waits for the next paint.
+    s.invalid = QRegion();
     try {
         WindowEvents::Deliver(wnd, WM_PAINT, 0, 0, e);
     } catch (HRESULT hr) {

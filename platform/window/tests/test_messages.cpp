@@ -585,10 +585,12 @@ TEST(Painting, AFailedPaintEndsThatPaintOnly) {
     w.DestroyWindow();
 }
 
-// A window that validated its whole client while a sibling covered part of it (as a
-// painter that validates at its end does) still paints what the sibling uncovers when it
-// hides, moves away or shrinks.
-TEST(Painting, WhatASiblingUncoversIsPaintedThoughItWasValidated) {
+// A window that validated its whole client while a window above covered part of it (as
+// a painter that validates at its end does) still paints what that window uncovers when
+// it hides, moves away or shrinks: the cover a sibling, a sibling of the parent (as a
+// peeking side panel lies over the photo) or a child (as rows move in their panel), the
+// paint done at once or when the loop comes to it.
+TEST(Painting, WhatAWindowAboveUncoversIsPaintedThoughItWasValidated) {
     Recorder top("T");
     ASSERT_TRUE(top.CreateTop({0, 0, 60, 40}));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(top.GetFrameWidget()));
@@ -601,32 +603,47 @@ TEST(Painting, WhatASiblingUncoversIsPaintedThoughItWasValidated) {
         {"moved away", [](Recorder& cover) { cover.MoveWindow(45, 0, 20, 40, TRUE); }, 0, 20},
         {"made narrower", [](Recorder& cover) { cover.MoveWindow(0, 0, 5, 40, TRUE); }, 5, 20},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Recorder under("U"), cover("C");
-        ASSERT_TRUE(under.CreateChild(&top, {0, 0, 40, 40}, 1));
-        ASSERT_TRUE(cover.CreateChild(&top, {0, 0, 20, 40}, 2));
-        std::vector<int> columns(40, 0);
-        under.on[WM_PAINT] = [&](WPARAM, LPARAM) {
-            PAINTSTRUCT ps{};
-            under.BeginPaint(&ps);
-            for (int x = std::max(0, int(ps.rcPaint.left)); x < std::min(40, int(ps.rcPaint.right)); ++x) ++columns[x];
-            under.EndPaint(&ps);
-            under.ValidateRect(nullptr);
-        };
-        under.answer[WM_PAINT] = 0;
-        Pump();
-        under.Invalidate(FALSE);
-        under.UpdateWindow();
-        Pump();
-        std::fill(columns.begin(), columns.end(), 0);
-        c.uncover(cover);
-        Pump();
-        for (int x = 0; x < 40; ++x)
-            if (x >= c.painted_from && x < c.painted_to) EXPECT_GT(columns[x], 0) << "column " << x;
-        cover.DestroyWindow();
-        under.DestroyWindow();
-    }
+    enum Cover { kSibling, kOverParent, kChild };
+    for (const Cover where : {kSibling, kOverParent, kChild})
+        for (const bool at_once : {true, false})
+            for (const auto& c : cases) {
+                static const char* const kWhere[] = {", a sibling", ", over the parent", ", a child"};
+                SCOPED_TRACE(std::string(c.name) + kWhere[where] + (at_once ? ", painted at once" : ", painted by the loop"));
+                // A new child goes below its siblings: the cover first.
+                Recorder cover("C"), area("A"), under("U");
+                if (where == kChild) {
+                    ASSERT_TRUE(under.CreateChild(&top, {0, 0, 40, 40}, 3));
+                    ASSERT_TRUE(cover.CreateChild(&under, {0, 0, 20, 40}, 1));
+                } else {
+                    ASSERT_TRUE(cover.CreateChild(&top, {0, 0, 20, 40}, 1));
+                    if (where == kOverParent) ASSERT_TRUE(area.CreateChild(&top, {0, 0, 40, 40}, 2));
+                    ASSERT_TRUE(under.CreateChild(where == kOverParent ? &area : &top, {0, 0, 40, 40}, 3));
+                }
+                std::vector<int> columns(40, 0);
+                under.on[WM_PAINT] = [&](WPARAM, LPARAM) {
+                    PAINTSTRUCT ps{};
+                    under.BeginPaint(&ps);
+                    for (int x = std::max(0, int(ps.rcPaint.left)); x < std::min(40, int(ps.rcPaint.right)); ++x)
+                        ++columns[x];
+                    under.EndPaint(&ps);
+                    under.ValidateRect(nullptr);
+                };
+                under.answer[WM_PAINT] = 0;
+                Pump();
+                under.Invalidate(FALSE);
+                if (at_once) under.UpdateWindow();
+                Pump();
+                std::fill(columns.begin(), columns.end(), 0);
+                c.uncover(cover);
+                Pump();
+                std::string unpainted;
+                for (int x = c.painted_from; x < c.painted_to; ++x)
+                    if (!columns[x]) unpainted += " " + std::to_string(x);
+                EXPECT_EQ(unpainted, "") << "columns left stale";
+                cover.DestroyWindow();
+                under.DestroyWindow();
+                area.DestroyWindow();
+            }
     top.DestroyWindow();
 }
 
