@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -246,13 +249,35 @@ private:
         IMAGE_FILE_DATA record;
         RAW_TONE_DATA tone;
         std::wstring error;
+        const bool turn = basic.rotate_flip_enable && (basic.rotate == 1 || basic.rotate == 2);
+        // A resize that shrinks 2.8x or more lets a JPEG be decoded at half size and developed
+        // there; `full` is then the file's upright size. The develop keeps 1.4x the output,
+        // so that sharpening and local contrast act on detail the final resize still filters,
+        // and at most halves: measured against the full-size order on a chart, a quarter or
+        // an eighth, or less margin, went past a mean CIEDE2000 of 1.
+        SIZE full{0, 0};
+        std::function<SIZE(const IMAGE_FILE_DATA&, int, int)> needed;
+        if (basic.resize_enable)
+            needed = [&](const IMAGE_FILE_DATA& read, int width, int height) {
+                full = {width, height};
+                SIZE target{};
+                ComputeResizeTarget(&target, basic.resize, turn ? height : width, turn ? width : height,
+                                    read.resolution, static_cast<int>(read.resolutionUnit));
+                if (turn) std::swap(target.cx, target.cy);
+                const auto least = [](int side, int whole) {
+                    return std::max(static_cast<int>(std::ceil(side * 1.4)), whole / 2);
+                };
+                return SIZE{least(target.cx, width), least(target.cy, height)};
+            };
         {
             // The edit pane's watermark may show any display text; without edits none is used.
             std::optional<ImageFile::InProcessDisplayTexts> inProcess;
             if (!edits) inProcess.emplace();
-            error = develop ? DecodeImageForDevelop(input_path_, image, record, tone)
+            error = develop ? DecodeImageForDevelop(input_path_, image, record, tone, needed)
                             : DecodeImageFile(input_path_, image, record);
         }
+        const bool reduced = full.cx > image.width;
+        if (!reduced) full = {image.width, image.height};
         if (edits && !processor->AcceptImage(image, record)) {
             outcome_.declined = true;
             return;
@@ -260,7 +285,6 @@ private:
         if (!error.empty()) return Fail(input_path_, error);
         // Steps and tiles from the decoded size: a raw's developed size or a file changed
         // since it was listed differ from the list's.
-        const bool turn = basic.rotate_flip_enable && (basic.rotate == 1 || basic.rotate == 2);
         const int w = turn ? image.height : image.width, h = turn ? image.width : image.height;
         shared_.Sink().ItemStarted(index_, Count(), EditSteps(edits, w, h), input_path_);
         Step();
@@ -284,7 +308,8 @@ private:
         FillSaveOptions(options, params_.output.format, record.resolution, static_cast<int>(record.resolutionUnit));
         if (Stopped()) return;
         if (edits) {
-            const BATCH_EDIT_CONTEXT context = EditContext();
+            BATCH_EDIT_CONTEXT context = EditContext();
+            context.scale = double(image.width) / (turn ? full.cy : full.cx);
             const bool ok = develop ? processor->ProcessDevelopedImage(image, record, tone, options.bits16,
                                                                        options.colorProfile, context)
                                     : processor->ProcessImage(image, record, options.bits16, *options.colorProfile,
@@ -303,7 +328,7 @@ private:
             }
             if (Stopped()) return;
             Step();
-            error = ResizeImageForBatch(image, basic.resize, record);
+            error = ResizeImageForBatch(image, basic.resize, record, turn ? SIZE{full.cy, full.cx} : full);
             if (!error.empty()) return Fail(input_path_, error);
         }
         if (edits) {

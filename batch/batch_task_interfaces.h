@@ -45,6 +45,7 @@ struct BATCH_EDIT_CONTEXT {
     std::function<void()> next_step;               // one step of the item done
     std::function<void(int, int)> step_progress;   // (done, total) within the step
     std::function<bool()> stop_requested;          // true: give up, return false
+    double scale = 1.0;                            // the decoded width over the file's
 };
 
 // The edit pane as the batch task drives it, per item in this order: HasAnyEdit; when

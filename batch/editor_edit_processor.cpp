@@ -143,7 +143,7 @@ bool CEditorBatchProcessor::ProcessDevelopedImage(CImageDataInfo& image, const I
     NotifyStep();
     if (t_grid.width != image.width || t_grid.height != image.height) FillTileGrid(image.width, image.height);
     CImageDataInfo developed;
-    if (!Develop(developed, image, adjustments, block, 1.0, t_grid.tiles, true)) return false;
+    if (!Develop(developed, image, adjustments, block, context.scale, t_grid.tiles, true)) return false;
     // The alpha of an input goes: the developed output has 3 channels.
     if (!image.Create(image.width, image.height, 3, bits16 ? 2 : 1) ||
         !ConvertFromWorking(image, developed, output_profile, NotifyProgress))

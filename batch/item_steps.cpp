@@ -38,12 +38,18 @@ std::wstring DecodeImageFile(const std::wstring& path, CImageDataInfo& image, IM
 }
 
 std::wstring DecodeImageForDevelop(const std::wstring& path, CImageDataInfo& image, IMAGE_FILE_DATA& record,
-                                   RAW_TONE_DATA& tone) {
+                                   RAW_TONE_DATA& tone,
+                                   const std::function<SIZE(const IMAGE_FILE_DATA&, int, int)>& needed) {
     if (path.empty()) return GetFileErrorText(ImageFile::ERR_UNKNOWN, true);
     CWorkerEngine engine;
     CImageDataInfo scratch, second;
-    const bool raw = ImageFile::IsRawFileName(path.c_str());
-    const int code = engine.DecodeImage(record, scratch, second, path.c_str(), raw);
+    const wchar_t* file = path.c_str();
+    const bool raw = ImageFile::IsRawFileName(file);
+    // Only the general codecs decode reduced; the engine picks the same loader otherwise.
+    const int code = needed && !raw && !ImageFile::IsHeifFile(file) && !ImageFile::IsPpmFile(file)
+                         ? IMAGE_FILE_DATA::LoadWicImage(record, scratch, file, ImageFile::CHANNEL_ORDER_BGR,
+                                                         &second, {}, needed)
+                         : engine.DecodeImage(record, scratch, second, file, raw);
     if (code != 0) return GetFileErrorText(code, true);
     const bool ok = record.raw ? engine.ConvertRaw(image, tone, scratch, record)
                                : ImageProcess::BuildRawToneDataFromImage(image, tone, scratch, record.colorProfile,
@@ -93,9 +99,10 @@ std::wstring ConvertForOutput(CImageDataInfo& image, const IMAGE_FILE_DATA& reco
     return {};
 }
 
-std::wstring ResizeImageForBatch(CImageDataInfo& image, const RESIZE_PARAMS& params, const IMAGE_FILE_DATA& record) {
+std::wstring ResizeImageForBatch(CImageDataInfo& image, const RESIZE_PARAMS& params, const IMAGE_FILE_DATA& record,
+                                 SIZE size) {
     SIZE target{};
-    ComputeResizeTarget(&target, params, image.width, image.height, record.resolution,
+    ComputeResizeTarget(&target, params, size.cx, size.cy, record.resolution,
                         static_cast<int>(record.resolutionUnit));
     if (target.cx == image.width && target.cy == image.height) return {};
     CImageDataInfo resized;

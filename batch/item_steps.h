@@ -3,6 +3,7 @@
 // returns an empty text on success, else the error text of its line.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "batch/batch_params.h"
@@ -17,8 +18,11 @@ namespace LVCTRL {
 // the loader their bytes call for.
 std::wstring DecodeImageFile(const std::wstring& path, CImageDataInfo& image, ImageFile::IMAGE_FILE_DATA& record);
 // The 16-bit working image and its tone data, as the develop renderer takes them.
-std::wstring DecodeImageForDevelop(const std::wstring& path, CImageDataInfo& image,
-                                   ImageFile::IMAGE_FILE_DATA& record, RAW_TONE_DATA& tone);
+// `needed` (see LoadWicImage) lets a JPEG be decoded reduced; the record keeps the
+// file's size.
+std::wstring DecodeImageForDevelop(
+    const std::wstring& path, CImageDataInfo& image, ImageFile::IMAGE_FILE_DATA& record, RAW_TONE_DATA& tone,
+    const std::function<SIZE(const ImageFile::IMAGE_FILE_DATA&, int, int)>& needed = {});
 
 // The writer's options for the run's format, with the decoded file's resolution. JPEG
 // and BMP are written with 8 bits; BMP in sRGB.
@@ -32,10 +36,11 @@ bool FormatHoldsAlpha(const ImageFile::SAVE_OPTIONS& options);
 std::wstring ConvertForOutput(CImageDataInfo& image, const ImageFile::IMAGE_FILE_DATA& record,
                               const ImageFile::SAVE_OPTIONS& options);
 
-// Resizes to what the parameters give for the image's size and the record's resolution;
-// nothing when that is the image's size.
+// Resizes to what the parameters give for a picture of `size` (the image's own, or the
+// full picture's when it was decoded reduced) and the record's resolution; nothing when
+// that is the image's size.
 std::wstring ResizeImageForBatch(CImageDataInfo& image, const RESIZE_PARAMS& params,
-                                 const ImageFile::IMAGE_FILE_DATA& record);
+                                 const ImageFile::IMAGE_FILE_DATA& record, SIZE size);
 
 // The extensions metadata edits are written into (JPEG, TIFF, HEIF, camera raw).
 bool TakesMetadataEdits(const std::wstring& ext);

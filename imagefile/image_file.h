@@ -102,9 +102,15 @@ struct IMAGE_FILE_DATA {
     // `rows`, when given, is told how many rows of `image` are final while the
     // decode goes on (the record is then already read); it may hear nothing
     // before the load returns, and hears -1 before the pixels of a failed decode go.
+    // `needed`, when given, hears the picture's full upright size with the record read
+    // and answers the least upright size the caller needs ({0, 0}: all of it); where the
+    // codec can (JPEG's DCT scaling) and that is at most half of each side, the picture
+    // is decoded at the largest reduction that still covers it. The record keeps the
+    // file's full size then.
     static ERR_CODE LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path,
                                  int channelOrder, CImageDataInfo* alpha,
-                                 const std::function<void(int rows)>& rows = {});
+                                 const std::function<void(int rows)>& rows = {},
+                                 const std::function<SIZE(const IMAGE_FILE_DATA&, int, int)>& needed = {});
     // Fills profile, resolution, metadata and display texts from a decoded frame;
     // `bitmap` (may be null) gives the resolution. False when the container or pixel
     // format is not set or there is no frame. Metadata that cannot be read leaves the

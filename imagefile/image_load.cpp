@@ -259,7 +259,8 @@ int CopyBitmapToBuffers(const img::Bitmap* bitmap, CImageDataInfo& image, int ch
 
 ERR_CODE IMAGE_FILE_DATA::LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path,
                                        int channelOrder, CImageDataInfo* alpha,
-                                       const std::function<void(int rows)>& rows) {
+                                       const std::function<void(int rows)>& rows,
+                                       const std::function<SIZE(const IMAGE_FILE_DATA&, int, int)>& needed) {
     record.Reset();
     image.Empty();
     if (alpha) alpha->Empty();
@@ -274,7 +275,17 @@ ERR_CODE IMAGE_FILE_DATA::LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& 
     record.containerFormat = container;
     record.pixelFormat = d.frame->Format();
     record.path = path;
-    if (FrameOrientation(d.frame.get()) == 1 && SameLayout(d.frame->FormatInfo(), channelOrder, alpha != nullptr)) {
+    // What the caller needs may depend on the resolution: the record is read first then.
+    bool info = false;
+    if (needed) info = ReadFrameInfo(record, d.frame.get(), d.frame.get());
+    const bool sideways = FrameOrientation(d.frame.get()) >= 5;
+    const auto full_width = static_cast<int>(sideways ? d.frame->Height() : d.frame->Width());
+    const auto full_height = static_cast<int>(sideways ? d.frame->Width() : d.frame->Height());
+    SIZE least{0, 0};
+    if (needed) least = needed(record, full_width, full_height);
+    const bool reduce = least.cx > 0 && least.cy > 0 && least.cx * 2 <= full_width && least.cy * 2 <= full_height;
+    if (!reduce && FrameOrientation(d.frame.get()) == 1 &&
+        SameLayout(d.frame->FormatInfo(), channelOrder, alpha != nullptr)) {
         // Upright and already in the buffer's layout: decoded straight into the buffer.
         const Shape shape = ShapeOf(d.frame->FormatInfo(), alpha != nullptr);
         if (!image.Create(static_cast<int>(d.frame->Width()), static_cast<int>(d.frame->Height()), shape.channels,
@@ -283,9 +294,8 @@ ERR_CODE IMAGE_FILE_DATA::LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& 
         const uint64_t size = uint64_t(image.stride) * uint64_t(image.height);
         ImageProcess::PreferLargePages(image.GetPixels(), size);
         // Whoever hears of rows works with the record's profile: it is read first then.
-        bool info = false;
         if (rows) {
-            info = ReadFrameInfo(record, d.frame.get(), d.frame.get());
+            if (!needed) info = ReadFrameInfo(record, d.frame.get(), d.frame.get());
             d.frame->SetRowsDecoded([&rows](uint32_t done) { rows(static_cast<int>(done)); });
         }
         const HRESULT hr = d.frame->CopyPixels(nullptr, static_cast<uint32_t>(image.stride), size, image.GetPixels());
@@ -297,19 +307,24 @@ ERR_CODE IMAGE_FILE_DATA::LoadWicImage(IMAGE_FILE_DATA& record, CImageDataInfo& 
         }
         record.width = image.width;
         record.height = image.height;
-        if (!rows) info = ReadFrameInfo(record, d.frame.get(), d.frame.get());
+        if (!rows && !needed) info = ReadFrameInfo(record, d.frame.get(), d.frame.get());
         return info ? ERR_NONE : ERR_READ_METADATA;
     }
     std::shared_ptr<img::Bitmap> bitmap;
-    if (const HRESULT hr = d.frame->Decode(&bitmap); FAILED(hr)) return static_cast<ERR_CODE>(DecodeFailureCode(hr));
+    const HRESULT decoded = reduce ? d.frame->DecodeAtLeast(static_cast<uint32_t>(sideways ? least.cy : least.cx),
+                                                            static_cast<uint32_t>(sideways ? least.cx : least.cy),
+                                                            &bitmap)
+                                   : d.frame->Decode(&bitmap);
+    if (FAILED(decoded)) return static_cast<ERR_CODE>(DecodeFailureCode(decoded));
     std::shared_ptr<img::Bitmap> upright;
     if (const int code = ApplyExifOrientation(d.frame.get(), bitmap, &upright)) return static_cast<ERR_CODE>(code);
     bitmap.reset();  // only one full copy of the pixels besides the buffer
     if (const int code = CopyBitmapToBuffers(upright.get(), image, channelOrder, alpha))
         return static_cast<ERR_CODE>(code);
-    record.width = image.width;
-    record.height = image.height;
-    return ReadFrameInfo(record, d.frame.get(), upright.get()) ? ERR_NONE : ERR_READ_METADATA;
+    record.width = reduce ? full_width : image.width;
+    record.height = reduce ? full_height : image.height;
+    if (!needed) info = ReadFrameInfo(record, d.frame.get(), upright.get());
+    return info ? ERR_NONE : ERR_READ_METADATA;
 }
 
 int LoadImageToBuffer(CImageDataInfo& image, const wchar_t* path, const ImageProcess::ColorProfile::Profile* target) {

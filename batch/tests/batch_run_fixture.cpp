@@ -1,5 +1,8 @@
 #include "batch/tests/batch_run_fixture.h"
 
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +19,34 @@
 namespace batch_test {
 
 namespace fs = std::filesystem;
+
+std::map<std::string, std::string> Tags(const std::string& path) {
+    const char* args[] = {"-j", "-G1", "-a", path.c_str()};
+    std::string json;
+    std::map<std::string, std::string> tags;
+    if (!ImageFile::ExecuteExifTool(4, args, &json)) return tags;
+    rapidjson::Document doc;
+    doc.Parse(json.c_str());
+    const rapidjson::Value* root = &doc;
+    if (doc.IsArray() && doc.Size() > 0) root = &doc[0];
+    if (!root->IsObject()) return tags;
+    for (auto it = root->MemberBegin(); it != root->MemberEnd(); ++it) {
+        if (it->value.IsString()) {
+            tags[it->name.GetString()] = it->value.GetString();
+            continue;
+        }
+        rapidjson::StringBuffer text;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+        it->value.Accept(writer);
+        tags[it->name.GetString()] = text.GetString();
+    }
+    return tags;
+}
+
+std::string TagText(const std::map<std::string, std::string>& tags, const char* name) {
+    const auto it = tags.find(name);
+    return it == tags.end() ? "<missing>" : it->second;
+}
 
 bool RecordingSink::IsStopRequested() {
     std::lock_guard<std::mutex> hold(lock);

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -85,6 +86,10 @@ public:
 // Paths between UTF-8 and the system's wide strings.
 std::wstring Wide(const std::string& path);
 std::string Narrow(const std::wstring& path);
+
+// Tags read back through ExifTool, "group:tag" -> text (numbers as their JSON text).
+std::map<std::string, std::string> Tags(const std::string& path);
+std::string TagText(const std::map<std::string, std::string>& tags, const char* name);
 
 // One pass over the files with these parameters, without the start's questions; its lines.
 std::vector<std::wstring> RunFiles(const LVCTRL::CBatchParams& params,

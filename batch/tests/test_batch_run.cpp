@@ -3,7 +3,6 @@
 // outputs and same-run collisions, originals, Stop, and the order of what the run reports
 // while several items are in flight.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -38,25 +37,6 @@ std::string ProfileName(const ImageFile::IMAGE_FILE_DATA& record) {
     return bytes;
 }
 
-// Tags read back through ExifTool, "group:tag" -> text (numbers as JSON text).
-std::map<std::string, std::string> Tags(const std::string& path) {
-    const char* args[] = {"-j", "-G1", "-a", path.c_str()};
-    std::string json;
-    std::map<std::string, std::string> tags;
-    if (!ImageFile::ExecuteExifTool(4, args, &json)) return tags;
-    rapidjson::Document doc;
-    doc.Parse(json.c_str());
-    const rapidjson::Value* root = &doc;
-    if (doc.IsArray() && doc.Size() > 0) root = &doc[0];
-    if (!root->IsObject()) return tags;
-    for (auto it = root->MemberBegin(); it != root->MemberEnd(); ++it)
-        tags[it->name.GetString()] = it->value.IsString() ? it->value.GetString() : "<not text>";
-    return tags;
-}
-std::string TagText(const std::map<std::string, std::string>& tags, const char* name) {
-    const auto it = tags.find(name);
-    return it == tags.end() ? "<missing>" : it->second;
-}
 
 class BatchRun : public BatchRunTest {
 protected:

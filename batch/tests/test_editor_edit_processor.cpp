@@ -1,19 +1,27 @@
 // The editor's batch edit step on real pictures: nothing chosen edits nothing, the
 // adjustments develop (exposure, automatic white balance), the watermark shows the
 // batch's title edit even when it was handed over while the pane was disabled, the step
-// counts, the preview effect, and whole runs through the batch task.
+// counts, the preview effect, and whole runs through the batch task: a JPEG that shrinks
+// 2x or more is developed near the output size and matches the full-size order.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "batch/editor_edit_processor.h"
 #include "batch/tests/batch_run_fixture.h"
 #include "develop/raw_tone_data.h"
+#include "editor/presets/adjustment_preset.h"
 #include "imagefile/tests/image_file_fixture.h"
+#include "imageprocess/blur.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/startup.h"
 #include "platform/thread/system_info.h"
@@ -332,6 +340,182 @@ TEST_F(EditorBatchRun, DevelopedFramedTitledOutputs) {
         if (const char* dir = std::getenv("LUMIVUE_SHOT_DIR"))
             std::filesystem::copy_file(Out(name), std::string(dir) + "/batch_edit_" + name,
                                        std::filesystem::copy_options::overwrite_existing);
+    }
+    ExpectNoWorkingFiles();
+}
+
+
+// ---- developing at the output size ----
+
+void SharpChart(CImageDataInfo& image) {
+    static const uint32_t patches[24] = {
+        0x735244, 0xC29682, 0x627A9D, 0x576C43, 0x8580B1, 0x67BDAA, 0xD67E2C, 0x505BA6,
+        0xC15A63, 0x5E3C6C, 0x9DBC40, 0xE0A32E, 0x383D96, 0x469449, 0xAF363C, 0xE7C71F,
+        0xBB5695, 0x0885A1, 0xF3F3F2, 0xC8C8C8, 0xA0A0A0, 0x7A7A79, 0x555555, 0x343434};
+    ASSERT_TRUE(image.Create(1600, 2400, 3, 1));
+    for (int y = 0; y < 2400; ++y)
+        for (int x = 0; x < 1600; ++x) {
+            int r, g, b;
+            if (y < 600) {  // 8 x 3 patches of 200 pixels
+                const uint32_t c = patches[(y / 200) * 8 + x / 200];
+                r = int(c >> 16), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+            } else if (y < 1000) {  // hues along x, darker downwards
+                const double h = x * 6.0 / 1600, v = 1.0 - (y - 600) / 500.0;
+                const double f = h - std::floor(h);
+                const double rgb[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
+                const double* c = rgb[int(h) % 6];
+                r = int(255 * v * c[0]), g = int(255 * v * c[1]), b = int(255 * v * c[2]);
+            } else if (y < 1400) {  // a grey ramp over a red one
+                r = x * 255 / 1599;
+                g = b = y < 1200 ? r : (y - 1200) * 255 / 199;
+            } else if (y < 2000) {  // one-pixel lines, two-pixel checks, rings
+                int v;
+                if (x < 533) v = x % 2 ? 230 : 25;
+                else if (x < 1066) v = ((x / 2 + y / 2) % 2) ? 220 : 35;
+                else {
+                    const double dx = x - 1333, dy = y - 1700;
+                    v = int(128 + 100 * std::cos((dx * dx + dy * dy) / 900.0));
+                }
+                r = g = b = v;
+            } else {  // a diagonal black and white edge, then red against blue
+                const bool light = (x - 800) > (y - 2200) * 2;
+                if (x < 800) r = g = b = light ? 240 : 15;
+                else r = light ? 220 : 20, g = 30, b = light ? 20 : 200;
+            }
+            uint8_t* p = image.GetPixelPtr(x, y);
+            p[0] = uint8_t(std::clamp(b, 0, 255)), p[1] = uint8_t(std::clamp(g, 0, 255));
+            p[2] = uint8_t(std::clamp(r, 0, 255));
+        }
+}
+
+// A test chart, 1600 x 2400 as stored (EXIF orientation 6 shows it 2400 x 1600): colour
+// patches, hue and grey ramps, one-pixel lines, checks, rings, and hard edges, as a camera
+// records them: its lens and demosaic soften them by a Gaussian of 0.75 pixel.
+void Chart(CImageDataInfo& image) {
+    CImageDataInfo sharp;
+    SharpChart(sharp);
+    ASSERT_TRUE(image.Create(sharp.width, sharp.height, 3, 1));
+    ASSERT_TRUE(ImageProcess::GaussianBlur(sharp, image, 0, 0, 3.0, nullptr));
+}
+
+struct DELTA_E {
+    double mean = 0, p99 = 0, max = 0;
+};
+
+// CIEDE2000 between two 8-bit sRGB pictures of one size, pixel by pixel; `map`, when
+// given, gets each pixel's difference x 10 as grey.
+DELTA_E CompareDeltaE00(const CImageDataInfo& a, const CImageDataInfo& b, CImageDataInfo* map = nullptr) {
+    if (map && !map->Create(a.width, a.height, 3, 1)) map = nullptr;
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile(), lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM to_lab = cmsCreateTransform(srgb, TYPE_BGR_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    std::vector<double> all;
+    all.reserve(size_t(a.width) * a.height);
+    std::vector<cmsCIELab> la(a.width), lb(a.width);
+    for (int y = 0; y < a.height; ++y) {
+        cmsDoTransform(to_lab, a.GetPixelPtr(0, y), la.data(), cmsUInt32Number(a.width));
+        cmsDoTransform(to_lab, b.GetPixelPtr(0, y), lb.data(), cmsUInt32Number(a.width));
+        for (int x = 0; x < a.width; ++x) {
+            all.push_back(cmsCIE2000DeltaE(&la[x], &lb[x], 1, 1, 1));
+            if (map) std::memset(map->GetPixelPtr(x, y), int(std::min(255.0, all.back() * 10)), 3);
+        }
+    }
+    cmsDeleteTransform(to_lab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    DELTA_E d;
+    for (double v : all) d.mean += v;
+    d.mean /= double(all.size());
+    std::sort(all.begin(), all.end());
+    d.p99 = all[size_t(0.99 * double(all.size() - 1))];
+    d.max = all.back();
+    return d;
+}
+
+// The chart as a JPEG with camera metadata and orientation 6, and as a TIFF holding the
+// same decoded pixels and tags: a TIFF keeps the full-size order. Each through ten
+// adjustments with sharpening, clarity and noise reduction, turned or not, to a long edge.
+// Shrunk 2.8x or more, the JPEG develops at half size: within a mean CIEDE2000 of 1 of
+// the TIFF's output, not the same pixels, with the same size and tags. Shrunk less, both
+// take the full-size order and give the same pixels.
+TEST_F(EditorBatchRun, ReducedDevelopMatchesTheFullSizeOrder) {
+    CImageDataInfo chart;
+    Chart(chart);
+    ImageFile::SAVE_OPTIONS jpeg;
+    jpeg.quality = 95;
+    ASSERT_EQ(fixture::Save(chart, batch_test::Wide(In("chart.jpg")), jpeg, fixture::OrientedMetadata(6)), 0);
+    ASSERT_TRUE(fixture::RunExifTool({"-overwrite_original", "-Make=Lumivue", "-Model=Test Camera",
+                                      "-DateTimeOriginal=2023:07:04 10:20:30", "-GPSLatitude=48.5",
+                                      "-GPSLatitudeRef=N", "-GPSLongitude=9.1", "-GPSLongitudeRef=E", In("chart.jpg")}));
+    CImageDataInfo decoded;
+    ASSERT_TRUE(DecodeImage(In("chart.jpg"), decoded));
+    ASSERT_EQ(decoded.width, 2400);
+    ImageFile::SAVE_OPTIONS tiff;
+    tiff.container = ImageFile::GUID_ContainerFormatTiff;
+    ASSERT_EQ(fixture::Save(decoded, batch_test::Wide(In("ref.tif")), tiff), 0);
+    ASSERT_TRUE(fixture::RunExifTool({"-overwrite_original", "-TagsFromFile", In("chart.jpg"), "-all:all",
+                                      "-Orientation#=1", In("ref.tif")}));
+
+    GlobalAdjustments ten;
+    ten.Reset();
+    ten.flags = 0xFF;
+    ten.exposure = 0.4f, ten.contrast = 15, ten.clarity = 20, ten.dehaze = 10, ten.saturation = 10, ten.vibrance = 20;
+    ten.levels_highlight = -30, ten.levels_shadow = 25, ten.sharpen = 40, ten.vignetting = -20, ten.denoise = 40;
+    PRESET_GROUPS groups;
+    GetChangedSettingsGroups(groups, ten);
+    settings_.Change([&](BATCH_EDIT_SETTINGS& s) { LVCTRL::SetBatchEditPreset(s.preset, ten, groups, false); });
+    params_.output.format.file_type = 1;
+    params_.output.format.quality = 95;
+
+    struct Case {
+        int long_edge, rotate;
+        bool reduced;
+        int width, height;
+    } cases[] = {{850, 0, true, 850, 567}, {560, 2, true, 373, 560}, {280, 0, true, 280, 187},
+                 {1000, 0, false, 1000, 667}};
+    for (const Case& c : cases) {
+        const std::string label = "long edge " + std::to_string(c.long_edge) + " turn " + std::to_string(c.rotate);
+        std::filesystem::remove_all(Out());
+        std::filesystem::create_directory(Out());
+        batch_test::TurnAndResize(params_, c.rotate, c.long_edge);
+        batch_test::RecordingSink reduced, full;
+        Run({ListFile(In("chart.jpg"))}, reduced);
+        Run({ListFile(In("ref.tif"))}, full);
+        ASSERT_TRUE(reduced.messages.empty()) << label << ": " << batch_test::Narrow(reduced.messages[0]);
+        ASSERT_TRUE(full.messages.empty()) << label << ": " << batch_test::Narrow(full.messages[0]);
+        CImageDataInfo a, b;
+        ASSERT_TRUE(DecodeImage(Out("chart.jpg"), a)) << label;
+        ASSERT_TRUE(DecodeImage(Out("ref.jpg"), b)) << label;
+        EXPECT_EQ(a.width, c.width) << label;
+        EXPECT_EQ(a.height, c.height) << label;
+        ASSERT_EQ(b.width, a.width) << label;
+        ASSERT_EQ(b.height, a.height) << label;
+        CImageDataInfo map;
+        const DELTA_E d = CompareDeltaE00(a, b, &map);
+        std::printf("%s: mean dE00 %.3f, p99 %.2f, max %.2f\n", label.c_str(), d.mean, d.p99, d.max);
+        RecordProperty("dE00 " + label, std::to_string(d.mean) + " p99 " + std::to_string(d.p99) + " max " +
+                                            std::to_string(d.max));
+        EXPECT_LE(d.mean, 1.0) << label;
+        // The reduced order is another order: not the same pixels.
+        if (c.reduced) EXPECT_GT(d.max, 0) << label;
+        else EXPECT_EQ(d.max, 0) << label;
+        std::map<std::string, std::string> ta = batch_test::Tags(Out("chart.jpg")),
+                                           tb = batch_test::Tags(Out("ref.jpg"));
+        for (auto* tags : {&ta, &tb})
+            std::erase_if(*tags, [](const auto& tag) {
+                // The embedded thumbnail holds the pixels, not a tag.
+                return tag.first.rfind("System:", 0) == 0 || tag.first.rfind("File:", 0) == 0 ||
+                       tag.first == "SourceFile" || tag.first.rfind("IFD1:Thumbnail", 0) == 0;
+            });
+        EXPECT_EQ(ta, tb) << label;
+        EXPECT_EQ(batch_test::TagText(ta, "IFD0:Model"), "Test Camera") << label;
+        if (const char* dir = std::getenv("LUMIVUE_SHOT_DIR")) {
+            ImageFile::SAVE_OPTIONS png;
+            png.container = ImageFile::GUID_ContainerFormatPng;
+            const std::string stem = std::string(dir) + "/reduced_" + std::to_string(c.long_edge);
+            EXPECT_EQ(fixture::Save(a, batch_test::Wide(stem + "_reduced.png"), png), 0);
+            EXPECT_EQ(fixture::Save(b, batch_test::Wide(stem + "_full.png"), png), 0);
+            EXPECT_EQ(fixture::Save(map, batch_test::Wide(stem + "_de00x10.png"), png), 0);
+        }
     }
     ExpectNoWorkingFiles();
 }

@@ -68,6 +68,17 @@ protected:
         if (load == 0) {
             EXPECT_TRUE(image.IsValid(true)) << what;
         }
+        // Decoded as small as the codec can (a JPEG's eighth).
+        const int reduced = IMAGE_FILE_DATA::LoadWicImage(record, image, path.c_str(), 1, &alpha, {},
+                                                          [&](const IMAGE_FILE_DATA&, int w, int h) {
+                                                              EXPECT_GT(w, 0) << what;
+                                                              EXPECT_GT(h, 0) << what;
+                                                              return SIZE{1, 1};
+                                                          });
+        EXPECT_TRUE(codes.count(reduced)) << what << " reduced load " << reduced;
+        if (reduced == 0) {
+            EXPECT_TRUE(image.IsValid(true)) << what;
+        }
         const int info = IMAGE_FILE_DATA::ReadImageInfo(record, path.c_str());
         EXPECT_TRUE(codes.count(info)) << what << " info " << info;
         int32_t max[2] = {16, 16};

@@ -235,6 +235,71 @@ TEST_F(ImageLoadTest, EightOrientationsComeUpright) {
     }
 }
 
+// A JPEG asked for at most half of each side is decoded at the largest DCT reduction that
+// still covers what was asked, upright, with the file's size and resolution in the record;
+// more than half, or a TIFF, decode whole.
+TEST_F(ImageLoadTest, ReducedDecodeCoversWhatIsNeeded) {
+    // Stored 640 x 480, a ramp of blue along x and green along y; orientation 6 turns it.
+    CImageDataInfo stored;
+    ASSERT_TRUE(stored.Create(640, 480, 3, 1));
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            uint8_t* p = stored.GetPixelPtr(x, y);
+            p[0] = uint8_t(x * 255 / 639), p[1] = uint8_t(y * 255 / 479), p[2] = 128;
+        }
+    for (const GUID& container : {GUID_ContainerFormatJpeg, GUID_ContainerFormatTiff}) {
+        SAVE_OPTIONS opt;
+        opt.container = container;
+        opt.quality = 95;
+        opt.resolution = 240;
+        ASSERT_EQ(fixture::Save(stored, dir.WidePath("r"), opt, fixture::OrientedMetadata(6)), 0);
+        Loaded whole;
+        Load(dir.WidePath("r"), whole);
+        ASSERT_EQ(whole.code, 0);
+        const bool jpeg = container == GUID_ContainerFormatJpeg;
+        struct Case {
+            SIZE needed;
+            int width, height;  // what a JPEG gives
+        } cases[] = {{{0, 0}, 480, 640},     {{240, 320}, 240, 320}, {{100, 150}, 120, 160},
+                     {{50, 60}, 60, 80},     {{241, 320}, 480, 640}, {{240, 321}, 480, 640}};
+        for (const Case& c : cases) {
+            const std::string label = std::string(jpeg ? "jpeg " : "tiff ") + std::to_string(c.needed.cx) + "x" +
+                                      std::to_string(c.needed.cy);
+            SIZE heard{};
+            double resolution = 0;
+            Loaded l;
+            l.code = IMAGE_FILE_DATA::LoadWicImage(l.record, l.image, dir.WidePath("r").c_str(), CHANNEL_ORDER_BGR,
+                                                   nullptr, {}, [&](const IMAGE_FILE_DATA& r, int w, int h) {
+                                                       heard = {w, h};
+                                                       resolution = r.resolution;
+                                                       return c.needed;
+                                                   });
+            ASSERT_EQ(l.code, 0) << label;
+            EXPECT_EQ(heard.cx, 480) << label;
+            EXPECT_EQ(heard.cy, 640) << label;
+            EXPECT_NEAR(resolution, 240, 0.02) << label;
+            EXPECT_EQ(l.image.width, jpeg ? c.width : 480) << label;
+            EXPECT_EQ(l.image.height, jpeg ? c.height : 640) << label;
+            EXPECT_EQ(l.record.width, 480) << label;
+            EXPECT_EQ(l.record.height, 640) << label;
+            EXPECT_NEAR(l.record.resolution, whole.record.resolution, 0.02) << label;
+            ASSERT_TRUE(l.record.metadata.ifd0) << label;
+            EXPECT_EQ(l.record.metadata.ifd0->items.at(274).uiVal, 1) << label;
+            // Upright like the whole decode: each pixel near the mean of the block it covers.
+            const int step = 480 / l.image.width;
+            for (int y = 0; y < l.image.height; y += 7)
+                for (int x = 0; x < l.image.width; x += 7)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        double sum = 0;
+                        for (int v = 0; v < step; ++v)
+                            for (int u = 0; u < step; ++u) sum += whole.image.GetPixelPtr(x * step + u, y * step + v)[ch];
+                        ASSERT_NEAR(l.image.GetPixelPtr(x, y)[ch], sum / (step * step), 4)
+                            << label << " at " << x << "," << y << " channel " << ch;
+                    }
+        }
+    }
+}
+
 TEST_F(ImageLoadTest, ExtensionOfAnotherFormatIsProbed) {
     ASSERT_TRUE(EncodeRaw(dir.Path("png.jpg"), GUID_ContainerFormatPng, img::GUID_WICPixelFormat24bppBGR, 4, 4));
     Loaded l;
