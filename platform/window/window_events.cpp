@@ -245,7 +245,8 @@ void WindowEvents::UpdateTrackSizes(CWnd* wnd) {
     // manager cannot give a frame more than its monitor's work area less the decoration it
     // draws: a larger minimum would push a maximised window past the screen's edge.
     s.track_room = RoomOnMonitor(s);
-    const QSize minimum = qt_size(info.ptMinTrackSize).boundedTo(s.track_room);
+    s.track_minimum = qt_size(info.ptMinTrackSize);
+    const QSize minimum = s.track_minimum.boundedTo(s.track_room);
     s.frame->setMinimumSize(minimum);
     s.frame->setMaximumSize(qt_size(info.ptMaxTrackSize).expandedTo(minimum));
     s.LayoutFrame();
@@ -253,9 +254,16 @@ void WindowEvents::UpdateTrackSizes(CWnd* wnd) {
 
 void WindowEvents::FollowRoomOnMonitor(CWnd* wnd) {
     // The decoration is known once the manager has framed the window, and another monitor
-    // has another work area.
-    if (LookupWindow(wnd->m_hWnd) == wnd && RoomOnMonitor(*wnd->state_) != wnd->state_->track_room)
-        UpdateTrackSizes(wnd);
+    // has another work area. Only a minimum that did not fit, or does not now, is asked again.
+    if (LookupWindow(wnd->m_hWnd) != wnd) return;
+    WndState& s = *wnd->state_;
+    const QSize room = RoomOnMonitor(s);
+    if (room == s.track_room) return;
+    const auto fits = [&s](QSize r) {
+        return s.track_minimum.width() <= r.width() && s.track_minimum.height() <= r.height();
+    };
+    if (fits(room) && fits(s.track_room)) s.track_room = room;
+    else UpdateTrackSizes(wnd);
 }
 
 void WindowEvents::ReportCreation(CWnd* wnd) {

@@ -105,6 +105,7 @@ struct WndState {
     QSize reported_client;
     UINT dpi_x = 96, dpi_y = 96;  // top-level windows
     QSize track_room;             // the room on the monitor the track sizes were fitted to
+    QSize track_minimum;          // the minimum track size as the window last asked for it
     bool track_leave = false;
     bool accept_files = false;
     // Painting.
