@@ -71,14 +71,10 @@ void XYZToTempTint(double x, double y, double z, double* temperature, double* ti
     *tint = std::clamp(distance, -0.05, 0.05) / 0.05;
 }
 
-namespace {
-
-int Mirror(int i, int n) {
+int MirrorIndex(int i, int n) {
     while (i < 0 || i >= n) i = i < 0 ? -i - 1 : 2 * n - i - 1;
     return i;
 }
-
-}  // namespace
 
 void SampleTablesBilinear(int width, int height, int cell_count, int row_bytes, const float* const* tables,
                           int count, double x, double y, float* output) {
@@ -89,8 +85,8 @@ void SampleTablesBilinear(int width, int height, int cell_count, int row_bytes, 
     const int weights[4] = {
         static_cast<int>((1.0f - fx) * (1.0f - fy) * 65536.0f), static_cast<int>(fx * (1.0f - fy) * 65536.0f),
         static_cast<int>((1.0f - fx) * fy * 65536.0f), static_cast<int>(fx * fy * 65536.0f)};
-    const int cx[2] = {Mirror(static_cast<int>(x0), width), Mirror(static_cast<int>(x0) + 1, width)};
-    const int cy[2] = {Mirror(static_cast<int>(y0), height), Mirror(static_cast<int>(y0) + 1, height)};
+    const int cx[2] = {MirrorIndex(static_cast<int>(x0), width), MirrorIndex(static_cast<int>(x0) + 1, width)};
+    const int cy[2] = {MirrorIndex(static_cast<int>(y0), height), MirrorIndex(static_cast<int>(y0) + 1, height)};
     int64_t offsets[4];
     for (int k = 0; k < 4; ++k) {
         const int row = cy[k >> 1];
@@ -123,8 +119,8 @@ bool BilinearRowSampler::Prepare(int width, int height, int row_bytes, const flo
         const float fxp = static_cast<float>(xs[i]);
         const float x0 = std::floor(fxp);
         fraction_[i] = fxp - x0;
-        left_[i] = Mirror(static_cast<int>(x0), width);
-        right_[i] = Mirror(static_cast<int>(x0) + 1, width);
+        left_[i] = MirrorIndex(static_cast<int>(x0), width);
+        right_[i] = MirrorIndex(static_cast<int>(x0) + 1, width);
     }
     return true;
 }
@@ -133,7 +129,7 @@ void BilinearRowSampler::Row(double y, float* output) const {
     const float fyp = static_cast<float>(y);
     const float y0 = std::floor(fyp);
     const float fy = fyp - y0;
-    const int cy[2] = {Mirror(static_cast<int>(y0), height_), Mirror(static_cast<int>(y0) + 1, height_)};
+    const int cy[2] = {MirrorIndex(static_cast<int>(y0), height_), MirrorIndex(static_cast<int>(y0) + 1, height_)};
     int64_t rows[2];
     for (int k = 0; k < 2; ++k)
         rows[k] = row_bytes_ >= 0 ? int64_t(cy[k]) * row_bytes_ : int64_t(height_ - 1 - cy[k]) * -int64_t(row_bytes_);

@@ -18,6 +18,9 @@ double SRGBToLinear(double x);
 // units of 0.05 (positive outside the circle).
 void XYZToTempTint(double x, double y, double z, double* temperature, double* tint);
 
+// Index i mirrored into 0..n-1 (-1 -> 0, n -> n - 1), as the table lookups below take it.
+int MirrorIndex(int i, int n);
+
 // Bilinear lookup of a cell of `cell_count` floats in a width x height table at
 // (x, y): indices outside the table are mirrored (-1 -> 0, n -> n - 1), weights
 // in 1/65536. A negative row-byte count addresses the rows bottom-up.

@@ -3,38 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 #include "develop/develop_math.h"
+#include "develop/raw_conversion_rows.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
+#include "imageprocess/cpu_features.h"
 #include "imageprocess/histogram.h"
-#include "utils/containers.h"
 #include "utils/matrix.h"
 #include "utils/spline.h"
 
 namespace ImageProcess {
 namespace {
-
-constexpr int kMaxBands = 16;
-
-// The state the row callbacks share. Each band writes only its own slots; the band
-// counts are raised under their locks.
-struct RAW_CONVERSION {
-    int channels = 3;
-    double m[4] = {};
-    double rgb_cam[3][4] = {};
-    // Ratio maps (one per raw channel, C floats per cell), or none.
-    const CImageDataInfo* maps = nullptr;
-    CImageDataInfo* unfilled = nullptr;  // the C maps RatioMapRows fills
-    double min_samples = 16;  // u: fewer samples near clipping leave a cell to be filled
-    std::vector<float> neutral;  // the neutralising spline at E = v / 65535, per 16-bit v
-    uint16_t band_max[kMaxBands][4] = {};
-    sync_val<int> max_bands;
-    uint16_t band_lo[kMaxBands] = {};
-    uint16_t band_hi[kMaxBands] = {};
-    sync_val<int> out_bands;
-};
 
 void RaiseBandCount(sync_val<int>& count, int band) {
     count.Lock();
@@ -196,15 +178,20 @@ inline int Quantize16(double v) {
 }
 
 // Each channel near clipping is estimated from the others through the ratios measured
-// nearby (map position (mx, my)); estimates use the values from before this step.
+// nearby (map position (mx, my)); estimates use the values from before this step. The
+// maps share one shape, so one lookup serves every channel that needs its map.
 void RebuildHighlights(const RAW_CONVERSION& p, double mx, double my, double xs[3]) {
     const double before[3] = {xs[0], xs[1], xs[2]};
+    const float* tables[3];
     for (int k = 0; k < 3; ++k) {
-        if (before[k] < 0.8) continue;
-        const CImageDataInfo& map = p.maps[k];
-        float ratio[3];
-        SampleTableBilinear(map.width, map.height, 3, map.stride, reinterpret_cast<const float*>(map.GetPixels()),
-                            mx, my, ratio);
+        tables[k] = before[k] < 0.8 ? nullptr : reinterpret_cast<const float*>(p.maps[k].GetPixels());
+    }
+    const CImageDataInfo& shape = p.maps[0];
+    float ratios[3][3];
+    SampleTablesBilinear(shape.width, shape.height, 3, shape.stride, tables, 3, mx, my, &ratios[0][0]);
+    for (int k = 0; k < 3; ++k) {
+        if (tables[k] == nullptr) continue;
+        const float* ratio = ratios[k];
         double estimate = 0;
         int estimates = 0;
         for (int o = 0; o < 3; ++o) {
@@ -220,56 +207,89 @@ void RebuildHighlights(const RAW_CONVERSION& p, double mx, double my, double xs[
     }
 }
 
-struct RAW_ROW_RANGE {
-    int lo = 65535, hi = 0;
-};
+}  // namespace
 
-// One row of C raw channels into B, G, R. Highlights are rebuilt only with three
-// channels.
+// Highlights are rebuilt only with three channels.
 template <int C>
-void ConvertRawRow(const RAW_CONVERSION& p, const uint16_t* in, uint16_t* out, int channels, int left, int right,
-                   double mapScaleX, double my, RAW_ROW_RANGE& range) {
+void ConvertRawPixel(const RAW_CONVERSION& p, const uint16_t* in, uint16_t* out, int x, double mapScaleX, double my,
+                     RAW_ROW_RANGE& range) {
     const bool maps = p.maps != nullptr;
     const bool rebuild = maps && C == 3;
-    double m[C], rgb_cam[3][C];
-    for (int k = 0; k < C; ++k) {
-        m[k] = p.m[k];
-        for (int i = 0; i < 3; ++i) rgb_cam[i][k] = p.rgb_cam[i][k];
+    const uint16_t* v = in + x * C;
+    double xs[C], n[C];
+    for (int k = 0; k < C; ++k) xs[k] = v[k] / 65535.0;
+    double mean = 0;
+    uint16_t lowest = 65535;
+    if (maps) {
+        double sum = xs[0];
+        for (int k = 1; k < C; ++k) sum += xs[k];
+        mean = sum / C;
+        for (int k = 0; k < C; ++k) lowest = std::min(lowest, v[k]);
     }
-    int lo = range.lo, hi = range.hi;
-    for (int x = left; x < right; ++x) {
-        const uint16_t* v = in + x * C;
-        double xs[C], n[C];
-        for (int k = 0; k < C; ++k) xs[k] = v[k] / 65535.0;
-        double mean = 0;
-        uint16_t lowest = 65535;
-        if (maps) {
-            double sum = xs[0];
-            for (int k = 1; k < C; ++k) sum += xs[k];
-            mean = sum / C;
-            for (int k = 0; k < C; ++k) lowest = std::min(lowest, v[k]);
-        }
-        if (rebuild && (v[0] >= 52428 || v[1] >= 52428 || v[2] >= 52428)) {
-            RebuildHighlights(p, (x + 0.5) * mapScaleX - 0.5, my, xs);
-        }
-        for (int k = 0; k < C; ++k) n[k] = std::min(xs[k] * m[k], 1.0);
-        if (maps && mean > 0.5) {
-            const double s = p.neutral[lowest];
-            const double i = (2 * mean - 1) * (2 * mean - 1);
-            for (int k = 0; k < C; ++k) n[k] = s * i + n[k] * (1 - i);
-        }
-        uint16_t* o = out + x * channels;
-        for (int i = 0; i < 3; ++i) {
-            double value = rgb_cam[i][0] * n[0];
-            for (int k = 1; k < C; ++k) value += rgb_cam[i][k] * n[k];
-            const int q = Quantize16(value * 65535);
-            o[2 - i] = uint16_t(q);
-            lo = std::min(lo, q);
-            hi = std::max(hi, q);
+    if (rebuild && (v[0] >= 52428 || v[1] >= 52428 || v[2] >= 52428)) {
+        RebuildHighlights(p, (x + 0.5) * mapScaleX - 0.5, my, xs);
+    }
+    for (int k = 0; k < C; ++k) n[k] = std::min(xs[k] * p.m[k], 1.0);
+    if (maps && mean > 0.5) {
+        const double s = p.neutral[lowest];
+        const double i = (2 * mean - 1) * (2 * mean - 1);
+        for (int k = 0; k < C; ++k) n[k] = s * i + n[k] * (1 - i);
+    }
+    uint16_t* o = out + x * 3;
+    for (int i = 0; i < 3; ++i) {
+        double value = p.rgb_cam[i][0] * n[0];
+        for (int k = 1; k < C; ++k) value += p.rgb_cam[i][k] * n[k];
+        const int q = Quantize16(value * 65535);
+        o[2 - i] = uint16_t(q);
+        range.lo = std::min(range.lo, q);
+        range.hi = std::max(range.hi, q);
+    }
+}
+
+template <int C>
+void ConvertRawRowReference(const RAW_CONVERSION& p, const uint16_t* in, uint16_t* out, int left, int right,
+                            double mapScaleX, double my, RAW_ROW_RANGE& range) {
+    for (int x = left; x < right; ++x) ConvertRawPixel<C>(p, in, out, x, mapScaleX, my, range);
+}
+
+template <int C>
+ConvertRawRowFunction* PickConvertRawRow() {
+    if (HasCpuFeature(CPU_FEATURE_AVX2)) return ConvertRawRowAvx2<C>;
+    return ConvertRawRowReference<C>;
+}
+
+template void ConvertRawPixel<3>(const RAW_CONVERSION&, const uint16_t*, uint16_t*, int, double, double,
+                                 RAW_ROW_RANGE&);
+template void ConvertRawPixel<4>(const RAW_CONVERSION&, const uint16_t*, uint16_t*, int, double, double,
+                                 RAW_ROW_RANGE&);
+template ConvertRawRowFunction* PickConvertRawRow<3>();
+template ConvertRawRowFunction* PickConvertRawRow<4>();
+
+namespace {
+
+// Raises highest[c] to the largest sample of channel c among `count` pixels of C
+// channels. SSE2 has only a signed 16-bit maximum: flipping the top bit orders unsigned
+// samples as signed ones. Three channels repeat every 24 samples, four every 8, so each
+// accumulator lane always meets the same channel.
+template <int C>
+void RaiseChannelMax(const uint16_t* row, int count, uint16_t highest[4]) {
+    constexpr int kVectors = C == 3 ? 3 : 2, kSamples = kVectors * 8;
+    const __m128i flip = _mm_set1_epi16(short(0x8000));
+    __m128i acc[kVectors];
+    for (__m128i& a : acc) a = flip;
+    const int samples = count * C, whole = samples - samples % kSamples;
+    for (int i = 0; i < whole; i += kSamples) {
+        for (int j = 0; j < kVectors; ++j) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 8 * j));
+            acc[j] = _mm_max_epi16(acc[j], _mm_xor_si128(v, flip));
         }
     }
-    range.lo = lo;
-    range.hi = hi;
+    alignas(16) uint16_t lanes[kSamples];
+    for (int j = 0; j < kVectors; ++j) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8 * j), _mm_xor_si128(acc[j], flip));
+    }
+    for (int i = 0; i < kSamples; ++i) highest[i % C] = std::max(highest[i % C], lanes[i]);
+    for (int i = whole; i < samples; ++i) highest[i % C] = std::max(highest[i % C], row[i]);
 }
 
 }  // namespace
@@ -278,17 +298,48 @@ bool RawChannelMaxRows(int band, const IntRect* rect, int, int, int channels, in
                        unsigned char* pixels, void* user_data, const CSelectedRegion*, int, int,
                        ProgressCallback) {
     auto& p = *static_cast<RAW_CONVERSION*>(user_data);
+    if (channels != 3 && channels != 4) return false;
     uint16_t highest[4] = {};
     for (int y = rect->top; y < rect->bottom; ++y) {
-        const uint16_t* row = reinterpret_cast<const uint16_t*>(pixels + int64_t(y) * stride);
-        for (int x = rect->left; x < rect->right; ++x) {
-            for (int c = 0; c < channels; ++c) highest[c] = std::max(highest[c], row[x * channels + c]);
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(pixels + int64_t(y) * stride) + rect->left * channels;
+        const int count = rect->right - rect->left;
+        if (channels == 3) {
+            RaiseChannelMax<3>(row, count, highest);
+        } else {
+            RaiseChannelMax<4>(row, count, highest);
         }
     }
     std::memcpy(p.band_max[band - 1], highest, sizeof highest);
     RaiseBandCount(p.max_bands, band);
     return true;
 }
+
+namespace {
+
+// Calls `visit` with every pixel x0..x1-1 of `row` (c channels) that has a sample from
+// 52429 to 65534, in order: runs of eight samples with none are passed over at once.
+template <class Visit>
+void ForPixelsNearClipping(const uint16_t* row, int c, int x0, int x1, Visit&& visit) {
+    // With the top bit flipped, a signed comparison orders unsigned samples: v - 52429 is
+    // at most 13105 exactly for the samples wanted.
+    const __m128i flip = _mm_set1_epi16(short(0x8000)), low = _mm_set1_epi16(short(52429));
+    const __m128i limit = _mm_set1_epi16(short(13106 ^ 0x8000));
+    const uint16_t* first = row + int64_t(x0) * c;
+    const int samples = x1 > x0 ? (x1 - x0) * c : 0;
+    int next = 0;  // the first pixel (from x0) not yet visited
+    int i = 0;
+    for (; i + 8 <= samples; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
+        const __m128i inRange = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(v, low), flip), limit);
+        if (_mm_movemask_epi8(inRange) == 0) continue;
+        const int last = (i + 7) / c;
+        for (int x = std::max(next, i / c); x <= last; ++x) visit(first + x * c);
+        next = last + 1;
+    }
+    for (int x = std::max(next, i / c); x < x1 - x0; ++x) visit(first + x * c);
+}
+
+}  // namespace
 
 bool RatioMapRows(int, const IntRect* rect, int width, int height, int channels, int, int, unsigned char*,
                   int source_width, int source_height, int source_channels, int, int source_stride,
@@ -306,19 +357,19 @@ bool RatioMapRows(int, const IntRect* rect, int width, int height, int channels,
             const int x0 = Nearest(i * cw), x1 = std::min(source_width - 1, Nearest((i + 1) * cw));
             // [j][k]: the samples of channel k over channel j where j is near clipping.
             double sum[4][4] = {}, count[4][4] = {};
-            for (int y = y0; y < y1; ++y) {
-                const uint16_t* row = reinterpret_cast<const uint16_t*>(source_pixels + int64_t(y) * source_stride);
-                for (int x = x0; x < x1; ++x) {
-                    const uint16_t* px = row + x * c;
-                    for (int j = 0; j < c; ++j) {
-                        if (px[j] < 52429 || px[j] > 65534) continue;
-                        for (int k = 0; k < c; ++k) {
-                            if (k == j || px[k] == 65535) continue;
-                            count[j][k] += 1;
-                            sum[j][k] += double(px[k]) / px[j];
-                        }
+            auto gather = [&](const uint16_t* px) {
+                for (int j = 0; j < c; ++j) {
+                    if (px[j] < 52429 || px[j] > 65534) continue;
+                    for (int k = 0; k < c; ++k) {
+                        if (k == j || px[k] == 65535) continue;
+                        count[j][k] += 1;
+                        sum[j][k] += double(px[k]) / px[j];
                     }
                 }
+            };
+            for (int y = y0; y < y1; ++y) {
+                const uint16_t* row = reinterpret_cast<const uint16_t*>(source_pixels + int64_t(y) * source_stride);
+                ForPixelsNearClipping(row, c, x0, x1, gather);
             }
             for (int j = 0; j < c; ++j) {
                 for (int k = 0; k < c; ++k) {
@@ -340,15 +391,14 @@ bool ConvertRawRows(int band, const IntRect* rect, int, int, int channels, int, 
     RAW_ROW_RANGE range;
     const double mapScaleX = p.maps ? double(p.maps[0].width) / source_width : 0;
     const double mapScaleY = p.maps ? double(p.maps[0].height) / source_height : 0;
+    // The target is always made with three channels.
+    if (channels != 3 || (source_channels != 3 && source_channels != 4)) return false;
+    ConvertRawRowFunction* row = source_channels == 3 ? PickConvertRawRow<3>() : PickConvertRawRow<4>();
     for (int y = rect->top; y < rect->bottom; ++y) {
         const uint16_t* in = reinterpret_cast<const uint16_t*>(source_pixels + int64_t(y) * source_stride);
         uint16_t* out = reinterpret_cast<uint16_t*>(pixels + int64_t(y) * stride);
         const double my = (y + 0.5) * mapScaleY - 0.5;
-        if (source_channels == 3) {
-            ConvertRawRow<3>(p, in, out, channels, rect->left, rect->right, mapScaleX, my, range);
-        } else {
-            ConvertRawRow<4>(p, in, out, channels, rect->left, rect->right, mapScaleX, my, range);
-        }
+        row(p, in, out, rect->left, rect->right, mapScaleX, my, range);
     }
     p.band_lo[band - 1] = uint16_t(range.lo);
     p.band_hi[band - 1] = uint16_t(range.hi);
@@ -360,6 +410,12 @@ bool ConvertRawToWorkingImage(CImageDataInfo& target, RAW_TONE_DATA& tone, const
                               const RAW_COLOR_INFO& color, const CImageDataInfo& preview,
                               const ColorProfile::Profile& previewProfile, ProgressCallback progress) {
     if (!raw.IsValid(true) || (raw.channels != 3 && raw.channels != 4) || raw.bytes_per_channel != 2) return false;
+    if (&target == &raw && raw.channels != 3) {
+        CImageDataInfo converted;
+        if (!ConvertRawToWorkingImage(converted, tone, raw, color, preview, previewProfile, progress)) return false;
+        target.Swap(converted);
+        return true;
+    }
     RAW_CONVERSION p;
     p.channels = raw.channels;
     const int c = p.channels;
@@ -432,6 +488,8 @@ bool ConvertRawToWorkingImage(CImageDataInfo& target, RAW_TONE_DATA& tone, const
     if (progress) progress(2, 4);
 
     if (!BuildRgbCam(color, p)) return false;
+    // Made already when it is the raw image itself: each output pixel needs only its own
+    // raw pixel once the maps are made, so the rows are converted in place.
     if (!target.Create(raw.width, raw.height, 3, 2)) return false;
     if (!ParallelRowsPair16From16(ConvertRawRows, false, raw.width, raw.height, 3, target.stride, target.GetPixels(),
                                   raw.width, raw.height, c, raw.stride, raw.GetPixels(), 0, 0, &p, nullptr, 0, 0,

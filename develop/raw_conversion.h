@@ -27,6 +27,8 @@ namespace ImageProcess {
 // (3, 4). False for a raw image of another format, a camera matrix whose first row is
 // zero or that cannot be inverted, multipliers that are not all positive and finite,
 // and when a step fails (the target and the tone state may then be partly written).
+// `target` may be `raw` itself, which then saves a second image of its size with three
+// channels.
 bool ConvertRawToWorkingImage(CImageDataInfo& target, RAW_TONE_DATA& tone, const CImageDataInfo& raw,
                               const RAW_COLOR_INFO& color, const CImageDataInfo& preview,
                               const ColorProfile::Profile& previewProfile, ProgressCallback progress);

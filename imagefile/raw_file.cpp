@@ -107,14 +107,18 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawFile(IMAGE_FILE_DATA& record, CImageDataInfo& i
 }
 
 ERR_CODE IMAGE_FILE_DATA::LoadRawImage(IMAGE_FILE_DATA& record, CImageDataInfo& image, const wchar_t* path) {
-    CImageDataInfo raw;
-    if (const ERR_CODE code = LoadRawFile(record, raw, path)) return code;
+    // The decoded raw image becomes the working image where it lies.
+    if (const ERR_CODE code = LoadRawFile(record, image, path)) {
+        image.Empty();
+        return code;
+    }
     RAW_TONE_DATA tone;
     RAW_COLOR_INFO color;
     std::copy(record.wbMultipliers, record.wbMultipliers + 4, color.multipliers);
     std::copy(record.camToXyz, record.camToXyz + 12, color.camera);
-    if (!ImageProcess::ConvertRawToWorkingImage(image, tone, raw, color, record.preview, record.previewProfile,
+    if (!ImageProcess::ConvertRawToWorkingImage(image, tone, image, color, record.preview, record.previewProfile,
                                                 nullptr)) {
+        image.Empty();
         return ERR_FORMAT_NOT_SUPPORTED;
     }
     ImageProcess::TONE_LUT_PAIR tables{tone.tone_lut_f->data, tone.display_lut->data};

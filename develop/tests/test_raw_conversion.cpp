@@ -9,9 +9,11 @@
 
 #include "develop/develop_math.h"
 #include "develop/raw_conversion.h"
+#include "develop/raw_conversion_rows.h"
 #include "develop_test_env.h"
 #include "develop_test_util.h"
 #include "imageprocess/builtin_profiles.h"
+#include "imageprocess/cpu_features.h"
 #include "utils/matrix.h"
 
 using develop_test::Pixel16;
@@ -72,6 +74,21 @@ protected:
                  const CImageDataInfo& preview = CImageDataInfo()) {
         return ConvertRawToWorkingImage(target_, tone_, raw, color, preview, previewProfile_, nullptr);
     }
+    // What a conversion gave: its pixels and the tone state it measured.
+    struct Kept {
+        CImageDataInfo pixels;
+        float black = 0, white = 0, exposure = 0;
+    };
+    void Keep(Kept& kept) const {
+        kept.pixels.CopyFrom(target_);
+        kept.black = tone_.black, kept.white = tone_.white, kept.exposure = tone_.tone_exposure;
+    }
+    static void ExpectSame(const CImageDataInfo& image, const RAW_TONE_DATA& tone, const Kept& kept) {
+        EXPECT_TRUE(developtest::SamePixels(image, kept.pixels));
+        EXPECT_EQ(tone.black, kept.black);
+        EXPECT_EQ(tone.white, kept.white);
+        EXPECT_EQ(tone.tone_exposure, kept.exposure);
+    }
     CImageDataInfo target_;
     RAW_TONE_DATA tone_;
     ColorProfile::Profile previewProfile_;
@@ -103,17 +120,22 @@ TEST_F(RawConversionTest, UnclippedImageIsMatrixTimesBalancedValues) {
     EXPECT_NEAR(tone_.white, (3000 + 37 * 39 + 11 * 29) * 1.5 / 65535, 1.5 / 65535);
 }
 
-// Multipliers (2, 1, 1.5) with the first channel reaching 65535: headroom t = 2, so the
-// balance becomes (1, 0.5, 0.75) and, without a preview, the exposure 1 stop.
+// Multipliers (2, 1, 1.5) with the first channel reaching 65535 in one pixel: headroom
+// t = 2, so the balance becomes (1, 0.5, 0.75) and, without a preview, the exposure 1
+// stop. The pixel is found wherever it lies: first, amid the row, or among the last
+// samples of a row that are not a whole vector.
 TEST_F(RawConversionTest, HeadroomHalvesTheBalanceAndAddsAStop) {
-    CImageDataInfo raw;
-    Raw(raw, 32, 32, [](int x, int y, int) { return x == 31 && y == 31 ? 65535 : 1000; });
-    ASSERT_TRUE(Convert(raw, RommCamera(2.0, 1.0, 1.5)));
-    EXPECT_EQ(tone_.tone_exposure, 1.0f);
-    const auto dark = Rgb(target_, 3, 3);
-    EXPECT_NEAR(dark[0], 1000, 1);
-    EXPECT_NEAR(dark[1], 500, 1);
-    EXPECT_NEAR(dark[2], 750, 1);
+    for (const auto& [bx, by] : {std::pair{0, 0}, std::pair{17, 9}, std::pair{36, 31}}) {
+        SCOPED_TRACE(testing::Message() << bx << "," << by);
+        CImageDataInfo raw;
+        Raw(raw, 37, 32, [&](int x, int y, int) { return x == bx && y == by ? 65535 : 1000; });
+        ASSERT_TRUE(Convert(raw, RommCamera(2.0, 1.0, 1.5)));
+        EXPECT_EQ(tone_.tone_exposure, 1.0f);
+        const auto dark = Rgb(target_, 3, 3);
+        EXPECT_NEAR(dark[0], 1000, 1);
+        EXPECT_NEAR(dark[1], 500, 1);
+        EXPECT_NEAR(dark[2], 750, 1);
+    }
 }
 
 TEST_F(RawConversionTest, NeutralStaysNeutral) {
@@ -194,6 +216,27 @@ TEST_F(RawConversionTest, AClippedChannelStaysClipped) {
         }
 }
 
+// A clipped sky at the top whose hue shifts along the row, so that neighbouring map cells
+// differ (to be rebuilt, and bright enough to be neutralised), over a textured ground, 3
+// or 4 channels; 203 pixels across leaves rows that are not a whole number of vector
+// groups.
+void SkyRaw(CImageDataInfo& raw, int channels) {
+    Raw(raw, 203, 131, [](int x, int y, int c) {
+        const double sky = y < 40 ? 0.6 + 1.2 * x / 202.0 : 0.1 + 0.3 * ((x * 7 + y * 3 + c * 5) % 50) / 50.0;
+        return int(std::min(1.0, sky * (1 + 0.1 * c * (1 + std::sin(x * 0.3)))) * 65535);
+    }, channels);
+}
+
+// The sRGB camera with a fourth channel like green.
+RAW_COLOR_INFO FourChannelCamera() {
+    RAW_COLOR_INFO color = SrgbCamera(2.0, 1.0, 1.5);
+    color.camera[9] = color.camera[3] * 0.9;
+    color.camera[10] = color.camera[4] * 1.1;
+    color.camera[11] = color.camera[5];
+    color.multipliers[3] = 1.2;
+    return color;
+}
+
 // The ratio maps and the conversion are split into bands; no cell, pixel or output range
 // may depend on how many. The clipped sky lies at the top, where bands of rows would
 // give it to one band only.
@@ -201,30 +244,128 @@ TEST_F(RawConversionTest, AnyBandCountGivesTheSameBits) {
     for (int channels : {3, 4}) {
         SCOPED_TRACE(channels);
         CImageDataInfo raw;
-        Raw(raw, 203, 131, [](int x, int y, int c) {
-            const double sky = y < 40 ? 0.6 + 1.2 * x / 202.0 : 0.1 + 0.3 * ((x * 7 + y * 3 + c * 5) % 50) / 50.0;
-            return int(std::min(1.0, sky * (1 + 0.2 * c)) * 65535);
-        }, channels);
-        RAW_COLOR_INFO color = SrgbCamera(2.0, 1.0, 1.5);
-        color.camera[9] = color.camera[3] * 0.9;
-        color.camera[10] = color.camera[4] * 1.1;
-        color.camera[11] = color.camera[5];
-        color.multipliers[3] = 1.2;
-        CImageDataInfo reference;
-        float black = 0, white = 0, exposure = 0;
+        SkyRaw(raw, channels);
+        const RAW_COLOR_INFO color = FourChannelCamera();
+        Kept reference;
         for (int processors : {1, 2, 5, 16}) {
             SCOPED_TRACE(processors);
             platform::SetProcessorCountOverride(processors);
             ASSERT_TRUE(Convert(raw, color));
             if (processors == 1) {
-                reference.CopyFrom(target_);
-                black = tone_.black, white = tone_.white, exposure = tone_.tone_exposure;
-                continue;
+                Keep(reference);
+            } else {
+                ExpectSame(target_, tone_, reference);
             }
-            EXPECT_TRUE(developtest::SamePixels(target_, reference));
-            EXPECT_EQ(tone_.black, black);
-            EXPECT_EQ(tone_.white, white);
-            EXPECT_EQ(tone_.tone_exposure, exposure);
+        }
+    }
+}
+
+// The raw image converted where it lies (three channels) or through an image of its own
+// (four) gives what a separate target gets.
+TEST_F(RawConversionTest, ConvertsInPlace) {
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        CImageDataInfo raw;
+        SkyRaw(raw, channels);
+        const RAW_COLOR_INFO color = FourChannelCamera();
+        ASSERT_TRUE(Convert(raw, color));
+        Kept separate;
+        Keep(separate);
+        const unsigned char* const rawPixels = raw.GetPixels();
+        RAW_TONE_DATA tone;
+        ASSERT_TRUE(ConvertRawToWorkingImage(raw, tone, raw, color, CImageDataInfo(), previewProfile_, nullptr));
+        ASSERT_EQ(raw.channels, 3);
+        EXPECT_EQ(raw.GetPixels() == rawPixels, channels == 3);
+        ExpectSame(raw, tone, separate);
+    }
+}
+
+// The vector kernel against the scalar reference, one pixel at a time: every pixel and
+// the measured tone state have the same bits, with and without clipping, with saturated
+// colours the matrix takes below black and past white, and with four channels.
+TEST_F(RawConversionTest, EveryInstructionSetGivesTheSameBits) {
+    if (!HasCpuFeature(CPU_FEATURE_AVX2)) GTEST_SKIP() << "no AVX2";
+    CImageDataInfo sky3, sky4, dim, saturated;
+    SkyRaw(sky3, 3);
+    SkyRaw(sky4, 4);
+    Raw(dim, 203, 17, [](int x, int y, int c) { return 300 + 97 * x + 13 * y + 700 * c; });
+    Raw(saturated, 203, 64, [](int x, int y, int c) {
+        return c == (x + y) % 3 ? 20000 + 220 * x : (x * 31 + y * 17 + c * 7) % 400;
+    });
+    const struct {
+        const char* name;
+        const CImageDataInfo* raw;
+        RAW_COLOR_INFO color;
+    } cases[] = {
+        {"clipped sky", &sky3, SrgbCamera(2.0, 1.0, 1.5)},
+        {"clipped sky, four channels", &sky4, FourChannelCamera()},
+        {"nothing clipped", &dim, SrgbCamera(2.0, 1.0, 1.5)},
+        {"saturated colours", &saturated, SrgbCamera(1.3, 1.0, 2.2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetCpuFeatureOverride(0);
+        const bool converted = Convert(*c.raw, c.color);
+        ClearCpuFeatureOverride();
+        ASSERT_TRUE(converted);
+        Kept reference;
+        Keep(reference);
+        ASSERT_TRUE(Convert(*c.raw, c.color));
+        ExpectSame(target_, tone_, reference);
+    }
+}
+
+// Each ratio-map cell sums, over its pixels in order, channel k over channel j wherever j
+// lies from 52429 to 65534 and k is not clipped: checked one sample at a time against
+// scattered samples near clipping (the scan passes over runs without any), in rows whose
+// pixels straddle the scan's groups of eight samples.
+TEST_F(RawConversionTest, RatioMapsCountEverySampleNearClipping) {
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        const int width = 97, height = 61, mapWidth = 9, mapHeight = 5;
+        uint32_t seed = 11;
+        CImageDataInfo raw;
+        Raw(raw, width, height, [&](int, int, int) {
+            seed = seed * 1664525u + 1013904223u;
+            const int pick = int(seed >> 24);
+            return pick < 20 ? 52429 + int(seed >> 8) % 13106 : pick < 26 ? 65535 : pick < 30 ? 52428 : 30000 + pick;
+        }, channels);
+        RAW_CONVERSION p;
+        p.channels = channels;
+        p.min_samples = 2;
+        CImageDataInfo maps[4];
+        for (int j = 0; j < channels; ++j) ASSERT_TRUE(maps[j].Create(mapWidth, mapHeight, channels, 4));
+        p.unfilled = maps;
+        const IntRect all{0, 0, mapWidth, mapHeight};
+        ASSERT_TRUE(RatioMapRows(1, &all, mapWidth, mapHeight, channels, 4, maps[0].stride, maps[0].GetPixels(),
+                                 width, height, channels, 2, raw.stride, raw.GetPixels(), 0, 0, &p, nullptr, 0, 0,
+                                 nullptr));
+        const double ch = double(height) / mapHeight, cw = double(width) / mapWidth;
+        auto nearest = [](double v) { return int(std::nearbyint(v)); };
+        for (int l = 0; l < mapHeight; ++l) {
+            for (int i = 0; i < mapWidth; ++i) {
+                double sum[4][4] = {}, count[4][4] = {};
+                for (int y = nearest(l * ch); y < std::min(height - 1, nearest((l + 1) * ch)); ++y) {
+                    for (int x = nearest(i * cw); x < std::min(width - 1, nearest((i + 1) * cw)); ++x) {
+                        const uint16_t* px = Pixel16(raw, x, y);
+                        for (int j = 0; j < channels; ++j) {
+                            if (px[j] < 52429 || px[j] == 65535) continue;
+                            for (int k = 0; k < channels; ++k) {
+                                if (k == j || px[k] == 65535) continue;
+                                count[j][k] += 1;
+                                sum[j][k] += double(px[k]) / px[j];
+                            }
+                        }
+                    }
+                }
+                for (int j = 0; j < channels; ++j) {
+                    const float* cell = reinterpret_cast<const float*>(maps[j].GetPixelPtr(i, l));
+                    for (int k = 0; k < channels; ++k) {
+                        const float expected = k == j ? 1.0f : count[j][k] < 2 ? -1.0f : float(sum[j][k] / count[j][k]);
+                        ASSERT_EQ(cell[k], expected) << i << "," << l << " " << j << "/" << k;
+                    }
+                }
+            }
         }
     }
 }

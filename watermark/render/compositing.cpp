@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -172,13 +173,18 @@ bool WFCompositeImage(CImageDataInfo& target, const CImageDataInfo& source, int 
     });
 }
 
-bool WFFillColorMasked(CImageDataInfo& target, uint32_t color, const CImageDataInfo& mask, int x, int y,
-                       double opacity) {
+namespace {
+
+// WFFillColorMasked within the target rectangle [cx0, cx1) x [cy0, cy1).
+bool FillMaskedIn(CImageDataInfo& target, uint32_t color, const CImageDataInfo& mask, int x, int y, double opacity,
+                  int cx0, int cy0, int cx1, int cy1) {
     if (!Colour(target) || !mask.IsValid(true) || mask.bytes_per_channel != 1) return false;
     if (!(opacity > 0)) return true;
     const unsigned o = unsigned(std::lrint(std::min(opacity, 1.0) * 256));
     int x0, y0, x1, y1;
     if (!Clip(target, x, y, mask.width, mask.height, x0, y0, x1, y1)) return true;
+    x0 = std::max(x0, cx0), y0 = std::max(y0, cy0), x1 = std::min(x1, cx1), y1 = std::min(y1, cy1);
+    if (x0 >= x1 || y0 >= y1) return true;
     const int tc = target.channels, mc = mask.channels;
     const bool deep = target.bytes_per_channel == 2;
     return ForRows(target, x0, y0, x1 - x0, y1 - y0, [&](int r0, int r1) {
@@ -198,6 +204,65 @@ bool WFFillColorMasked(CImageDataInfo& target, uint32_t color, const CImageDataI
                         tp[c] = (unsigned char)((tp[c] * (255 - h) + v * h + 127) / 255);
                     }
                 }
+            }
+        }
+    });
+}
+
+}  // namespace
+
+bool WFFillColorMasked(CImageDataInfo& target, uint32_t color, const CImageDataInfo& mask, int x, int y,
+                       double opacity) {
+    return FillMaskedIn(target, color, mask, x, y, opacity, 0, 0, target.width, target.height);
+}
+
+bool WFFillColorMaskedAround(CImageDataInfo& target, uint32_t color, const CImageDataInfo& mask, int x, int y,
+                             double opacity, const int hole[4]) {
+    const int W = target.width, H = target.height;
+    const int hx0 = std::clamp(hole[0], 0, W), hy0 = std::clamp(hole[1], 0, H);
+    const int hx1 = int(std::clamp<long long>((long long)hole[0] + std::max(hole[2], 0), hx0, W));
+    const int hy1 = int(std::clamp<long long>((long long)hole[1] + std::max(hole[3], 0), hy0, H));
+    // Above, below, then left and right of the hole.
+    return FillMaskedIn(target, color, mask, x, y, opacity, 0, 0, W, hy0) &&
+           FillMaskedIn(target, color, mask, x, y, opacity, 0, hy1, W, H) &&
+           FillMaskedIn(target, color, mask, x, y, opacity, 0, hy0, hx0, hy1) &&
+           FillMaskedIn(target, color, mask, x, y, opacity, hx1, hy0, W, hy1);
+}
+
+bool WFFillOpaque(CImageDataInfo& target, uint32_t color) {
+    if (!Usable(target)) return false;
+    const int n = target.channels, bytes = target.bytes_per_channel;
+    const unsigned v[4] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 255};
+    // One row made once, then copied into every row.
+    std::vector<unsigned char> row(size_t(target.width) * n * bytes);
+    for (size_t i = 0, k = 0; i < row.size(); i += bytes, k = (k + 1) % n) {
+        const unsigned value = v[std::min<size_t>(k, 3)];
+        if (bytes == 2) {
+            const uint16_t wide = uint16_t(value * 257);
+            std::memcpy(&row[i], &wide, 2);
+        } else {
+            row[i] = (unsigned char)value;
+        }
+    }
+    return ForRows(target, 0, 0, target.width, target.height, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) std::memcpy(target.GetPixelPtr(0, y), row.data(), row.size());
+    });
+}
+
+bool WFFirstChannel(const CImageDataInfo& source, CImageDataInfo& channel) {
+    if (!Usable(source) || !channel.Create(source.width, source.height, 1, source.bytes_per_channel)) return false;
+    const int n = source.channels;
+    const bool deep = source.bytes_per_channel == 2;
+    return ForRows(channel, 0, 0, channel.width, channel.height, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            const unsigned char* s = source.GetPixelPtr(0, y);
+            unsigned char* d = channel.GetPixelPtr(0, y);
+            if (deep) {
+                const uint16_t* s16 = reinterpret_cast<const uint16_t*>(s);
+                uint16_t* d16 = reinterpret_cast<uint16_t*>(d);
+                for (int x = 0; x < channel.width; ++x) d16[x] = s16[size_t(x) * n];
+            } else {
+                for (int x = 0; x < channel.width; ++x) d[x] = s[size_t(x) * n];
             }
         }
     });

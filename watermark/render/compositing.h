@@ -34,6 +34,9 @@ bool WFCompositeImage(CImageDataInfo& target, const CImageDataInfo& source, int 
 // channels or a mask that is not 8-bit; opacity is clamped to 0..1 (NaN: nothing).
 bool WFFillColorMasked(CImageDataInfo& target, uint32_t color, const CImageDataInfo& mask, int x, int y,
                        double opacity);
+// The same, leaving the target's pixels inside `hole` (x, y, w, h) as they are.
+bool WFFillColorMaskedAround(CImageDataInfo& target, uint32_t color, const CImageDataInfo& mask, int x, int y,
+                             double opacity, const int hole[4]);
 // Every layer pixel (i, j) becomes the blend of backdrop pixel (x + i, y + j) and itself;
 // the layer's alpha stays. Mode 0 or outside 1..7: true, nothing read. False for
 // images of fewer than 3 channels or a backdrop that does not cover the layer's area.
@@ -45,6 +48,11 @@ bool WFCopyAlpha(CImageDataInfo& target, const CImageDataInfo& source, int tx, i
 // The first channel of a mask of the same size and depth becomes the target's alpha
 // (4-channel targets only).
 bool WFAlphaFromMask(CImageDataInfo& target, const CImageDataInfo& mask);
+// Every pixel of an 8- or 16-bit image set to the opaque colour (its blue, green, red;
+// the 4th channel full).
+bool WFFillOpaque(CImageDataInfo& target, uint32_t color);
+// The first channel of an 8- or 16-bit image as a new 1-channel image.
+bool WFFirstChannel(const CImageDataInfo& source, CImageDataInfo& channel);
 // Every pixel of an 8-bit image moved towards the colour by the colour's alpha.
 bool WFFillRect8(CImageDataInfo& target, uint32_t color);
 

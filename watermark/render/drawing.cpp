@@ -18,12 +18,17 @@ using namespace Gdiplus;
 namespace {
 
 constexpr float kNoInk = 1.0f / 8388608.0f;  // 2^-23
+// The least blur radius a reduced shadow mask is blurred with: wide enough for the
+// enlarged mask to stay within 5 levels of 255 of the full-size blur (the recursive
+// blur is a little wider at small radii).
+constexpr double kShadowSmallRadius = 16;
 
 Color Opaque(uint32_t argb) { return Color(argb | 0xFF000000u); }
 
-// A w x h coverage mask: the path, moved by (dx, dy) and grown by `growth`, white on black.
+// A w x h coverage mask: the path, moved by (dx, dy), grown by `growth` and then scaled
+// by `scale`, white on black.
 bool ShapeMask(CImageDataInfo& mask, int w, int h, const GraphicsPath& path, int quality, float dx, float dy,
-               int growth) {
+               int growth, float scale = 1) {
     if (!mask.Create(w, h, 3, 1)) return false;
     auto bitmap = WFBitmapOver(mask);
     if (!bitmap) return false;
@@ -31,6 +36,7 @@ bool ShapeMask(CImageDataInfo& mask, int w, int h, const GraphicsPath& path, int
     WFSetRenderQuality(g, quality);
     g.Clear(Color(255, 0, 0, 0));
     g.SetPixelOffsetMode(PixelOffsetModeHalf);
+    if (scale != 1) g.ScaleTransform(scale, scale);
     g.TranslateTransform(dx, dy);
     SolidBrush white(Color(255, 255, 255, 255));
     g.FillPath(&white, &path);
@@ -285,14 +291,7 @@ bool WFRenderPhotoOutline(CImageDataInfo& target, const ImageProcess::ColorProfi
 bool WFBlurShadowMask(CImageDataInfo& mask, double radius, int quality) {
     if (!(radius > 0)) return true;
     const long long pixels = (long long)mask.width * mask.height;
-    if (quality > 0 || pixels <= 1024) {
-        CImageDataInfo blurred;
-        if (!blurred.Create(mask.width, mask.height, mask.channels, mask.bytes_per_channel) ||
-            !ImageProcess::GaussianBlur(mask, blurred, 0, 0, radius, nullptr))
-            return false;
-        mask.Swap(blurred);
-        return true;
-    }
+    if (quality > 0 || pixels <= 1024) return ImageProcess::GaussianBlur(mask, mask, 0, 0, radius, nullptr);
     CImageDataInfo small, blurred, back;
     const int sw = int(std::ceil(mask.width * 0.25)), sh = int(std::ceil(mask.height * 0.25));
     if (!ImageProcess::ResizeImage(mask, small, sw, sh, ImageProcess::RESIZE_NEAREST, nullptr) ||
@@ -304,8 +303,15 @@ bool WFBlurShadowMask(CImageDataInfo& mask, double radius, int quality) {
     return true;
 }
 
+int WFShadowReduction(double radius, int quality) {
+    if (quality <= 0) return 1;
+    int k = 1;
+    while (k < 8 && radius / (2 * k) >= kShadowSmallRadius) k *= 2;
+    return k;
+}
+
 bool WFRenderShadowMask(int position[2], CImageDataInfo& mask, const GraphicsPath& path, const SHADOW_PARAMS& shadow,
-                        double a, int quality, int growth) {
+                        double a, int quality, int growth, int reduction) {
     const double t = shadow.angle * M_PI / 180, f = a * shadow.offset, r = a * shadow.radius;
     const int dx = int(std::lrint(std::cos(t) * f)), dy = int(std::lrint(std::sin(t) * f));
     const int m = int(std::ceil(r));
@@ -316,15 +322,32 @@ bool WFRenderShadowMask(int position[2], CImageDataInfo& mask, const GraphicsPat
     if (growth > 0) bx -= growth, by -= growth, bw += 2 * growth, bh += 2 * growth;
     position[0] = bx + dx - m;
     position[1] = by + dy - m;
-    return ShapeMask(mask, bw + 2 * m, bh + 2 * m, path, quality, float(m - bx), float(m - by), growth) &&
-           (m <= 0 || WFBlurShadowMask(mask, r, quality));
+    const int k = m > 0 ? std::max(1, reduction) : 1;
+    // Only the first channel is read: the others are not blurred. A wide blur is made at
+    // 1/k of the size and enlarged: the mask may then reach k - 1 pixels further right
+    // and down, where it is all but 0.
+    const int w = (bw + 2 * m + k - 1) / k, h = (bh + 2 * m + k - 1) / k;
+    CImageDataInfo small;
+    {
+        CImageDataInfo drawn;
+        if (!ShapeMask(drawn, w, h, path, quality, float(m - bx), float(m - by), growth, 1.0f / float(k)) ||
+            !WFFirstChannel(drawn, k == 1 ? mask : small))
+            return false;
+    }
+    if (k == 1) return m <= 0 || WFBlurShadowMask(mask, r, quality);
+    return WFBlurShadowMask(small, r / k, quality) &&
+           ImageProcess::ResizeImage(small, mask, w * k, h * k, ImageProcess::RESIZE_BILINEAR, nullptr);
+}
+
+bool WFScalePhoto(CImageDataInfo& scaled, const CImageDataInfo& photo, const WF_RECT& rect, int quality) {
+    const int mode = quality <= 0 ? ImageProcess::RESIZE_NEAREST
+                                  : quality == 1 ? ImageProcess::RESIZE_AUTO : ImageProcess::RESIZE_LANCZOS3;
+    return ImageProcess::ResizeImage(photo, scaled, rect.w, rect.h, mode, nullptr);
 }
 
 bool WFRenderPhotoAndMask(CImageDataInfo& scaled, CImageDataInfo& mask, const CImageDataInfo& photo, const WF_RECT& rect,
                           const GraphicsPath& path, int quality) {
-    const int mode = quality <= 0 ? ImageProcess::RESIZE_NEAREST
-                                  : quality == 1 ? ImageProcess::RESIZE_AUTO : ImageProcess::RESIZE_LANCZOS3;
-    return ImageProcess::ResizeImage(photo, scaled, rect.w, rect.h, mode, nullptr) &&
+    return WFScalePhoto(scaled, photo, rect, quality) &&
            ShapeMask(mask, rect.w, rect.h, path, quality, float(-rect.x), float(-rect.y), 0);
 }
 

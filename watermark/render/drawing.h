@@ -41,9 +41,16 @@ bool WFRenderSimpleFrame(CImageDataInfo& target, const ImageProcess::ColorProfil
 bool WFRenderPhotoOutline(CImageDataInfo& target, const ImageProcess::ColorProfile::Profile* profile,
                           const FRAME_LAYOUT& layout, const FRAME_PARAMS& params, int quality);
 // Makes the blurred coverage mask of the path's shadow (grown by `growth` on every
-// side); false when a buffer cannot be made. `position` receives its top-left corner.
+// side), one channel; false when a buffer cannot be made. `position` receives its
+// top-left corner. The mask is drawn and blurred at 1/reduction of the size (1, 2, 4 or
+// 8; see WFShadowReduction) and enlarged bilinearly.
 bool WFRenderShadowMask(int position[2], CImageDataInfo& mask, const Gdiplus::GraphicsPath& path,
-                        const SHADOW_PARAMS& shadow, double length, int quality, int growth);
+                        const SHADOW_PARAMS& shadow, double length, int quality, int growth, int reduction);
+// The reduction for a shadow blurred by `radius`: 1 in draft quality or for narrow blurs,
+// else the largest of 2, 4, 8 that keeps the reduced radius at 16 or more.
+int WFShadowReduction(double radius, int quality);
+// The photo resized to the rectangle's size with the quality's filter.
+bool WFScalePhoto(CImageDataInfo& scaled, const CImageDataInfo& photo, const WF_RECT& rect, int quality);
 bool WFRenderPhotoAndMask(CImageDataInfo& scaled, CImageDataInfo& mask, const CImageDataInfo& photo,
                           const WF_RECT& rect, const Gdiplus::GraphicsPath& path, int quality);
 // Blurs a shadow mask in place by `radius`: fully, or in draft quality for masks of more

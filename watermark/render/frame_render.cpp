@@ -1,7 +1,9 @@
 #include "watermark/render/frame_render.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "imageprocess/copy_blend.h"
 #include "imageprocess/resize.h"
 #include "watermark/render/compositing.h"
 #include "watermark/render/drawing.h"
@@ -15,56 +17,59 @@ namespace {
 
 bool In(double v, double lo, double hi) { return v >= lo && v <= hi; }
 
-// A new output holds no defined pixels: it starts as the frame's colour, fully opaque,
-// so that an alpha channel and the parts a translucent photo lets through are defined.
-void Prime(CImageDataInfo& output, uint32_t color) {
-    const int n = output.channels;
-    const bool deep = output.bytes_per_channel == 2;
-    const unsigned v[4] = {color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, 255};
-    for (int y = 0; y < output.height; ++y) {
-        unsigned char* p = output.GetPixelPtr(0, y);
-        for (int x = 0; x < output.width; ++x)
-            for (int c = 0; c < n; ++c, p += deep ? 2 : 1) {
-                if (deep) *reinterpret_cast<uint16_t*>(p) = uint16_t(v[c] * 257);
-                else *p = (unsigned char)v[c];
-            }
-    }
+// A rectangle on whole pixels covers them fully, so the photo's mask would be all or
+// nothing: an opaque photo is then copied, not blended.
+bool OpaqueRectangle(const CImageDataInfo& photo, const FRAME_LAYOUT& l, const FRAME_PARAMS& p) {
+    if (photo.channels != 3) return false;
+    if (p.type != 0) return true;
+    return (p.photo_shape == 0 || p.photo_shape == 1) && int(std::ceil(std::max(0, l.short_side - 2) * p.roundness)) == 0;
+}
+
+// The part of the output an opaque rectangular photo replaces: its rectangle within the shape.
+void Covered(const FRAME_LAYOUT& l, int hole[4]) {
+    const int x0 = std::max(l.photo.x, l.shape.x), y0 = std::max(l.photo.y, l.shape.y);
+    const int x1 = std::min(l.photo.x + l.photo.w, l.shape.x + l.shape.w);
+    const int y1 = std::min(l.photo.y + l.photo.h, l.shape.y + l.shape.h);
+    hole[0] = x0, hole[1] = y0, hole[2] = std::max(0, x1 - x0), hole[3] = std::max(0, y1 - y0);
 }
 
 // The shadow of the photo's shape, widened by the photo outline.
-bool Shadow(CImageDataInfo& output, const GraphicsPath& shape, const FRAME_LAYOUT& l, const FRAME_PARAMS& p,
-            const ImageProcess::ColorProfile::Profile* profile, int quality) {
+// What the photo drawn later replaces is left out.
+bool Shadow(CImageDataInfo& output, const CImageDataInfo& photo, const GraphicsPath& shape, const FRAME_LAYOUT& l,
+            const FRAME_PARAMS& p, const ImageProcess::ColorProfile::Profile* profile, int quality) {
     CImageDataInfo mask;
     int position[2];
-    if (!WFRenderShadowMask(position, mask, shape, p.shadow, l.short_side, quality, l.photo_outline)) return false;
-    return WFFillColorMasked(output, WFColorToProfile(p.shadow.color, profile), mask, position[0], position[1],
-                             p.shadow.opacity);
+    const int reduction = WFShadowReduction(l.short_side * p.shadow.radius, quality);
+    if (!WFRenderShadowMask(position, mask, shape, p.shadow, l.short_side, quality, l.photo_outline, reduction))
+        return false;
+    int hole[4] = {0, 0, 0, 0};
+    if (OpaqueRectangle(photo, l, p)) Covered(l, hole);
+    return WFFillColorMaskedAround(output, WFColorToProfile(p.shadow.color, profile), mask, position[0], position[1],
+                                   p.shadow.opacity, hole);
 }
 
 bool Photo(CImageDataInfo& output, const CImageDataInfo& photo, const GraphicsPath& shape, const FRAME_LAYOUT& l,
-           int quality) {
-    CImageDataInfo scaled, mask;
-    return WFRenderPhotoAndMask(scaled, mask, photo, l.photo, shape, quality) &&
-           WFCompositeImage(output, scaled, l.photo.x, l.photo.y, &mask, 1.0);
+           const FRAME_PARAMS& p, int quality) {
+    if (!OpaqueRectangle(photo, l, p)) {
+        CImageDataInfo scaled, mask;
+        return WFRenderPhotoAndMask(scaled, mask, photo, l.photo, shape, quality) &&
+               WFCompositeImage(output, scaled, l.photo.x, l.photo.y, &mask, 1.0);
+    }
+    int hole[4];
+    Covered(l, hole);
+    if (hole[2] <= 0 || hole[3] <= 0) return true;
+    const int sx = hole[0] - l.photo.x, sy = hole[1] - l.photo.y;
+    if (photo.width == l.photo.w && photo.height == l.photo.h)
+        return ImageProcess::CopyImageRect(photo, output, hole[0], hole[1], sx, sy, hole[2], hole[3]);
+    CImageDataInfo scaled;
+    return WFScalePhoto(scaled, photo, l.photo, quality) &&
+           ImageProcess::CopyImageRect(scaled, output, hole[0], hole[1], sx, sy, hole[2], hole[3]);
 }
 
 bool Picture(CImageDataInfo& output, const CImageDataInfo& picture, int mode) {
     CImageDataInfo scaled;
     return ImageProcess::ResizeImage(picture, scaled, output.width, output.height, mode, nullptr) &&
            WFCompositeImage(output, scaled, 0, 0, nullptr, 1.0);
-}
-
-bool Background(CImageDataInfo& output, uint32_t color, int quality) {
-    CImageDataInfo fill;
-    if (!fill.Create(output.width, output.height, 3, 1)) return false;
-    auto bitmap = WFBitmapOver(fill);
-    if (!bitmap) return false;
-    {
-        Graphics g(bitmap.get());
-        WFSetRenderQuality(g, quality);
-        g.Clear(Color(color | 0xFF000000u));
-    }
-    return WFCompositeImage(output, fill, 0, 0, nullptr, 1.0);
 }
 
 }  // namespace
@@ -91,7 +96,9 @@ bool WFRenderFrame(FRAME_LAYOUT* layout_out, CImageDataInfo& output, const CImag
     WFComputeFrameLayout(l, photo.width, photo.height, p, cache, profile, limit);
     if (layout_out) *layout_out = l;
     if (!output.Create(l.width, l.height, photo.channels, photo.bytes_per_channel)) return false;
-    Prime(output, WFColorToProfile(p.type == 0 ? p.color : p.bkg_color, profile));
+    // A new output holds no defined pixels: it starts as the frame's colour, fully opaque,
+    // so that an alpha channel and the parts a translucent photo lets through are defined.
+    if (!WFFillOpaque(output, WFColorToProfile(p.type == 0 ? p.color : p.bkg_color, profile))) return false;
     auto report = [&](int step) {
         if (progress) progress(step, 5);
     };
@@ -102,35 +109,36 @@ bool WFRenderFrame(FRAME_LAYOUT* layout_out, CImageDataInfo& output, const CImag
         const bool visible = l.left > 0 || l.top > 0 || l.right > 0 || l.bottom > 0 || p.photo_shape >= 2 ||
                              p.roundness > 0;
         report(1);
-        if (visible) {
+        // Without an outline the frame is its colour alone, which the output already has.
+        if (visible && l.outline_width > 0) {
             CImageDataInfo frame;
             ok = WFRenderSimpleFrame(frame, profile, l, p, quality) && WFCompositeImage(output, frame, 0, 0, nullptr, 1.0);
         }
         report(2);
-        if (ok && visible && p.shadow_enable && p.shadow.opacity > 0) ok = Shadow(output, shape, l, p, profile, quality);
+        if (ok && visible && p.shadow_enable && p.shadow.opacity > 0) ok = Shadow(output, photo, shape, l, p, profile, quality);
         report(3);
         ok = ok && WFRenderPhotoOutline(output, profile, l, p, quality);
         report(4);
-        ok = ok && Photo(output, photo, shape, l, quality);
+        ok = ok && Photo(output, photo, shape, l, p, quality);
         report(5);
         return ok;
     }
     const CImageDataInfo& picture = cache.Find(p.image_file, profile).Pixels();
     const bool shadow = (p.scale > 1 || p.offset_h != 0 || p.offset_v != 0) && p.shadow_enable && p.shadow.opacity > 0;
     report(1);
-    ok = Background(output, WFColorToProfile(p.bkg_color, profile), quality);
+    // The background colour is the output's first fill.
     report(2);
     if (p.photo_on_top) {
         ok = ok && Picture(output, picture, picture_mode);
         report(3);
-        if (ok && shadow) ok = Shadow(output, shape, l, p, profile, quality);
+        if (ok && shadow) ok = Shadow(output, photo, shape, l, p, profile, quality);
         report(4);
-        ok = ok && WFRenderPhotoOutline(output, profile, l, p, quality) && Photo(output, photo, shape, l, quality);
+        ok = ok && WFRenderPhotoOutline(output, profile, l, p, quality) && Photo(output, photo, shape, l, p, quality);
         report(5);
     } else {
-        if (ok && shadow) ok = Shadow(output, shape, l, p, profile, quality);
+        if (ok && shadow) ok = Shadow(output, photo, shape, l, p, profile, quality);
         report(3);
-        ok = ok && WFRenderPhotoOutline(output, profile, l, p, quality) && Photo(output, photo, shape, l, quality);
+        ok = ok && WFRenderPhotoOutline(output, profile, l, p, quality) && Photo(output, photo, shape, l, p, quality);
         report(4);
         ok = ok && Picture(output, picture, picture_mode);
         report(5);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "imageprocess/copy_blend.h"
 #include "watermark/render/compositing.h"
@@ -174,7 +175,6 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
     const int W = target.width, H = target.height;
     if (W <= 0 || H <= 0) return false;
     CImageDataInfo L, T, cover, shadow_tile, shadow;
-    if (!CreateZeroed(L, W, H, 4)) return false;
     const int w = g.rect.w, h = g.rect.h;
     int pad = 0;
     if (layer.type == 0) {
@@ -208,7 +208,6 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
         }
         if (!WFCopyAlpha(shadow_tile, T, m, m, pad, pad)) return false;
         if (m > 0 && !WFBlurShadowMask(shadow_tile, g.blur_radius, quality)) return false;
-        if (!shadow.Create(W, H, 3, 1)) return false;
     }
     // Tile offsets from the placed layer's centre; mirroring moves each tile's contents,
     // not the grid.
@@ -216,7 +215,27 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
     WFAnchorPoint(g.rect, 0, ax, ay);
     const float fx = layer.img_orient == 1 || layer.img_orient == 3 ? -1.f : 1.f;
     const float fy = layer.img_orient == 2 || layer.img_orient == 3 ? -1.f : 1.f;
-    auto stamp = [&](CImageDataInfo& buffer, const CImageDataInfo& bitmap, float rx, float ry, bool clear) {
+    // Every stamp's offset from the placed layer's centre, the centre's own last.
+    std::vector<PointF> offsets;
+    for (const WF_RECT& tile : g.tiles)
+        offsets.push_back(PointF{fx * float(tile.x + tile.w / 2 - ax), fy * float(tile.y + tile.h / 2 - ay)});
+    offsets.push_back(PointF{0, 0});
+    auto transform = [&](Matrix& t, float rx, float ry) {
+        WFSetLayerTransform(t, layer);
+        t.Translate(rx, ry, MatrixOrderAppend);
+    };
+    // Whether a stamp of the bitmap at `offset` can reach target rows [top, top + rows).
+    auto reaches = [&](const Matrix& t, const CImageDataInfo& bitmap, PointF offset, int top, int rows) {
+        // Half the height of the turned bitmap, and a pixel of smoothing on either side.
+        const double reach = 0.5 * (std::fabs(t.Q().m12()) * bitmap.width + std::fabs(t.Q().m22()) * bitmap.height) + 2;
+        t.TransformPoints(&offset, 1);
+        return offset.Y + reach >= float(top) && offset.Y - reach <= float(top + rows);
+    };
+    Matrix at_layer, at_shadow;
+    transform(at_layer, g.rcx, g.rcy);
+    transform(at_shadow, g.rcx + g.dx, g.rcy + g.dy);
+    auto stamp = [&](CImageDataInfo& buffer, const CImageDataInfo& bitmap, const Matrix& at, float rx, float ry,
+                     bool clear, int top) {
         auto bb = WFBitmapOver(buffer);
         auto tb = WFBitmapOver(bitmap);
         if (!bb || !tb) return false;
@@ -224,23 +243,37 @@ bool WFRenderWatermarkTiled(CImageDataInfo& target, const CImageDataInfo& copy,
         Prepare(gb, quality);
         if (clear) gb.Clear(Color(0xFF000000));
         Matrix t;
-        WFSetLayerTransform(t, layer);
-        t.Translate(rx, ry, MatrixOrderAppend);
+        transform(t, rx, ry - float(top));
         gb.SetTransform(&t);
-        for (const WF_RECT& tile : g.tiles)
-            WFDrawBitmapCentered(gb, *tb, fx * float(tile.x + tile.w / 2 - ax), fy * float(tile.y + tile.h / 2 - ay));
-        WFDrawBitmapCentered(gb, *tb, 0, 0);
+        for (const PointF& o : offsets)
+            if (reaches(at, bitmap, o, top, buffer.height)) WFDrawBitmapCentered(gb, *tb, o.X, o.Y);
         return true;
     };
-    if (!stamp(L, T, g.rcx, g.rcy, false)) return false;
-    if (layer.shadow_enable && !stamp(shadow, shadow_tile, g.rcx + g.dx, g.rcy + g.dy, true)) return false;
+    // The layer is drawn and merged a band of rows at a time: no buffer of the target's
+    // size, and bands that no stamp reaches are left alone. Each band changes only its
+    // own rows, so the bands do not meet.
+    constexpr int kBand = 256;
     const CImageDataInfo& backdrop = layer.blend_mode == 7 ? copy : target;
-    if (!WFBlendLayer(backdrop, L, 0, 0, layer.blend_mode)) return false;
-    if (layer.shadow_enable &&
-        !WFFillColorMasked(target, WFColorToProfile(layer.shadow.color, profile), shadow, 0, 0,
-                           layer.opacity * layer.shadow.opacity))
-        return false;
-    return WFCompositeImage(target, L, 0, 0, nullptr, layer.opacity);
+    for (int top = 0; top < H; top += kBand) {
+        const int rows = std::min(kBand, H - top);
+        const bool ink = std::any_of(offsets.begin(), offsets.end(),
+                                     [&](PointF o) { return reaches(at_layer, T, o, top, rows); });
+        const bool dark = layer.shadow_enable && std::any_of(offsets.begin(), offsets.end(), [&](PointF o) {
+                              return reaches(at_shadow, shadow_tile, o, top, rows);
+                          });
+        if (!ink && !dark) continue;
+        if (!CreateZeroed(L, W, rows, 4) || !stamp(L, T, at_layer, g.rcx, g.rcy, false, top)) return false;
+        if (layer.shadow_enable && (!shadow.Create(W, rows, 3, 1) ||
+                                    !stamp(shadow, shadow_tile, at_shadow, g.rcx + g.dx, g.rcy + g.dy, true, top)))
+            return false;
+        if (!WFBlendLayer(backdrop, L, 0, top, layer.blend_mode)) return false;
+        if (layer.shadow_enable &&
+            !WFFillColorMasked(target, WFColorToProfile(layer.shadow.color, profile), shadow, 0, top,
+                               layer.opacity * layer.shadow.opacity))
+            return false;
+        if (!WFCompositeImage(target, L, 0, top, nullptr, layer.opacity)) return false;
+    }
+    return true;
 }
 
 }  // namespace WatermarkFrame

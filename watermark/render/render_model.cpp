@@ -1,6 +1,9 @@
 #include "watermark/render/render_model.h"
 
+#include <algorithm>
+
 #include "imageprocess/copy_blend.h"
+#include "watermark/render/compositing.h"
 #include "watermark/render/frame_render.h"
 #include "watermark/render/image_cache.h"
 #include "watermark/render/layer_render.h"
@@ -22,12 +25,15 @@ bool WFRenderModel(const WF_SETTINGS& model, CImageDataInfo& output, const CImag
     FRAME_LAYOUT layout;
     if (!WFRenderFrame(&layout, output, photo, profile, params, cache, quality, limit, progress)) return false;
     if (notify) notify();
+    // Only "restore" layers read the pre-watermark pixels: without one no copy is kept.
+    const bool restore = std::any_of(layers.begin(), layers.end(),
+                                     [](const WATERMARK_LAYER& l) { return l.blend_mode == WF_BLEND_RESTORE; });
     CImageDataInfo copy;
-    if (!copy.Create(output.width, output.height, output.channels, output.bytes_per_channel) ||
-        !ImageProcess::CopyImageRect(output, copy, 0, 0, 0, 0, output.width, output.height))
+    if (restore && (!copy.Create(output.width, output.height, output.channels, output.bytes_per_channel) ||
+                    !ImageProcess::CopyImageRect(output, copy, 0, 0, 0, 0, output.width, output.height)))
         return false;
     const WF_RECT* reference = params.type == 0 ? &layout.shape : nullptr;
-    return WFRenderWatermarks(output, copy, profile, layers, cache, quality, reference, progress);
+    return WFRenderWatermarks(output, restore ? copy : output, profile, layers, cache, quality, reference, progress);
 }
 
 }  // namespace WatermarkFrame

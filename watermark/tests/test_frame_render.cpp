@@ -209,3 +209,45 @@ TEST(FrameRender, TranslucentPhotosGiveADefinedOpaqueOutput) {
         EXPECT_EQ(At(out, 5, 5), (std::array<int, 4>{0, full, 0, full})) << bytes;
     }
 }
+
+TEST(FrameRender, ReducedShadowMaskStaysWithinFiveLevels) {
+    // The reduction each blur radius gets.
+    const struct {
+        double radius;
+        int quality, reduction;
+    } table[] = {{0, 1, 1}, {20, 1, 1}, {32, 1, 2}, {100, 1, 4}, {1000, 2, 8}, {1000, 0, 1}};
+    for (const auto& row : table)
+        EXPECT_EQ(WFShadowReduction(row.radius, row.quality), row.reduction) << row.radius << " " << row.quality;
+    // Against the full-size mask, for a rectangle and an ellipse grown by an outline.
+    SHADOW_PARAMS shadow;
+    shadow.radius = 0.1, shadow.offset = 0.03, shadow.angle = 30;
+    for (bool round : {false, true}) {
+        Gdiplus::GraphicsPath path;
+        const Gdiplus::RectF rect{37, 21, 600, 400};
+        if (round) path.AddEllipse(rect);
+        else path.AddRectangle(rect);
+        const int k = WFShadowReduction(1000 * shadow.radius, RENDER_NORMAL);
+        ASSERT_EQ(k, 4);
+        CImageDataInfo full, reduced;
+        int at_full[2], at_reduced[2];
+        ASSERT_TRUE(WFRenderShadowMask(at_full, full, path, shadow, 1000, RENDER_NORMAL, 3, 1));
+        ASSERT_TRUE(WFRenderShadowMask(at_reduced, reduced, path, shadow, 1000, RENDER_NORMAL, 3, k));
+        EXPECT_EQ(at_full[0], at_reduced[0]);
+        EXPECT_EQ(at_full[1], at_reduced[1]);
+        ASSERT_EQ(full.channels, 1);
+        ASSERT_GE(reduced.width, full.width);
+        ASSERT_GE(reduced.height, full.height);
+        ASSERT_LT(reduced.width, full.width + k);
+        int worst = 0;
+        for (int y = 0; y < reduced.height; ++y)
+            for (int x = 0; x < reduced.width; ++x) {
+                const int inside = x < full.width && y < full.height ? *full.GetPixelPtr(x, y) : 0;
+                worst = std::max(worst, std::abs(inside - int(*reduced.GetPixelPtr(x, y))));
+            }
+        // Five levels of 255 at most, where the blurred edge falls fastest.
+        EXPECT_LE(worst, 5) << (round ? "ellipse" : "rectangle");
+        // The blur is there: the mask's centre is full, its corner empty.
+        EXPECT_EQ(*reduced.GetPixelPtr(full.width / 2, full.height / 2), 255);
+        EXPECT_EQ(*reduced.GetPixelPtr(0, 0), 0);
+    }
+}

@@ -90,6 +90,15 @@ protected:
     std::wstring opaque_, alpha_;
 };
 
+// A full-strength shadow.
+void Shade(WATERMARK_LAYER& l, double offset, double angle, double radius) {
+    l.shadow_enable = 1;
+    l.shadow.offset = offset;
+    l.shadow.angle = angle;
+    l.shadow.radius = radius;
+    l.shadow.opacity = 1;
+}
+
 bool Changed(const CImageDataInfo& image, int x, int y) {
     const auto v = At(image, x, y);
     return v[0] != kBack[0] || v[1] != kBack[1] || v[2] != kBack[2];
@@ -196,11 +205,7 @@ TEST_F(LayerRenderTest, ShadowMovesByItsOffset) {
     l.file = wmtest::WritePicture(dir_, "same.png", same);
     ASSERT_EQ(cache_.LoadImage(l.file, wmtest::Srgb(), false), 0);
     l.scale = 0.05;
-    l.shadow_enable = 1;
-    l.shadow.offset = 0.2;
-    l.shadow.angle = 30;
-    l.shadow.radius = 0.02;
-    l.shadow.opacity = 1;
+    Shade(l, 0.2, 30, 0.02);
     CImageDataInfo target;
     ASSERT_TRUE(Render(target, {l}));
     const WATERMARK_GEOMETRY g = Place(l);
@@ -255,4 +260,35 @@ TEST_F(LayerRenderTest, InvisibleLayersAndRefusals) {
     const WF_RECT outside{kSide, 0, 10, 10};
     EXPECT_FALSE(WFRenderWatermarks(target, expected, wmtest::Srgb(), {Layer(2, false)}, cache_, 1, &outside, nullptr));
     EXPECT_TRUE(WFRenderWatermarks(target, expected, wmtest::Srgb(), {}, cache_, 1, nullptr, nullptr));
+}
+
+TEST_F(LayerRenderTest, TiledLayerIsAlikeAcrossRowBands) {
+    // A tiled, shadowed block of ink drawn a band of rows at a time: every whole tile
+    // inside the target, including those that straddle a band's edge, matches the first.
+    WATERMARK_LAYER l = Layer(1, false);
+    l.scale = 0.12;
+    l.tile_enable = 1;
+    l.tile_spacing = 0.5;
+    Shade(l, 0.01, l.shadow.angle, 0.01);
+    CImageDataInfo target;
+    ASSERT_TRUE(Render(target, {l}));
+    const WATERMARK_GEOMETRY g = Place(l);
+    const int reach = g.margin + std::max(std::abs(g.dx), std::abs(g.dy));
+    const WF_RECT* first = nullptr;
+    int compared = 0, straddling = 0;
+    for (const WF_RECT& t : g.tiles) {
+        if (t.x - reach < 0 || t.y - reach < 0 || t.x + t.w + reach > kSide || t.y + t.h + reach > kSide) continue;
+        if (!first) {
+            first = &t;
+            continue;
+        }
+        ++compared;
+        if (t.y - reach < 256 && t.y + t.h + reach > 256) ++straddling;
+        for (int y = -reach; y < t.h + reach; ++y)
+            for (int x = -reach; x < t.w + reach; ++x)
+                ASSERT_EQ(At(target, t.x + x, t.y + y), At(target, first->x + x, first->y + y))
+                    << "tile " << t.x << "," << t.y << " pixel " << x << "," << y;
+    }
+    EXPECT_GT(compared, 2);
+    EXPECT_GT(straddling, 0);
 }
