@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QTimerEvent>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -214,6 +215,18 @@ void WindowEvents::ReportGeometry(CWnd* wnd) {
     if (LookupWindow(hwnd) == wnd) UpdateTrackSizes(wnd);
 }
 
+QSize WindowEvents::RoomOnMonitor(const WndState& s) {
+    const RECT r = s.CurrentRect();
+    MONITORINFOEXW monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QMargins decoration;
+    if (const QWindow* native = s.frame ? s.frame->windowHandle() : nullptr) decoration = native->frameMargins();
+    return QSize(std::max<LONG>(1, monitor.rcWork.right - monitor.rcWork.left - decoration.left() - decoration.right()),
+                 std::max<LONG>(1, monitor.rcWork.bottom - monitor.rcWork.top - decoration.top() - decoration.bottom()));
+}
+
 void WindowEvents::UpdateTrackSizes(CWnd* wnd) {
     WndState& s = *wnd->state_;
     if (!s.TopLevel()) return;
@@ -228,11 +241,29 @@ void WindowEvents::UpdateTrackSizes(CWnd* wnd) {
     const auto qt_size = [](POINT p) {
         return QSize(std::clamp<LONG>(p.x, 0, QWIDGETSIZE_MAX), std::clamp<LONG>(p.y, 0, QWIDGETSIZE_MAX));
     };
-    // Qt keeps the frame within them on every resize, and the window manager too.
-    const QSize minimum = qt_size(info.ptMinTrackSize);
+    // Qt keeps the frame within them on every resize, and the window manager too. The
+    // manager cannot give a frame more than its monitor's work area less the decoration it
+    // draws: a larger minimum would push a maximised window past the screen's edge.
+    s.track_room = RoomOnMonitor(s);
+    s.track_minimum = qt_size(info.ptMinTrackSize);
+    const QSize minimum = s.track_minimum.boundedTo(s.track_room);
     s.frame->setMinimumSize(minimum);
     s.frame->setMaximumSize(qt_size(info.ptMaxTrackSize).expandedTo(minimum));
     s.LayoutFrame();
+}
+
+void WindowEvents::FollowRoomOnMonitor(CWnd* wnd) {
+    // The decoration is known once the manager has framed the window, and another monitor
+    // has another work area. Only a minimum that did not fit, or does not now, is asked again.
+    if (LookupWindow(wnd->m_hWnd) != wnd) return;
+    WndState& s = *wnd->state_;
+    const QSize room = RoomOnMonitor(s);
+    if (room == s.track_room) return;
+    const auto fits = [&s](QSize r) {
+        return s.track_minimum.width() <= r.width() && s.track_minimum.height() <= r.height();
+    };
+    if (fits(room) && fits(s.track_room)) s.track_room = room;
+    else UpdateTrackSizes(wnd);
 }
 
 void WindowEvents::ReportCreation(CWnd* wnd) {
@@ -259,8 +290,12 @@ bool WindowEvents::WidgetEvent(QWidget* widget, WidgetHost* host, QEvent* e) {
         case QEvent::Resize:
             s.LayoutFrame();
             ReportGeometry(wnd);
+            FollowRoomOnMonitor(wnd);
             return host->BaseEvent(e);
-        case QEvent::Move: ReportGeometry(wnd); return host->BaseEvent(e);
+        case QEvent::Move:
+            ReportGeometry(wnd);
+            FollowRoomOnMonitor(wnd);
+            return host->BaseEvent(e);
         case QEvent::WindowStateChange: {
             s.style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
             if (widget->isMaximized()) s.style |= WS_MAXIMIZE;

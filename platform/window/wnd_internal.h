@@ -58,6 +58,11 @@ public:
     // can size (WS_THICKFRAME, or neither WS_POPUP nor WS_CHILD) keeps every later size
     // within them.
     static void UpdateTrackSizes(CWnd* wnd);
+    // The largest frame the window manager can give a top-level window on its monitor:
+    // the work area less the decoration around the frame (none known before it is shown).
+    static QSize RoomOnMonitor(const WndState& s);
+    // Asks for the track sizes again when that room changed since they were applied.
+    static void FollowRoomOnMonitor(CWnd* wnd);
     // The window of a widget (walking up from an inner widget of a Qt control); null
     // for widgets of no window.
     static CWnd* OwnerOf(QObject* object);
@@ -99,6 +104,8 @@ struct WndState {
     RECT reported_rect{};  // as last reported by WM_WINDOWPOSCHANGED
     QSize reported_client;
     UINT dpi_x = 96, dpi_y = 96;  // top-level windows
+    QSize track_room;             // the room on the monitor the track sizes were fitted to
+    QSize track_minimum;          // the minimum track size as the window last asked for it
     bool track_leave = false;
     bool accept_files = false;
     // Painting.

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 #include "platform/paint/gdi.h"
 #include "platform/window/drop_files.h"
@@ -213,6 +214,42 @@ TEST(TrackSizes, BoundEveryResizeAndFollowTheDpi) {
     }
     sizable.DestroyWindow();
     popup.DestroyWindow();
+    platform::window::SetSimulatedMonitors({});
+}
+
+// A minimum track size larger than the monitor's work area (a big window on a laptop
+// screen) gives way to the work area, so that the window manager can keep the window on
+// the screen; on a larger monitor the minimum holds again.
+TEST(TrackSizes, GiveWayToTheWorkArea) {
+    platform::window::SetSimulatedMonitors({{{0, 0, 1000, 800}, {0, 0, 1000, 760}, 96, L"low", {}, true},
+                                            {{1000, 0, 4000, 2000}, {1000, 0, 4000, 1960}, 192, L"high", {}, false}});
+    Recorder big("B");
+    big.on[WM_GETMINMAXINFO] = [&big](WPARAM, LPARAM lp) {
+        const int scale = static_cast<int>(big.GetDpiForWindow() / 96);
+        reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {1200 * scale, 900 * scale};
+    };
+    ASSERT_TRUE(big.CreateEx(0, nullptr, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 300, 200}, nullptr, 0));
+    // The window's rectangle leaves out the decoration around it (the platform draws some).
+    const QMargins decoration = big.GetFrameWidget()->windowHandle()->frameMargins();
+    const auto size = [&big] {
+        RECT r{};
+        big.GetWindowRect(&r);
+        return QSize(r.right - r.left, r.bottom - r.top);
+    };
+    const QSize on_low = QSize(1000, 760).shrunkBy(decoration);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QSize size;
+    } cases[] = {
+        {"sized by the user", [&] { big.GetFrameWidget()->resize(10, 10); }, on_low},
+        {"moved to a larger monitor", [&] { big.MoveWindow(1100, 0, 300, 200); }, QSize(2400, 1800)},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(size(), c.size) << c.name;
+    }
+    big.DestroyWindow();
     platform::window::SetSimulatedMonitors({});
 }
 
