@@ -27,6 +27,7 @@
 #include "batch/batch_params.h"
 #include "batch/batch_start.h"
 #include "batch/batch_task.h"
+#include "bench/batch_bench_sink.h"
 #include "bench/bench_support.h"
 #include "imagefile/exiftool.h"
 #include "imagefile/library_settings.h"
@@ -37,12 +38,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::wstring Wide(const std::string& text) {
-    std::wstring out;
-    Utf8ToWide(text, out);
-    return out;
-}
 
 int FileCount() {
     const char* n = getenv("LUMIVUE_BATCH_FILES");
@@ -73,7 +68,7 @@ struct Setup {
         fs::create_directories(folder + "/in");
         fs::create_directories(folder + "/temp");
         ImageProcess::ColorProfile::InitBuiltinProfiles();
-        ImageFile::SetTempFolder(Wide(folder + "/temp").c_str());
+        ImageFile::SetTempFolder(bench::Wide(folder + "/temp").c_str());
         replace_journal::SetJournalPath(folder + "/temp/journal");
         const std::string first = folder + "/in/IMG_0000.jpg";
         ok = bench::WritePhotoJpeg(first, 6000, 4000) && WriteCameraTags(first);
@@ -82,7 +77,7 @@ struct Setup {
             snprintf(name, sizeof name, "/in/IMG_%04d.jpg", i);
             if (i > 0) fs::copy_file(first, folder + name);
             LVCTRL::BATCH_LIST_FILE file;
-            file.path = Wide(folder + name);
+            file.path = bench::Wide(folder + name);
             file.year = 2024, file.month = 5, file.day = 1;
             file.width = 6000, file.height = 4000;
             files.push_back(file);
@@ -101,22 +96,11 @@ Setup& TheSetup() {
     return setup;
 }
 
-class NoStop : public LVCTRL::IBatchProgressSink {
-public:
-    bool IsStopRequested() override { return stop; }
-    void ItemStarted(int, int, int, const std::wstring&) override {}
-    void ItemStep(int) override {}
-    void ItemFinished(int, bool ok) override { failed += !ok; }
-    void AddMessage(const std::wstring&) override {}
-    std::atomic<bool> stop{false};
-    std::atomic<int> failed{0};
-};
-
-bool RunOurs(Setup& s, NoStop& sink, bool resize = false) {
+bool RunOurs(Setup& s, bench::BatchSink& sink, bool resize = false) {
     s.FreshOut();
     LVCTRL::CBatchParams params;
     params.mode = resize ? 2 : 0;
-    params.output.folder = Wide(s.Out());
+    params.output.folder = bench::Wide(s.Out());
     params.output.format.file_type = 1;
     params.output.format.quality = resize ? 90 : 85;
     params.basic_edit.resize_enable = resize;
@@ -138,7 +122,7 @@ void RunOursCounted(benchmark::State& state, bool resize) {
     double wall = 0;
     bench::RunCounted(state, [&] {
         const auto start = std::chrono::steady_clock::now();
-        NoStop sink;
+        bench::BatchSink sink;
         const bool ok = RunOurs(s, sink, resize);
         wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         return ok;
@@ -200,7 +184,7 @@ void BM_batch_stop_lumivue(benchmark::State& state) {
     if (!s.ok) return state.SkipWithError("no input files");
     double total = 0;
     bench::Run(state, [&] {
-        NoStop sink;
+        bench::BatchSink sink;
         std::chrono::steady_clock::time_point asked;
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -18,6 +18,7 @@
 #include "batch/batch_start.h"
 #include "batch/batch_task.h"
 #include "batch/editor_edit_processor.h"
+#include "bench/batch_bench_sink.h"
 #include "bench/bench_support.h"
 #include "imagefile/library_settings.h"
 #include "imageprocess/startup.h"
@@ -29,22 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring Wide(const std::string& text) {
-    std::wstring out;
-    Utf8ToWide(text, out);
-    return out;
-}
-
-class Sink : public LVCTRL::IBatchProgressSink {
-public:
-    bool IsStopRequested() override { return false; }
-    void ItemStarted(int, int, int, const std::wstring&) override {}
-    void ItemStep(int) override {}
-    void ItemFinished(int, bool ok) override { failed += !ok; }
-    void AddMessage(const std::wstring&) override {}
-    std::atomic<int> failed{0};
-};
-
 void BM_batch_edit_lumivue(benchmark::State& state) {
     const char* dir = std::getenv("LUMIVUE_BATCH_DIR");
     if (!dir) return state.SkipWithError("LUMIVUE_BATCH_DIR is not set");
@@ -52,12 +37,12 @@ void BM_batch_edit_lumivue(benchmark::State& state) {
     std::vector<LVCTRL::BATCH_LIST_FILE> files;
     for (const auto& entry : fs::directory_iterator(root + "/in")) {
         LVCTRL::BATCH_LIST_FILE file;
-        file.path = Wide(entry.path().string());
+        file.path = bench::Wide(entry.path().string());
         files.push_back(file);
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     fs::create_directories(root + "/temp");
-    ImageFile::SetTempFolder(Wide(root + "/temp").c_str());
+    ImageFile::SetTempFolder(bench::Wide(root + "/temp").c_str());
     replace_journal::SetJournalPath(root + "/temp/journal");
 
     LVCTRL::CBatchEditSettings settings;
@@ -84,12 +69,12 @@ void BM_batch_edit_lumivue(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(root + "/out");
         fs::create_directories(root + "/out");
-        params.output.folder = Wide(root + "/out");
+        params.output.folder = bench::Wide(root + "/out");
         LVCTRL::BATCH_RUN run;
         run.params = &params;
         run.processor = &processor;
         LVCTRL::BuildBatchItems(params, files, run);
-        Sink sink;
+        bench::BatchSink sink;
         const double start = bench::ProcessCpuSeconds();
         const auto began = std::chrono::steady_clock::now();
         LVCTRL::RunBatchTask(run, sink, nullptr);
