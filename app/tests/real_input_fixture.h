@@ -208,6 +208,15 @@ protected:
     static int Index(const rapidjson::Document& d) { return d["state"]["history_index"].GetInt(); }
     static bool Idle(const rapidjson::Document& d) { return d["dialog"].IsNull() && d["window"]["enabled"].GetBool(); }
 
+    // The save options' Save (1018), again until the dialog has gone: under load the first
+    // press may come before the dialog takes input.
+    static void PressSaveOptionsSave(EditorProcess& editor) {
+        for (int tries = 0; tries < 20 && editor.Request("dump")["dialog"].IsObject(); ++tries) {
+            editor.Request("dialog 1018");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
+
     // Types `text` over the proposed one in the open dialog's name field (id 1000) and
     // presses Enter. The click gives the dialog the keyboard.
     static void AnswerName(EditorProcess& editor, const std::string& text) {

@@ -113,11 +113,7 @@ protected:
         editor_->Request("file " + path);
         EXPECT_TRUE(Xdo("key ctrl+shift+s"));
         Await(*editor_, [](const auto& d) { return d["dialog"].IsObject(); });
-        for (int tries = 0; tries < 20; ++tries) {
-            editor_->Request("dialog 1018");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (!editor_->Request("dump")["dialog"].IsObject()) break;
-        }
+        PressSaveOptionsSave(*editor_);
         Await(*editor_, [&](const auto& d) { return Idle(d) && std::filesystem::exists(path); });
         return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
     }

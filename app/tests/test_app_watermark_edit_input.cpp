@@ -250,10 +250,7 @@ TEST_F(WatermarkEdit, SelectSnapTurnNudgeMenuUndoAndSave) {
     editor_->Request("file " + out);
     ASSERT_TRUE(Xdo("key ctrl+shift+s"));
     Await(*editor_, [](const auto& d) { return d["dialog"].IsObject(); });
-    for (int tries = 0; tries < 20 && editor_->Request("dump")["dialog"].IsObject(); ++tries) {
-        editor_->Request("dialog 1018");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    PressSaveOptionsSave(*editor_);
     Await(*editor_, [&](const auto& d) { return Idle(d) && std::filesystem::exists(out); });
     const QImage saved = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB888);
     ASSERT_EQ(saved.size(), QSize(900, 600));

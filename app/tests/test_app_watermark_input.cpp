@@ -233,11 +233,7 @@ TEST_F(WatermarkInput, FramePanelHistoryAndSaveAsFollowTheRealPointer) {
                          [&](const Json& w) { return std::string(w["text"].GetString()).find(size_text) == 0; }),
               nullptr)
         << "the options show the framed size " << size_text;
-    for (int tries = 0; tries < 20; ++tries) {
-        editor_->Request("dialog 1018");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (!editor_->Request("dump")["dialog"].IsObject()) break;
-    }
+    PressSaveOptionsSave(*editor_);
     Await(*editor_, [](const auto& d) { return !d["state"]["modified"].GetBool() && Idle(d); });
     const QImage written(QString::fromStdString(saved));
     EXPECT_EQ(written.size(), QSize(fw, fh));
@@ -433,11 +429,7 @@ TEST_F(WatermarkLayersInput, LayersAddedAndEditedByTheRealPointerShowInTheSavedF
     editor_->Request("file " + saved);
     ASSERT_TRUE(Xdo("key ctrl+shift+s"));
     d = Await(*editor_, [](const auto& d) { return d["dialog"].IsObject(); });
-    for (int tries = 0; tries < 20; ++tries) {
-        editor_->Request("dialog 1018");
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        if (!editor_->Request("dump")["dialog"].IsObject()) break;
-    }
+    PressSaveOptionsSave(*editor_);
     Await(*editor_, [](const auto& d) { return !d["state"]["modified"].GetBool() && Idle(d); });
     const QImage written(QString::fromStdString(saved));
     ASSERT_EQ(written.size(), QSize(900, 600));
