@@ -22,7 +22,7 @@ PACKAGES=(
   # user interface
   qt6-base-dev qt6-svg-dev libxcb1-dev fonts-dejavu fonts-liberation2
   # screenshots of the window layer under a virtual X server
-  xvfb xauth x11-xserver-utils xdotool
+  xvfb xauth x11-xserver-utils x11-utils xdotool
   # a window manager there, so that maximised windows are maximised (editor screenshots)
   openbox
   # faster rebuilds (the sanitized tree of CI, fresh clones)
