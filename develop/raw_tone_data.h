@@ -116,7 +116,13 @@ struct PRETONE_TABLES {
 struct TONE_LUT_PAIR {
     const float* tone_lut_f = nullptr;
     const uint16_t* display_lut = nullptr;
+    // FillToneEncodeLut of tone_lut_f, or null: a pass over many pixels makes it once.
+    const uint16_t* encoded_lut = nullptr;
 };
+
+// Each entry of tone_lut_f sRGB-encoded to a 16-bit level (65536 entries) with the
+// bits the tone map's row kernels give a pixel's minimum and maximum channels.
+void FillToneEncodeLut(const float* tone_lut_f, uint16_t* encoded);
 
 // One 16-bit pixel through the record's filmic curve, keeping its hue, into
 // sRGB-encoded 16-bit values. `in` and `out` hold three channels (any order,

@@ -6,12 +6,14 @@
 
 namespace ImageProcess {
 
+// `encoded_lut` (FillToneEncodeLut of the same tone_lut_f, or null) saves working out
+// the minimum and maximum channels' sRGB encoding per pixel.
 using ToneMapRowFunction = void(const uint16_t* source, int source_channels, uint16_t* target,
                                 int target_channels, int width, const float* tone_lut_f,
-                                const uint16_t* display_lut);
-ToneMapRowFunction ToneMapRowReference, ToneMapRowSse41, ToneMapRowAvx;
+                                const uint16_t* display_lut, const uint16_t* encoded_lut);
+ToneMapRowFunction ToneMapRowReference, ToneMapRowSse41, ToneMapRowAvx2;
 
-// AVX, else SSE4.1, else the scalar reference.
+// AVX2, else SSE4.1, else the scalar reference.
 ToneMapRowFunction* PickToneMapRow();
 
 // The pre-tone of a row of `width` 16-bit pixels of 3 or more channels (B, G, R

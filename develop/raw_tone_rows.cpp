@@ -21,12 +21,17 @@
 namespace ImageProcess {
 
 void ToneMapRowReference(const uint16_t* source, int source_channels, uint16_t* target, int target_channels,
-                         int width, const float* tone_lut_f, const uint16_t* display_lut) {
-    ToneMapRow<float>(source, source_channels, target, target_channels, width, tone_lut_f, display_lut);
+                         int width, const float* tone_lut_f, const uint16_t* display_lut,
+                         const uint16_t* encoded_lut) {
+    ToneMapRow<float>(source, source_channels, target, target_channels, width, tone_lut_f, display_lut, encoded_lut);
+}
+
+void FillToneEncodeLut(const float* tone_lut_f, uint16_t* encoded) {
+    for (int i = 0; i < 65536; ++i) encoded[i] = static_cast<uint16_t>(EncodedLevel(tone_lut_f[i]));
 }
 
 ToneMapRowFunction* PickToneMapRow() {
-    if (HasCpuFeature(CPU_FEATURE_AVX)) return ToneMapRowAvx;
+    if (HasCpuFeature(CPU_FEATURE_AVX2)) return ToneMapRowAvx2;
     if (HasCpuFeature(CPU_FEATURE_SSE41)) return ToneMapRowSse41;
     return ToneMapRowReference;
 }
@@ -63,7 +68,7 @@ namespace {
 void OrderChannels(const float in[3], float out[4], CHANNEL_ORDER& order) { Order(in, out, order); }
 
 void ToneMapPixel(const uint16_t in[3], uint16_t out[3], const TONE_LUT_PAIR& tables) {
-    ToneMapRowReference(in, 3, out, 3, 1, tables.tone_lut_f, tables.display_lut);
+    ToneMapRowReference(in, 3, out, 3, 1, tables.tone_lut_f, tables.display_lut, tables.encoded_lut);
 }
 
 namespace {
@@ -265,7 +270,7 @@ bool ApplyToneLutRows(int, const IntRect* rect, int, int height, int channels, i
                       progress, [&](const uint16_t* source, uint16_t* target) {
                           kernel(source + int64_t(rect->left + source_x) * source_channels, source_channels,
                                  target + int64_t(rect->left) * channels, channels, rect->right - rect->left,
-                                 tables->tone_lut_f, tables->display_lut);
+                                 tables->tone_lut_f, tables->display_lut, tables->encoded_lut);
                       });
 }
 

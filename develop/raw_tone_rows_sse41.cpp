@@ -9,8 +9,8 @@
 namespace ImageProcess {
 
 void ToneMapRowSse41(const uint16_t* source, int source_channels, uint16_t* target, int target_channels,
-                     int width, const float* tone_lut_f, const uint16_t* display_lut) {
-    ToneMapRow<F4>(source, source_channels, target, target_channels, width, tone_lut_f, display_lut);
+                     int width, const float* tone_lut_f, const uint16_t* display_lut, const uint16_t* encoded_lut) {
+    ToneMapRow<F4>(source, source_channels, target, target_channels, width, tone_lut_f, display_lut, encoded_lut);
 }
 
 }  // namespace ImageProcess

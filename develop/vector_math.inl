@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace ImageProcess {
 namespace {
@@ -82,14 +83,19 @@ template <class V>
         return v[k];
     }
 }
-template <class V>
-[[gnu::always_inline]] inline void SetLane(V& v, int k, float x) {
+// A lane value of value(k) for each lane k, made in registers: a vector read back
+// from separate stores of its lanes waits for them.
+template <class V, class F, size_t... K>
+[[gnu::always_inline]] inline V MakeLanes(F&& value, std::index_sequence<K...>) {
     if constexpr (kLanes<V> == 1) {
-        (void)k;
-        v = x;
+        return value(0);
     } else {
-        v[k] = x;
+        return V{value(K)...};
     }
+}
+template <class V, class F>
+[[gnu::always_inline]] inline V MakeLanes(F&& value) {
+    return MakeLanes<V>(value, std::make_index_sequence<kLanes<V>>());
 }
 template <class I>
 [[gnu::always_inline]] inline int32_t IntLane(const I& v, int k) {
@@ -284,13 +290,7 @@ template <class V>
 // Table lookups, lane by lane.
 template <class V, class T>
 [[gnu::always_inline]] inline V Gather(const T* table, IntOf<V> index) {
-    if constexpr (kLanes<V> == 1) {
-        return static_cast<float>(table[index]);
-    } else {
-        V out;
-        for (int k = 0; k < kLanes<V>; ++k) out[k] = static_cast<float>(table[index[k]]);
-        return out;
-    }
+    return MakeLanes<V>([&](size_t k) { return static_cast<float>(table[IntLane(index, int(k))]); });
 }
 
 }  // namespace

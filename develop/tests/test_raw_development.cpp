@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "develop/raw_conversion.h"
 #include "develop/raw_tone_data.h"
+#include "develop/raw_tone_kernels.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "develop_test_env.h"
@@ -53,29 +55,20 @@ struct Scene {
     }
 };
 
-class RawDevelopmentTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        raw_test::LimitLibRawThreads();
-        SetTempFolder(decoder_test::Wide(temp_.Path()).c_str());
-    }
-    void TearDown() override { SetTempFolder(nullptr); }
-    decoder_test::TempDir temp_, dir_;
-};
-
-// The developed photo: neutral patches neutral, the clipped sky rebuilt without a
-// magenta cast, and brightness close to the camera's own preview.
-TEST_F(RawDevelopmentTest, GeneratedDngDevelopsLikeItsPreview) {
+// The scene as the camera records it (each channel times its response to white), with
+// the camera's preview when asked for: the scene two stops brighter, with a soft
+// shoulder, sRGB.
+dng_test::DngContent SceneDng(int orientation, bool preview) {
     dng_test::DngContent content;
     content.width = kWidth;
     content.height = kHeight;
-    // The camera records each channel of the scene times its response to white.
     content.cfa = dng_test::Mosaic(content, [&](int x, int y, int c) {
         double rgb[3];
         Scene::Rgb(x, y, rgb);
         return rgb[c] * content.asShotNeutral[c];
     });
-    // The camera's preview: the scene two stops brighter, with a soft shoulder, sRGB.
+    content.orientation = orientation;
+    if (!preview) return content;
     content.preview.width = kWidth / 2;
     content.preview.height = kHeight / 2;
     for (int y = 0; y < content.preview.height; ++y) {
@@ -89,6 +82,23 @@ TEST_F(RawDevelopmentTest, GeneratedDngDevelopsLikeItsPreview) {
             }
         }
     }
+    return content;
+}
+
+class RawDevelopmentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        raw_test::LimitLibRawThreads();
+        SetTempFolder(decoder_test::Wide(temp_.Path()).c_str());
+    }
+    void TearDown() override { SetTempFolder(nullptr); }
+    decoder_test::TempDir temp_, dir_;
+};
+
+// The developed photo: neutral patches neutral, the clipped sky rebuilt without a
+// magenta cast, and brightness close to the camera's own preview.
+TEST_F(RawDevelopmentTest, GeneratedDngDevelopsLikeItsPreview) {
+    const dng_test::DngContent content = SceneDng(1, true);
     const std::string path = dir_.File("scene.dng");
     ASSERT_TRUE(raw_test::WriteDng(path, content));
 
@@ -162,6 +172,48 @@ TEST_F(RawDevelopmentTest, GeneratedDngDevelopsLikeItsPreview) {
         double out[3];
         mean(developed, std::min(x, kWidth - 8), 200, 8, out);
         EXPECT_GT(out[1], std::min(out[0], out[2]) - 0.015) << x;
+    }
+}
+
+// The whole open gives the bits of its steps taken one after the other with the plain
+// per-pixel tone map: LibRaw's decode, the conversion into an image of its own, then
+// each row through the scalar kernel that works out every channel's encoding.
+TEST_F(RawDevelopmentTest, OpenGivesTheBitsOfItsStepsOneByOne) {
+    const struct {
+        int orientation;
+        bool preview;
+    } cases[] = {{1, true}, {6, true}, {3, false}, {8, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << c.orientation << (c.preview ? "" : ", no preview"));
+        const std::string path = dir_.File("case.dng");
+        ASSERT_TRUE(raw_test::WriteDng(path, SceneDng(c.orientation, c.preview)));
+        IMAGE_FILE_DATA record;
+        CImageDataInfo developed;
+        ASSERT_EQ(IMAGE_FILE_DATA::LoadRawImage(record, developed, decoder_test::Wide(path).c_str()), ERR_NONE);
+
+        IMAGE_FILE_DATA rawRecord;
+        CImageDataInfo raw, expected;
+        ASSERT_EQ(IMAGE_FILE_DATA::LoadRawFile(rawRecord, raw, decoder_test::Wide(path).c_str()), ERR_NONE);
+        RAW_COLOR_INFO color;
+        std::copy(rawRecord.wbMultipliers, rawRecord.wbMultipliers + 4, color.multipliers);
+        std::copy(rawRecord.camToXyz, rawRecord.camToXyz + 12, color.camera);
+        RAW_TONE_DATA tone;
+        ASSERT_TRUE(ImageProcess::ConvertRawToWorkingImage(expected, tone, raw, color, rawRecord.preview,
+                                                           rawRecord.previewProfile, nullptr));
+        for (int y = 0; y < expected.height; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(expected.GetPixelPtr(0, y));
+            ImageProcess::ToneMapRowReference(row, 3, row, 3, expected.width, tone.tone_lut_f->data,
+                                              tone.display_lut->data, nullptr);
+        }
+        ASSERT_EQ(developed.width, expected.width);
+        ASSERT_EQ(developed.height, expected.height);
+        ASSERT_EQ(developed.channels, 3);
+        int differing = 0;
+        for (int y = 0; y < expected.height; ++y) {
+            differing += std::memcmp(developed.GetPixelPtr(0, y), expected.GetPixelPtr(0, y),
+                                     size_t(expected.width) * 6) != 0;
+        }
+        EXPECT_EQ(differing, 0) << "rows differ";
     }
 }
 

@@ -160,7 +160,8 @@ TEST(ToneMapPixel, FollowsTheCurveKeepingTheHue) {
     }
 }
 
-// Every path of the row kernel gives the reference's bits, tail lanes included.
+// Every path of the row kernel gives the reference's bits, tail lanes included, with
+// the extremes' encoding worked out per pixel or taken from its table.
 TEST(ToneMapPixel, EveryInstructionSetGivesTheSameBits) {
     const RAW_TONE_DATA record = RecordWith(1.0f, 1.0f);
     const int width = 1237;
@@ -172,16 +173,23 @@ TEST(ToneMapPixel, EveryInstructionSetGivesTheSameBits) {
         if ((seed & 7) == 0) v = v >> 10;  // dark values around the floors
     }
     for (int i = 0; i < 60; i += 3) source[i + 1] = source[i + 2] = source[i];  // greys
+    for (int i = 600; i < 660; i += 3) source[i] = 65535;                     // a channel at full scale
+    std::vector<uint16_t> encoded(65536);
+    FillToneEncodeLut(record.tone_lut_f->data, encoded.data());
     std::vector<uint16_t> expected(source.size()), got(source.size());
     ToneMapRowReference(source.data(), 3, expected.data(), 3, width, record.tone_lut_f->data,
-                        record.display_lut->data);
-    develop_test::ForEachInstructionSet(PickToneMapRow, ToneMapRowReference, ToneMapRowSse41, ToneMapRowAvx,
-                                        [&](const char* name, ToneMapRowFunction* kernel) {
-                                            std::fill(got.begin(), got.end(), 0);
-                                            kernel(source.data(), 3, got.data(), 3, width,
-                                                   record.tone_lut_f->data, record.display_lut->data);
-                                            EXPECT_TRUE(got == expected) << name;
-                                        });
+                        record.display_lut->data, nullptr);
+    auto check = [&](const char* name, ToneMapRowFunction* kernel) {
+        const uint16_t* tables[] = {nullptr, encoded.data()};
+        for (const uint16_t* table : tables) {
+            std::fill(got.begin(), got.end(), 0);
+            kernel(source.data(), 3, got.data(), 3, width, record.tone_lut_f->data, record.display_lut->data, table);
+            EXPECT_TRUE(got == expected) << name << (table ? " with" : " without") << " the encoding table";
+        }
+    };
+    check("reference", ToneMapRowReference);
+    develop_test::ForEachInstructionSet<ToneMapRowFunction>(PickToneMapRow, ToneMapRowReference, ToneMapRowSse41,
+                                                            ToneMapRowAvx2, check, nullptr, true);
 }
 
 // Pixels for the pre-tone: every level of each channel in each place with the
