@@ -9,7 +9,8 @@
 //     decode settings the editor uses (camera white balance, unclipped highlights, the
 //     DHT demosaic, 16-bit linear camera colour, TIFF), in a child process.
 // Both sides get LUMIVUE_BENCH_THREADS threads (OpenMP inside LibRaw, the row executor,
-// oneTBB). compare.sh sets the whole open against dcraw_emu's whole run; the conversion
+// oneTBB). Ours run as the program is started (compare.sh sets OMP_WAIT_POLICY as
+// lumivue.sh does); dcraw_emu's OpenMP threads wait as LibRaw ships them. compare.sh sets the whole open against dcraw_emu's whole run; the conversion
 // alone is a figure of its own, with nothing of theirs to match it. Each side of the open
 // also gives its processor time per run as "cpu_ms" (ours: this process; theirs: the
 // child's), which a loaded machine leaves fairer than the wall time.
@@ -164,9 +165,14 @@ void BM_raw_open_dcraw_emu(benchmark::State& state) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // dcraw_emu's OpenMP threads wait as LibRaw ships them, whatever this process was given.
     std::vector<std::string> env = {"OMP_NUM_THREADS=" + std::to_string(bench::Threads())};
     for (char** e = environ; *e; ++e) {
-        if (std::string(*e).rfind("OMP_NUM_THREADS=", 0) != 0) env.push_back(*e);
+        const std::string entry = *e;
+        if (entry.rfind("OMP_NUM_THREADS=", 0) != 0 && entry.rfind("OMP_WAIT_POLICY=", 0) != 0 &&
+            entry.rfind("GOMP_SPINCOUNT=", 0) != 0) {
+            env.push_back(entry);
+        }
     }
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());

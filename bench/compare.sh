@@ -34,6 +34,9 @@ cmake --build "$BUILD" --target "${PROGRAMS[@]}" bench_codec_memory bench_browse
 
 # As lumivue.sh starts the program; both sides of every job run with it.
 export GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
+# As lumivue.sh starts the program too: our LibRaw calls' OpenMP threads wait asleep.
+# bench_raw runs dcraw_emu without it, as LibRaw ships it.
+export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive}
 export LUMIVUE_BENCH_THREADS=${LUMIVUE_BENCH_THREADS:-$(nproc)}
 echo "Machine: $(nproc) processors; threads per side: $LUMIVUE_BENCH_THREADS;" \
   "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
