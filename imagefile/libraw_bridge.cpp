@@ -14,9 +14,11 @@
 #include "develop/round_even.h"
 #include "imagefile/camera_config.h"
 #include "imagefile/libraw_ex.h"
+#include "imagefile/libraw_rows.h"
 #include "imagefile/library_settings.h"
 #include "imagefile/metadata_writer.h"
 #include "imagefile/temp_file.h"
+#include "imageprocess/cpu_features.h"
 #include "imageprocess/image_buffer.h"
 #include "imageprocess/row_bands.h"
 #include "utils/matrix.h"
@@ -243,13 +245,23 @@ bool LibRawEx::copyWithoutPreMul(unsigned char* scan0, int stride) {
     int width = 0, height = 0, channels = 0, bps = 0;
     get_mem_image_format(&width, &height, &channels, &bps);
     const ushort* curve = imgdata.color.curve;
+    // Linear output at the full scale gives a curve that changes no sample (the
+    // editor's own settings): rows that run forward through LibRaw's image are then
+    // copied many pixels at a time.
+    bool identity = colors == 3 && ImageProcess::HasCpuFeature(ImageProcess::CPU_FEATURE_AVX2);
+    for (int i = 0; identity && i < 0x10000; ++i) identity = curve[i] == i;
     // LibRaw's image is only read: when a band cannot run, the caller's two steps redo it all.
     return ImageProcess::ParallelRowBands16(width, height, colors, stride, scan0, [&](int top, int bottom) {
         for (int row = top; row < bottom; ++row) {
             ushort* out = reinterpret_cast<ushort*>(scan0 + size_t(row) * size_t(stride));
             // Along an output row LibRaw's turn steps evenly through its image.
             const ptrdiff_t first = flip_index(row, 0), step = width > 1 ? flip_index(row, 1) - first : 0;
-            for (int col = 0; col < width; ++col) {
+            int col = 0;
+            if (identity && step == 1) {
+                col = int(CopyThreeWithFactorsAvx2(imgdata.image[first], size_t(width), factor, out));
+                out += size_t(col) * 3;
+            }
+            for (; col < width; ++col) {
                 const ushort* in = imgdata.image[first + step * col];
                 for (int c = 0; c < colors; ++c) *out++ = curve[balanced ? WithoutPreMul(in[c], factor[c]) : in[c]];
             }
@@ -264,9 +276,12 @@ void LibRawEx::scale_colors_loop(float scale_mul[4]) {
     // cut to a whole number and clamped. Where LibRaw's sums are undefined (a product past
     // the range of int, a black level past it) a sample is full scale or 0 here.
     const int width = imgdata.sizes.iwidth;
+    const bool wide = ImageProcess::HasCpuFeature(ImageProcess::CPU_FEATURE_AVX2) &&
+                      std::all_of(black, black + 4, [](unsigned b) { return b <= 65535; });
     incomplete_ |= !ForImageRows(imgdata, [&](int top, int bottom) {
         ushort(*p)[4] = imgdata.image + size_t(top) * size_t(width);
-        for (size_t i = 0, n = size_t(bottom - top) * size_t(width); i < n; ++i) {
+        const size_t n = size_t(bottom - top) * size_t(width);
+        for (size_t i = wide ? ScaleColorsAvx2(p[0], n, black, scale_mul) : 0; i < n; ++i) {
             for (int c = 0; c < 4; ++c) {
                 const float v = float(int64_t(p[i][c]) - int64_t(black[c])) * scale_mul[c];
                 p[i][c] = v >= 65535.0f ? 65535 : v >= 1.0f ? ushort(v) : 0;

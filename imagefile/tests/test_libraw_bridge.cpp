@@ -17,6 +17,7 @@
 #include "imagefile/library_settings.h"
 #include "imagefile/metadata_writer.h"
 #include "imagefile/ppm_file.h"
+#include "imageprocess/cpu_features.h"
 #include "imageprocess/image_buffer.h"
 #include "platform/base/file_io.h"
 #include "raw_test_util.h"
@@ -226,6 +227,8 @@ TEST_F(LibRawBridgeTest, OnePassCopyGivesTheBitsOfUndoThenCopy) {
         int orientation, highlight, noAutoBright;
         float gamma0, gamma1, bright, preMul1;
         bool covered;
+        int width = 64;
+        float preMul0 = 0.0f;
     } cases[] = {
         {"as decoded", 1, 1, 1, 1.0f, 1.0f, 1.0f, 0.0f, true},
         {"turned right", 6, 1, 1, 1.0f, 1.0f, 1.0f, 0.0f, true},
@@ -234,10 +237,12 @@ TEST_F(LibRawBridgeTest, OnePassCopyGivesTheBitsOfUndoThenCopy) {
         {"a gamma curve and brightness", 1, 0, 1, 0.45f, 4.5f, 1.7f, 0.0f, true},
         {"no white balance to take out", 6, 1, 1, 1.0f, 1.0f, 1.0f, 1e-13f, true},
         {"automatic white point", 1, 0, 0, 1.0f, 1.0f, 1.0f, 0.0f, false},
+        {"rows of whole groups of four and a part", 1, 1, 1, 1.0f, 1.0f, 1.0f, 0.0f, true, 67},
+        {"a factor past the float range", 1, 1, 1, 1.0f, 1.0f, 1.0f, 1e-11f, true, 64, 1e30f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dng_test::DngContent content = raw_test::GreyRampDng(64, 48, raw_test::Preview::Bitmap);
+        dng_test::DngContent content = raw_test::GreyRampDng(c.width, 48, raw_test::Preview::Bitmap);
         content.orientation = c.orientation;
         const std::string path = dir_.File("copy.dng");
         ASSERT_TRUE(raw_test::WriteDng(path, content));
@@ -257,6 +262,12 @@ TEST_F(LibRawBridgeTest, OnePassCopyGivesTheBitsOfUndoThenCopy) {
             params.output_color = 0;
             ASSERT_EQ(raw.dcraw_process(), LIBRAW_SUCCESS);
             if (c.preMul1 > 0.0f) raw.imgdata.color.pre_mul[1] = c.preMul1;
+            if (c.preMul0 > 0.0f) {
+                // Green's factor is infinite: samples of 0 give a product that is not a number.
+                raw.imgdata.color.pre_mul[0] = c.preMul0;
+                const size_t pixels = size_t(raw.imgdata.sizes.iwidth) * raw.imgdata.sizes.iheight;
+                for (size_t k = 0; k < pixels; k += 5) raw.imgdata.image[k][1] = 0;
+            }
             int width = 0, height = 0, colors = 0, bps = 0;
             raw.get_mem_image_format(&width, &height, &colors, &bps);
             CImageDataInfo& image = images[way];
@@ -401,6 +412,39 @@ TEST(ScaleColorsLoopTest, BlackLevelStepGivesLibRawsOwnBits) {
     raw.ScaleColors(huge);
     const ushort out[2][4] = {{65535, 0, 0, 0}, {0, 65535, 0, 0}};
     EXPECT_EQ(std::memcmp(d.image, out, sizeof out), 0);
+}
+
+// The white-balance step many pixels at a time gives the one-sample step's bits at its
+// edges: zeros, samples at and around the black level, products at 1, just below full
+// scale, past it and not a number, and rows that end amid a group.
+TEST(ScaleColorsLoopTest, WideStepGivesTheBitsOfTheOneSampleStep) {
+    using namespace ImageProcess;
+    if (!HasCpuFeature(CPU_FEATURE_AVX2)) GTEST_SKIP() << "no AVX2";
+    const unsigned black[4] = {100, 0, 65535, 7};
+    float scales[][4] = {{1e7f, 0.5f, 1.0f, std::nanf("")},
+                         {1.0f, 65535.0f / 65536.0f, 1.0f, 1.0f / 3.0f},
+                         {2.25f, 1.0f, 1.7f, 3.1f}};
+    const ushort samples[] = {0, 1, 99, 100, 101, 102, 7, 8, 65534, 65535, 32768, 200, 40000, 65535, 2};
+    for (float* scale : scales) {
+        SCOPED_TRACE(scale[0]);
+        std::vector<ushort> results[2];
+        for (int way = 0; way < 2; ++way) {
+            if (way == 0) SetCpuFeatureOverride(GetProbedCpuFeatures() & ~CPU_FEATURE_AVX2);
+            Probe<LibRawEx> raw;
+            auto& d = raw.imgdata;
+            d.sizes.iwidth = 13;
+            d.sizes.iheight = 40;
+            std::copy(black, black + 4, d.color.cblack);
+            const size_t count = size_t(13) * 40 * 4;
+            d.image = static_cast<ushort(*)[4]>(calloc(count / 4, sizeof(*d.image)));
+            for (size_t i = 0; i < count; ++i) d.image[0][i] = samples[(i * 7 + i / 4) % std::size(samples)];
+            raw.ScaleColors(scale);
+            ClearCpuFeatureOverride();
+            EXPECT_FALSE(raw.incomplete());
+            results[way].assign(d.image[0], d.image[0] + count);
+        }
+        EXPECT_EQ(results[1], results[0]);
+    }
 }
 
 TEST_F(LibRawBridgeTest, BitmapPreviewBecomesPpm) {
