@@ -85,6 +85,22 @@ dng_test::DngContent SceneDng(int orientation, bool preview) {
     return content;
 }
 
+// LibRaw's decode of the file at `path`, then the raw conversion into `working`, its
+// exposure matched to the file's preview or (`withPreview` false) to none.
+void DecodeAndConvert(const std::string& path, bool withPreview, CImageDataInfo& working, RAW_TONE_DATA& tone) {
+    IMAGE_FILE_DATA record;
+    CImageDataInfo raw;
+    ASSERT_EQ(IMAGE_FILE_DATA::LoadRawFile(record, raw, decoder_test::Wide(path).c_str()), ERR_NONE);
+    RAW_COLOR_INFO color;
+    std::copy(record.wbMultipliers, record.wbMultipliers + 4, color.multipliers);
+    std::copy(record.camToXyz, record.camToXyz + 12, color.camera);
+    const CImageDataInfo noPreview;
+    const ImageProcess::ColorProfile::Profile noProfile;
+    ASSERT_TRUE(ImageProcess::ConvertRawToWorkingImage(working, tone, raw, color,
+                                                       withPreview ? record.preview : noPreview,
+                                                       withPreview ? record.previewProfile : noProfile, nullptr));
+}
+
 class RawDevelopmentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,15 +166,9 @@ TEST_F(RawDevelopmentTest, GeneratedDngDevelopsLikeItsPreview) {
     // Without the preview the exposure only undoes the white balance's headroom: the same
     // grey comes out far darker than the camera showed it.
     {
-        IMAGE_FILE_DATA rawRecord;
-        CImageDataInfo raw, working;
-        ASSERT_EQ(IMAGE_FILE_DATA::LoadRawFile(rawRecord, raw, decoder_test::Wide(path).c_str()), ERR_NONE);
-        RAW_COLOR_INFO color;
-        std::copy(rawRecord.wbMultipliers, rawRecord.wbMultipliers + 4, color.multipliers);
-        std::copy(rawRecord.camToXyz, rawRecord.camToXyz + 12, color.camera);
+        CImageDataInfo working;
         RAW_TONE_DATA tone;
-        ASSERT_TRUE(ImageProcess::ConvertRawToWorkingImage(working, tone, raw, color, CImageDataInfo(),
-                                                           ImageProcess::ColorProfile::Profile(), nullptr));
+        ASSERT_NO_FATAL_FAILURE(DecodeAndConvert(path, false, working, tone));
         ImageProcess::TONE_LUT_PAIR tables{tone.tone_lut_f->data, tone.display_lut->data};
         ASSERT_TRUE(ImageProcess::ParallelRowsPair(ImageProcess::ApplyToneLutRows, true, working, working, 0, 0,
                                                    &tables, nullptr, 0, 0, nullptr));
@@ -191,15 +201,9 @@ TEST_F(RawDevelopmentTest, OpenGivesTheBitsOfItsStepsOneByOne) {
         CImageDataInfo developed;
         ASSERT_EQ(IMAGE_FILE_DATA::LoadRawImage(record, developed, decoder_test::Wide(path).c_str()), ERR_NONE);
 
-        IMAGE_FILE_DATA rawRecord;
-        CImageDataInfo raw, expected;
-        ASSERT_EQ(IMAGE_FILE_DATA::LoadRawFile(rawRecord, raw, decoder_test::Wide(path).c_str()), ERR_NONE);
-        RAW_COLOR_INFO color;
-        std::copy(rawRecord.wbMultipliers, rawRecord.wbMultipliers + 4, color.multipliers);
-        std::copy(rawRecord.camToXyz, rawRecord.camToXyz + 12, color.camera);
+        CImageDataInfo expected;
         RAW_TONE_DATA tone;
-        ASSERT_TRUE(ImageProcess::ConvertRawToWorkingImage(expected, tone, raw, color, rawRecord.preview,
-                                                           rawRecord.previewProfile, nullptr));
+        ASSERT_NO_FATAL_FAILURE(DecodeAndConvert(path, true, expected, tone));
         for (int y = 0; y < expected.height; ++y) {
             auto* row = reinterpret_cast<uint16_t*>(expected.GetPixelPtr(0, y));
             ImageProcess::ToneMapRowReference(row, 3, row, 3, expected.width, tone.tone_lut_f->data,
