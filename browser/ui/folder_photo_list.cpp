@@ -116,7 +116,7 @@ void CFolderPhotoList::DestroyChildren() {
         inbox_->hwnd = nullptr;
         inbox_->results.clear();
         inbox_->changes.clear();
-        inbox_->gone_folder.clear();
+        inbox_->found_parents.clear();
     }
     seeking_from_.clear();
     labels_.clear();
@@ -144,7 +144,7 @@ LRESULT CFolderPhotoList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == WM_LV_PARENTFOUND) {
-        TakeFoundParent();
+        TakeFoundParents();
         return 0;
     }
     if (message == WM_LV_FOLDERREAD) {
@@ -366,8 +366,7 @@ void CFolderPhotoList::SeekParent() {
                                  [inbox, gone, found] {
                                      std::lock_guard<std::mutex> guard(inbox->lock);
                                      if (!inbox->hwnd) return;
-                                     inbox->gone_folder = gone;
-                                     inbox->found_parent = *found;
+                                     inbox->found_parents.emplace_back(gone, *found);
                                      ::PostMessage(inbox->hwnd, WM_LV_PARENTFOUND, 0, 0);
                                  });
     if (ended) {
@@ -378,18 +377,18 @@ void CFolderPhotoList::SeekParent() {
     SendNotify(FPLN_ITEMSCHANGED);
 }
 
-void CFolderPhotoList::TakeFoundParent() {
-    std::wstring gone, parent;
+void CFolderPhotoList::TakeFoundParents() {
+    std::vector<std::pair<std::wstring, std::wstring>> answers;
     {
         std::lock_guard<std::mutex> guard(inbox_->lock);
-        gone.swap(inbox_->gone_folder);
-        parent.swap(inbox_->found_parent);
+        answers.swap(inbox_->found_parents);
     }
-    if (gone.empty() || gone != seeking_from_) return;
-    seeking_from_.clear();
-    // Elsewhere by now: the user's choice stands.
-    if (gone != model_.CurrentFolder()) return;
-    ShowParent(parent);
+    for (const auto& [gone, parent] : answers) {
+        if (gone.empty() || gone != seeking_from_) continue;
+        seeking_from_.clear();
+        // Elsewhere by now: the user's choice stands.
+        if (gone == model_.CurrentFolder()) ShowParent(parent);
+    }
 }
 
 void CFolderPhotoList::ShowParent(const std::wstring& parent) {

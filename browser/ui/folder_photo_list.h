@@ -163,8 +163,8 @@ private:
         HWND hwnd = nullptr;
         bool result_posted = false;
         bool change_posted = false;
-        // The slow parent search's answer: the folder that went and its nearest parent.
-        std::wstring gone_folder, found_parent;
+        // The slow parent searches' answers: each folder that went and its nearest parent.
+        std::vector<std::pair<std::wstring, std::wstring>> found_parents;
     };
 
     // CFolderPhotoListModel::Events
@@ -186,7 +186,7 @@ private:
     void TakeChanges();
     void OnFolderChange(const GS_FILE::FOLDER_CHANGE& change);
     void SeekParent();
-    void TakeFoundParent();
+    void TakeFoundParents();
     void ShowParent(const std::wstring& parent);
     void StoreThumbnail(LISTITEM& item, std::shared_ptr<const THUMBNAIL_IMAGE> image, const FILE_STAMP& stamp);
     void KeepWithinBudget();
