@@ -5,6 +5,8 @@
 //
 // Needs: develop/raw_tone_data.h, develop/vector_math.inl.
 
+#include <algorithm>
+
 namespace ImageProcess {
 namespace {
 
@@ -28,78 +30,77 @@ template <class V>
     is_min[2] = Or(And(is_max[0], Not(l12)), And(is_max[1], Not(l02)));
 }
 
-// The middle channel of the hue-keeping mapping: its place between minimum and
-// maximum, on a logarithmic scale, kept from the inputs a to the outputs f
-// (minimum) and g (maximum). Inputs and outputs are raised to their floors
-// first. Where the floored minimum and maximum inputs meet, the ratio has no
-// exponent and the middle takes the floored maximum output.
-template <class V>
-[[gnu::always_inline]] inline V HueKeepingMiddle(V a_min, V a_mid, V a_max, V f, V g, float c_in,
-                                                 float c_out) {
-    const V floor_in = Set<V>(c_in), floor_out = Set<V>(c_out);
-    a_min = Max(a_min, floor_in);
-    a_mid = Max(a_mid, floor_in);
-    a_max = Max(a_max, floor_in);
-    f = Max(f, floor_out);
-    g = Max(g, floor_out);
-    const V spread = Log2(a_min / a_max);
-    const MaskOf<V> flat = spread == Set<V>(0.0f);
-    const V exponent = Log2(f / g) / Select(flat, Set<V>(1.0f), spread);
-    const V middle = g * Pow(a_mid / a_max, exponent);
-    return Select(flat, g, middle);
-}
-
-// Channels c (16-bit values as floats) to sRGB-encoded 16-bit values (as floats).
-// The minimum and maximum channels' levels come from `encoded_lut` when it is given.
-template <class V>
-[[gnu::always_inline]] inline void ToneMapLanes(const V c[3], const float* tone_lut_f,
-                                                const uint16_t* display_lut, const uint16_t* encoded_lut,
-                                                V out[3]) {
-    MaskOf<V> is_max[3], is_min[3];
-    OrderMasks(c, is_max, is_min);
-    const V v_min = Min(Min(c[0], c[1]), c[2]);
-    const V v_max = Max(Max(c[0], c[1]), c[2]);
-    const V full = Set<V>(65535.0f);
-    V a[3];
-    for (int k = 0; k < 3; ++k) a[k] = c[k] / full;
-    V a_mid = a[2];
-    for (int k = 1; k >= 0; --k) a_mid = Select(Not(Or(is_max[k], is_min[k])), a[k], a_mid);
-    const IntOf<V> i_min = ToInt(v_min), i_max = ToInt(v_max);
-    const V f = Gather<V>(tone_lut_f, i_min);
-    const V g = Gather<V>(tone_lut_f, i_max);
-    const V middle =
-        HueKeepingMiddle(v_min / full, a_mid, v_max / full, f, g, 0.001f, 0.00023123578f);
-    const MaskOf<V> grey = v_min == v_max;
-    // Grey pixels are rare in a photo: their table is read only where there is one.
-    const V grey_value = Any(grey) ? Gather<V>(display_lut, ToInt(c[0])) : Set<V>(0.0f);
-    const V e_min = encoded_lut ? Gather<V>(encoded_lut, i_min) : EncodedLevel(f);
-    const V e_max = encoded_lut ? Gather<V>(encoded_lut, i_max) : EncodedLevel(g);
-    const V e_mid = EncodedLevel(middle);
-    for (int k = 0; k < 3; ++k)
-        out[k] = Select(grey, grey_value, Select(is_max[k], e_max, Select(is_min[k], e_min, e_mid)));
-}
-
 // One row of 16-bit pixels (the first three channels of each; other channels of
-// the target are left alone).
+// the target are left alone), sRGB-encoded through the filmic curve keeping the hue.
+// A grey pixel takes the display table; otherwise the minimum and maximum channels
+// take the curve (their levels from `encoded_lut` when it is given) and the middle
+// one keeps its place between them on a logarithmic scale, from the inputs a to the
+// outputs f (minimum) and g (maximum), all raised to their floors first; where the
+// floored minimum and maximum inputs meet, it takes the floored maximum output.
+// The steps run over a batch of lane groups in turn: each step is a long chain of
+// dependent operations, and groups side by side keep the processor busy.
 template <class V>
 inline void ToneMapRow(const uint16_t* source, int source_channels, uint16_t* target,
                        int target_channels, int width, const float* tone_lut_f,
                        const uint16_t* display_lut, const uint16_t* encoded_lut) {
-    constexpr int kCount = kLanes<V>;
-    for (int x = 0; x < width; x += kCount) {
-        V c[3];
-        for (int ch = 0; ch < 3; ++ch) {
-            c[ch] = MakeLanes<V>([&](size_t k) {
-                // Lanes past the row repeat its last pixel.
-                const int at = x + int(k) < width ? x + int(k) : width - 1;
-                return float(source[int64_t(at) * source_channels + ch]);
-            });
+    constexpr int kCount = kLanes<V>, kGroups = 8;
+    const V full = Set<V>(65535.0f), floor_in = Set<V>(0.001f), floor_out = Set<V>(0.00023123578f);
+    for (int x0 = 0; x0 < width; x0 += kCount * kGroups) {
+        const int groups = std::min(kGroups, (width - x0 + kCount - 1) / kCount);
+        MaskOf<V> is_max[kGroups][3], is_min[kGroups][3], grey[kGroups];
+        V a_min[kGroups], a_mid[kGroups], a_max[kGroups], f[kGroups], g[kGroups];
+        V e_min[kGroups], e_max[kGroups], grey_value[kGroups];
+        for (int j = 0; j < groups; ++j) {
+            const int x = x0 + j * kCount;
+            V c[3];
+            for (int ch = 0; ch < 3; ++ch) {
+                c[ch] = MakeLanes<V>([&](size_t k) {
+                    // Lanes past the row repeat its last pixel.
+                    const int at = x + int(k) < width ? x + int(k) : width - 1;
+                    return float(source[int64_t(at) * source_channels + ch]);
+                });
+            }
+            OrderMasks(c, is_max[j], is_min[j]);
+            const V v_min = Min(Min(c[0], c[1]), c[2]);
+            const V v_max = Max(Max(c[0], c[1]), c[2]);
+            V a[3];
+            for (int k = 0; k < 3; ++k) a[k] = c[k] / full;
+            V mid = a[2];
+            for (int k = 1; k >= 0; --k) mid = Select(Not(Or(is_max[j][k], is_min[j][k])), a[k], mid);
+            const IntOf<V> i_min = ToInt(v_min), i_max = ToInt(v_max);
+            const V f_level = Gather<V>(tone_lut_f, i_min), g_level = Gather<V>(tone_lut_f, i_max);
+            a_min[j] = Max(v_min / full, floor_in);
+            a_mid[j] = Max(mid, floor_in);
+            a_max[j] = Max(v_max / full, floor_in);
+            f[j] = Max(f_level, floor_out);
+            g[j] = Max(g_level, floor_out);
+            grey[j] = v_min == v_max;
+            // Grey pixels are rare in a photo: their table is read only where there is one.
+            grey_value[j] = Any(grey[j]) ? Gather<V>(display_lut, ToInt(c[0])) : Set<V>(0.0f);
+            e_min[j] = encoded_lut ? Gather<V>(encoded_lut, i_min) : EncodedLevel(f_level);
+            e_max[j] = encoded_lut ? Gather<V>(encoded_lut, i_max) : EncodedLevel(g_level);
         }
-        V out[3];
-        ToneMapLanes(c, tone_lut_f, display_lut, encoded_lut, out);
-        for (int k = 0; k < kCount && x + k < width; ++k) {
-            uint16_t* p = target + int64_t(x + k) * target_channels;
-            for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<uint16_t>(Lane(out[ch], k));
+        V spread[kGroups], ratio[kGroups], place[kGroups], middle[kGroups];
+        for (int j = 0; j < groups; ++j) spread[j] = Log2(a_min[j] / a_max[j]);
+        for (int j = 0; j < groups; ++j) ratio[j] = Log2(f[j] / g[j]);
+        for (int j = 0; j < groups; ++j) place[j] = Log2(a_mid[j] / a_max[j]);
+        for (int j = 0; j < groups; ++j) {
+            const MaskOf<V> flat = spread[j] == Set<V>(0.0f);
+            const V exponent = ratio[j] / Select(flat, Set<V>(1.0f), spread[j]);
+            middle[j] = Select(flat, g[j], g[j] * Exp2(exponent * place[j]));
+        }
+        for (int j = 0; j < groups; ++j) {
+            const V e_mid = EncodedLevel(middle[j]);
+            const int x = x0 + j * kCount;
+            V out[3];
+            for (int k = 0; k < 3; ++k) {
+                const V level = Select(is_max[j][k], e_max[j], Select(is_min[j][k], e_min[j], e_mid));
+                out[k] = Select(grey[j], grey_value[j], level);
+            }
+            for (int k = 0; k < kCount && x + k < width; ++k) {
+                uint16_t* p = target + int64_t(x + k) * target_channels;
+                for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<uint16_t>(Lane(out[ch], k));
+            }
         }
     }
 }
