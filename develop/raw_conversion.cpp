@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <tbb/parallel_for.h>
 #include <vector>
 
 #include "develop/develop_math.h"
@@ -383,6 +384,22 @@ bool RatioMapRows(int, const IntRect* rect, int width, int height, int channels,
     return true;
 }
 
+bool FillRatioMaps(RAW_CONVERSION& p, const CImageDataInfo& raw, int mapWidth, int mapHeight) {
+    const int c = p.channels;
+    if (raw.channels != c || c > 4 || p.unfilled == nullptr || mapWidth < 1 || mapHeight < 1) return false;
+    try {
+        tbb::parallel_for(0, mapWidth * mapHeight, [&](int i) {
+            const IntRect cell{i % mapWidth, i / mapWidth, i % mapWidth + 1, i / mapWidth + 1};
+            RatioMapRows(0, &cell, mapWidth, mapHeight, c, 4 * c, p.unfilled[0].stride, p.unfilled[0].GetPixels(),
+                         raw.width, raw.height, c, 2 * c, raw.stride, raw.GetPixels(), 0, 0, &p, nullptr, 0, 0,
+                         nullptr);
+        });
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 bool ConvertRawRows(int band, const IntRect* rect, int, int, int channels, int, int stride,
                     unsigned char* pixels, int source_width, int source_height, int source_channels, int,
                     int source_stride, const unsigned char* source_pixels, int, int, void* user_data,
@@ -469,14 +486,9 @@ bool ConvertRawToWorkingImage(CImageDataInfo& target, RAW_TONE_DATA& tone, const
         for (int j = 0; j < c; ++j) {
             if (!maps[j].Create(mapWidth, mapHeight, c, 4)) return false;
         }
-        // One pass over the raw image fills every channel's map. Highlights gather at
-        // the top (a sky) and cost the most: bands of columns share them out evenly.
+        // One pass over the raw image fills every channel's map.
         p.unfilled = maps;
-        if (!ParallelRowsPairFloatFrom16(RatioMapRows, false, mapWidth, mapHeight, c, maps[0].stride,
-                                         maps[0].GetPixels(), raw.width, raw.height, c, raw.stride, raw.GetPixels(),
-                                         0, 0, &p, nullptr, 0, 0, nullptr)) {
-            return false;
-        }
+        if (!FillRatioMaps(p, raw, mapWidth, mapHeight)) return false;
         for (int j = 0; j < c; ++j) FillHoles(maps[j], j, p);
         p.maps = maps;
         CubicSpline spline;

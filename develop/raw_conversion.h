@@ -35,8 +35,8 @@ bool ConvertRawToWorkingImage(CImageDataInfo& target, RAW_TONE_DATA& tone, const
 
 // The row callbacks of the conversion (user data: the conversion's parameter block):
 // per-channel maxima of the raw image (one-image executor), the ratio maps of every raw
-// channel in one pass over the raw image (pair executor over the first map, bands of
-// cells; the maps are named in the block), and the conversion itself (pair executor).
+// channel in one pass over the raw image (any rectangle of cells of the first map; the
+// maps are named in the block), and the conversion itself (pair executor).
 using RowBandFunction = std::remove_pointer_t<RowBandCallback>;
 RowBandFunction RawChannelMaxRows;
 RowBandPairFunction RatioMapRows, ConvertRawRows;

@@ -55,4 +55,11 @@ void ConvertRawRowAvx2(const RAW_CONVERSION& p, const uint16_t* in, uint16_t* ou
 template <int C>
 ConvertRawRowFunction* PickConvertRawRow();
 
+// RatioMapRows over every cell of the maps in p.unfilled (mapWidth x mapHeight) from
+// `raw`, a cell at a time on the task scheduler's threads: the samples near clipping
+// gather in a few cells (a sky), which a fixed split would leave to one or two threads.
+// Each cell's sums keep their order, so the maps are those of one call over them all.
+// False when the maps do not match the raw image's channels or a task cannot run.
+bool FillRatioMaps(RAW_CONVERSION& p, const CImageDataInfo& raw, int mapWidth, int mapHeight);
+
 }  // namespace ImageProcess

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "develop/develop_math.h"
@@ -318,10 +320,11 @@ TEST_F(RawConversionTest, EveryInstructionSetGivesTheSameBits) {
 // Each ratio-map cell sums, over its pixels in order, channel k over channel j wherever j
 // lies from 52429 to 65534 and k is not clipped: checked one sample at a time against
 // scattered samples near clipping (the scan passes over runs without any), in rows whose
-// pixels straddle the scan's groups of eight samples.
+// pixels straddle the scan's groups of eight samples; filled by one call over every cell
+// and a cell at a time on the task scheduler.
 TEST_F(RawConversionTest, RatioMapsCountEverySampleNearClipping) {
-    for (int channels : {3, 4}) {
-        SCOPED_TRACE(channels);
+    for (const auto& [channels, cellByCell] : {std::pair{3, false}, {4, false}, {3, true}, {4, true}}) {
+        SCOPED_TRACE(::testing::Message() << channels << (cellByCell ? " channels, a cell at a time" : " channels"));
         const int width = 97, height = 61, mapWidth = 9, mapHeight = 5;
         uint32_t seed = 11;
         CImageDataInfo raw;
@@ -334,12 +337,17 @@ TEST_F(RawConversionTest, RatioMapsCountEverySampleNearClipping) {
         p.channels = channels;
         p.min_samples = 2;
         CImageDataInfo maps[4];
-        for (int j = 0; j < channels; ++j) ASSERT_TRUE(maps[j].Create(mapWidth, mapHeight, channels, 4));
+        for (int j = 0; j < channels; ++j) {
+            ASSERT_TRUE(maps[j].Create(mapWidth, mapHeight, channels, 4));
+            // No cell's value may be left from before.
+            std::fill_n(reinterpret_cast<float*>(maps[j].GetPixels()), maps[j].stride / 4 * mapHeight, -7.0f);
+        }
         p.unfilled = maps;
         const IntRect all{0, 0, mapWidth, mapHeight};
-        ASSERT_TRUE(RatioMapRows(1, &all, mapWidth, mapHeight, channels, 4, maps[0].stride, maps[0].GetPixels(),
-                                 width, height, channels, 2, raw.stride, raw.GetPixels(), 0, 0, &p, nullptr, 0, 0,
-                                 nullptr));
+        ASSERT_TRUE(cellByCell ? FillRatioMaps(p, raw, mapWidth, mapHeight)
+                               : RatioMapRows(1, &all, mapWidth, mapHeight, channels, 4, maps[0].stride,
+                                              maps[0].GetPixels(), width, height, channels, 2, raw.stride,
+                                              raw.GetPixels(), 0, 0, &p, nullptr, 0, 0, nullptr));
         const double ch = double(height) / mapHeight, cw = double(width) / mapWidth;
         auto nearest = [](double v) { return int(std::nearbyint(v)); };
         for (int l = 0; l < mapHeight; ++l) {
