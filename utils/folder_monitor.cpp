@@ -37,14 +37,14 @@ FOLDER_CHANGE_ACTION ActionOf(platform::FolderEvent::Kind kind) {
     }
 }
 
-void Deliver(const FolderMonitor& monitor, FOLDER_CHANGE* change) {
+void Deliver(const FolderMonitorThread& monitor, FOLDER_CHANGE* change) {
     DebugTrace(L"[FolderMonitorThread] Folder Changed: %s.\n\tOld Name: %s\n\tNew Name: %s\n",
                ActionWord(change->action), change->old_name.c_str(), change->name.c_str());
     monitor.callback(change, monitor.user_data);
 }
 
 // `folder`: the watched folder, which names a lost watch.
-void Report(const FolderMonitor& monitor, const platform::FolderEvent& event, const std::wstring& folder) {
+void Report(const FolderMonitorThread& monitor, const platform::FolderEvent& event, const std::wstring& folder) {
     FOLDER_CHANGE* change = new FOLDER_CHANGE;
     change->action = ActionOf(event.kind);
     Utf8ToWide(event.old_name, change->old_name);
@@ -56,7 +56,7 @@ void Report(const FolderMonitor& monitor, const platform::FolderEvent& event, co
 
 // Takes over the folder text of a watch order into `folder`; a folder that cannot be
 // watched is reported.
-void Follow(const FolderMonitor& monitor, platform::FolderWatch& watch, const platform::ThreadMessage& message,
+void Follow(const FolderMonitorThread& monitor, platform::FolderWatch& watch, const platform::ThreadMessage& message,
             std::wstring& folder) {
     watch.Unwatch();
     folder.clear();
@@ -81,21 +81,20 @@ void Follow(const FolderMonitor& monitor, platform::FolderWatch& watch, const pl
 }  // namespace
 
 DWORD FolderMonitorThread::Run(void* param) {
-    FolderMonitor* monitor = static_cast<FolderMonitor*>(param);
     // Started before the owner goes on, so that a failed start is this thread's and
     // shows at the first folder asked for.
     platform::FolderWatch watch;
-    monitor->ready.Set();
+    static_cast<FolderMonitor*>(param)->ready.Set();
     std::wstring folder;  // the folder watched
     std::vector<platform::FolderEvent> events;
     do {
         platform::ThreadMessage message{};
         if (platform::PeekThreadMessage(message, WM_LV_FOLDERMONITOR_WATCH, WM_LV_FOLDERMONITOR_STOP, true)) {
-            Follow(*monitor, watch, message, folder);
+            Follow(*this, watch, message, folder);
         } else if (watch.IsWatching()) {
             events.clear();
-            if (watch.Read(kRoundMs, events) && monitor->callback != nullptr)
-                for (const platform::FolderEvent& event : events) Report(*monitor, event, folder);
+            if (watch.Read(kRoundMs, events) && callback != nullptr)
+                for (const platform::FolderEvent& event : events) Report(*this, event, folder);
         } else if (stop.Wait(kRoundMs) != 1) {
             break;
         }
@@ -104,27 +103,48 @@ DWORD FolderMonitorThread::Run(void* param) {
     platform::ThreadMessage late{};
     while (platform::PeekThreadMessage(late, WM_LV_FOLDERMONITOR_WATCH, WM_LV_FOLDERMONITOR_WATCH, true))
         delete reinterpret_cast<std::wstring*>(late.lParam);
+    std::lock_guard<std::mutex> guard(lock_);
+    ended_ = true;
+    // Read by the thread routine once Run has returned, on this thread.
+    auto_delete = left_;
     return 0;
 }
 
-FolderMonitor::~FolderMonitor() { thread.Stop(); }
+bool FolderMonitorThread::LeaveBehind() {
+    std::lock_guard<std::mutex> guard(lock_);
+    left_ = !ended_;
+    return left_;
+}
+
+FolderMonitor::~FolderMonitor() {
+    if (!thread->IsRunning()) return;
+    thread->stop.Set();
+    if (thread->done.Wait(kStopLimitMs) != 0 && thread->LeaveBehind()) {
+        (void)thread.release();  // the thread deletes it once its call returns
+        return;
+    }
+    // Ended or about to: the thread object's destructor joins it.
+}
 
 bool FolderMonitor::Start() {
-    if (thread.IsRunning()) return true;
+    if (thread->IsRunning()) return true;
+    thread->callback = callback;
+    thread->user_data = user_data;
+    thread->user_data_owner = user_data_owner;
     ready.Reset();
-    if (!thread.Start(this, THREAD_PRIORITY_BELOW_NORMAL)) return false;
-    thread.start.Set();
+    if (!thread->Start(this, THREAD_PRIORITY_BELOW_NORMAL)) return false;
+    thread->start.Set();
     ready.Wait(-1);
     return true;
 }
 
 bool FolderMonitor::MonitorFolder(const wchar_t* path) {
-    if (!thread.IsRunning() || callback == nullptr || path == nullptr || *path == 0) return false;
+    if (!thread->IsRunning() || callback == nullptr || path == nullptr || *path == 0) return false;
     // The caller's thread never asks the file system (a dead mount would hold it): the
     // monitor thread finds out whether the folder can be watched and reports it.
     if (folder == path) return true;
     auto order = std::make_unique<std::wstring>(path);
-    if (!platform::PostThreadMessage(thread.thread_id, WM_LV_FOLDERMONITOR_WATCH, 0,
+    if (!platform::PostThreadMessage(thread->thread_id, WM_LV_FOLDERMONITOR_WATCH, 0,
                                      reinterpret_cast<LPARAM>(order.get())))
         return false;
     order.release();

@@ -5,6 +5,8 @@
 // reported, a change of the subfolder's own entry is.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/base/win_types.h"
@@ -46,25 +48,49 @@ constexpr UINT WM_LV_FOLDERMONITOR_STOP = WM_USER + 2;   // stop watching
 
 class FolderMonitorThread : public GS_THREAD::win32_thread {
 public:
-    // param: the FolderMonitor. Ends within about 100 ms of the stop event.
+    // Taken from the monitor at its start; the thread calls back with them until it ends.
+    FolderChangeCallback callback = nullptr;
+    void* user_data = nullptr;
+    std::shared_ptr<void> user_data_owner;
+
+    // param: the FolderMonitor, whose ready event it sets and which it never reads again.
+    // Ends within about 100 ms of the stop event, unless a call hangs in the kernel.
     DWORD Run(void* param) override;
+    // The owner's, once stop is set: false when Run has ended (join the thread as usual);
+    // true when the thread is left to end by itself, and deletes this object then.
+    bool LeaveBehind();
+
+private:
+    std::mutex lock_;
+    bool left_ = false;
+    bool ended_ = false;
 };
 
 class FolderMonitor {
 public:
-    FolderMonitorThread thread;
+    // How long the end waits for the thread, as the program's other stops at quit do.
+    static constexpr int kStopLimitMs = 1000;
+
+    // Never null while the monitor lives.
+    std::unique_ptr<FolderMonitorThread> thread = std::make_unique<FolderMonitorThread>();
     win32_signal ready;
     std::wstring folder;  // last folder requested; empty at first
     FolderChangeCallback callback = nullptr;
     void* user_data = nullptr;
+    // Keeps user_data alive for as long as the thread may call back with it: a thread
+    // left behind at the end (see the destructor) still may.
+    std::shared_ptr<void> user_data_owner;
 
     FolderMonitor() = default;
     FolderMonitor(const FolderMonitor&) = delete;
     FolderMonitor& operator=(const FolderMonitor&) = delete;
-    // Stops the thread and waits for it.
+    // Stops the thread, waiting at most kStopLimitMs. A thread that does not end by then
+    // hangs in the kernel (a watch on a dead mount): it is left behind, holding only its
+    // own object and user_data_owner, and frees them once the call returns.
     virtual ~FolderMonitor();
 
-    // Starts the thread (once) and waits until it runs. False when it cannot start.
+    // Starts the thread (once) with the callback, user data and owner set now, and waits
+    // until it runs. False when it cannot start.
     bool Start();
     // Switches the thread to path without touching the file system on the caller's
     // thread. False unless the thread runs, a callback is set and path is not empty.

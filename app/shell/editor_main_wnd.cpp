@@ -61,6 +61,14 @@ BOOL CEditorMainWnd::CreateCenterWnds() {
     return AddCenterWnd(&placeholder, L"placeholder") && AddCenterWnd(&display_area, L"imgwnds");
 }
 
+int CEditorMainWnd::CenterBarHeight() {
+    if (current_center != &display_area || !display_area.bar.m_hWnd) return 0;
+    // From the layout rules, not the bar's window: during a DPI change the host lays out
+    // before the display area does.
+    const RECT bar = CImageDisplayArea::ComputeLayout(display_area.view_mode, 0, 0, ContextInUse()->font_set->dpi_y).bar;
+    return bar.bottom;  // the layout's rectangles are (x, y, width, height)
+}
+
 void CEditorMainWnd::CountMainViewPaints() {
     if (QWidget* widget = display_area.main_wnd.GetWidget()) {
         paints_ = std::make_unique<PaintCounter>();

@@ -56,6 +56,8 @@ public:
 
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
     BOOL CreateCenterWnds() override;
+    // The display area's bar while the display area is the centre.
+    int CenterBarHeight() override;
     BOOL PreTranslateMessage(MSG* msg) override;
 
     // The display area and the main image window render through the bridge (the base

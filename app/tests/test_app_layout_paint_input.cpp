@@ -98,8 +98,8 @@ TEST_F(EditorLayoutPaint, HidingOrShowingAnEdgePanelLeavesNothingStale) {
     EXPECT_EQ(editor->WaitExit(), 0);
 }
 
-// Windows that kept their place: the photo under a side panel that peeked and went, the
-// mask panel's rows that moved up when the mask brush's option panel closed.
+// Windows that kept their place: the photo under a side panel that peeked (above the view's
+// bar) and went, the mask panel's rows that moved up when the mask brush's option panel closed.
 TEST_F(EditorLayoutPaint, APanelThatGoesFromAboveTheWindowsLeavesNothingStale) {
     std::unique_ptr<EditorProcess> editor;
     StartWithPhoto(editor);
@@ -116,6 +116,11 @@ TEST_F(EditorLayoutPaint, APanelThatGoesFromAboveTheWindowsLeavesNothingStale) {
         ASSERT_TRUE(Xdo("mousemove " + on_photo + " sleep 0.3 mousemove " + on_bar));
         d = Await(*editor, [](const auto& d) { return BarState(d, "LeftBar") == 1 && Idle(d); });
         ASSERT_EQ(BarState(d, "LeftBar"), 1);
+        // It lies over the photo but stops above the view's bar, which stays usable.
+        const Json* panel = VisibleWindow(d["window"], "CLeftPanel", "LeftPanel");
+        const Json* view_bar = VisibleWindow(d["window"], "CIDAPanel", "IDAPanel");
+        ASSERT_TRUE(panel && view_bar);
+        EXPECT_LE(ScreenY(*panel) + Height(*panel), ScreenY(*view_bar));
         ASSERT_TRUE(Xdo("mousemove " + on_photo));
         d = Await(*editor, [](const auto& d) { return BarState(d, "LeftBar") == 0 && Idle(d); });
         ASSERT_EQ(BarState(d, "LeftBar"), 0);

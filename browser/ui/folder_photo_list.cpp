@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "browser/bounded_call.h"
 #include "browser/bounded_listing.h"
 #include "browser/folder_listing.h"
 #include "imagefile/file_formats.h"
@@ -47,20 +48,25 @@ std::wstring LowerExtension(const std::wstring& name) {
     return extension;
 }
 
+// The nearest folder above folder that exists, "/" at last. Asks the file system.
+std::wstring NearestExistingParent(std::wstring folder) {
+    std::string native;
+    struct stat st{};
+    do {
+        const size_t slash = folder.rfind(L'/');
+        folder = slash == 0 || slash == std::wstring::npos ? L"/" : folder.substr(0, slash);
+    } while (folder != L"/" &&
+             !(WideToUtf8(folder, native) >= 0 && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)));
+    return folder;
+}
+
 }  // namespace
 
 CFolderPhotoList::CFolderPhotoList() : model_(this) {}
 
 CFolderPhotoList::~CFolderPhotoList() {
     if (thumbs_) thumbs_->Quit();
-    StopMonitor();
-}
-
-void CFolderPhotoList::StopMonitor() {
-    if (!monitor_) return;
-    auto* holder = static_cast<std::shared_ptr<Inbox>*>(monitor_->user_data);
-    monitor_.reset();  // stops its thread, so nothing uses the holder any more
-    delete holder;
+    monitor_.reset();
 }
 
 BOOL CFolderPhotoList::Create(CWnd* parent, const RECT& rect, UINT id) {
@@ -80,7 +86,9 @@ BOOL CFolderPhotoList::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* c
     // showing folders: it says so instead.
     monitor_ = std::make_unique<GS_FILE::FolderMonitor>();
     monitor_->callback = &CFolderPhotoList::OnMonitorChange;
-    monitor_->user_data = new std::shared_ptr<Inbox>(inbox_);
+    // A monitor thread left behind on a dead mount keeps the inbox it posts to.
+    monitor_->user_data = inbox_.get();
+    monitor_->user_data_owner = inbox_;
     if (!monitor_->Start()) watch_error_ = -1;
     std::shared_ptr<Inbox> inbox = inbox_;
     thumbs_ = std::make_unique<CThumbnailThread>(decoder_, [inbox](std::unique_ptr<THUMBNAIL_RESULT> result) {
@@ -102,13 +110,15 @@ BOOL CFolderPhotoList::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* c
 void CFolderPhotoList::DestroyChildren() {
     model_.Reset();
     if (thumbs_) thumbs_->Quit();
-    StopMonitor();
+    monitor_.reset();
     {
         std::lock_guard<std::mutex> guard(inbox_->lock);
         inbox_->hwnd = nullptr;
         inbox_->results.clear();
         inbox_->changes.clear();
+        inbox_->found_parents.clear();
     }
+    seeking_from_.clear();
     labels_.clear();
     CD2DBaseWnd::DestroyChildren();
 }
@@ -116,7 +126,7 @@ void CFolderPhotoList::DestroyChildren() {
 int CFolderPhotoList::OnMonitorChange(GS_FILE::FOLDER_CHANGE* change, void* user_data) {
     std::unique_ptr<GS_FILE::FOLDER_CHANGE> owned(change);
     if (!user_data) return 0;
-    Inbox& inbox = **static_cast<std::shared_ptr<Inbox>*>(user_data);
+    Inbox& inbox = *static_cast<Inbox*>(user_data);
     std::lock_guard<std::mutex> guard(inbox.lock);
     if (!inbox.hwnd) return 0;
     inbox.changes.push_back(std::move(owned));
@@ -131,6 +141,10 @@ LRESULT CFolderPhotoList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_LV_FOLDERCHANGE) {
         TakeChanges();
+        return 0;
+    }
+    if (message == WM_LV_PARENTFOUND) {
+        TakeFoundParents();
         return 0;
     }
     if (message == WM_LV_FOLDERREAD) {
@@ -167,8 +181,8 @@ void CFolderPhotoList::ItemsClearing() {
     // Results still on their way are dropped by their folder and serial: no wait.
     if (thumbs_) thumbs_->Clear();
     if (monitor_ && !monitor_->folder.empty()) {
-        if (monitor_->thread.thread_id)
-            platform::PostThreadMessage(monitor_->thread.thread_id, GS_FILE::WM_LV_FOLDERMONITOR_STOP, 0, 0);
+        if (monitor_->thread->thread_id)
+            platform::PostThreadMessage(monitor_->thread->thread_id, GS_FILE::WM_LV_FOLDERMONITOR_STOP, 0, 0);
         monitor_->folder.clear();
     }
     modified_.clear();
@@ -332,19 +346,7 @@ void CFolderPhotoList::OnFolderChange(const GS_FILE::FOLDER_CHANGE& change) {
         case GS_FILE::FOLDER_CHANGE_WATCH_LOST: {
             if (change.name != model_.CurrentFolder()) break;
             if (monitor_) monitor_->folder.clear();
-            // The folder went (removed, moved, unmounted): the nearest parent that exists.
-            std::wstring parent = model_.CurrentFolder();
-            std::string native;
-            struct stat st{};
-            do {
-                const size_t slash = parent.rfind(L'/');
-                parent = slash == 0 || slash == std::wstring::npos ? L"/" : parent.substr(0, slash);
-            } while (parent != L"/" && !(WideToUtf8(parent, native) >= 0 && stat(native.c_str(), &st) == 0 &&
-                                         S_ISDIR(st.st_mode)));
-            const std::wstring gone = model_.CurrentFolder();
-            model_.OpenFolder(parent);
-            lost_folder_ = gone;
-            SendNotify(FPLN_ITEMSCHANGED);
+            SeekParent();
             break;
         }
         default:
@@ -354,7 +356,51 @@ void CFolderPhotoList::OnFolderChange(const GS_FILE::FOLDER_CHANGE& change) {
     }
 }
 
+// The shown folder went (removed, moved, unmounted): the nearest parent that exists is
+// shown. Its parents may sit on the same dead mount, so they are asked off the UI thread.
+void CFolderPhotoList::SeekParent() {
+    const std::wstring gone = model_.CurrentFolder();
+    auto found = std::make_shared<std::wstring>();
+    std::shared_ptr<Inbox> inbox = inbox_;
+    const bool ended = RunWithin([gone, found] { *found = NearestExistingParent(gone); }, list_limit_,
+                                 [inbox, gone, found] {
+                                     std::lock_guard<std::mutex> guard(inbox->lock);
+                                     if (!inbox->hwnd) return;
+                                     inbox->found_parents.emplace_back(gone, *found);
+                                     ::PostMessage(inbox->hwnd, WM_LV_PARENTFOUND, 0, 0);
+                                 });
+    if (ended) {
+        ShowParent(*found);
+        return;
+    }
+    seeking_from_ = gone;
+    SendNotify(FPLN_ITEMSCHANGED);
+}
+
+void CFolderPhotoList::TakeFoundParents() {
+    std::vector<std::pair<std::wstring, std::wstring>> answers;
+    {
+        std::lock_guard<std::mutex> guard(inbox_->lock);
+        answers.swap(inbox_->found_parents);
+    }
+    for (const auto& [gone, parent] : answers) {
+        if (gone.empty() || gone != seeking_from_) continue;
+        seeking_from_.clear();
+        // Elsewhere by now: the user's choice stands.
+        if (gone == model_.CurrentFolder()) ShowParent(parent);
+    }
+}
+
+void CFolderPhotoList::ShowParent(const std::wstring& parent) {
+    const std::wstring gone = model_.CurrentFolder();
+    model_.OpenFolder(parent);
+    lost_folder_ = gone;
+    SendNotify(FPLN_ITEMSCHANGED);
+}
+
 std::wstring CFolderPhotoList::Notice() const {
+    if (!seeking_from_.empty() && seeking_from_ == model_.CurrentFolder())
+        return localization::dictionary::LookupText(L"IDS_FOLDERBROWSER_MSG_WAITING");
     if (const std::wstring listed = model_.StatusText(); !listed.empty()) return listed;
     if (!lost_folder_.empty())
         return localization::dictionary::LookupFormat(L"IDS_FOLDERBROWSER_MSG_FOLDER_GONE", {DisplayText(lost_folder_)});

@@ -31,6 +31,8 @@ constexpr UINT WM_LV_FOLDERCHANGE = 0x413;
 constexpr UINT WM_LV_THUMBNAILREADY = 0x414;
 // Posted when a folder that was slow to answer has been read.
 constexpr UINT WM_LV_FOLDERREAD = 0x415;
+// Posted when the slow search for the nearest parent of a folder that went has ended.
+constexpr UINT WM_LV_PARENTFOUND = 0x417;
 
 struct NMFPLCONTEXTMENU {
     NMHDR hdr;
@@ -78,7 +80,8 @@ public:
 
     // The decoder of the thumbnail thread (before Create; tests count and block it).
     void SetThumbnailDecoder(ThumbnailDecoder decoder) { decoder_ = std::move(decoder); }
-    // How long the window waits for a folder before it says it is still reading (before Create).
+    // How long the window waits for the file system (a folder's listing, the search for the
+    // nearest parent of a folder that went) before it says it is still waiting (before Create).
     void SetListLimit(std::chrono::milliseconds limit) { list_limit_ = limit; }
 
     CFolderPhotoListModel& Model() { return model_; }
@@ -102,8 +105,9 @@ public:
     void RequestVisibleThumbnails();
     void RefreshThumbnail(const std::wstring& name);
 
-    // What the status line says besides the counts: why the folder could not be listed,
-    // or that changes are not followed. Empty when all is well.
+    // What the status line says besides the counts: that the file system is slow to say
+    // where to go for a folder that went, why the folder could not be listed, or that
+    // changes are not followed. Empty when all is well.
     std::wstring Notice() const;
     std::ptrdiff_t HitTest(CPoint point) const;
     // The cell's rectangle in client coordinates.
@@ -159,6 +163,8 @@ private:
         HWND hwnd = nullptr;
         bool result_posted = false;
         bool change_posted = false;
+        // The slow parent searches' answers: each folder that went and its nearest parent.
+        std::vector<std::pair<std::wstring, std::wstring>> found_parents;
     };
 
     // CFolderPhotoListModel::Events
@@ -179,10 +185,12 @@ private:
     void TakeResults();
     void TakeChanges();
     void OnFolderChange(const GS_FILE::FOLDER_CHANGE& change);
+    void SeekParent();
+    void TakeFoundParents();
+    void ShowParent(const std::wstring& parent);
     void StoreThumbnail(LISTITEM& item, std::shared_ptr<const THUMBNAIL_IMAGE> image, const FILE_STAMP& stamp);
     void KeepWithinBudget();
     static int OnMonitorChange(GS_FILE::FOLDER_CHANGE* change, void* user_data);
-    void StopMonitor();
     THUMBNAIL_REQUEST_ITEM RequestEntry(const LISTITEM& item) const;
     void DrawCell(platform::paint::D2DRenderTarget* dc, std::ptrdiff_t index, int cx, ThemeFontSet* fs,
                   const ThemeColorTable* colors);
@@ -199,6 +207,7 @@ private:
     std::set<std::wstring> modified_;  // names to decode again once they hold still
     int watch_error_ = 0;              // errno of a failed or lost watch; -1: the monitor never started
     std::wstring lost_folder_;  // the folder that went while shown, until another is listed
+    std::wstring seeking_from_;  // the folder that went while its parent is still sought
 
     int gap_ = 2, cell_h_ = 1, pitch_ = 3, inset_ = 0, content_width_ = 0, half_ = 0, cx_ = 0, cy_ = 0;
     double view_centre_ = 0;

@@ -270,8 +270,9 @@ void CImageFolderBrowser::UpdateStatusText() {
                                   ? model.Items()[size_t(hover)]->display_text
                                   : model.GetFocusedItemText();
     if (!item.empty()) text += L" | " + item;
-    if (const std::wstring notice = strip.Notice(); !notice.empty()) text += L" | " + notice;
-    if (pending_calls_ > 0) text += L" | " + Text(L"IDS_FOLDERBROWSER_MSG_WAITING");
+    const std::wstring notice = strip.Notice(), waiting = Text(L"IDS_FOLDERBROWSER_MSG_WAITING");
+    if (!notice.empty()) text += L" | " + notice;
+    if (pending_calls_ > 0 && notice != waiting) text += L" | " + waiting;
     if (text == status_text_) return;
     status_text_ = std::move(text);
     if (m_hWnd && IsWindowVisible()) {

@@ -1,5 +1,6 @@
 #include "ui/controls/panel_host.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/window/ui_loop.h"
@@ -245,16 +246,22 @@ void CPanelHost::RecalcLayout() {
         p->SetWindowPos(&bottom_bar, L, B - S - h, R - L, h, SWP_NOACTIVATE);
         if (bottom_bar.state == DOCK_BAR_PINNED) bottom -= h;
     }
+    // A side panel that is not pinned lies over the centre, whose bottom is side_bottom:
+    // it stops above the centre's own bar, which stays usable beside it.
+    const auto side_height = [&](const CDockableBar& b) {
+        const int over = b.state == DOCK_BAR_PINNED ? 0 : std::max(0, CenterBarHeight());
+        return std::max(0, side_bottom - side_top - over);
+    };
     if (CWnd* p = panel_of(left_bar)) {
         const int w = size_of(p).cx;
         p->InvalidateRect(nullptr, FALSE);
-        p->SetWindowPos(&left_bar, S, side_top, w, side_bottom - side_top, SWP_NOACTIVATE);
+        p->SetWindowPos(&left_bar, S, side_top, w, side_height(left_bar), SWP_NOACTIVATE);
         if (left_bar.state == DOCK_BAR_PINNED) left += w;
     }
     if (CWnd* p = panel_of(right_bar)) {
         const int w = size_of(p).cx;
         p->InvalidateRect(nullptr, FALSE);
-        p->SetWindowPos(&right_bar, R - S - w, side_top, w, side_bottom - side_top, SWP_NOACTIVATE);
+        p->SetWindowPos(&right_bar, R - S - w, side_top, w, side_height(right_bar), SWP_NOACTIVATE);
         if (right_bar.state == DOCK_BAR_PINNED) right -= w;
     }
     for (CDockableBar* b : bars)

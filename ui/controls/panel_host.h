@@ -2,7 +2,8 @@
 // edge panel, around a centre area that shows one of several named centre windows. A click
 // on a bar pins its panel open or hides it; the pointer resting on the bar of a hidden
 // panel shows it for a while (peek) until the pointer has left bar and panel. A pinned
-// panel takes space from the centre; a peeking one lies over it.
+// panel takes space from the centre; a peeking one lies over it (a side panel above the
+// centre's own bar).
 #pragma once
 
 #include <map>
@@ -66,6 +67,9 @@ public:
     void RecalcLayout();
     // The bar thickness: 18 pixels at 96 DPI, scaled.
     int BarSize() const;
+    // The height of the strip along the bottom of the current centre window (its own bar)
+    // that a side panel lying over the centre leaves uncovered; none here.
+    virtual int CenterBarHeight() { return 0; }
 
     BOOL CreateChildren(ThemeFontSet* font_set, const ThemeColorTable* colors) override;
     void LayoutChildren(int cx, int cy, ThemeFontSet* font_set) override;

@@ -2,16 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "platform/thread/message_queue.h"
+#include "utils/tests/dead_mount.h"
 
 namespace fs = std::filesystem;
 using namespace GS_FILE;
@@ -36,48 +34,6 @@ int InotifyWatches() {
     }
     return watches;
 }
-
-// The file system as a dead mount shows it: stat and inotify_add_watch of a path that holds
-// "dead mount" wait while a DeadMount lives (two seconds at most, so that a caller on the
-// wrong thread fails the test instead of hanging it). This program's own calls come here;
-// everything else goes on to the system.
-struct DeadMount {
-    static inline std::mutex lock;
-    static inline std::condition_variable changed;
-    static inline bool dead = false;
-    static inline bool entered = false;
-    static inline std::thread::id caller;
-
-    DeadMount() {
-        std::lock_guard<std::mutex> guard(lock);
-        dead = true;
-        entered = false;
-    }
-    ~DeadMount() { Release(); }
-    void Release() {
-        std::lock_guard<std::mutex> guard(lock);
-        dead = false;
-        changed.notify_all();
-    }
-    // Whether a call reached the mount (within two seconds), and from which thread.
-    bool Entered() {
-        std::unique_lock<std::mutex> guard(lock);
-        return changed.wait_for(guard, std::chrono::seconds(2), [] { return entered; });
-    }
-    std::thread::id Caller() {
-        std::lock_guard<std::mutex> guard(lock);
-        return caller;
-    }
-    static void Visit(const char* path) {
-        if (!path || !std::strstr(path, "dead mount")) return;
-        std::unique_lock<std::mutex> guard(lock);
-        if (!dead) return;
-        entered = true;
-        caller = std::this_thread::get_id();
-        changed.notify_all();
-        changed.wait_for(guard, std::chrono::seconds(2), [] { return !dead; });
-    }
-};
 
 // Collects the records the monitor thread hands over.
 struct Collector {
@@ -190,7 +146,7 @@ TEST_F(FolderMonitorTest, AFolderOnADeadMountHoldsOnlyTheMonitorThread) {
     EXPECT_TRUE(monitor_.MonitorFolder(Path("dead mount").c_str()));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
     ASSERT_TRUE(dead.Entered());
-    EXPECT_NE(dead.Caller(), std::this_thread::get_id());
+    EXPECT_FALSE(dead.EnteredFrom(std::this_thread::get_id()));
     // Another folder meanwhile is asked for at once too; the thread moves on to it once
     // the mount answers.
     const auto again = Clock::now();
@@ -254,7 +210,7 @@ TEST_F(FolderMonitorTest, SwitchesFoldersAndStopsWatching) {
     Sync("photos");
     for (const FOLDER_CHANGE& r : collector_.Take()) EXPECT_NE(r.name, L"ignored.jpg");
 
-    ASSERT_TRUE(platform::PostThreadMessage(monitor_.thread.thread_id, WM_LV_FOLDERMONITOR_STOP, 0, 0));
+    ASSERT_TRUE(platform::PostThreadMessage(monitor_.thread->thread_id, WM_LV_FOLDERMONITOR_STOP, 0, 0));
     monitor_.folder.clear();
     // The kernel shows when the watch is gone, however long the monitor took to get there.
     const auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -346,12 +302,35 @@ TEST_F(FolderMonitorTest, StopIsPrompt) {
 
 }  // namespace
 
-int stat(const char* __restrict path, struct stat* __restrict st) noexcept {
-    DeadMount::Visit(path);
-    return fstatat(AT_FDCWD, path, st, 0);
-}
+// The end does not wait for a watch that hangs in the kernel: the monitor goes while the
+// call is still stuck, and the thread left behind keeps what it calls back with, reports
+// once the mount answers, then ends and frees it.
+TEST_F(FolderMonitorTest, AnEndWhileAWatchHangsLeavesTheThreadBehind) {
+    auto collector = std::make_shared<Collector>();
+    auto monitor = std::make_unique<FolderMonitor>();
+    monitor->callback = Collector::Callback;
+    monitor->user_data = collector.get();
+    monitor->user_data_owner = collector;
+    ASSERT_TRUE(monitor->Start());
+    fs::create_directories(dir_ / "dead mount");
+    DeadMount dead(std::chrono::seconds(30));
+    ASSERT_TRUE(monitor->MonitorFolder(Path("dead mount").c_str()));
+    ASSERT_TRUE(dead.Entered());
+    monitor.reset();
+    EXPECT_EQ(dead.Waiting(), 1);  // still stuck: the end did not wait for it
 
-int inotify_add_watch(int fd, const char* path, uint32_t mask) noexcept {
-    DeadMount::Visit(path);
-    return static_cast<int>(syscall(SYS_inotify_add_watch, fd, path, mask));
+    std::weak_ptr<Collector> kept = collector;
+    collector.reset();
+    fs::remove(dir_ / "dead mount");
+    dead.Release();
+    if (auto alive = kept.lock()) {
+        EXPECT_TRUE(alive->WaitFor([&](const FOLDER_CHANGE& r) {
+            return r.action == FOLDER_CHANGE_WATCH_FAILED && r.name == Path("dead mount") && r.error == ENOENT;
+        }));
+    } else {
+        ADD_FAILURE() << "the callback's user data was freed under the thread";
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!kept.expired() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(kept.expired()) << "the thread left behind did not end";
 }

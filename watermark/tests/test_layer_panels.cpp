@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTest>
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 
 #include "imageprocess/builtin_profiles.h"
@@ -16,6 +17,8 @@
 #include "ui/controls/control_messages.h"
 #include "ui/controls/graph_messages.h"
 #include "ui/controls/installed_fonts.h"
+#include "ui/controls/panel_support.h"
+#include "ui/framework/app_services.h"
 #include "utils/dictionary.h"
 #include "watermark/history/wf_history.h"
 #include "watermark/ui/wf_canvas.h"
@@ -399,6 +402,54 @@ TEST_F(LayerPanels, CommonPanelEditsTheSelectedLayer) {
 }
 
 // A canvas with a photo in a 5 % frame: the position buttons pin the layer there.
+// The position block in the right panel at its narrowest and widest, at 96 and 144 DPI, with
+// the row labels as wide as the dictionary makes them: the "Rotate" and "Flip" labels show
+// whole, and no two of the block's parts overlap or leave the panel.
+TEST_F(LayerPanels, CommonPanelPositionBlockShowsItsLabelsWhole) {
+    const int saved_label_width = LVCTRL::GetLabelWidth();
+    LVCTRL::SetLabelWidth(int(std::wcstol(localization::dictionary::LookupText(L"IDS_LABEL_WIDTH"), nullptr, 10)));
+    ASSERT_GT(LVCTRL::GetLabelWidth(), 0);
+    Command(panel, 1000);
+    CCommonWMPanel& common = panel.common;
+    for (const UINT dpi : {96u, 144u})
+        for (const int width96 : {276, 357}) {  // the right panel's limits less its insets
+            ThemeFontSet* fs = GetThemeFontSet(dpi, dpi);
+            const int cx = fs->ScaleX(width96);
+            SCOPED_TRACE(std::to_string(dpi) + " DPI, " + std::to_string(width96) + " px at 96 DPI");
+            common.LayoutChildren(cx, common.CalcHeight(fs), fs);
+            RECT grid = LVCTRL::RectInParent(&common.anchors[0]);
+            for (const auto& anchor : common.anchors) {
+                const RECT r = LVCTRL::RectInParent(&anchor);
+                grid = {std::min(grid.left, r.left), std::min(grid.top, r.top), std::max(grid.right, r.right),
+                        std::max(grid.bottom, r.bottom)};
+            }
+            const std::pair<const char*, RECT> parts[] = {
+                {"grid", grid},
+                {"rotate label", LVCTRL::RectInParent(&common.rotate_label)},
+                {"rotate left", LVCTRL::RectInParent(&common.rotate_left)},
+                {"rotate right", LVCTRL::RectInParent(&common.rotate_right)},
+                {"angle", LVCTRL::RectInParent(&common.angle)},
+                {"flip label", LVCTRL::RectInParent(&common.flip_label)},
+                {"flip h", LVCTRL::RectInParent(&common.flip_h)},
+                {"flip v", LVCTRL::RectInParent(&common.flip_v)},
+            };
+            for (auto* label : {&common.rotate_label, &common.flip_label}) {
+                const RECT r = LVCTRL::RectInParent(label);
+                EXPECT_GE(r.right - r.left, label->CalcTextWidth(fs, nullptr)) << label->GetWindowText();
+            }
+            for (size_t i = 0; i < std::size(parts); ++i) {
+                const RECT& a = parts[i].second;
+                EXPECT_TRUE(a.left >= 0 && a.right <= cx) << parts[i].first;
+                for (size_t j = i + 1; j < std::size(parts); ++j) {
+                    const RECT& b = parts[j].second;
+                    EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                        << parts[i].first << " overlaps " << parts[j].first;
+                }
+            }
+        }
+    LVCTRL::SetLabelWidth(saved_label_width);
+}
+
 TEST_F(LayerPanels, PositionButtonsPinTheLayerThroughTheCanvas) {
     platform::window::SetSimulatedMonitors({{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 96, L"screen", {}, true}});
     history.current.frame.top = history.current.frame.bottom = history.current.frame.left =

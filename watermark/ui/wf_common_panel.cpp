@@ -117,15 +117,21 @@ void CCommonWMPanel::LayoutChildren(int cx, int cy, ThemeFontSet* fs) {
     position_label.MoveWindow(margin, y, label, R, TRUE);
     for (int cell = 0; cell < 9; ++cell)
         anchors[kAnchorGrid[cell]].MoveWindow(column + (cell % 3) * R, y + (cell / 3) * R, R, R, TRUE);
-    const int edit_width = fs->ScaleX(35);
-    angle.MoveWindow(right - edit_width, y, edit_width, R, TRUE);
-    const int second = right - edit_width - gap - R, first = second - R;
+    // The angle field goes right of the rotate buttons. Where that leaves the labels before
+    // the buttons too little room for their text, it takes the free right end of the grid's
+    // second row instead, and the buttons close up to the right margin.
+    const int edit_width = fs->ScaleX(35), labels_from = column + 3 * R + gap;
+    const int text = std::max(rotate_label.CalcTextWidth(fs, nullptr), flip_label.CalcTextWidth(fs, nullptr));
+    const bool angle_below = right - edit_width - gap - 2 * R - gap - text < labels_from;
+    angle.MoveWindow(right - edit_width, angle_below ? y + R : y, edit_width, R, TRUE);
+    const int second = (angle_below ? right : right - edit_width - gap) - R, first = second - R;
     rotate_right.MoveWindow(second, y, R, R, TRUE);
     rotate_left.MoveWindow(first, y, R, R, TRUE);
     flip_h.MoveWindow(first, y + 2 * R, R, R, TRUE);
     flip_v.MoveWindow(second, y + 2 * R, R, R, TRUE);
-    // Right-aligned before the buttons; cut short rather than over the grid in a narrow panel.
-    const int room = std::max(1, first - 2 * gap - column - 3 * R);
+    // Right-aligned before the buttons; cut short rather than over the grid in a panel too
+    // narrow even so.
+    const int room = std::max(1, first - gap - labels_from);
     for (auto [caption, row] : {std::pair<LVCTRL::CLabel*, int>{&rotate_label, 0}, {&flip_label, 2}}) {
         caption->MoveWindow(first - gap - room, y + row * R, room, R, TRUE);
         caption->FitToText(fs, FALSE, 0, room);

@@ -1,6 +1,7 @@
 // The folder strip window offscreen: its layout at any height, wheel and touchpad
 // scrolling, clicks with Ctrl and Shift, the side buttons, thumbnails landing only on the
-// cell they were decoded for, the thumbnail budget, and the folder followed as it changes.
+// cell they were decoded for, the thumbnail budget, and the folder followed as it changes,
+// also when it goes on a file system that does not answer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include "browser/tests/folder_fixture.h"
 #include "browser/ui/folder_photo_list.h"
 #include "ui/controls/tests/control_host.h"
+#include "utils/dictionary.h"
+#include "utils/tests/dead_mount.h"
 
 namespace {
 
@@ -232,6 +235,42 @@ TEST_F(StripTest, TheFolderIsFollowedAsFilesComeGoAndAreReplaced) {
     ASSERT_EQ(rename(tree.Path("inner").c_str(), moved.c_str()), 0);
     ASSERT_TRUE(PumpUntil([&] { return model.CurrentFolder() == tree.WidePath(); }));
     EXPECT_FALSE(strip.Notice().empty());
+}
+
+// The shown folder goes while its parents do not answer (a dead mount): the window does
+// not ask them itself, stays usable and says it waits for the file system. Once they
+// answer, the nearest parent that exists is shown, unless the user went elsewhere meanwhile.
+TEST_F(StripTest, AFolderGoneOnADeadMountLeavesTheWindowUsable) {
+    OpenStrip();
+    FolderTree elsewhere;
+    elsewhere.File("img1.jpg");
+    const std::wstring waiting = localization::dictionary::LookupText(L"IDS_FOLDERBROWSER_MSG_WAITING");
+    const CFolderPhotoListModel& model = strip.Model();
+    tree.Dir("dead mount");
+    for (const bool go_elsewhere : {false, true}) {
+        SCOPED_TRACE(go_elsewhere ? "the user goes elsewhere meanwhile" : "the parent is shown");
+        tree.Dir("dead mount/shown");
+        ASSERT_TRUE(strip.OpenFolder(tree.WidePath("dead mount/shown")));
+        std::this_thread::sleep_for(300ms);  // the monitor thread takes the folder within 100 ms
+        DeadMount dead;
+        ASSERT_EQ(rmdir(tree.Path("dead mount/shown").c_str()), 0);
+        ASSERT_TRUE(PumpUntil([&] { return strip.Notice() == waiting; })) << strip.Notice();
+        EXPECT_FALSE(dead.EnteredFrom(std::this_thread::get_id()));
+        EXPECT_EQ(model.CurrentFolder(), tree.WidePath("dead mount/shown"));
+        if (go_elsewhere) {
+            ASSERT_TRUE(strip.OpenFolder(elsewhere.WidePath()));
+            EXPECT_TRUE(strip.Notice().empty()) << strip.Notice();
+            dead.Release();
+            std::this_thread::sleep_for(300ms);
+            for (int i = 0; i < 20; ++i) wtest::Pump();
+            EXPECT_EQ(model.CurrentFolder(), elsewhere.WidePath());
+            EXPECT_EQ(model.FileCount(), 1);
+        } else {
+            dead.Release();
+            ASSERT_TRUE(PumpUntil([&] { return model.CurrentFolder() == tree.WidePath("dead mount"); }));
+            EXPECT_NE(strip.Notice().find(L"shown"), std::wstring::npos) << strip.Notice();
+        }
+    }
 }
 
 TEST_F(StripTest, ARefreshKeepsSelectionThumbnailsAndTheAnchor) {

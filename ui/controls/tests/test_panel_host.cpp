@@ -1,6 +1,6 @@
 // The panel host and its edge panels: the layout around the centre, pinning, peeking and
 // hiding on the timer (held by a capture, an edge drag or the pointer; never for another
-// application), dragged edges stopping at their limits, one relayout for a DPI change, the
+// application; above the centre's own bar), dragged edges stopping at their limits, one relayout for a DPI change, the
 // centre windows and the pages of an edge panel.
 #include <QCursor>
 
@@ -30,6 +30,8 @@ public:
 class Frame : public LVCTRL::CPanelHost {
 public:
     Edge edges[4];
+    int center_bar = 0;
+    int CenterBarHeight() override { return center_bar; }
     wtest::Recorder center{"center"}, other{"other"};
     BOOL CreateCenterWnds() override {
         center.watch = {WM_WINDOWPOSCHANGED};
@@ -133,6 +135,24 @@ TEST_F(PanelHost, APeekingPanelHidesOnlyWhenNothingHoldsIt) {
         wtest::Pump();
         EXPECT_FALSE(right.IsWindowVisible()) << c.name << ": hidden once let go";
         EXPECT_EQ(frame.right_bar.state, LVCTRL::DOCK_BAR_HIDDEN);
+    }
+}
+
+// A side panel lying over the centre leaves the centre's own bar along the centre's bottom
+// uncovered; pinned beside the centre it takes the whole height.
+TEST_F(PanelHost, APeekingSidePanelStopsAboveTheCentresBar) {
+    wtest::ManualTimerClock clock;
+    frame.center_bar = 30;
+    frame.bottom_bar.ShowPanel();  // the centre's bottom moves up, and the side panels with it
+    for (LVCTRL::CDockableBar* bar : {&frame.left_bar, &frame.right_bar}) {
+        SCOPED_TRACE(bar == &frame.left_bar ? "left" : "right");
+        wtest::Move(bar->GetWidget(), {5, 100});
+        ASSERT_EQ(bar->state, LVCTRL::DOCK_BAR_PEEK);
+        EXPECT_EQ(RectInParent(bar->panel).top, Center().top);
+        EXPECT_EQ(RectInParent(bar->panel).bottom, Center().bottom - 30);
+        bar->ShowPanel();
+        EXPECT_EQ(RectInParent(bar->panel).bottom, Center().bottom);
+        bar->HidePanel();
     }
 }
 
