@@ -618,23 +618,18 @@ TEST_F(EditorRetouchPointer, CloneCopiesAndHealBlendsOnTheSavedFile) {
     EditorProcess editor(home_.Path(), {}, LUMIVUE_BIN_DIR, true, "", "xcb");
     const QImage opened = OpenRetouchPhoto(editor);
 
-    const auto picking = [](const rapidjson::Document& d) { return d["state"]["retouch"]["clone_picking"].GetBool(); };
     const auto stroke = [&](const char* name) {
         const std::array<int, 4> r = PhotoRect(editor.DumpWhen(Idle));
-        // The tool polls the keys: Ctrl must be seen before the click picks the source,
-        // and seen released before the drag paints.
-        Xdo("mousemove " + At(r, 300, 400) + " keydown ctrl");
-        editor.DumpWhen(picking);
-        Xdo("click 1");
-        Xdo("keyup ctrl");
-        const rapidjson::Document picked = editor.DumpWhen([&](const auto& d) { return !picking(d) && Idle(d); });
-        // Near the pointer: a screen pixel covers more than one photo pixel at fit.
-        const auto& source = picked["state"]["retouch"]["clone_source"];
-        ASSERT_NEAR(source[0].GetInt(), 300, 15);
-        ASSERT_NEAR(source[1].GetInt(), 400, 15);
+        // Ctrl held for the click alone and the drag straight after, sooner than the tool
+        // polls the keys: each press goes by the keys it was made with.
+        Xdo("mousemove " + At(r, 300, 400) + " keydown ctrl click 1 keyup ctrl");
         Drag(r, 880, 940, 400);
         const rapidjson::Document d = editor.DumpWhen([](const auto& d) { return RowsAre(d, 2); });
         ASSERT_EQ(Rows(d), 2) << "the stroke's row";
+        // Near the pointer: a screen pixel covers more than one photo pixel at fit.
+        const auto& source = d["state"]["retouch"]["clone_source"];
+        EXPECT_NEAR(source[0].GetInt(), 300, 15);
+        EXPECT_NEAR(source[1].GetInt(), 400, 15);
         EXPECT_STREQ(d["state"]["history"][1]["text"].GetString(), name);
         EXPECT_EQ(ToolOn(d, 220), 1) << "the tool stays on for the next stroke";
     };

@@ -678,6 +678,7 @@ int CBrushTool::OnSetCursor(CPoint) {
 }
 
 int CBrushTool::OnLButtonDown(UINT, CPoint point) {
+    PollModifierKeys();
     BeginStroke(point);
     return 1;
 }

@@ -158,6 +158,9 @@ protected:
     bool HasOwnPaintCallback() const { return paint_callback_ && own_callback_; }
     void RebuildDisplayCanvas();
     void ResetCanvas();
+    // Brings Ctrl, Shift and Alt up to the input state of the message being handled. A
+    // timer calls it between strokes; a press calls it too, so that a key changed since
+    // the last tick decides that press.
     void PollModifierKeys();
 
     HCURSOR cursor_ = nullptr;  // owned

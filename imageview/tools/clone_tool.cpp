@@ -177,6 +177,7 @@ int CCloneTool::OnSetCursor(CPoint point) {
 }
 
 int CCloneTool::OnLButtonDown(UINT, CPoint point) {
+    PollModifierKeys();
     if (picking) {
         double ix = 0, iy = 0;
         imageWnd->ClientToImage(point.x, point.y, &ix, &iy);

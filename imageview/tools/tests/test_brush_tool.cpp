@@ -326,6 +326,31 @@ TEST_F(Brush, WheelAndModifierKeys) {
     EXPECT_EQ(tool.shift_held, 0);
 }
 
+// The keys are polled; a press made with Shift or Alt that the poll has not seen yet
+// still starts its stroke with the auto mask or the eraser.
+TEST_F(Brush, APressTakesTheModifierKeysItWasMadeWith) {
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers keys;
+        int shift_held;
+        bool eraser;
+    } cases[] = {{"none", Qt::NoModifier, 0, false},
+                 {"Shift", Qt::ShiftModifier, 1, false},
+                 {"Alt", Qt::AltModifier, 0, true}};
+    wtest::ManualTimerClock clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wtest::SendMouse(Widget(), QEvent::MouseButtonPress, {120, 90}, Qt::LeftButton, Qt::LeftButton, 1000, c.keys);
+        EXPECT_EQ(tool.shift_held, c.shift_held);
+        EXPECT_EQ(tool.current == &tool.eraser, c.eraser);
+        wtest::SendMouse(Widget(), QEvent::MouseButtonRelease, {120, 90}, Qt::LeftButton, Qt::NoButton, 10, c.keys);
+        // The keys let go, as the next poll sees them.
+        wtest::Move(Widget(), {120, 90});
+        clock.Advance(100);
+        EXPECT_EQ(tool.current, &tool.paint_brush);
+    }
+}
+
 TEST_F(Brush, SettingsFromOutsideAreClampedBeforeUse) {
     tool.paint_brush.size = 100;
     tool.paint_brush.feather = 0;

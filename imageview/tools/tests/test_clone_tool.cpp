@@ -52,10 +52,12 @@ protected:
         wnd.RemoveAllTools();
         Host::TearDown();
     }
+    // Ctrl held for the press of a click.
     void PickSource(QPoint client) {
-        tool.OnModifierKey(VK_CONTROL, 1);
-        Click(client);
-        tool.OnModifierKey(VK_CONTROL, 0);
+        wtest::Move(Widget(), client);
+        wtest::SendMouse(Widget(), QEvent::MouseButtonPress, client, Qt::LeftButton, Qt::LeftButton, 1000,
+                         Qt::ControlModifier);
+        wtest::Release(Widget(), client);
     }
     void Stroke(QPoint from, QPoint to) {
         wtest::Press(Widget(), from);
@@ -178,6 +180,41 @@ TEST_F(Clone, AStrokeAppliedIntoACopyTellsTheRectangleItChanged) {
         EXPECT_EQ(changed.right, painted.right);
         EXPECT_EQ(changed.bottom, painted.bottom);
         EXPECT_GT(painted.right - painted.left, 40);
+    }
+}
+
+// The tool follows Ctrl by polling the keys; a press that comes before the poll saw Ctrl
+// go down or up still takes the keys it was made with: released just before, the press
+// paints a stroke; pressed just before, it picks the source.
+TEST_F(Clone, APressTakesTheCtrlStateItWasMadeWith) {
+    const struct {
+        const char* name;
+        Qt::KeyboardModifiers polled, pressed;
+        bool picks;
+    } cases[] = {{"Ctrl released after the last poll", Qt::ControlModifier, Qt::NoModifier, false},
+                 {"Ctrl pressed after the last poll", Qt::NoModifier, Qt::ControlModifier, true}};
+    wtest::ManualTimerClock clock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickSource({80, 90});  // image (30, 40)
+        wtest::SendMouse(Widget(), QEvent::MouseMove, {250, 150}, Qt::NoButton, Qt::NoButton, 10, c.polled);
+        clock.Advance(100);
+        ASSERT_EQ(tool.picking != 0, c.polled == Qt::ControlModifier) << "the poll saw the keys";
+        notices.clear();
+        wtest::SendMouse(Widget(), QEvent::MouseButtonPress, {250, 150}, Qt::LeftButton, Qt::LeftButton, 1000,
+                         c.pressed);
+        wtest::SendMouse(Widget(), QEvent::MouseButtonRelease, {250, 150}, Qt::LeftButton, Qt::NoButton, 10,
+                         c.pressed);
+        const POINT want = c.picks ? POINT{200, 100} : POINT{30, 40};
+        EXPECT_EQ(tool.source.x, want.x);
+        EXPECT_EQ(tool.source.y, want.y);
+        const std::vector<int> stroke{LVCTRL::IMGWND_TOOL::BRUSH_NOTICE_STROKE_BEGIN,
+                                      LVCTRL::IMGWND_TOOL::BRUSH_NOTICE_STROKE_END};
+        EXPECT_EQ(notices, c.picks ? std::vector<int>{} : stroke);
+        EXPECT_TRUE(messages.empty());
+        // Ctrl let go, as the next poll sees it.
+        wtest::Move(Widget(), {250, 150});
+        clock.Advance(100);
     }
 }
 
