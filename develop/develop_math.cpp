@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "imageprocess/cpu_features.h"
+
 void MixCurveTableWithIdentity(const int* in, int* out, double amount) {
     const double a = std::clamp(amount, 0.0, 1.0);
     for (int i = 0; i <= 256; ++i) {
@@ -134,7 +136,13 @@ void BilinearRowSampler::Row(double y, float* output) const {
     for (int k = 0; k < 2; ++k)
         rows[k] = row_bytes_ >= 0 ? int64_t(cy[k]) * row_bytes_ : int64_t(height_ - 1 - cy[k]) * -int64_t(row_bytes_);
     const size_t n = fraction_.size();
-    for (size_t i = 0; i < n; ++i, output += count_) {
+    size_t i = 0;
+    if (ImageProcess::HasCpuFeature(ImageProcess::CPU_FEATURE_AVX2)) {
+        i = size_t(BilinearRowAvx2(int(n), fraction_.data(), left_.data(), right_.data(), fy, tables_.data(), count_,
+                                   rows, output));
+        output += i * size_t(count_);
+    }
+    for (; i < n; ++i, output += count_) {
         // The weights exactly as the single lookup forms them.
         const float fx = fraction_[i];
         const int weights[4] = {

@@ -3,6 +3,7 @@
 // sampler of float tables. Stateless; safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 // out[i] = round(i x 256 + (in[i] - i x 256) x clamp(amount, 0, 1)), clamped to
@@ -35,6 +36,12 @@ void SampleTablesBilinear(int width, int height, int cell_count, int row_bytes, 
 // SampleTablesBilinear of one-float cells at many x positions and one y at a time,
 // with the same bits: the columns' cells and fractions are worked out once, for
 // every row of a band, rather than once per pixel.
+// BilinearRowSampler's row on AVX2 for the first n - n % 8 positions (the count
+// returned): fraction, left and right column per position; `rows` the byte offsets of
+// the two rows read in every table.
+int BilinearRowAvx2(int n, const float* fraction, const int* left, const int* right, float fy,
+                    const float* const* tables, int count, const int64_t rows[2], float* output);
+
 class BilinearRowSampler {
 public:
     // The tables (one shape, `count` of them, none null) and the n x positions.

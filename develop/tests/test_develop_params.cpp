@@ -7,6 +7,8 @@
 #include "develop/develop_math.h"
 #include "develop/develop_params.h"
 #include "develop/tests/develop_test_env.h"
+#include "imageprocess/cpu_features.h"
+#include "tests/support/instruction_sets.h"
 
 namespace {
 
@@ -188,9 +190,10 @@ TEST(DevelopMath, BilinearTableSampling) {
         }
 }
 
-// The row sampler gives each position the single lookup's bits: positions across
-// the mirrored edges on both sides, fractions that round differently in float, and
-// rows read top-down and bottom-up.
+// The row sampler gives each position the single lookup's bits, on every instruction
+// set: positions across the mirrored edges on both sides, fractions that round
+// differently in float, rows read top-down and bottom-up, and a count of positions that
+// leaves the vector path a rest.
 TEST(SampleTableBilinear, RowsGiveTheSingleLookupsBits) {
     const int width = 37, height = 23;
     std::vector<float> first(size_t(width) * height), second(first.size());
@@ -201,7 +204,14 @@ TEST(SampleTableBilinear, RowsGiveTheSingleLookupsBits) {
     const float* tables[2] = {first.data(), second.data()};
     std::vector<double> xs;
     for (int x = 0; x < 300; ++x) xs.push_back(double(x) * width / 290.0 - 1.3);
+    for (const auto& [name, set] : {std::pair<const char*, unsigned>{"scalar", 0u}, {"avx2", ImageProcess::CPU_FEATURE_AVX2}})
     for (int row_bytes : {width * 4, -width * 4}) {
+        SCOPED_TRACE(name);
+        if (!test_support::HasInstructionSet(set, name)) continue;
+        ImageProcess::SetCpuFeatureOverride(set);
+        struct Restore {
+            ~Restore() { ImageProcess::ClearCpuFeatureOverride(); }
+        } restore;
         BilinearRowSampler sampler;
         ASSERT_TRUE(sampler.Prepare(width, height, row_bytes, tables, 2, xs.data(), int(xs.size())));
         std::vector<float> row(2 * xs.size());
