@@ -21,6 +21,9 @@ int RowsPerRun() {
     return 32 * std::clamp(processors > 1 ? processors - 1 : 1, 1, 16);
 }
 
+// Runs of decoded rows that may wait for the thread before the decode waits too.
+constexpr int kRunsAhead = 4;
+
 }  // namespace
 
 CDevelopWhileDecoding::CDevelopWhileDecoding(CImageDataInfo& develop, CImageDataInfo& source,
@@ -61,6 +64,11 @@ void CDevelopWhileDecoding::RowsDecoded(const CImageDataInfo& decoded, int rows)
             thread_ = std::thread([this, priority] {
                 platform::SetThreadPriorityLevel(priority);
                 Run();
+                {
+                    std::lock_guard<std::mutex> hold(mutex_);
+                    stopped_ = true;
+                }
+                caught_up_.notify_all();
             });
         } catch (const std::system_error&) {
             // Called from inside the codec: nothing may be thrown through it.
@@ -70,11 +78,13 @@ void CDevelopWhileDecoding::RowsDecoded(const CImageDataInfo& decoded, int rows)
         }
         started_ = true;
     }
-    {
-        std::lock_guard<std::mutex> hold(mutex_);
-        decoded_rows_ = rows;
-    }
+    if (!started_) return;
+    std::unique_lock<std::mutex> hold(mutex_);
+    decoded_rows_ = rows;
     changed_.notify_one();
+    // Rows decoded far ahead of the runs would all be in memory at once.
+    const int ahead = kRunsAhead * RowsPerRun();
+    caught_up_.wait(hold, [&] { return stopped_ || rows - developed_rows_ <= ahead; });
 }
 
 void CDevelopWhileDecoding::Run() {
@@ -106,6 +116,11 @@ void CDevelopWhileDecoding::Run() {
         // Nothing reads these decoded rows again.
         platform::imaging::ReleasePages(rows, size_t(end - top) * size_t(decoded.stride));
         done_rows_ = end;
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            developed_rows_ = end;
+        }
+        caught_up_.notify_all();
     }
 }
 

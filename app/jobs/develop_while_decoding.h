@@ -4,7 +4,8 @@
 // row executor), so the open waits for little more than the decode. The rows of
 // the decoded picture already converted are handed back to the system on the way,
 // so that the three images together hold no more memory than the two the open
-// keeps.
+// keeps; a decode that runs ahead waits for the runs to catch up, so that the rows
+// waiting for them stay few.
 #pragma once
 
 #include <condition_variable>
@@ -27,7 +28,8 @@ public:
     CDevelopWhileDecoding& operator=(const CDevelopWhileDecoding&) = delete;
 
     // On the decoding thread: rows [0, rows) of `decoded` are final; -1: the decode
-    // failed, and once this returns nothing reads `decoded` any more.
+    // failed, and once this returns nothing reads `decoded` any more. Returns once
+    // no more than a few runs of rows wait to be developed.
     void RowsDecoded(const CImageDataInfo& decoded, int rows);
     // Whether rows were heard of and are being developed: without, the caller
     // develops the decoded picture itself.
@@ -54,6 +56,10 @@ private:
     bool ending_ = false;   // guarded by mutex_: no more rows come
     bool abandon_ = false;  // guarded by mutex_: no more rows are read
     int done_rows_ = 0;     // the thread's own until it ends
+    // Guarded by mutex_: the rows developed so far, and the thread ended.
+    int developed_rows_ = 0;
+    bool stopped_ = false;
+    std::condition_variable caught_up_;
     // The source's histogram, counted run by run while its rows are in cache (the
     // thread's own until it ends).
     ImageProcess::HistogramCounter counted_{false, false};

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/jobs/develop_while_decoding.h"
 #include "app/jobs/progress_state.h"
 #include "app/jobs/worker_engine.h"
 #include "app/tests/worker_folder.h"
 #include "imageprocess/startup.h"
+#include "platform/thread/system_info.h"
 #include "ui/framework/file_helpers.h"
 
 using namespace LVCTRL;
@@ -192,6 +194,47 @@ TEST_F(WorkerFilesTest, JpegCutOffWhileItsRowsAreDevelopedFailsCleanly) {
     Load(dir / "whole.jpg", loaded);
     EXPECT_EQ(loaded.result, 0);
     EXPECT_EQ(loaded.develop.height, 2000);
+}
+
+// A decode that runs ahead of the development waits for it: when a report of decoded
+// rows returns, all but the last few runs of them are developed (and their decoded rows
+// handed back), so the decoded picture is never whole in memory beside the two images
+// made from it. The result is the one of all rows reported at once.
+TEST(DevelopWhileDecoding, TheDecodeWaitsForTheRunsToCatchUp) {
+    static ImageProcess::IPConfigs configs;
+    ImageProcess::Initialize(&configs, LUMIVUE_IP_DAT);
+    platform::SetProcessorCountOverride(2);  // runs of 32 rows, at most four waiting
+    static constexpr int kWidth = 2400, kHeight = 1200, kWaiting = 4 * 32;
+    const auto decoded = [] {
+        auto image = std::make_unique<CImageDataInfo>(kWidth, kHeight, 3, 1, IMAGE_STORAGE_BUFFER);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth * 3; ++x) image->GetPixelPtr(0, y)[x] = uint8_t((x * 7 + y * 13) % 251);
+        return image;
+    };
+    const ImageFile::IMAGE_FILE_DATA record;
+    CImageDataInfo expected_develop, expected_source;
+    RAW_TONE_DATA expected_tone;
+    {
+        const auto all = decoded();
+        CDevelopWhileDecoding whole(expected_develop, expected_source, record);
+        whole.RowsDecoded(*all, kHeight);
+        ASSERT_EQ(whole.Finish(expected_tone), 0);
+    }
+    const auto rows = decoded();
+    CImageDataInfo develop, source;
+    RAW_TONE_DATA tone;
+    CDevelopWhileDecoding early(develop, source, record);
+    const size_t row_bytes = size_t(kWidth) * 3 * 2;
+    for (int reported = 300; reported <= kHeight; reported += 300) {
+        early.RowsDecoded(*rows, reported);
+        for (int y = 0; y < reported - kWaiting; ++y)
+            ASSERT_EQ(std::memcmp(develop.GetPixelPtr(0, y), expected_develop.GetPixelPtr(0, y), row_bytes), 0)
+                << "row " << y << " of " << reported << " not developed yet";
+    }
+    ASSERT_EQ(early.Finish(tone), 0);
+    EXPECT_TRUE(SamePixels(develop, expected_develop));
+    EXPECT_TRUE(SamePixels(source, expected_source));
+    platform::SetProcessorCountOverride(0);
 }
 
 TEST_F(WorkerFilesTest, RotatingThreeFilesWhoseSecondIsMissing) {
