@@ -138,8 +138,10 @@ struct CompositeLaneKernel {
     // `nf`), b > 0 and a quotient below 2^16: the float quotient is within 0.02
     // of the true one, so its truncation is off by one at most, which the
     // remainder (exact modulo 2^32, and small) puts right.
-    static I DivFloor(U n, F nf, I b) {
-        const I q = __builtin_convertvector(nf / __builtin_convertvector(b, F), I);
+    static I DivFloor(U n, F nf, I b) { return FloorFrom(n, __builtin_convertvector(nf / Float(b), I), b); }
+    // floor(n / b) from q, a guess off by one at most: the remainder (exact
+    // modulo 2^32, and small) puts it right.
+    static I FloorFrom(U n, I q, I b) {
         const I rest = I(n - U(q) * U(b));
         return q - (rest >= b) + (rest < 0);
     }
@@ -147,8 +149,11 @@ struct CompositeLaneKernel {
     static D Double(I v) { return __builtin_convertvector(v, D); }
     // A whole value of 0..2^31 to an integer.
     static I Whole(D v) { return __builtin_convertvector(v, I); }
-    // floor(n / d) for 0 <= n < 2^31 and 0 < d <= 1000 (whole constants).
-    static I DivSmall(I n, int d) { return DivFloor(U(n), Float(n), I{} + d); }
+    // floor(n / d) for 0 <= n < 2^31, a whole constant d > 0 and a quotient
+    // below 2^20: n times the float reciprocal is within 0.2 of the quotient.
+    static I DivSmall(I n, int d) {
+        return FloorFrom(U(n), __builtin_convertvector(Float(n) * (1.0f / float(d)), I), I{} + d);
+    }
 
     // Bilinear lookup of a packed grid: saturation and value of the target.
     struct Corners {
@@ -257,7 +262,8 @@ struct CompositeLaneKernel {
         u = t < -500 ? DivSmall(u * (t + 5500), 5000) : u;
         const U um = U(u);
         const I w = DivSmall(65535000 + t * (u - 65535), 1000);
-        const D wd = Double(Max(w, I{} + 1));
+        const I wd = Max(w, I{} + 1);
+        const F inverse = 1.0f / Float(wd);
         I* const channels[3] = {&r, &g, &b};
         for (int i = 0; i < 3; ++i) {
             const I c = *channels[i], level = I{} + light[i];
@@ -266,9 +272,12 @@ struct CompositeLaneKernel {
             const I added = DivSmall((t + 1000) * c - t * l, 1000);
             // Removing it: channels below the light pushed away from it, to
             // black where the transmission is 0.
-            const D q = Double(Max(level - c, I{})) * 65535.0 / wd;
-            const D below = Double(level);
-            const I pushed = w > 0 ? level - Whole(q < below ? q : below) : I{};
+            // min(floor(x 65535 / wd), level): the float quotient is within 0.2
+            // of the true one below 2^20, and past that beyond any level.
+            const I gap = Max(level - c, I{});
+            const F qf = Float(gap) * 65535.0f * inverse;
+            const I q = FloorFrom(U(gap) * 65535, __builtin_convertvector(qf < 0x1p20f ? qf : F{} + 0x1p20f, I), wd);
+            const I pushed = w > 0 ? level - (qf < 0x1p20f ? Min(q, level) : level) : I{};
             const I removed = c < level ? pushed : c;
             *channels[i] = t == 0 ? c : t < 1 ? added : removed;
         }
