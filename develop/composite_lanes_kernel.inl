@@ -155,7 +155,7 @@ struct CompositeLaneKernel {
     static auto Quarter(V v) {
         return __builtin_shufflevector(v, v, 4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3);
     }
-    // f(k, lanes 4 k .. 4 k + 3 of each argument) for every k, joined.
+    // `step` of lanes 4 k .. 4 k + 3 of each argument, for every k, joined.
     template <class Step>
     static I ByQuarters(Step step, I a, F b, F c) {
         const I4 q0 = step(Quarter<0>(a), Quarter<0>(b), Quarter<0>(c));
@@ -270,8 +270,7 @@ struct CompositeLaneKernel {
     // Dehaze on the lanes whose amount t is non-zero, channels on the 16-bit
     // scale; e and f are the pixel's factor and offset from the maps. The
     // transmission is formed in double as the per-pixel path forms it; the
-    // divisions by a pixel's own divisor are taken in double, exact for these
-    // operands.
+    // divisions are float guesses put right by their remainders.
     static void Dehaze(I& r, I& g, I& b, I t, F e, F f, const int light[3]) {
         const I luma = (9798 * r + 19235 * g + 3735 * b + 16384) >> 15;
         I u = ByQuarters(
@@ -300,11 +299,12 @@ struct CompositeLaneKernel {
             const I added = DivSmall((t + 1000) * c - t * l, 1000);
             // Removing it: channels below the light pushed away from it, to
             // black where the transmission is 0.
-            // min(floor(x 65535 / wd), level): the float quotient is within 0.2
-            // of the true one below 2^20, and past that beyond any level.
+            // min(floor(gap x 65535 / wd), level): the float quotient is within
+            // 0.2 of the true one below 2^20, and past that beyond any level.
             const I gap = Max(level - c, I{});
             const F qf = Float(gap) * 65535.0f * inverse;
-            const I q = FloorFrom(U(gap) * 65535, __builtin_convertvector(qf < 0x1p20f ? qf : F{} + 0x1p20f, I), wd);
+            const I guess = __builtin_convertvector(qf < 0x1p20f ? qf : F{} + 0x1p20f, I);
+            const I q = FloorFrom(U(gap) * 65535, guess, wd);
             const I pushed = w > 0 ? level - (qf < 0x1p20f ? Min(q, level) : level) : I{};
             const I removed = c < level ? pushed : c;
             *channels[i] = t == 0 ? c : t < 1 ? added : removed;
