@@ -118,7 +118,11 @@ struct CompositeLaneKernel {
     using I = typename L::I;
     using U = typename L::U;
     using F = typename L::F;
-    typedef double D __attribute__((vector_size(N * sizeof(double))));
+    // Doubles four lanes at a time: a wider vector than the instruction set's
+    // is split by the compiler, and its comparisons one lane at a time.
+    typedef double D __attribute__((vector_size(4 * sizeof(double))));
+    typedef int32_t I4 __attribute__((vector_size(4 * sizeof(int32_t))));
+    typedef float F4 __attribute__((vector_size(4 * sizeof(float))));
 
     static I Load(const int32_t* p) {
         I v;
@@ -138,17 +142,40 @@ struct CompositeLaneKernel {
     // `nf`), b > 0 and a quotient below 2^16: the float quotient is within 0.02
     // of the true one, so its truncation is off by one at most, which the
     // remainder (exact modulo 2^32, and small) puts right.
-    static I DivFloor(U n, F nf, I b) {
-        const I q = __builtin_convertvector(nf / __builtin_convertvector(b, F), I);
+    static I DivFloor(U n, F nf, I b) { return FloorFrom(n, __builtin_convertvector(nf / Float(b), I), b); }
+    // floor(n / b) from q, a guess off by one at most: the remainder (exact
+    // modulo 2^32, and small) puts it right.
+    static I FloorFrom(U n, I q, I b) {
         const I rest = I(n - U(q) * U(b));
         return q - (rest >= b) + (rest < 0);
     }
     static F Float(I v) { return __builtin_convertvector(v, F); }
-    static D Double(I v) { return __builtin_convertvector(v, D); }
-    // A whole value of 0..2^31 to an integer.
-    static I Whole(D v) { return __builtin_convertvector(v, I); }
-    // floor(n / d) for 0 <= n < 2^31 and 0 < d <= 1000 (whole constants).
-    static I DivSmall(I n, int d) { return DivFloor(U(n), Float(n), I{} + d); }
+    // Lanes 4 k .. 4 k + 3.
+    template <int k, class V>
+    static auto Quarter(V v) {
+        return __builtin_shufflevector(v, v, 4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3);
+    }
+    // `step` of lanes 4 k .. 4 k + 3 of each argument, for every k, joined.
+    template <class Step>
+    static I ByQuarters(Step step, I a, F b, F c) {
+        const I4 q0 = step(Quarter<0>(a), Quarter<0>(b), Quarter<0>(c));
+        const I4 q1 = step(Quarter<1>(a), Quarter<1>(b), Quarter<1>(c));
+        if constexpr (N == 8) {
+            return __builtin_shufflevector(q0, q1, 0, 1, 2, 3, 4, 5, 6, 7);
+        } else {
+            const I4 q2 = step(Quarter<2>(a), Quarter<2>(b), Quarter<2>(c));
+            const I4 q3 = step(Quarter<3>(a), Quarter<3>(b), Quarter<3>(c));
+            typedef int32_t I8 __attribute__((vector_size(8 * sizeof(int32_t))));
+            const I8 low = __builtin_shufflevector(q0, q1, 0, 1, 2, 3, 4, 5, 6, 7);
+            const I8 high = __builtin_shufflevector(q2, q3, 0, 1, 2, 3, 4, 5, 6, 7);
+            return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        }
+    }
+    // floor(n / d) for 0 <= n < 2^31, a whole constant d > 0 and a quotient
+    // below 2^20: n times the float reciprocal is within 0.2 of the quotient.
+    static I DivSmall(I n, int d) {
+        return FloorFrom(U(n), __builtin_convertvector(Float(n) * (1.0f / float(d)), I), I{} + d);
+    }
 
     // Bilinear lookup of a packed grid: saturation and value of the target.
     struct Corners {
@@ -243,21 +270,27 @@ struct CompositeLaneKernel {
     // Dehaze on the lanes whose amount t is non-zero, channels on the 16-bit
     // scale; e and f are the pixel's factor and offset from the maps. The
     // transmission is formed in double as the per-pixel path forms it; the
-    // divisions by a pixel's own divisor are taken in double, exact for these
-    // operands.
+    // divisions are float guesses put right by their remainders.
     static void Dehaze(I& r, I& g, I& b, I t, F e, F f, const int light[3]) {
         const I luma = (9798 * r + 19235 * g + 3735 * b + 16384) >> 15;
-        const D x = Double(luma) * __builtin_convertvector(e, D) + __builtin_convertvector(f, D) * 65535.0;
-        // Rounded to a 64-bit integer and clamped to 16 bits: a value past the
-        // 64-bit range (or NaN) rounds to the smallest integer, so clamps to 0.
-        // Rounding ties to even: whole numbers below 2^52 added to 2^52.
-        const D zero = D{};
-        const D clamped = ((x > 0.0) & (x < 0x1p63)) ? (x < 65535.0 ? x : zero + 65535.0) : zero;
-        I u = Whole((clamped + 0x1p52) - 0x1p52);
+        I u = ByQuarters(
+            [](I4 y, F4 e4, F4 f4) {
+                const D x = __builtin_convertvector(y, D) * __builtin_convertvector(e4, D) +
+                            __builtin_convertvector(f4, D) * 65535.0;
+                // Rounded to a 64-bit integer and clamped to 16 bits: a value past
+                // the 64-bit range (or NaN) rounds to the smallest integer, so
+                // clamps to 0. Rounding ties to even: whole numbers below 2^52
+                // added to 2^52.
+                const D zero = D{};
+                const D clamped = ((x > 0.0) & (x < 0x1p63)) ? (x < 65535.0 ? x : zero + 65535.0) : zero;
+                return __builtin_convertvector((clamped + 0x1p52) - 0x1p52, I4);
+            },
+            luma, e, f);
         u = t < -500 ? DivSmall(u * (t + 5500), 5000) : u;
         const U um = U(u);
         const I w = DivSmall(65535000 + t * (u - 65535), 1000);
-        const D wd = Double(Max(w, I{} + 1));
+        const I wd = Max(w, I{} + 1);
+        const F inverse = 1.0f / Float(wd);
         I* const channels[3] = {&r, &g, &b};
         for (int i = 0; i < 3; ++i) {
             const I c = *channels[i], level = I{} + light[i];
@@ -266,9 +299,13 @@ struct CompositeLaneKernel {
             const I added = DivSmall((t + 1000) * c - t * l, 1000);
             // Removing it: channels below the light pushed away from it, to
             // black where the transmission is 0.
-            const D q = Double(Max(level - c, I{})) * 65535.0 / wd;
-            const D below = Double(level);
-            const I pushed = w > 0 ? level - Whole(q < below ? q : below) : I{};
+            // min(floor(gap x 65535 / wd), level): the float quotient is within
+            // 0.2 of the true one below 2^20, and past that beyond any level.
+            const I gap = Max(level - c, I{});
+            const F qf = Float(gap) * 65535.0f * inverse;
+            const I guess = __builtin_convertvector(qf < 0x1p20f ? qf : F{} + 0x1p20f, I);
+            const I q = FloorFrom(U(gap) * 65535, guess, wd);
+            const I pushed = w > 0 ? level - (qf < 0x1p20f ? Min(q, level) : level) : I{};
             const I removed = c < level ? pushed : c;
             *channels[i] = t == 0 ? c : t < 1 ? added : removed;
         }

@@ -129,6 +129,7 @@ enum class Content {
     kRandom,      // the colours above; the blur a few levels to far off
     kLumaSweep,   // every luminance difference from the blur up to past the limit, on greys and colours
     kColourCube,  // a lattice through the whole colour cube
+    kNearEnds,    // red at and just below full, green at and just above 0, blue random
 };
 
 // The dehaze maps a scene gives the block.
@@ -137,6 +138,8 @@ enum class Haze {
     kReduced,    // both maps reduced and of one shape (the usual case)
     kFullWidth,  // of the full image's width, read without interpolation
     kExtreme,    // reduced, with huge, infinite and NaN values among the plain ones
+    kEveryLevel,  // of the full width, giving pixel i the dehaze level i / 3 (mod 65536): every
+                  // transmission from 0 and 1 up, quotients past any light and exact ones
 };
 
 // One composite run: the block's switches, the records and where the output
@@ -290,6 +293,15 @@ std::vector<Scene> Scenes() {
     hazy.offset_y = 3;
     hazy.origin_x = 101;
     hazy.origin_y = 37;
+    for (int dehaze : {1000, 999, 1, -1, -501, -1000}) {
+        Scene& s = add("dehaze " + std::to_string(dehaze) + " over every level", {Record(0.0f, 0, true, dehaze)});
+        s.haze = Haze::kEveryLevel;
+        s.content = Content::kNearEnds;
+        s.blurred = false;
+        s.width = 4096;
+        s.height = 49;
+        s.light[0] = 1.0, s.light[1] = 0.61, s.light[2] = 0.0;
+    }
     Scene& unsampled = add("masks with dehaze but no maps", {Record(0.3f, 20000, false, 900)});
     unsampled.masked = true;
     return scenes;
@@ -324,6 +336,14 @@ void MakeContent(const Scene& scene, PixelSource& source, CImageDataInfo& input,
             }
             break;
         }
+        case Content::kNearEnds:
+            for (int y = 0; y < input.height; ++y)
+                for (int x = 0; x < input.width; ++x) {
+                    const int i = y * input.width + x;
+                    const int rgb[3] = {full - i % 3, i % 3, source.Int(0, full)};
+                    set_pixel(input, x, y, rgb, full);
+                }
+            break;
         case Content::kColourCube: {
             // Every fifth 8-bit level per channel; 16-bit levels a little off
             // the widened 8-bit ones.
@@ -350,7 +370,7 @@ struct Format {
 // 0, wide enough for the transmission to pass both of its limits.
 void MakeHazeMaps(const Scene& scene, PixelSource& source, int width, int height, CImageDataInfo& factor,
                   CImageDataInfo& offset) {
-    const bool full = scene.haze == Haze::kFullWidth;
+    const bool full = scene.haze == Haze::kFullWidth || scene.haze == Haze::kEveryLevel;
     const int w = full ? width : 23, h = full ? height : 11;
     ASSERT_TRUE(factor.Create(w, h, 1, 4));
     ASSERT_TRUE(offset.Create(w, h, 1, 4));
@@ -361,6 +381,11 @@ void MakeHazeMaps(const Scene& scene, PixelSource& source, int width, int height
             float* f = reinterpret_cast<float*>(offset.GetPixels() + int64_t(y) * offset.stride) + x;
             *e = source.Int(-1000, 3000) / 1000.0f;
             *f = source.Int(-1000, 1000) / 1000.0f;
+            if (scene.haze == Haze::kEveryLevel) {
+                const int level = (y * (w - 7) + x) / 3;  // w - 7: the output's width here
+                *e = 0.0f;
+                *f = (level & 0xFFFF) / 65535.0f;
+            }
             if (scene.haze == Haze::kExtreme && source.Int(0, 3) == 0)
                 *(source.Int(0, 1) ? e : f) = extremes[source.Int(0, int(std::size(extremes)) - 1)];
         }
