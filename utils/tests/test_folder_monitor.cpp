@@ -321,15 +321,16 @@ TEST_F(FolderMonitorTest, AnEndWhileAWatchHangsLeavesTheThreadBehind) {
 
     std::weak_ptr<Collector> kept = collector;
     collector.reset();
+    ASSERT_FALSE(kept.expired()) << "the callback's user data was freed under the thread";
+    // Held again for the report only: once released, the thread may report, end and
+    // free it before this thread runs on.
+    std::shared_ptr<Collector> alive = kept.lock();
     fs::remove(dir_ / "dead mount");
     dead.Release();
-    if (auto alive = kept.lock()) {
-        EXPECT_TRUE(alive->WaitFor([&](const FOLDER_CHANGE& r) {
-            return r.action == FOLDER_CHANGE_WATCH_FAILED && r.name == Path("dead mount") && r.error == ENOENT;
-        }));
-    } else {
-        ADD_FAILURE() << "the callback's user data was freed under the thread";
-    }
+    EXPECT_TRUE(alive->WaitFor([&](const FOLDER_CHANGE& r) {
+        return r.action == FOLDER_CHANGE_WATCH_FAILED && r.name == Path("dead mount") && r.error == ENOENT;
+    }));
+    alive.reset();
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (!kept.expired() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(kept.expired()) << "the thread left behind did not end";
