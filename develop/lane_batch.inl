@@ -24,12 +24,12 @@ struct LaneBatch {
     // Broadcast, as Set and SetInt build their values from an empty one.
     template <class S>
     [[gnu::always_inline]] friend LaneBatch operator+(LaneBatch a, S s) requires(std::is_arithmetic_v<S>) {
-        return Each([&](int j) __attribute__((always_inline)) { return a.part[j] + s; });
+        return Each([&](int j) [[gnu::always_inline]] { return a.part[j] + s; });
     }
     // Same-width reinterpretation (BitsOf, FromBits).
     template <class U>
     [[gnu::always_inline]] explicit operator LaneBatch<U, N>() const {
-        return LaneBatch<U, N>::Each([&](int j) __attribute__((always_inline)) { return (U)part[j]; });
+        return LaneBatch<U, N>::Each([&](int j) [[gnu::always_inline]] { return (U)part[j]; });
     }
 };
 
@@ -37,7 +37,7 @@ struct LaneBatch {
     template <class T, int N>                                                            \
     [[gnu::always_inline]] inline auto operator op(LaneBatch<T, N> a, LaneBatch<T, N> b) { \
         using R = decltype(a.part[0] op b.part[0]);                                      \
-        return LaneBatch<R, N>::Each([&](int j) __attribute__((always_inline)) { return a.part[j] op b.part[j]; });     \
+        return LaneBatch<R, N>::Each([&](int j) [[gnu::always_inline]] { return a.part[j] op b.part[j]; });     \
     }
 LUMIVUE_BATCH_BINARY(+)
 LUMIVUE_BATCH_BINARY(-)
@@ -55,24 +55,24 @@ LUMIVUE_BATCH_BINARY(!=)
 
 template <class T, int N>
 [[gnu::always_inline]] inline LaneBatch<T, N> operator-(LaneBatch<T, N> a) {
-    return LaneBatch<T, N>::Each([&](int j) __attribute__((always_inline)) { return -a.part[j]; });
+    return LaneBatch<T, N>::Each([&](int j) [[gnu::always_inline]] { return -a.part[j]; });
 }
 template <class T, int N>
 [[gnu::always_inline]] inline LaneBatch<T, N> operator~(LaneBatch<T, N> a) {
-    return LaneBatch<T, N>::Each([&](int j) __attribute__((always_inline)) { return ~a.part[j]; });
+    return LaneBatch<T, N>::Each([&](int j) [[gnu::always_inline]] { return ~a.part[j]; });
 }
 template <class T, int N>
 [[gnu::always_inline]] inline LaneBatch<T, N> operator>>(LaneBatch<T, N> a, int s) {
-    return LaneBatch<T, N>::Each([&](int j) __attribute__((always_inline)) { return a.part[j] >> s; });
+    return LaneBatch<T, N>::Each([&](int j) [[gnu::always_inline]] { return a.part[j] >> s; });
 }
 template <class T, int N>
 [[gnu::always_inline]] inline LaneBatch<T, N> operator<<(LaneBatch<T, N> a, int s) {
-    return LaneBatch<T, N>::Each([&](int j) __attribute__((always_inline)) { return a.part[j] << s; });
+    return LaneBatch<T, N>::Each([&](int j) [[gnu::always_inline]] { return a.part[j] << s; });
 }
 
 template <class M, class T, int N>
 [[gnu::always_inline]] inline LaneBatch<T, N> Select(LaneBatch<M, N> mask, LaneBatch<T, N> a, LaneBatch<T, N> b) {
-    return LaneBatch<T, N>::Each([&](int j) __attribute__((always_inline)) { return Select(mask.part[j], a.part[j], b.part[j]); });
+    return LaneBatch<T, N>::Each([&](int j) [[gnu::always_inline]] { return Select(mask.part[j], a.part[j], b.part[j]); });
 }
 template <class M, int N>
 [[gnu::always_inline]] inline bool Any(LaneBatch<M, N> mask) {
@@ -94,7 +94,7 @@ template <class M, int N>
 }
 template <class T, int N>
 [[gnu::always_inline]] inline LaneBatch<IntOf<T>, N> ToInt(LaneBatch<T, N> v) {
-    return LaneBatch<IntOf<T>, N>::Each([&](int j) __attribute__((always_inline)) { return ToInt(v.part[j]); });
+    return LaneBatch<IntOf<T>, N>::Each([&](int j) [[gnu::always_inline]] { return ToInt(v.part[j]); });
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ template <class T, int N>
     };                                                                                             \
     template <>                                                                                    \
     [[gnu::always_inline]] inline LaneBatch<V, N> ToFloat<LaneBatch<V, N>>(LaneBatch<IntOf<V>, N> i) { \
-        return LaneBatch<V, N>::Each([&](int j) __attribute__((always_inline)) { return ToFloat<V>(i.part[j]); });               \
+        return LaneBatch<V, N>::Each([&](int j) [[gnu::always_inline]] { return ToFloat<V>(i.part[j]); });               \
     }                                                                                              \
     }                                                                                              \
     }
