@@ -4,6 +4,8 @@
 // BM_<job>/lumivue and BM_<job>/vips; compare.sh prints their median ratios.
 //   blur          16-bit RGB, Gaussian sigma 10        vips_gaussblur sigma 10
 //   resize_half   16-bit RGB to 50%, Lanczos mode      vips_resize 0.5, lanczos3
+//   shrink_view   16-bit RGB to 1600 x 1067, the view's  vips_shrink 3.75
+//                 reduced copy (area average)
 //   fant_half     BGRA to 1/2 by area average          vips_shrink 2
 //   fant_eighth   BGRA to 1/8 by area average          vips_shrink 8
 //   premultiply   BGRA to premultiplied BGRA           vips_premultiply, cast to 8 bits
@@ -120,6 +122,23 @@ void BM_resize_half_vips(benchmark::State& state) {
             out);
 }
 
+void BM_shrink_view_lumivue(benchmark::State& state) {
+    bench::UseThreads(state);
+    CImageDataInfo out;
+    bench::Run(state, [&] {
+        return ImageProcess::ResizeImage(Source16().image, out, 1600, 1067, ImageProcess::RESIZE_AUTO, nullptr);
+    });
+}
+void BM_shrink_view_vips(benchmark::State& state) {
+    bench::UseThreads(state);
+    std::vector<uint8_t> out;
+    bench::RunVips(state, WrapSource16(),
+            [](VipsImage* in, VipsImage** result) {
+                return vips_shrink(in, result, kWidth / 1600.0, kHeight / 1067.0, nullptr);
+            },
+            out);
+}
+
 void RunFant(benchmark::State& state, int factor) {
     bench::UseThreads(state);
     const uint32_t w = kWidth / factor, h = kHeight / factor;
@@ -174,6 +193,7 @@ void BM_premultiply_vips(benchmark::State& state) {
     BENCHMARK(BM_##JOB##_vips)->Name("BM_" #JOB "/vips")->UseRealTime()->Unit(benchmark::kMillisecond);
 LV_PAIR(blur)
 LV_PAIR(resize_half)
+LV_PAIR(shrink_view)
 LV_PAIR(fant_half)
 LV_PAIR(fant_eighth)
 LV_PAIR(premultiply)

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 #include "imageprocess/bilinear_sample.h"
 #include "imageprocess/page_advice.h"
 
@@ -106,10 +108,42 @@ Sample Bilinear(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
     return static_cast<Sample>((a * wa + b * wb + 32768u) >> 16);
 }
 
-template <class Sample>
-Sample BoxValue(uint64_t sum, float reciprocal) {
+// lrint under the default rounding mode without the library call: the box
+// average rounds one value per target sample.
+inline int64_t RoundToNearest(float v) { return _mm_cvtss_si64(_mm_set_ss(v)); }
+
+template <class Sample, class Sum>
+Sample BoxValue(Sum sum, float reciprocal) {
     return static_cast<Sample>(
-        std::min<int64_t>(std::lrint(static_cast<float>(sum) * reciprocal), kMaxSample<Sample>));
+        std::min<int64_t>(RoundToNearest(static_cast<float>(sum) * reciprocal), kMaxSample<Sample>));
+}
+
+// Box sums stay below 2^31, a signed 32-bit lane, while no box holds more
+// than this many samples.
+template <class Sample>
+constexpr int kNarrowBoxCount = int(INT32_MAX / kMaxSample<Sample>);
+
+template <class Sample>
+bool NarrowBoxSums(const RESIZE_AXIS& a) {
+    return std::all_of(a.count.begin(), a.count.end(), [](int n) { return n <= kNarrowBoxCount<Sample>; });
+}
+
+// BoxValue of eight sums (below 2^31) at once: the float product rounds as
+// lrint does, and the packs saturate at the sample's maximum as the min does.
+template <class Sample>
+void StoreEightBoxValues(__m128i sums_lo, __m128i sums_hi, __m128 reciprocal_lo, __m128 reciprocal_hi,
+                         Sample* out) {
+    const __m128i lo = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sums_lo), reciprocal_lo));
+    const __m128i hi = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(sums_hi), reciprocal_hi));
+    if constexpr (sizeof(Sample) == 2) {
+        // Signed packs around 32768: 65536 saturates to 65535.
+        const __m128i bias = _mm_set1_epi32(32768);
+        const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_xor_si128(packed, _mm_set1_epi16(-32768)));
+    } else {
+        const __m128i words = _mm_packs_epi32(lo, hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+    }
 }
 
 template <class Sample>
@@ -181,9 +215,47 @@ void OnePass(const Band& b, const RESIZE_WEIGHTS& w) {
 }
 
 // The row pass of modes 3, 4 and 6: each target row from the same source row.
+template <class Sample, int Channels, class Sum>
+void BoxRow(const Sample* in, Sample* out, const RESIZE_AXIS& a, int left, int right) {
+    for (int x = left; x < right; ++x, out += Channels) {
+        Sum sum[Channels] = {};
+        const Sample* p = in + int64_t(a.first[x]) * Channels;
+        for (int k = 0; k < a.count[x]; ++k, p += Channels)
+            for (int c = 0; c < Channels; ++c) sum[c] += p[c];
+        for (int c = 0; c < Channels; ++c) out[c] = BoxValue<Sample>(sum[c], a.reciprocal[x]);
+    }
+}
+
+// The narrow row pass: the sums of a row go to `sums`, and are divided eight
+// at a time with `reciprocals` (each target's, once per channel).
+template <class Sample, int Channels>
+void NarrowBoxRow(const Sample* in, Sample* out, const RESIZE_AXIS& a, int left, int right,
+                  std::vector<int32_t>& sums, const std::vector<float>& reciprocals) {
+    int32_t* s = sums.data();
+    for (int x = left; x < right; ++x, s += Channels) {
+        int32_t sum[Channels] = {};
+        const Sample* p = in + int64_t(a.first[x]) * Channels;
+        for (int k = 0; k < a.count[x]; ++k, p += Channels)
+            for (int c = 0; c < Channels; ++c) sum[c] += p[c];
+        for (int c = 0; c < Channels; ++c) s[c] = sum[c];
+    }
+    const int n = (right - left) * Channels;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        StoreEightBoxValues(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums.data() + i)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums.data() + i + 4)),
+                            _mm_loadu_ps(reciprocals.data() + i), _mm_loadu_ps(reciprocals.data() + i + 4),
+                            out + i);
+    for (; i < n; ++i) out[i] = BoxValue<Sample>(sums[i], reciprocals[i]);
+}
+
 template <class Sample, int Channels>
 void RowPass(const Band& b, const RESIZE_WEIGHTS& w) {
     const RESIZE_AXIS& a = w.x_axis;
+    const bool narrow = w.mode == RESIZE_BOX && NarrowBoxSums<Sample>(a);
+    std::vector<int32_t> sums(narrow ? size_t(b.rect.right - b.rect.left) * Channels : 0);
+    std::vector<float> reciprocals(sums.size());
+    for (size_t i = 0; i < reciprocals.size(); ++i) reciprocals[i] = a.reciprocal[b.rect.left + i / Channels];
     for (int y = b.rect.top; y < b.rect.bottom; ++y) {
         const Sample* in = b.SourceRow<Sample>(y);
         Sample* out = b.Row<Sample>(y) + int64_t(b.rect.left) * Channels;
@@ -195,13 +267,10 @@ void RowPass(const Band& b, const RESIZE_WEIGHTS& w) {
                 for (int c = 0; c < Channels; ++c) out[c] = Bilinear<Sample>(p0[c], p1[c], w0, w1);
             }
         } else if (w.mode == RESIZE_BOX) {
-            for (int x = b.rect.left; x < b.rect.right; ++x, out += Channels) {
-                uint64_t sum[Channels] = {};
-                const Sample* p = in + int64_t(a.first[x]) * Channels;
-                for (int k = 0; k < a.count[x]; ++k, p += Channels)
-                    for (int c = 0; c < Channels; ++c) sum[c] += p[c];
-                for (int c = 0; c < Channels; ++c) out[c] = BoxValue<Sample>(sum[c], a.reciprocal[x]);
-            }
+            if (narrow)
+                NarrowBoxRow<Sample, Channels>(in, out, a, b.rect.left, b.rect.right, sums, reciprocals);
+            else
+                BoxRow<Sample, Channels, uint64_t>(in, out, a, b.rect.left, b.rect.right);
         } else {
             for (int x = b.rect.left; x < b.rect.right; ++x, out += Channels) {
                 int64_t sum[Channels] = {};
@@ -219,11 +288,49 @@ void RowPass(const Band& b, const RESIZE_WEIGHTS& w) {
 
 // The column pass of modes 3, 4 and 6: each target row from a few rows of the
 // intermediate buffer, over the band's samples (channels need no telling apart).
+// The narrow box column pass: eight samples of a target row at a time, their
+// sums kept in registers over the box's rows.
+template <class Sample>
+void BoxColumns(const Band& b, const RESIZE_AXIS& a, int64_t first, int n) {
+    std::vector<const Sample*> rows;
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = b.rect.top; y < b.rect.bottom; ++y) {
+        rows.resize(size_t(a.count[y]));
+        for (int k = 0; k < a.count[y]; ++k) rows[k] = b.SourceRow<Sample>(a.first[y] + k) + first;
+        Sample* out = b.Row<Sample>(y) + first;
+        const float reciprocal = a.reciprocal[y];
+        const __m128 r = _mm_set1_ps(reciprocal);
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            __m128i lo = zero, hi = zero;
+            for (const Sample* row : rows) {
+                const __m128i v = sizeof(Sample) == 2
+                                      ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i))
+                                      : _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i)), zero);
+                lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(v, zero));
+                hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(v, zero));
+            }
+            StoreEightBoxValues(lo, hi, r, r, out + i);
+        }
+        for (; i < n; ++i) {
+            int32_t sum = 0;
+            for (const Sample* row : rows) sum += row[i];
+            out[i] = BoxValue<Sample>(sum, reciprocal);
+        }
+        b.Report(y);
+    }
+}
+
 template <class Sample>
 void ColumnPass(const Band& b, const RESIZE_WEIGHTS& w) {
     const RESIZE_AXIS& a = w.y_axis;
     const int64_t first = int64_t(b.rect.left) * b.channels;
     const int n = (b.rect.right - b.rect.left) * b.channels;
+    const bool box = w.mode == RESIZE_BOX;
+    if (box && NarrowBoxSums<Sample>(a)) {
+        BoxColumns<Sample>(b, a, first, n);
+        return;
+    }
     std::vector<int64_t> sums(w.mode == RESIZE_BILINEAR_SEPARABLE ? 0 : size_t(n));
     for (int y = b.rect.top; y < b.rect.bottom; ++y) {
         Sample* out = b.Row<Sample>(y) + first;
@@ -234,7 +341,6 @@ void ColumnPass(const Band& b, const RESIZE_WEIGHTS& w) {
             for (int i = 0; i < n; ++i) out[i] = Bilinear<Sample>(p0[i], p1[i], w0, w1);
         } else {
             std::fill(sums.begin(), sums.end(), 0);
-            const bool box = w.mode == RESIZE_BOX;
             for (int k = 0; k < a.count[y]; ++k) {
                 const Sample* p = b.SourceRow<Sample>(a.first[y] + k) + first;
                 const int64_t weight = box ? 1 : a.weights[size_t(y) * kLanczosTaps + k];

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -199,6 +202,69 @@ TEST_F(ResizeTest, OnlyTheChangedAxisIsPassedOver) {
     g_reports.clear();
     ASSERT_TRUE(ResizeImage(source, out, 8, 6, RESIZE_BILINEAR_SEPARABLE, Record));
     EXPECT_EQ(g_reports.size(), 18u);  // the row pass over 12 rows, then 6 target rows
+}
+
+// The box average of each pass, worked out here from the box rule: a target
+// sample takes the samples of source positions [t - r/2, t + r/2] (halves up),
+// and their sum times the single-precision reciprocal of their count, rounded.
+// Sums past 2^24 round in the float; boxes long enough to pass 32 bits too.
+TEST_F(ResizeTest, BoxAveragesEveryPassExactly) {
+    struct Case {
+        int channels, bytes, w, h, tw, th;
+    } const cases[] = {
+        {3, 2, 600, 400, 160, 107},  // the view's odd ratio 3.75
+        {4, 1, 97, 61, 13, 20},      {1, 2, 64, 48, 7, 5},
+        {3, 1, 33, 40000, 9, 1},     // 8-bit sums past 2^24
+        {1, 2, 70000, 3, 1, 1},      // 16-bit boxes longer than 32-bit sums allow
+        {3, 2, 5, 300, 1, 2},        // 16-bit sums past 2^24
+    };
+    const auto box = [](int size, int target, int i, int& first, int& count) {
+        const double ratio = double(size) / target, t = i * ratio + (ratio - 1.0) / 2.0, h = ratio / 2.0;
+        first = std::clamp(int(std::floor(t - h + 0.5)), 0, size - 1);
+        const int last = std::clamp(int(std::floor(t + h)), 0, size - 1);
+        count = std::max(last, first) - first + 1;
+    };
+    const auto average = [](uint64_t sum, int count, int max) {
+        return int(std::min<long>(std::lrint(float(sum) * (1.0f / float(count))), max));
+    };
+    for (const Case& c : cases) {
+        const int max = c.bytes == 2 ? 65535 : 255;
+        CImageDataInfo source(c.w, c.h, c.channels, c.bytes, IMAGE_STORAGE_BUFFER), out;
+        uint32_t seed = 7;
+        Fill(source, [&](int, int, int) {
+            seed = seed * 1664525u + 1013904223u;
+            return int((seed >> 8) % uint32_t(max + 1)) | (seed & 1 ? max - 15 : 0);
+        });
+        ASSERT_TRUE(ResizeImage(source, out, c.tw, c.th, RESIZE_BOX, nullptr));
+        // Each pass in turn: the width first, then the height of its rounded result.
+        std::vector<int> middle(size_t(c.tw) * c.h * c.channels);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.tw; ++x) {
+                int first, count;
+                box(c.w, c.tw, x, first, count);
+                for (int k = 0; k < c.channels; ++k) {
+                    uint64_t sum = 0;
+                    for (int i = first; i < first + count; ++i) sum += GetSample(source, i, y, k);
+                    middle[(size_t(y) * c.tw + x) * c.channels + k] = c.w == c.tw ? GetSample(source, x, y, k)
+                                                                                 : average(sum, count, max);
+                }
+            }
+        int wrong = 0;
+        for (int y = 0; y < c.th; ++y)
+            for (int x = 0; x < c.tw; ++x) {
+                int first, count;
+                box(c.h, c.th, y, first, count);
+                for (int k = 0; k < c.channels; ++k) {
+                    uint64_t sum = 0;
+                    for (int j = first; j < first + count; ++j) sum += middle[(size_t(j) * c.tw + x) * c.channels + k];
+                    const int expected = c.h == c.th ? middle[(size_t(y) * c.tw + x) * c.channels + k]
+                                                     : average(sum, count, max);
+                    wrong += GetSample(out, x, y, k) != expected;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th << ", " << c.channels
+                            << " channels of " << c.bytes << " bytes";
+    }
 }
 
 TEST_F(ResizeTest, RefusedArguments) {
