@@ -58,7 +58,7 @@ enum TONE_FIELD : int {
 class TONE_PIXELS {
 public:
     // Pixels are read in groups of this many; arrays hold whole groups.
-    static constexpr int kGroup = 16;
+    static constexpr int kGroup = 32;
     // Room for `count` pixels; false when memory runs out.
     bool Resize(int count);
     float* operator[](int field) { return storage_.data() + size_t(field) * capacity_; }

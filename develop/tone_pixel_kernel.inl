@@ -274,6 +274,7 @@ template <class V>
 
 template <class V>
 inline void DevelopPixels(const TONE_PIXELS& pixels, int count, const TONE_CONSTANTS& k, float* const out[3]) {
+    static_assert(TONE_PIXELS::kGroup % kLanes<V> == 0, "the arrays hold whole lane values");
     for (int i = 0; i < count; i += kLanes<V>) {
         ToneLanes<V> p;
         LoadTonePixels(pixels, i, p);

@@ -292,3 +292,62 @@ TEST(TonePixel, EveryInstructionSetGivesTheSameBits) {
 }
 
 }  // namespace
+
+// Kernels that take several groups of lanes at a time: a row that ends inside
+// a batch, a step that only one group of a batch asks for, and black, zero and
+// full-scale channels, each against the reference, pixel by pixel.
+TEST(TonePixel, BatchesOfGroupsKeepEveryPixelsBits) {
+    struct Case {
+        const char* name;
+        int count;
+        int settings_at;  // the only pixel with settings (-1: none)
+    };
+    const Case cases[] = {
+        {"one pixel", 1, 0},
+        {"row ends inside the first group", 5, 4},
+        {"row ends one past a group", 9, 8},
+        {"row ends inside a batch", 45, 44},
+        {"only the last group of a batch asks", 32, 27},
+        {"only the first group of a batch asks", 40, 3},
+        {"neutral record", 37, -1},
+    };
+    const float levels[] = {0.0f, 1.0f, 0.5f, 0.0031308f, 0.25f};
+    DEVELOP_PARAMS params;
+    params.cc_active = 1;
+    params.cc_hue[1] = 0.4f, params.cc_saturation[0] = -0.3f;
+    const TONE_CONSTANTS constants = MakeToneConstants(params, params.raw_tone);
+    for (const Case& c : cases) {
+        TONE_PIXELS pixels;
+        ASSERT_TRUE(pixels.Resize(c.count));
+        for (int i = 0; i < c.count; ++i) {
+            // Black, white, grey and saturated pixels in turn.
+            for (int ch = 0; ch < 3; ++ch) pixels[TONE_R + ch][i] = levels[(i + (i % 3 == 2 ? ch : 0)) % 5];
+            pixels[TONE_BASE][i] = -float(i % 7);
+            pixels[TONE_COARSE][i] = i % 2 ? 32767.0f : -32768.0f;
+            pixels[TONE_FINE][i] = 0.0f;
+            REGION_PARAMS r;
+            if (i == c.settings_at) {
+                r.exposure = 1.5f, r.saturation = 1.0f, r.highlights = -1.0f, r.shadows = 1.0f;
+                r.midtones = -1.0f, r.clarity = 1.0f, r.texture = -1.0f, r.whites = 1.0f, r.blacks = -1.0f;
+                r.contrast = 1.0f, r.wb_on = 1, r.tone_on = 1;
+                r.wb_gain[0] = 1.3f, r.wb_gain[2] = 0.7f;
+            }
+            SetToneRecord(pixels, i, r);
+        }
+        pixels.Pad(c.count);
+        const size_t room = size_t(pixels.Capacity());
+        std::vector<float> expected(room * 3), got(room * 3, -1.0f);
+        float* const expected_out[3] = {&expected[0], &expected[room], &expected[2 * room]};
+        float* const got_out[3] = {&got[0], &got[room], &got[2 * room]};
+        TonePixelsReference(pixels, c.count, constants, expected_out);
+        develop_test::ForEachInstructionSet(
+            PickTonePixels, TonePixelsReference, TonePixelsSse41, TonePixelsAvx2,
+            [&](const char* name, TonePixelsFunction* kernel) {
+                kernel(pixels, c.count, constants, got_out);
+                for (int ch = 0; ch < 3; ++ch)
+                    EXPECT_EQ(std::memcmp(got_out[ch], expected_out[ch], c.count * sizeof(float)), 0)
+                        << c.name << ", " << name << ", channel " << ch;
+            },
+            TonePixelsAvx512, true);
+    }
+}
