@@ -257,6 +257,9 @@ bool RenderDevelopTile(const CImageDataInfo& source, CImageDataInfo& target, int
     if (target.channels != source.channels || target.bytes_per_channel != source.bytes_per_channel)
         return false;
     BlockGuard guard(*params);
+    // Pixels differ in cost (masks, the vignetting's ring, dehaze): every stage
+    // spreads its rows over the threads as they come free.
+    const BalancedBands balanced;
     try {
         return Render(source, target, x, y, *params, records, count, notifier, progress);
     } catch (...) {

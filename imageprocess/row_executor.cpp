@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -24,6 +25,8 @@
 namespace {
 
 constexpr int kMaxBands = 16;
+// Set on a thread while a BalancedBands lives on it.
+thread_local int t_balanced = 0;
 
 // The program's static initialisers run on the thread that becomes the UI thread.
 [[maybe_unused]] const bool g_ui_thread_recorded = (platform::RecordUiThread(), true);
@@ -75,9 +78,64 @@ struct BandTask {
     int band_number = 1;
     int band_count = 1;
     bool result = false;
+    struct Pieces* pieces = nullptr;  // balanced runs: the pieces this thread takes in turn
 };
 
 using ThreadProc = void (*)(BandTask* task);
+
+// The pieces of a balanced run, taken in turn by its band threads: each takes
+// its share of what is left (half of it spread over the threads, at least one
+// 16-line group), so pieces are large at first and small towards the end.
+// Progress is the share of lines done, reported by one thread at a time.
+struct Pieces {
+    IntRect work;
+    bool rows = true;
+    int threads = 1;
+    int groups = 0;
+    ThreadProc proc = nullptr;
+    ProgressCallback progress = nullptr;
+    std::atomic<int> next_group{0};
+    std::atomic<bool> failed{false};
+    std::atomic<int64_t> done{0};
+    std::mutex reporting;
+
+    // The next piece, or false when none is left.
+    bool Take(IntRect& piece) {
+        int first = next_group.load();
+        int end;
+        do {
+            if (first >= groups) return false;
+            end = first + std::max(1, (groups - first) / (2 * threads));
+        } while (!next_group.compare_exchange_weak(first, end));
+        const int start = rows ? work.top : work.left, stop = rows ? work.bottom : work.right;
+        piece = work;
+        (rows ? piece.top : piece.left) = start + 16 * first;
+        (rows ? piece.bottom : piece.right) = std::min(stop, start + 16 * end);
+        return true;
+    }
+};
+
+// A band thread of a balanced run: pieces until none is left or one failed.
+void PiecesThreadProc(BandTask* t) {
+    Pieces& pieces = *t->pieces;
+    BandTask piece = *t;
+    piece.progress = nullptr;
+    while (!pieces.failed.load() && pieces.Take(piece.band)) {
+        pieces.proc(&piece);
+        if (!piece.result) {
+            pieces.failed = true;
+            break;
+        }
+        const IntRect& r = piece.band;
+        pieces.done += pieces.rows ? r.bottom - r.top : r.right - r.left;
+        if (pieces.progress) {
+            std::lock_guard<std::mutex> report(pieces.reporting);
+            const IntRect& w = pieces.work;
+            pieces.progress(int(pieces.done.load()), pieces.rows ? w.bottom - w.top : w.right - w.left);
+        }
+    }
+    t->result = !pieces.failed.load();
+}
 
 void ParallelRowsThreadProc(BandTask* t) {
     t->result = true;
@@ -231,6 +289,20 @@ bool RunBands(const BandTask& proto, const IntRect& work, bool rows, ThreadProc 
         fast_array<IntRect, 1> bands;
         const int count = work.SplitIntoBands(limit, bands, rows);
         if (count <= 0) return false;
+        // Balanced: more pieces than threads, each thread taking the next one
+        // when it ends its last, so that a band of costly pixels does not keep
+        // the others waiting.
+        Pieces pieces;
+        const int lines = rows ? work.bottom - work.top : work.right - work.left;
+        if (t_balanced > 0 && count == limit && (lines + 15) / 16 > 2 * limit) {
+            pieces.work = work;
+            pieces.rows = rows;
+            pieces.threads = count;
+            pieces.groups = (lines + 15) / 16;
+            pieces.proc = proc;
+            pieces.progress = proto.progress;
+            proc = PiecesThreadProc;
+        }
         std::vector<BandTask> tasks(static_cast<size_t>(count), proto);
         const int priority = platform::GetThreadPriorityLevel();
         const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
@@ -242,6 +314,7 @@ bool RunBands(const BandTask& proto, const IntRect& work, bool rows, ThreadProc 
             task.band_number = i + 1;
             task.band_count = count;
             task.progress = i == count - 1 ? proto.progress : nullptr;
+            if (pieces.proc) task.pieces = &pieces;
             {
                 std::lock_guard<std::mutex> lock(left.mutex);
                 ++left.count;
@@ -330,6 +403,9 @@ int SampleKind(int bytes_per_channel) {
 }
 
 }  // namespace
+
+BalancedBands::BalancedBands() { ++t_balanced; }
+BalancedBands::~BalancedBands() { --t_balanced; }
 
 int GetProcessorCount() {
     return static_cast<int>(std::clamp(platform::GetProcessorCount(), 1u, unsigned(INT_MAX)));

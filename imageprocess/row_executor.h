@@ -50,6 +50,22 @@ inline const unsigned char* RowAddress(const void* pixels, int stride, int heigh
     return RowAddress(const_cast<void*>(pixels), stride, height, y);
 }
 
+// While one lives, executor calls made on its thread cut their work into a few
+// pieces per band thread, and each thread takes the next piece when it ends
+// its last: a band of costly pixels no longer keeps the others waiting. A
+// callback is then called once per piece, with the number of the thread that
+// runs it as its band (1..thread count; a thread's calls come one after
+// another), and progress goes to no callback: the executor reports the share
+// of the work done, one report at a time. Only for callbacks that write
+// nothing by band number, or add to what they wrote there before.
+class BalancedBands {
+public:
+    BalancedBands();
+    ~BalancedBands();
+    BalancedBands(const BalancedBands&) = delete;
+    BalancedBands& operator=(const BalancedBands&) = delete;
+};
+
 // Logical processors this process may use (the platform's count, which tests can
 // override), at least 1.
 int GetProcessorCount();

@@ -285,6 +285,88 @@ TEST_F(ExecutorTest, FailingOrThrowingBandFailsTheCallWhileTheOthersRunToTheEnd)
     EXPECT_FALSE(RunRows(inline_rec));
 }
 
+// ---------------------------------------------------------------- balanced bands
+
+std::mutex g_progress_mutex;
+std::vector<std::pair<int, int>> g_progress;
+void RecordProgress(int done, int total) {
+    std::lock_guard<std::mutex> hold(g_progress_mutex);
+    g_progress.emplace_back(done, total);
+}
+
+// Pieces of rows and of columns, of the whole target and of a region's part:
+// every line once, more pieces than threads, a band number per thread whose
+// calls come one after another, progress to no callback and the executor's
+// own reports rising to the whole.
+TEST_F(ExecutorTest, BalancedBandsTakeEveryLineOnceInPiecesPerThread) {
+    platform::SetProcessorCountOverride(4);
+    CSelectedRegion region;
+    ASSERT_TRUE(region.mask.Create(170, 260, 1, 1));
+    region.x = 37;
+    region.y = 21;
+    struct Case {
+        bool rows;
+        const CSelectedRegion* region;
+        IntRect work;
+    } const cases[] = {
+        {true, nullptr, {0, 0, kW, kH}},
+        {false, nullptr, {0, 0, kW, kH}},
+        {true, &region, {37, 21, 207, 281}},
+        {false, &region, {37, 21, 207, 281}},
+    };
+    for (const Case& c : cases) {
+        Recorder rec;
+        g_progress.clear();
+        {
+            const ImageProcess::BalancedBands balanced;
+            ASSERT_TRUE(ImageProcess::ParallelRows16(RecordRows, c.rows, kW, kH, 3, kStride, pixels.data(), &rec,
+                                                     c.region, RecordProgress));
+        }
+        std::vector<Call> calls = rec.calls;
+        EXPECT_GT(calls.size(), 4u) << "rows " << c.rows;
+        std::sort(calls.begin(), calls.end(), [&](const Call& a, const Call& b) {
+            return c.rows ? a.rect.top < b.rect.top : a.rect.left < b.rect.left;
+        });
+        int at = c.rows ? c.work.top : c.work.left;
+        std::vector<std::set<std::thread::id>> threads(5);
+        for (const Call& call : calls) {
+            EXPECT_EQ(c.rows ? call.rect.top : call.rect.left, at) << "rows " << c.rows;
+            at = c.rows ? call.rect.bottom : call.rect.right;
+            EXPECT_EQ(c.rows ? call.rect.left : call.rect.top, c.rows ? c.work.left : c.work.top);
+            EXPECT_EQ(c.rows ? call.rect.right : call.rect.bottom, c.rows ? c.work.right : c.work.bottom);
+            EXPECT_EQ(call.progress, nullptr);
+            ASSERT_TRUE(call.band >= 1 && call.band <= 4) << call.band;
+            threads[call.band].insert(call.thread);
+        }
+        EXPECT_EQ(at, c.rows ? c.work.bottom : c.work.right);
+        for (const auto& t : threads) EXPECT_LE(t.size(), 1u) << "a band number is one thread's";
+        ASSERT_FALSE(g_progress.empty());
+        const int lines = c.rows ? c.work.bottom - c.work.top : c.work.right - c.work.left;
+        for (size_t i = 1; i < g_progress.size(); ++i) EXPECT_GE(g_progress[i].first, g_progress[i - 1].first);
+        EXPECT_EQ(g_progress.back(), std::make_pair(lines, lines));
+    }
+    // The scope has ended, and never reached other threads: whole bands again.
+    Recorder after, elsewhere;
+    ASSERT_TRUE(RunRows(after));
+    EXPECT_EQ(after.calls.size(), 4u);
+    const ImageProcess::BalancedBands balanced;
+    std::thread other([&] { EXPECT_TRUE(RunRows(elsewhere)); });
+    other.join();
+    EXPECT_EQ(elsewhere.calls.size(), 3u);
+}
+
+TEST_F(ExecutorTest, ABalancedPieceThatFailsOrThrowsFailsTheCall) {
+    platform::SetProcessorCountOverride(4);
+    const ImageProcess::BalancedBands balanced;
+    for (bool throws : {false, true}) {
+        Recorder rec;
+        (throws ? rec.throw_band : rec.fail_band) = 2;
+        rec.sleep_ms = 5;
+        EXPECT_FALSE(RunRows(rec)) << throws;
+        EXPECT_TRUE(std::any_of(rec.calls.begin(), rec.calls.end(), [](const Call& c) { return c.band == 2; }));
+    }
+}
+
 TEST_F(ExecutorTest, BandThreadsInheritTheCallersPriority) {
     platform::SetProcessorCountOverride(4);
     Recorder rec;
