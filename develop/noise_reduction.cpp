@@ -3,8 +3,6 @@
 // the same whatever the radius.
 #include "develop/noise_reduction.h"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -331,6 +329,50 @@ bool ReduceNoise(CImageDataInfo& output, const CImageDataInfo& input, const DEVE
     }
 }
 
+namespace {
+
+// The rows EstimateNoiseLevels samples, and per band the sums of the differences
+// between neighbouring pixels' encoded channels and how many pairs differ.
+struct NoiseSample {
+    const CImageDataInfo* image;
+    const TONE_LUT_PAIR* tables;  // null: the pixels as they are
+    int step;
+    struct Counts {
+        uint64_t sums[3] = {}, pairs[3] = {};
+    } bands[16];
+};
+
+// Columns [left, right) of every sampled row: each pair of a column and the one
+// before it, the first column's left neighbour read too.
+bool NoiseColumns(int band, const IntRect* rect, int, int, int, int, int, unsigned char*, void* user_data,
+                  const CSelectedRegion*, int, int, ProgressCallback) {
+    auto& s = *static_cast<NoiseSample*>(user_data);
+    const CImageDataInfo& image = *s.image;
+    NoiseSample::Counts& counts = s.bands[band - 1];
+    const int first = std::max(rect->left - 1, 0);
+    std::vector<uint16_t> ycc(size_t(rect->right - first) * 3);
+    for (int y = 0; y < image.height; y += s.step) {
+        const uint16_t* row = PlaneRow<const uint16_t>(image, y);
+        for (int x = first; x < rect->right; ++x) {
+            uint16_t bgr[3] = {row[size_t(x) * image.channels], row[size_t(x) * image.channels + 1],
+                               row[size_t(x) * image.channels + 2]};
+            if (s.tables) ToneMapPixel(bgr, bgr, *s.tables);
+            EncodePixel(bgr, &ycc[size_t(x - first) * 3]);
+        }
+        for (int x = std::max(rect->left, 1); x < rect->right; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                const size_t at = size_t(x - first) * 3 + ch;
+                const int difference = std::abs(int(ycc[at]) - int(ycc[at - 3]));
+                if (difference == 0) continue;
+                counts.sums[ch] += uint64_t(difference);
+                ++counts.pairs[ch];
+            }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool EstimateNoiseLevels(const CImageDataInfo& image, const RAW_TONE_DATA* raw_tone, double* luma_level,
                          double* chroma_level) {
     if (!image.IsValid(true) || image.bytes_per_channel != 2 || image.channels < 3 || !luma_level || !chroma_level)
@@ -339,33 +381,13 @@ bool EstimateNoiseLevels(const CImageDataInfo& image, const RAW_TONE_DATA* raw_t
     const bool tone = raw_tone && raw_tone->tone_lut_f && raw_tone->display_lut;
     const TONE_LUT_PAIR tables = tone ? TONE_LUT_PAIR{raw_tone->tone_lut_f->data, raw_tone->display_lut->data}
                                       : TONE_LUT_PAIR{};
-    const int step = std::max(1, (image.height - 32) / 31);
-    // The sampled rows are counted apart (an open waits for them) and their whole
-    // counts added up.
-    struct RowCounts {
-        uint64_t sums[3] = {}, pairs[3] = {};
-    };
-    std::vector<RowCounts> rows(size_t((image.height - 1) / step + 1));
-    tbb::parallel_for(size_t(0), rows.size(), [&](size_t r) {
-        const uint16_t* row = PlaneRow<const uint16_t>(image, int(r) * step);
-        std::vector<uint16_t> ycc(size_t(image.width) * 3);
-        for (int x = 0; x < image.width; ++x) {
-            uint16_t bgr[3] = {row[size_t(x) * image.channels], row[size_t(x) * image.channels + 1],
-                               row[size_t(x) * image.channels + 2]};
-            if (tone) ToneMapPixel(bgr, bgr, tables);
-            EncodePixel(bgr, &ycc[size_t(x) * 3]);
-        }
-        RowCounts& counts = rows[r];
-        for (int x = 1; x < image.width; ++x)
-            for (int ch = 0; ch < 3; ++ch) {
-                const int difference = std::abs(int(ycc[size_t(x) * 3 + ch]) - int(ycc[size_t(x - 1) * 3 + ch]));
-                if (difference == 0) continue;
-                counts.sums[ch] += uint64_t(difference);
-                ++counts.pairs[ch];
-            }
-    });
+    NoiseSample sample{&image, tone ? &tables : nullptr, std::max(1, (image.height - 32) / 31)};
+    // An open waits for the levels: column bands of the sampled rows share the work.
+    if (!ParallelRows16(NoiseColumns, false, image.width, 1, 1, image.stride, const_cast<unsigned char*>(image.GetPixels()),
+                        &sample, nullptr, nullptr))
+        return false;
     uint64_t sums[3] = {}, pairs[3] = {};
-    for (const RowCounts& counts : rows)
+    for (const NoiseSample::Counts& counts : sample.bands)
         for (int ch = 0; ch < 3; ++ch) sums[ch] += counts.sums[ch], pairs[ch] += counts.pairs[ch];
     uint64_t mean[3];
     for (int ch = 0; ch < 3; ++ch) mean[ch] = pairs[ch] ? sums[ch] / pairs[ch] : 0;

@@ -2,15 +2,13 @@
 // building of the state (and of the linear working image) for a decoded image.
 #include "develop/raw_tone_data.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/data_tables.h"
+#include "imageprocess/row_executor.h"
 
 namespace ImageProcess {
 
@@ -32,23 +30,45 @@ double SrgbEncode(double y) { return y >= 0.0031308 ? 1.055 * std::pow(y, 1.0 / 
 
 double SrgbDecode(double v) { return v >= 0.0404499 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92; }
 
+namespace {
+
+struct FilmicTables {
+    double gain, k;
+    uint16_t* linear;
+    float* linear_f;
+    uint16_t* display;
+    uint16_t* inverse;
+};
+
+// Entries [left, right) of every table; the linear table is the executor's target.
+bool FilmicEntries(int, const IntRect* rect, int, int, int, int, int, unsigned char*, void* user_data,
+                   const CSelectedRegion*, int, int, ProgressCallback) {
+    const FilmicTables& t = *static_cast<const FilmicTables*>(user_data);
+    for (int i = rect->left; i < rect->right; ++i) {
+        const double y = std::min(FilmicCurve(i * t.gain / 65535.0, t.k), 1.0);
+        t.linear_f[i] = static_cast<float>(y);
+        t.linear[i] = static_cast<uint16_t>(std::nearbyint(y * 65535.0));
+        if (t.display) t.display[i] = static_cast<uint16_t>(std::nearbyint(SrgbEncode(y) * 65535.0));
+        if (!t.inverse) continue;
+        const double x = InverseFilmicCurve(SrgbDecode(i / 65535.0), t.k) / t.gain;
+        t.inverse[i] = static_cast<uint16_t>(std::nearbyint(std::min(x, 1.0) * 65535.0));
+    }
+    return true;
+}
+
+}  // namespace
+
 void FillFilmicLuts(double exposure, double white, uint16_t* linear, float* linear_f, uint16_t* display,
                     uint16_t* inverse) {
     const double gain = std::exp2(exposure);
-    const double k = FilmicParameter(std::clamp(white * gain, 1.0, kFilmicMaxWhite));
-    // Every entry stands alone, and an open waits for the tables: they are filled
-    // in parts on the processors.
-    tbb::parallel_for(tbb::blocked_range<int>(0, 65536, 4096), [&](const tbb::blocked_range<int>& part) {
-        for (int i = part.begin(); i < part.end(); ++i) {
-            const double y = std::min(FilmicCurve(i * gain / 65535.0, k), 1.0);
-            linear_f[i] = static_cast<float>(y);
-            linear[i] = static_cast<uint16_t>(std::nearbyint(y * 65535.0));
-            if (display) display[i] = static_cast<uint16_t>(std::nearbyint(SrgbEncode(y) * 65535.0));
-            if (!inverse) continue;
-            const double x = InverseFilmicCurve(SrgbDecode(i / 65535.0), k) / gain;
-            inverse[i] = static_cast<uint16_t>(std::nearbyint(std::min(x, 1.0) * 65535.0));
-        }
-    });
+    FilmicTables tables{gain, FilmicParameter(std::clamp(white * gain, 1.0, kFilmicMaxWhite)), linear, linear_f,
+                        display, inverse};
+    // Every entry stands alone, and an open waits for the tables: column bands of
+    // the linear table, as a one-row image, share them out.
+    if (!ParallelRows16(FilmicEntries, false, 65536, 1, 1, 65536 * 2, linear, &tables, nullptr, nullptr)) {
+        const IntRect all{0, 0, 65536, 1};
+        FilmicEntries(1, &all, 0, 0, 0, 0, 0, nullptr, &tables, nullptr, 0, 0, nullptr);
+    }
 }
 
 namespace {

@@ -343,6 +343,29 @@ TEST_F(NoiseReductionTest, NoisierCopiesOfAnImageGetHigherLevels) {
     EXPECT_DOUBLE_EQ(chroma, 3.0 / 255);
 }
 
+// The sampled rows are split into column bands: the levels must not hang on how
+// many there are (a pair across a band's edge counts once, like any other).
+TEST_F(NoiseReductionTest, EstimationIsTheSameForAnyNumberOfBands) {
+    // Flat but for steps of varied height where each 16-column group begins, where
+    // bands begin too: every pair that counts straddles a possible band edge.
+    CImageDataInfo image;
+    Fill(image, 1000, 70, 3, 2, [](int x, int, int c) { return 9000 * c + (x / 16) * 997 % 7000; });
+    double reference[2] = {};
+    for (unsigned processors : {1u, 3u, 8u, 16u}) {
+        platform::SetProcessorCountOverride(processors);
+        double luma = 0, chroma = 0;
+        ASSERT_TRUE(EstimateNoiseLevels(image, nullptr, &luma, &chroma));
+        if (processors == 1) {
+            reference[0] = luma, reference[1] = chroma;
+            EXPECT_GT(luma, 3.0 / 255);
+            continue;
+        }
+        EXPECT_EQ(luma, reference[0]) << processors;
+        EXPECT_EQ(chroma, reference[1]) << processors;
+    }
+    platform::SetProcessorCountOverride(0);
+}
+
 TEST_F(NoiseReductionTest, EstimationSamplesAboutThirtyTwoRows) {
     struct Case {
         int height;

@@ -75,6 +75,25 @@ TEST(FilmicLuts, TablesOfTheCurve) {
         EXPECT_NEAR(ordinary.inverse_lut->data[ordinary.display_lut->data[i]], i, 0.01 * i) << i;
 }
 
+// The tables are filled in column bands: every entry the same whatever their number.
+TEST(FilmicLuts, TheSameTablesForAnyNumberOfBands) {
+    std::vector<uint16_t> linear[2], display[2], inverse[2];
+    std::vector<float> linear_f[2];
+    for (unsigned processors : {1u, 3u, 8u, 16u}) {
+        platform::SetProcessorCountOverride(processors);
+        const int k = processors == 1 ? 0 : 1;
+        linear[k].assign(65536, 1), display[k].assign(65536, 1), inverse[k].assign(65536, 1);
+        linear_f[k].assign(65536, -1.0f);
+        FillFilmicLuts(2.5, 1.3, linear[k].data(), linear_f[k].data(), display[k].data(), inverse[k].data());
+        if (k == 0) continue;
+        EXPECT_EQ(linear[1], linear[0]) << processors;
+        EXPECT_EQ(linear_f[1], linear_f[0]) << processors;
+        EXPECT_EQ(display[1], display[0]) << processors;
+        EXPECT_EQ(inverse[1], inverse[0]) << processors;
+    }
+    platform::SetProcessorCountOverride(0);
+}
+
 TEST(FilmicLuts, CopiesShareTablesAndOutliveTheOriginal) {
     auto* first = new RAW_TONE_DATA(RecordWith(1.0f, 1.0f));
     RAW_TONE_DATA copy;
