@@ -14,6 +14,10 @@
 //     made with the cache's flags, run on the same row bands (the same
 //     threads); compare.sh prints their ratio. The counter "cpu_ms" is the
 //     processor time of the whole process per run, summed over its threads.
+//   BM_srgb8_to_working16/scalar, /sse2, /avx2: a 6000 x 4000 photo-like 8-bit
+//     B, G, R image from sRGB to the 16-bit working space, as an opened JPEG's
+//     rows are converted, through the shaper's path of that name (the scalar
+//     rest after it) on one thread; "cpu_ms" is the processor time per image.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 #include <vips/vips.h>
@@ -32,6 +36,7 @@
 #include "imageprocess/color_transform.h"
 #include "imageprocess/d2d_renderer.h"
 #include "imageprocess/row_executor.h"
+#include "platform/display/color_shaper.h"
 
 namespace {
 
@@ -200,6 +205,41 @@ void BM_srgb_to_adobe_lcms2(benchmark::State& state) {
 
 BENCHMARK(BM_srgb_to_adobe_lumivue)->Name("BM_srgb_to_adobe/lumivue")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_srgb_to_adobe_lcms2)->Name("BM_srgb_to_adobe/lcms2")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The shaper's paths on one thread, row by row: 0 scalar, 1 SSE2, 2 AVX2.
+void BM_srgb8_to_working16(benchmark::State& state) {
+    using platform::display::ColorShaper;
+    static const bool profiles = (InitBuiltinProfiles(), true);
+    (void)profiles;
+    const TransformSet* set = GetSrgbToCameraRgbTransformSet();
+    if (!set || !set->shaper) {
+        state.SkipWithError("no shaper between sRGB and the working space");
+        return;
+    }
+    const int path = int(state.range(0));
+    if (path == 2 && !__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    static CImageDataInfo source;
+    if (!source.GetPixels()) bench::PhotoLike(source, kWidth, kHeight);
+    std::vector<uint16_t> target(size_t(kWidth) * kHeight * 3);
+    const ColorShaper& shaper = *set->shaper;
+    bench::RunCounted(state, [&] {
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* in = source.GetPixelPtr(0, y);
+            uint16_t* out = target.data() + size_t(y) * kWidth * 3;
+            const int done = path == 2   ? shaper.Transform8To16Avx2(in, out, kWidth, 3)
+                             : path == 1 ? shaper.Transform8To16Sse2(in, out, kWidth, 3)
+                                         : 0;
+            shaper.Transform8To16Scalar(in + 3 * done, out + 3 * done, kWidth - done, 3);
+        }
+        return true;
+    });
+}
+BENCHMARK(BM_srgb8_to_working16)->Name("BM_srgb8_to_working16/scalar")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_srgb8_to_working16)->Name("BM_srgb8_to_working16/sse2")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_srgb8_to_working16)->Name("BM_srgb8_to_working16/avx2")->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -1,19 +1,21 @@
-// Matrix-shaper transform of float pixels, eight at a time in AVX2 with table
-// reads by gather; the operations of the scalar path in the same order.
-#include <immintrin.h>
-
+// Matrix-shaper transforms eight pixels at a time in AVX2, one channel per
+// register, with table reads by gather; the operations of the scalar path in
+// the same order, so the same bits.
 #include "platform/display/avx2_transpose.h"
 #include "platform/display/color_shaper.h"
+
+#include <cstdint>
+
+#pragma GCC target("avx2")
+#include <immintrin.h>
 
 namespace platform::display {
 namespace {
 
-#define LV_AVX2 __attribute__((target("avx2")))
-
 // table[index] + (table[index + 1] - table[index]) fraction, each pair of
 // neighbouring entries read as one 64-bit element: half as many gathered
 // elements as two reads of eight, and a gather costs by its elements.
-LV_AVX2 inline __m256 Interpolate(const float* table, __m256i index, __m256 fraction) {
+inline __m256 Interpolate(const float* table, __m256i index, __m256 fraction) {
     // Pixels 0, 1, 4, 5 to the first gather and 2, 3, 6, 7 to the second, so that
     // the shuffles below give the entries back in pixel order.
     const __m256i order = _mm256_permutevar8x32_epi32(index, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
@@ -25,9 +27,131 @@ LV_AVX2 inline __m256 Interpolate(const float* table, __m256i index, __m256 frac
     return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), fraction));
 }
 
+// Eight pixels' samples, one 32-bit lane per pixel and one register per channel.
+struct Lanes {
+    __m256i b, g, r, a;
+};
+
+// Byte shuffles taking sample c of each of eight three-sample pixels (samples
+// of `size` bytes) out of 16-byte piece q of their group, packed from byte 0;
+// bytes from elsewhere are zero.
+struct Pick {
+    alignas(16) int8_t byte[16];
+};
+
+constexpr Pick MakePick(int c, int size, int q) {
+    Pick pick{};
+    for (int t = 0; t < 16; ++t) {
+        const int from = size * (3 * (t / size) + c) + t % size;
+        pick.byte[t] = t < 8 * size && from / 16 == q ? int8_t(from % 16) : int8_t(-128);
+    }
+    return pick;
+}
+
+template <int C, int Size, int Q>
+constexpr Pick kPick = MakePick(C, Size, Q);
+
+template <int C, int Size, int Q>
+inline __m128i Take(__m128i piece) {
+    return _mm_shuffle_epi8(piece, _mm_load_si128(reinterpret_cast<const __m128i*>(kPick<C, Size, Q>.byte)));
+}
+
+// Eight pixels of B, G, R(, A) samples; alpha 0 for three samples. The group
+// is read to its end and no further.
+template <int Channels>
+inline Lanes Load(const uint8_t* p) {
+    if constexpr (Channels == 4) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), byte = _mm256_set1_epi32(0xFF);
+        return {_mm256_and_si256(x, byte), _mm256_and_si256(_mm256_srli_epi32(x, 8), byte),
+                _mm256_and_si256(_mm256_srli_epi32(x, 16), byte), _mm256_srli_epi32(x, 24)};
+    } else {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+        return {_mm256_cvtepu8_epi32(_mm_or_si128(Take<0, 1, 0>(low), Take<0, 1, 1>(high))),
+                _mm256_cvtepu8_epi32(_mm_or_si128(Take<1, 1, 0>(low), Take<1, 1, 1>(high))),
+                _mm256_cvtepu8_epi32(_mm_or_si128(Take<2, 1, 0>(low), Take<2, 1, 1>(high))),
+                _mm256_setzero_si256()};
+    }
+}
+
+template <int Channels>
+inline Lanes Load(const uint16_t* p) {
+    if constexpr (Channels == 4) {
+        // Pixels 0-3 and 4-7, each as its B, G and R, A pairs; the pairs
+        // gathered to pixel order, then split.
+        const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), order);
+        const __m256i second =
+            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), order);
+        const __m256i bg = _mm256_permute2x128_si256(first, second, 0x20);
+        const __m256i ra = _mm256_permute2x128_si256(first, second, 0x31);
+        const __m256i word = _mm256_set1_epi32(0xFFFF);
+        return {_mm256_and_si256(bg, word), _mm256_srli_epi32(bg, 16), _mm256_and_si256(ra, word),
+                _mm256_srli_epi32(ra, 16)};
+    } else {
+        const auto* q = reinterpret_cast<const __m128i*>(p);
+        const __m128i x0 = _mm_loadu_si128(q), x1 = _mm_loadu_si128(q + 1), x2 = _mm_loadu_si128(q + 2);
+        const auto channel = [&]<int C>() {
+            return _mm256_cvtepu16_epi32(
+                _mm_or_si128(_mm_or_si128(Take<C, 2, 0>(x0), Take<C, 2, 1>(x1)), Take<C, 2, 2>(x2)));
+        };
+        return {channel.template operator()<0>(), channel.template operator()<1>(),
+                channel.template operator()<2>(), _mm256_setzero_si256()};
+    }
+}
+
+// Eight pixels' levels (0..255) as B, G, R(, A) bytes.
+template <int Channels>
+inline void Store(uint8_t* p, const Lanes& level) {
+    // Per half: B of four pixels, then G, R and A.
+    const __m256i planes = _mm256_packus_epi16(_mm256_packus_epi32(level.b, level.g),
+                                               _mm256_packus_epi32(level.r, level.a));
+    if constexpr (Channels == 4) {
+        const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                                    0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(planes, interleave));
+    } else {
+        // Per half twelve bytes of four pixels, then both halves' together.
+        const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1,
+                                                    0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(planes, interleave),
+                                                          _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(bytes, 1));
+    }
+}
+
+// Eight pixels' levels (0..65535) as B, G, R(, A) 16-bit samples.
+template <int Channels>
+inline void Store(uint16_t* p, const Lanes& level) {
+    // Per half: B of two pixels, G, R, A, then of the next two; pixels 0, 1, 4, 5
+    // in `front` and 2, 3, 6, 7 in `back`.
+    const __m256i bg = _mm256_packus_epi32(level.b, level.g), ra = _mm256_packus_epi32(level.r, level.a);
+    const __m256i br = _mm256_unpacklo_epi16(bg, ra), ga = _mm256_unpackhi_epi16(bg, ra);
+    const __m256i front = _mm256_unpacklo_epi16(br, ga), back = _mm256_unpackhi_epi16(br, ga);
+    if constexpr (Channels == 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(front, back, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 16), _mm256_permute2x128_si256(front, back, 0x31));
+    } else {
+        // Per half two pixels' six samples (three 32-bit words), then the
+        // twelve words in pixel order: eight, and the last four.
+        const __m256i drop_alpha = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1,
+                                                    0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+        const __m256i f = _mm256_shuffle_epi8(front, drop_alpha), b = _mm256_shuffle_epi8(back, drop_alpha);
+        const __m256i first = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(f, _mm256_setr_epi32(0, 1, 2, 0, 0, 0, 4, 5)),
+                                                 _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 0, 0, 0, 1, 2, 0, 0)),
+                                                 0x38);
+        const __m256i last = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(f, _mm256_setr_epi32(6, 0, 0, 0, 0, 0, 0, 0)),
+                                                _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 5, 6, 0, 0, 0, 0)),
+                                                0x0E);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm256_castsi256_si128(last));
+    }
+}
+
 }  // namespace
 
-LV_AVX2 int ColorShaper::TransformFloatAvx2(const float* source, float* destination, int count) const {
+int ColorShaper::TransformFloatAvx2(const float* source, float* destination, int count) const {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
     const __m256 smallest = _mm256_castsi256_ps(_mm256_set1_epi32(int(kLowBits << kMantissaShift)));
     const __m256 fraction_scale = _mm256_set1_ps(1.0f / (1u << kMantissaShift));
@@ -63,6 +187,64 @@ LV_AVX2 int ColorShaper::TransformFloatAvx2(const float* source, float* destinat
         StorePixels8(destination + 4 * i, out[0], out[1], out[2], a);
     }
     return i;
+}
+
+namespace {
+
+// Eight pixels at a time: the decoded samples times the matrix, in the scalar
+// path's order (the 8-bit products are the ones its tables hold), then the
+// encode table.
+template <int Channels, typename S, typename D>
+int Pixels(const float* const* decode, const float* const* encode, const float (&matrix)[3][3], const S* source,
+           D* destination, int count) {
+    const __m256 one = _mm256_set1_ps(1.0f), full = _mm256_set1_ps(sizeof(D) == 2 ? 65535.0f : 255.0f);
+    const __m256 smallest = _mm256_castsi256_ps(_mm256_set1_epi32(int(ColorShaper::kLowBits << ColorShaper::kMantissaShift)));
+    const __m256i low_bits = _mm256_set1_epi32(int(ColorShaper::kLowBits));
+    const __m256i mantissa = _mm256_set1_epi32((1 << ColorShaper::kMantissaShift) - 1);
+    const __m256 fraction_scale = _mm256_set1_ps(1.0f / (1u << ColorShaper::kMantissaShift));
+    __m256 m[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) m[k][c] = _mm256_set1_ps(matrix[k][c]);
+    int i = 0;
+    // Eight pixels are read before any of them is written: source and
+    // destination may be one buffer.
+    for (; i + 8 <= count; i += 8) {
+        const Lanes in = Load<Channels>(source + Channels * i);
+        const __m256 r = _mm256_i32gather_ps(decode[0], in.r, 4);
+        const __m256 g = _mm256_i32gather_ps(decode[1], in.g, 4);
+        const __m256 b = _mm256_i32gather_ps(decode[2], in.b, 4);
+        __m256i level[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[k][0], r), _mm256_mul_ps(m[k][1], g)),
+                                           _mm256_mul_ps(m[k][2], b));
+            // EncodeFrom in each lane (minps gives its second operand for NaN).
+            const __m256i bits = _mm256_castps_si256(_mm256_max_ps(_mm256_min_ps(y, one), smallest));
+            const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(bits, ColorShaper::kMantissaShift), low_bits);
+            const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(bits, mantissa)), fraction_scale);
+            level[k] = _mm256_cvtps_epi32(_mm256_mul_ps(Interpolate(encode[k], index, f), full));
+        }
+        // 8-bit alpha into 16 bits as the colour samples are widened (x 257).
+        const __m256i alpha = sizeof(D) > sizeof(S) ? _mm256_or_si256(_mm256_slli_epi32(in.a, 8), in.a) : in.a;
+        Store<Channels>(destination + Channels * i, Lanes{level[2], level[1], level[0], alpha});
+    }
+    return i;
+}
+
+}  // namespace
+
+int ColorShaper::Transform8Avx2(const uint8_t* source, uint8_t* destination, int count, int channels) const {
+    return channels == 4 ? Pixels<4>(decode8_, encode_, matrix_, source, destination, count)
+                         : Pixels<3>(decode8_, encode_, matrix_, source, destination, count);
+}
+
+int ColorShaper::Transform16Avx2(const uint16_t* source, uint16_t* destination, int count, int channels) const {
+    return channels == 4 ? Pixels<4>(decode16_, encode_, matrix_, source, destination, count)
+                         : Pixels<3>(decode16_, encode_, matrix_, source, destination, count);
+}
+
+int ColorShaper::Transform8To16Avx2(const uint8_t* source, uint16_t* destination, int count, int channels) const {
+    return channels == 4 ? Pixels<4>(decode8_, encode_, matrix_, source, destination, count)
+                         : Pixels<3>(decode8_, encode_, matrix_, source, destination, count);
 }
 
 }  // namespace platform::display
