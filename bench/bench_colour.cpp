@@ -222,8 +222,8 @@ void BM_srgb8_to_working16(benchmark::State& state) {
         return;
     }
     static CImageDataInfo source;
+    static std::vector<uint16_t> target(size_t(kWidth) * kHeight * 3);
     if (!source.GetPixels()) bench::PhotoLike(source, kWidth, kHeight);
-    std::vector<uint16_t> target(size_t(kWidth) * kHeight * 3);
     const ColorShaper& shaper = *set->shaper;
     bench::RunCounted(state, [&] {
         for (int y = 0; y < kHeight; ++y) {

@@ -1,9 +1,10 @@
 // Matrix-shaper transforms eight pixels at a time in AVX2, one channel per
-// register, with table reads by gather; the operations of the scalar path in
-// the same order, so the same bits.
+// register; the operations of the scalar path in the same order, so the same
+// bits.
 #include "platform/display/avx2_transpose.h"
 #include "platform/display/color_shaper.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #pragma GCC target("avx2")
@@ -27,77 +28,40 @@ inline __m256 Interpolate(const float* table, __m256i index, __m256 fraction) {
     return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), fraction));
 }
 
-// Eight pixels' samples, one 32-bit lane per pixel and one register per channel.
+// Interpolate with the pairs read one by one: this processor family runs
+// gathers in microcode, and eight 64-bit reads cost less than two of them.
+inline __m256 InterpolateByReads(const float* table, __m256i index, __m256 fraction) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    // Read back from memory: taking each lane out of the register costs more.
+    asm("" : "+m"(at));
+    const auto pairs = [&](int j) {
+        const __m128 first = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[j])));
+        return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(table + at[j + 1]));
+    };
+    // Pixels 0, 1, 4, 5 to `low` and 2, 3, 6, 7 to `high`, as Interpolate has them.
+    const __m256 low = _mm256_set_m128(pairs(4), pairs(0)), high = _mm256_set_m128(pairs(6), pairs(2));
+    const __m256 a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), fraction));
+}
+
+// Eight pixels' levels, one 32-bit lane per pixel and one register per channel.
 struct Lanes {
     __m256i b, g, r, a;
 };
 
-// Byte shuffles taking sample c of each of eight three-sample pixels (samples
-// of `size` bytes) out of 16-byte piece q of their group, packed from byte 0;
-// bytes from elsewhere are zero.
-struct Pick {
-    alignas(16) int8_t byte[16];
-};
-
-constexpr Pick MakePick(int c, int size, int q) {
-    Pick pick{};
-    for (int t = 0; t < 16; ++t) {
-        const int from = size * (3 * (t / size) + c) + t % size;
-        pick.byte[t] = t < 8 * size && from / 16 == q ? int8_t(from % 16) : int8_t(-128);
-    }
-    return pick;
+// The alpha samples of eight B, G, R, A pixels as lanes.
+inline __m256i Alpha(const uint8_t* p) {
+    return _mm256_srli_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 24);
 }
 
-template <int C, int Size, int Q>
-constexpr Pick kPick = MakePick(C, Size, Q);
-
-template <int C, int Size, int Q>
-inline __m128i Take(__m128i piece) {
-    return _mm_shuffle_epi8(piece, _mm_load_si128(reinterpret_cast<const __m128i*>(kPick<C, Size, Q>.byte)));
-}
-
-// Eight pixels of B, G, R(, A) samples; alpha 0 for three samples. The group
-// is read to its end and no further.
-template <int Channels>
-inline Lanes Load(const uint8_t* p) {
-    if constexpr (Channels == 4) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), byte = _mm256_set1_epi32(0xFF);
-        return {_mm256_and_si256(x, byte), _mm256_and_si256(_mm256_srli_epi32(x, 8), byte),
-                _mm256_and_si256(_mm256_srli_epi32(x, 16), byte), _mm256_srli_epi32(x, 24)};
-    } else {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
-        return {_mm256_cvtepu8_epi32(_mm_or_si128(Take<0, 1, 0>(low), Take<0, 1, 1>(high))),
-                _mm256_cvtepu8_epi32(_mm_or_si128(Take<1, 1, 0>(low), Take<1, 1, 1>(high))),
-                _mm256_cvtepu8_epi32(_mm_or_si128(Take<2, 1, 0>(low), Take<2, 1, 1>(high))),
-                _mm256_setzero_si256()};
-    }
-}
-
-template <int Channels>
-inline Lanes Load(const uint16_t* p) {
-    if constexpr (Channels == 4) {
-        // Pixels 0-3 and 4-7, each as its B, G and R, A pairs; the pairs
-        // gathered to pixel order, then split.
-        const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-        const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), order);
-        const __m256i second =
-            _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), order);
-        const __m256i bg = _mm256_permute2x128_si256(first, second, 0x20);
-        const __m256i ra = _mm256_permute2x128_si256(first, second, 0x31);
-        const __m256i word = _mm256_set1_epi32(0xFFFF);
-        return {_mm256_and_si256(bg, word), _mm256_srli_epi32(bg, 16), _mm256_and_si256(ra, word),
-                _mm256_srli_epi32(ra, 16)};
-    } else {
-        const auto* q = reinterpret_cast<const __m128i*>(p);
-        const __m128i x0 = _mm_loadu_si128(q), x1 = _mm_loadu_si128(q + 1), x2 = _mm_loadu_si128(q + 2);
-        const auto channel = [&]<int C>() {
-            return _mm256_cvtepu16_epi32(
-                _mm_or_si128(_mm_or_si128(Take<C, 2, 0>(x0), Take<C, 2, 1>(x1)), Take<C, 2, 2>(x2)));
-        };
-        return {channel.template operator()<0>(), channel.template operator()<1>(),
-                channel.template operator()<2>(), _mm256_setzero_si256()};
-    }
+inline __m256i Alpha(const uint16_t* p) {
+    // Pixels 0-3 give lanes 0, 2, 4, 6 and pixels 4-7 lanes 1, 3, 5, 7; then in order.
+    const __m256i first = _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), 48);
+    const __m256i second = _mm256_srli_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)), 48);
+    return _mm256_permutevar8x32_epi32(_mm256_or_si256(first, _mm256_slli_epi64(second, 32)),
+                                       _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
 }
 
 // Eight pixels' levels (0..255) as B, G, R(, A) bytes.
@@ -124,8 +88,8 @@ inline void Store(uint8_t* p, const Lanes& level) {
 // Eight pixels' levels (0..65535) as B, G, R(, A) 16-bit samples.
 template <int Channels>
 inline void Store(uint16_t* p, const Lanes& level) {
-    // Per half: B of two pixels, G, R, A, then of the next two; pixels 0, 1, 4, 5
-    // in `front` and 2, 3, 6, 7 in `back`.
+    // Per half: B, G, R, A of two pixels, then of the next two; pixels 0, 1, 4,
+    // 5 in `front` and 2, 3, 6, 7 in `back`.
     const __m256i bg = _mm256_packus_epi32(level.b, level.g), ra = _mm256_packus_epi32(level.r, level.a);
     const __m256i br = _mm256_unpacklo_epi16(bg, ra), ga = _mm256_unpackhi_epi16(bg, ra);
     const __m256i front = _mm256_unpacklo_epi16(br, ga), back = _mm256_unpackhi_epi16(br, ga);
@@ -138,12 +102,12 @@ inline void Store(uint16_t* p, const Lanes& level) {
         const __m256i drop_alpha = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1,
                                                     0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
         const __m256i f = _mm256_shuffle_epi8(front, drop_alpha), b = _mm256_shuffle_epi8(back, drop_alpha);
-        const __m256i first = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(f, _mm256_setr_epi32(0, 1, 2, 0, 0, 0, 4, 5)),
-                                                 _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 0, 0, 0, 1, 2, 0, 0)),
-                                                 0x38);
-        const __m256i last = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(f, _mm256_setr_epi32(6, 0, 0, 0, 0, 0, 0, 0)),
-                                                _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 5, 6, 0, 0, 0, 0)),
-                                                0x0E);
+        const __m256i first =
+            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(f, _mm256_setr_epi32(0, 1, 2, 0, 0, 0, 4, 5)),
+                               _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 0, 0, 0, 1, 2, 0, 0)), 0x38);
+        const __m256i last =
+            _mm256_blend_epi32(_mm256_permutevar8x32_epi32(f, _mm256_setr_epi32(6, 0, 0, 0, 0, 0, 0, 0)),
+                               _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 4, 5, 6, 0, 0, 0, 0)), 0x0E);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), first);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm256_castsi256_si128(last));
     }
@@ -191,40 +155,61 @@ int ColorShaper::TransformFloatAvx2(const float* source, float* destination, int
 
 namespace {
 
-// Eight pixels at a time: the decoded samples times the matrix, in the scalar
-// path's order (the 8-bit products are the ones its tables hold), then the
-// encode table.
+// A source channel's matrix products for pixels q and h, in the low and the
+// high half, in destination order B, G, R, then 0: from the 8-bit tables of
+// products, or the decoded 16-bit sample times the matrix column.
+inline __m256 Products(const float* weighted, const float*, __m256, uint8_t q, uint8_t h) {
+    return _mm256_loadu2_m128(weighted + 4 * size_t(h), weighted + 4 * size_t(q));
+}
+
+inline __m256 Products(const float*, const float* decode, __m256 column, uint16_t q, uint16_t h) {
+    return _mm256_mul_ps(column, _mm256_set_m128(_mm_broadcast_ss(decode + h), _mm_broadcast_ss(decode + q)));
+}
+
+// Eight pixels at a time: each pixel's matrix products summed in the scalar
+// path's order (pixels j and j + 4 in one register), turned to one register
+// per channel, then the encode table.
 template <int Channels, typename S, typename D>
-int Pixels(const float* const* decode, const float* const* encode, const float (&matrix)[3][3], const S* source,
-           D* destination, int count) {
+int Pixels(const float* const* weighted, const float* const* decode, const float (&columns)[3][4],
+           const float* const* encode, const S* source, D* destination, int count) {
     const __m256 one = _mm256_set1_ps(1.0f), full = _mm256_set1_ps(sizeof(D) == 2 ? 65535.0f : 255.0f);
-    const __m256 smallest = _mm256_castsi256_ps(_mm256_set1_epi32(int(ColorShaper::kLowBits << ColorShaper::kMantissaShift)));
+    const __m256 smallest =
+        _mm256_castsi256_ps(_mm256_set1_epi32(int(ColorShaper::kLowBits << ColorShaper::kMantissaShift)));
     const __m256i low_bits = _mm256_set1_epi32(int(ColorShaper::kLowBits));
     const __m256i mantissa = _mm256_set1_epi32((1 << ColorShaper::kMantissaShift) - 1);
     const __m256 fraction_scale = _mm256_set1_ps(1.0f / (1u << ColorShaper::kMantissaShift));
-    __m256 m[3][3];
-    for (int k = 0; k < 3; ++k)
-        for (int c = 0; c < 3; ++c) m[k][c] = _mm256_set1_ps(matrix[k][c]);
+    const __m256 column[3] = {_mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns[0])),
+                              _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns[1])),
+                              _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns[2]))};
     int i = 0;
     // Eight pixels are read before any of them is written: source and
     // destination may be one buffer.
     for (; i + 8 <= count; i += 8) {
-        const Lanes in = Load<Channels>(source + Channels * i);
-        const __m256 r = _mm256_i32gather_ps(decode[0], in.r, 4);
-        const __m256 g = _mm256_i32gather_ps(decode[1], in.g, 4);
-        const __m256 b = _mm256_i32gather_ps(decode[2], in.b, 4);
+        const S* p = source + Channels * i;
+        const auto sum = [&](int j) {
+            const S* q = p + Channels * j;
+            const S* h = q + 4 * Channels;
+            // B, G, R samples; the matrix works in R, G, B.
+            return _mm256_add_ps(
+                _mm256_add_ps(Products(weighted[0], decode[0], column[0], q[2], h[2]),
+                              Products(weighted[1], decode[1], column[1], q[1], h[1])),
+                Products(weighted[2], decode[2], column[2], q[0], h[0]));
+        };
+        __m256 b = sum(0), g = sum(1), r = sum(2), unused = sum(3);
+        TransposeHalves(b, g, r, unused);
+        __m256i alpha = Channels == 4 ? Alpha(p) : _mm256_setzero_si256();
+        // 8-bit alpha into 16 bits as the colour samples are widened (x 257).
+        if (sizeof(D) > sizeof(S)) alpha = _mm256_or_si256(_mm256_slli_epi32(alpha, 8), alpha);
+        const __m256 linear[3] = {r, g, b};
         __m256i level[3];
+#pragma GCC unroll 3
         for (int k = 0; k < 3; ++k) {
-            const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[k][0], r), _mm256_mul_ps(m[k][1], g)),
-                                           _mm256_mul_ps(m[k][2], b));
             // EncodeFrom in each lane (minps gives its second operand for NaN).
-            const __m256i bits = _mm256_castps_si256(_mm256_max_ps(_mm256_min_ps(y, one), smallest));
+            const __m256i bits = _mm256_castps_si256(_mm256_max_ps(_mm256_min_ps(linear[k], one), smallest));
             const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(bits, ColorShaper::kMantissaShift), low_bits);
             const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(bits, mantissa)), fraction_scale);
-            level[k] = _mm256_cvtps_epi32(_mm256_mul_ps(Interpolate(encode[k], index, f), full));
+            level[k] = _mm256_cvtps_epi32(_mm256_mul_ps(InterpolateByReads(encode[k], index, f), full));
         }
-        // 8-bit alpha into 16 bits as the colour samples are widened (x 257).
-        const __m256i alpha = sizeof(D) > sizeof(S) ? _mm256_or_si256(_mm256_slli_epi32(in.a, 8), in.a) : in.a;
         Store<Channels>(destination + Channels * i, Lanes{level[2], level[1], level[0], alpha});
     }
     return i;
@@ -233,18 +218,18 @@ int Pixels(const float* const* decode, const float* const* encode, const float (
 }  // namespace
 
 int ColorShaper::Transform8Avx2(const uint8_t* source, uint8_t* destination, int count, int channels) const {
-    return channels == 4 ? Pixels<4>(decode8_, encode_, matrix_, source, destination, count)
-                         : Pixels<3>(decode8_, encode_, matrix_, source, destination, count);
+    return channels == 4 ? Pixels<4>(weighted8_, decode8_, columns_, encode_, source, destination, count)
+                         : Pixels<3>(weighted8_, decode8_, columns_, encode_, source, destination, count);
 }
 
 int ColorShaper::Transform16Avx2(const uint16_t* source, uint16_t* destination, int count, int channels) const {
-    return channels == 4 ? Pixels<4>(decode16_, encode_, matrix_, source, destination, count)
-                         : Pixels<3>(decode16_, encode_, matrix_, source, destination, count);
+    return channels == 4 ? Pixels<4>(weighted8_, decode16_, columns_, encode_, source, destination, count)
+                         : Pixels<3>(weighted8_, decode16_, columns_, encode_, source, destination, count);
 }
 
 int ColorShaper::Transform8To16Avx2(const uint8_t* source, uint16_t* destination, int count, int channels) const {
-    return channels == 4 ? Pixels<4>(decode8_, encode_, matrix_, source, destination, count)
-                         : Pixels<3>(decode8_, encode_, matrix_, source, destination, count);
+    return channels == 4 ? Pixels<4>(weighted8_, decode8_, columns_, encode_, source, destination, count)
+                         : Pixels<3>(weighted8_, decode8_, columns_, encode_, source, destination, count);
 }
 
 }  // namespace platform::display
