@@ -28,10 +28,22 @@ cmsHPROFILE Gammas(double red, double green, double blue, double red_x) {
 
 cmsHPROFILE Gamma(double gamma, double red_x) { return Gammas(gamma, gamma, gamma, red_x); }
 
+// A gamma curve with primaries and white all unlike the others', so that no
+// matrix column between it and them is a unit vector and every product counts.
+cmsHPROFILE OtherPrimaries(double gamma) {
+    const cmsCIExyY white = {0.3457, 0.3585, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return p;
+}
+
 // The SSE2 and AVX2 paths give the scalar path's bits, and all agree with
 // lcms2's exact evaluation.
 TEST(ColorShaper, WidePathsGiveTheScalarBitsAndAgreeWithLcms) {
-    cmsHPROFILE from = Gamma(2.2, 0.64), to = Gamma(1.8, 0.70);
+    cmsHPROFILE from = cmsCreate_sRGBProfile(), to = OtherPrimaries(1.8);
     auto shaper = ColorShaper::Create(from, to);
     ASSERT_NE(shaper, nullptr);
     std::vector<float> in;
@@ -101,7 +113,8 @@ TEST(ColorShaper, IntegerWidePathsGiveTheScalarBits) {
     } pairs[] = {{"gamma 2.2 to a wider gamma 1.8", Gamma(2.2, 0.64), Gamma(1.8, 0.70)},
                  {"wider gamma 1.8 to sRGB", Gamma(1.8, 0.70), cmsCreate_sRGBProfile()},
                  {"sRGB to linear", cmsCreate_sRGBProfile(), Gamma(1.0, 0.64)},
-                 {"a curve of each channel's own", Gammas(2.4, 2.2, 1.8, 0.64), Gammas(1.8, 2.6, 1.0, 0.70)}};
+                 {"a curve of each channel's own", Gammas(2.4, 2.2, 1.8, 0.64), Gammas(1.8, 2.6, 1.0, 0.70)},
+                 {"sRGB to other primaries and white", cmsCreate_sRGBProfile(), OtherPrimaries(1.8)}};
     constexpr int kColours = (1 << 24) / 11 / 8 * 8;  // whole groups of either path
     constexpr int kLevels = 3 * 65536;                 // each level in each place
     for (const Pair& pair : pairs) {
