@@ -14,23 +14,10 @@ namespace platform::display {
 namespace {
 
 // table[index] + (table[index + 1] - table[index]) fraction, each pair of
-// neighbouring entries read as one 64-bit element: half as many gathered
-// elements as two reads of eight, and a gather costs by its elements.
+// neighbouring entries read as one 64-bit load, one pixel after another: AMD's
+// processors run gathers in microcode, and there (measured on Zen 3) these
+// reads cost less.
 inline __m256 Interpolate(const float* table, __m256i index, __m256 fraction) {
-    // Pixels 0, 1, 4, 5 to the first gather and 2, 3, 6, 7 to the second, so that
-    // the shuffles below give the entries back in pixel order.
-    const __m256i order = _mm256_permutevar8x32_epi32(index, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
-    const auto* pairs = reinterpret_cast<const long long*>(table);
-    const __m256 low = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(order), 4));
-    const __m256 high = _mm256_castsi256_ps(_mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(order, 1), 4));
-    const __m256 a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m256 b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), fraction));
-}
-
-// Interpolate with the pairs read one by one: this processor family runs
-// gathers in microcode, and eight 64-bit reads cost less than two of them.
-inline __m256 InterpolateByReads(const float* table, __m256i index, __m256 fraction) {
     alignas(32) uint32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
     // Read back from memory: taking each lane out of the register costs more.
@@ -39,7 +26,8 @@ inline __m256 InterpolateByReads(const float* table, __m256i index, __m256 fract
         const __m128 first = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + at[j])));
         return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(table + at[j + 1]));
     };
-    // Pixels 0, 1, 4, 5 to `low` and 2, 3, 6, 7 to `high`, as Interpolate has them.
+    // Pixels 0, 1, 4, 5 to `low` and 2, 3, 6, 7 to `high`, so that the shuffles
+    // below give the entries back in pixel order.
     const __m256 low = _mm256_set_m128(pairs(4), pairs(0)), high = _mm256_set_m128(pairs(6), pairs(2));
     const __m256 a = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
     const __m256 b = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
@@ -208,7 +196,7 @@ int Pixels(const float* const* weighted, const float* const* decode, const float
             const __m256i bits = _mm256_castps_si256(_mm256_max_ps(_mm256_min_ps(linear[k], one), smallest));
             const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(bits, ColorShaper::kMantissaShift), low_bits);
             const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(bits, mantissa)), fraction_scale);
-            level[k] = _mm256_cvtps_epi32(_mm256_mul_ps(InterpolateByReads(encode[k], index, f), full));
+            level[k] = _mm256_cvtps_epi32(_mm256_mul_ps(Interpolate(encode[k], index, f), full));
         }
         Store<Channels>(destination + Channels * i, Lanes{level[2], level[1], level[0], alpha});
     }
