@@ -15,10 +15,9 @@ namespace {
 
 using namespace platform::display;
 
-// Gamma curves of the red, green and blue channel.
-cmsHPROFILE Gammas(double red, double green, double blue, double red_x) {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{red_x, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+// A matrix-shaper profile with gamma curves of the red, green and blue channel.
+cmsHPROFILE GammaProfile(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries, double red, double green,
+                         double blue) {
     cmsToneCurve* curves[3] = {cmsBuildGamma(nullptr, red), cmsBuildGamma(nullptr, green),
                                cmsBuildGamma(nullptr, blue)};
     cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
@@ -26,18 +25,18 @@ cmsHPROFILE Gammas(double red, double green, double blue, double red_x) {
     return p;
 }
 
+cmsHPROFILE Gammas(double red, double green, double blue, double red_x) {
+    return GammaProfile({0.3127, 0.3290, 1.0}, {{red_x, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, red, green,
+                        blue);
+}
+
 cmsHPROFILE Gamma(double gamma, double red_x) { return Gammas(gamma, gamma, gamma, red_x); }
 
-// A gamma curve with primaries and white all unlike the others', so that no
-// matrix column between it and them is a unit vector and every product counts.
+// Primaries and white all unlike the others', so that no matrix column between
+// this profile and them is a unit vector and every product counts.
 cmsHPROFILE OtherPrimaries(double gamma) {
-    const cmsCIExyY white = {0.3457, 0.3585, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    return p;
+    return GammaProfile({0.3457, 0.3585, 1.0}, {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}},
+                        gamma, gamma, gamma);
 }
 
 // The SSE2 and AVX2 paths give the scalar path's bits, and all agree with
