@@ -13,6 +13,11 @@ constexpr cmsUInt32Number kLayoutFormats[COLOR_LAYOUT_COUNT] = {
     TYPE_BGR_8, TYPE_BGR_16, TYPE_BGRA_8, TYPE_BGRA_16, TYPE_RGB_FLT, TYPE_RGBA_FLT,
 };
 
+// Integer layouts other than the single colours' BGR8.
+bool ShaperServes(int layout) {
+    return layout == COLOR_LAYOUT_BGR16 || layout == COLOR_LAYOUT_BGRA8 || layout == COLOR_LAYOUT_BGRA16;
+}
+
 void DeleteTransforms(TransformSet& set) {
     for (cmsHTRANSFORM& t : set.transforms) {
         if (t) cmsDeleteTransform(t);
@@ -60,7 +65,11 @@ TransformSet* Transforms::FindOrCreate(const Profile& source, const Profile& des
     const std::unique_ptr<void, decltype(&cmsCloseProfile)> grey_as_rgb(
         CreateRgbProfileOfGrey(source.Handle()), &cmsCloseProfile);
     const cmsHPROFILE from = grey_as_rgb ? grey_as_rgb.get() : source.Handle();
+    key.shaper = platform::display::ColorShaper::Create(from, destination.Handle());
     for (int k = 0; k < COLOR_LAYOUT_COUNT; ++k) {
+        // The shaper converts the integer images; lcms2's 16-bit transforms would cost
+        // more to make than most sets ever convert. The 8-bit one serves single colours.
+        if (key.shaper && ShaperServes(k)) continue;
         key.transforms[k] = CreateLcmsTransform(from, kLayoutFormats[k], destination.Handle(),
                                                 kLayoutFormats[k], flags);
         if (!key.transforms[k]) {
@@ -68,7 +77,6 @@ TransformSet* Transforms::FindOrCreate(const Profile& source, const Profile& des
             return nullptr;
         }
     }
-    key.shaper = platform::display::ColorShaper::Create(from, destination.Handle());
     sets_.push_back(new TransformSet(key));
     return sets_.back();
 }
@@ -107,7 +115,7 @@ bool TransformPixels(const TransformSet* set, int layout, const void* source, vo
         }
         return true;
     }
-    if (layout < 0 || layout >= COLOR_LAYOUT_COUNT || !set->transforms[layout]) return false;
+    if (layout < 0 || layout >= COLOR_LAYOUT_COUNT) return false;
     if (set->shaper && layout < COLOR_LAYOUT_RGBF) {
         const int channels = layout == COLOR_LAYOUT_BGRA8 || layout == COLOR_LAYOUT_BGRA16 ? 4 : 3;
         for (int i = 0; i < line_count; ++i) {
@@ -121,6 +129,7 @@ bool TransformPixels(const TransformSet* set, int layout, const void* source, vo
         }
         return true;
     }
+    if (!set->transforms[layout]) return false;
     // Line by line through the stride: padding between lines is never taken
     // for pixels.
     cmsDoTransformLineStride(set->transforms[layout], source, destination, pixels_per_line,

@@ -40,6 +40,7 @@ int LayoutIndex(int channels, int bytes_per_channel);
 constexpr cmsUInt32Number TRANSFORM_FLAGS = cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE;
 
 struct TransformSet {
+    // By layout; with a shaper the 16-bit and BGRA8 layouts have none (it serves them).
     cmsHTRANSFORM transforms[COLOR_LAYOUT_COUNT] = {};
     std::string source_name;
     std::string destination_name;

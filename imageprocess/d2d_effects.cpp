@@ -133,9 +133,16 @@ DitherRow DitherEffect::Row() const {
 
 void DitherEffect::Prepare() {
     PointEffect::Prepare();
-    int height = 0;
-    GetSize(&terms_width_, &height);
-    terms_row_ = Row();
+    int width = 0, height = 0;
+    GetSize(&width, &height);
+    // The terms hang on the columns and the row properties alone: a repaint at the
+    // same size keeps them.
+    const DitherRow row = Row();
+    if (width == terms_width_ && terms_.size() == size_t(width) * 3 &&
+        std::memcmp(&terms_row_, &row, sizeof row) == 0)
+        return;
+    terms_width_ = width;
+    terms_row_ = row;
     terms_.resize(size_t(terms_width_) * 3);
     std::vector<int> xs(terms_width_);
     for (int x = 0; x < terms_width_; ++x) xs[x] = x;

@@ -29,7 +29,7 @@ D2D1_RECT_F F(int l, int t, int r, int b) { return {float(l), float(t), float(r)
 // The pixels of an image of the window's DPI, as a bitmap of the target; null when the
 // set has no 96-DPI variant.
 std::shared_ptr<D2DBitmap> ImageBitmap(D2DRenderTarget* dc, CDpiAwareImage* image, int dpi, int* w, int* h) {
-    if (!image || image->entries.find(96) == image->entries.end()) return nullptr;
+    if (!image || !image->HasStep(96)) return nullptr;
     const __DPIAWAREBITMAP* step = image->GetForDpi(dpi);
     if (!step || !step->lock.data) return nullptr;
     std::shared_ptr<D2DBitmap> bitmap;

@@ -228,7 +228,17 @@ TEST(TransformCache, KeysOnNamesAndProof) {
     TransformSet* ab = GetTransformSet(a, b);
     ASSERT_NE(ab, nullptr);
     EXPECT_EQ(GetTransformSet(a, b), ab);
-    for (int k = 0; k < COLOR_LAYOUT_COUNT; ++k) EXPECT_NE(ab->transforms[k], nullptr) << k;
+    // Between matrix-shapers the shaper converts the integer images: lcms2 makes only the
+    // single colours' 8-bit transform and the float ones.
+    ASSERT_NE(ab->shaper, nullptr);
+    for (int k = 0; k < COLOR_LAYOUT_COUNT; ++k)
+        EXPECT_EQ(ab->transforms[k] != nullptr,
+                  k == COLOR_LAYOUT_BGR8 || k == COLOR_LAYOUT_RGBF || k == COLOR_LAYOUT_RGBAF)
+            << k;
+    const uint16_t wide[4] = {1000, 30000, 65535, 777};
+    uint16_t converted[4] = {};
+    for (int layout : {COLOR_LAYOUT_BGR16, COLOR_LAYOUT_BGRA16})
+        EXPECT_TRUE(TransformPixels(ab, layout, wide, converted, 1, 1, layout == COLOR_LAYOUT_BGR16 ? 6 : 8));
     EXPECT_EQ(ab->flags, 0x4000040u);
     TransformSet* abc = GetTransformSet(a, b, &c);
     ASSERT_NE(abc, nullptr);

@@ -9,6 +9,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/display/color_shaper.h"
 #include "platform/display/fast_math.h"
@@ -192,6 +196,30 @@ cmsHPROFILE OpenContext(const std::shared_ptr<const ColorContext>& context) {
     return cmsOpenProfileFromMem(context->Bytes().data(), static_cast<cmsUInt32Number>(context->Bytes().size()));
 }
 
+// Shapers made before, by the two profiles' bytes (none: the built-in sRGB): every
+// image window and repaint of a new picture makes its effect anew, and a shaper's
+// tables take milliseconds to fill. The few most recent pairs are kept.
+std::shared_ptr<const ColorShaper> KeptShaper(const std::shared_ptr<const ColorContext>& source,
+                                              const std::shared_ptr<const ColorContext>& destination,
+                                              cmsHPROFILE from, cmsHPROFILE to) {
+    using Key = std::pair<std::vector<uint8_t>, std::vector<uint8_t>>;
+    static std::mutex mutex;
+    static std::deque<std::pair<Key, std::shared_ptr<const ColorShaper>>> kept;
+    constexpr size_t kKept = 8;
+    Key key{source ? source->Bytes() : std::vector<uint8_t>(), destination ? destination->Bytes() : std::vector<uint8_t>()};
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (const auto& entry : kept)
+            if (entry.first == key) return entry.second;
+    }
+    std::shared_ptr<const ColorShaper> made = ColorShaper::Create(from, to);
+    if (!made) return nullptr;
+    std::lock_guard<std::mutex> hold(mutex);
+    kept.emplace_back(std::move(key), made);
+    if (kept.size() > kKept) kept.pop_front();
+    return made;
+}
+
 }  // namespace
 
 void ColorManagementEffect::Prepare() {
@@ -205,7 +233,7 @@ void ColorManagementEffect::Prepare() {
     cmsHPROFILE to = OpenContext(destination_);
     if (from && to) {
         auto made = std::make_unique<Transform>();
-        made->shaper = ColorShaper::Create(from, to);
+        made->shaper = KeptShaper(source_, destination_, from, to);
         if (!made->shaper)
             made->lcms = cmsCreateTransform(from, TYPE_RGBA_FLT, to, TYPE_RGBA_FLT,
                                             INTENT_RELATIVE_COLORIMETRIC,

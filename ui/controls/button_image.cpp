@@ -20,7 +20,7 @@ void CButtonImage::SetMonitor(CWICColorContext* monitor_context) { renderer.SetC
 
 void CButtonImage::Draw(platform::paint::D2DRenderTarget* dc, const CDpiAwareImage* image, int dpi, int cx, int cy,
                         int shift) {
-    if (!image || !image->entries.count(96)) return;
+    if (!image || !image->HasStep(96)) return;
     const __DPIAWAREBITMAP* step = image->GetForDpi(dpi);
     if (!step || step->bitmap.IsEmpty()) return;
     const SIZE size = GetSizeForDpi(image, dpi);

@@ -149,8 +149,9 @@ std::shared_ptr<platform::paint::D2DBitmapBrush> CreateCheckerBrush(D2DRenderTar
 namespace LVCTRL {
 
 SIZE GetSizeForDpi(const CDpiAwareImage* image, int dpi) {
-    if (!image || image->entries.empty()) return {0, 0};
-    const CWICBitmap& smallest = image->entries.begin()->second->bitmap;
+    const __DPIAWAREBITMAP* step = image ? image->Smallest() : nullptr;
+    if (!step) return {0, 0};
+    const CWICBitmap& smallest = step->bitmap;
     const LONG w = static_cast<LONG>(smallest.width), h = static_cast<LONG>(smallest.height);
     if (dpi == 96) return {w, h};
     return {static_cast<LONG>(std::lround(w * dpi / 96.0)), static_cast<LONG>(std::lround(h * dpi / 96.0))};

@@ -72,11 +72,16 @@ CDpiAwareImage* GetDpiAwareImage(LVCTRL::DpiImageMap& map, const wchar_t* name) 
     const std::wstring key = Lower(name);
     if (auto it = map.find(key); it != map.end()) return it->second.get();
     auto image = std::make_unique<CDpiAwareImage>();
-    for (int dpi : platform::window::kImageDpiSteps) {
-        const std::wstring step = std::wstring(name) + L"[" + std::to_wstring(dpi) + L"]";
-        if (__DPIAWAREBITMAP* bitmap = LoadPngResourceBitmap(step.c_str())) image->entries[dpi].reset(bitmap);
-    }
-    if (image->entries.empty()) return nullptr;
+    const std::wstring base = name;
+    const auto step_name = [base](int dpi) { return base + L"[" + std::to_wstring(dpi) + L"]"; };
+    for (int dpi : platform::window::kImageDpiSteps)
+        if (QFile::exists(platform::window::QtPathFromWide(platform::window::GetResourceFolder() + L"/" +
+                                                          step_name(dpi) + L".png")))
+            image->entries[dpi] = nullptr;
+    image->load = [step_name](int dpi) {
+        return std::unique_ptr<__DPIAWAREBITMAP>(LoadPngResourceBitmap(step_name(dpi).c_str()));
+    };
+    if (!image->Smallest()) return nullptr;
     return (map[key] = std::move(image)).get();
 }
 

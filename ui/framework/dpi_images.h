@@ -3,6 +3,7 @@
 // files loaded into an image buffer. UI thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,16 +26,25 @@ template <class T>
 class CDpiAwareRes {
 public:
     virtual ~CDpiAwareRes() = default;
-    std::map<int, std::unique_ptr<T>> entries;  // by DPI, ascending
+    // By DPI, ascending. With `load` set a step may stay null until it is first
+    // asked for: a window uses one DPI, and every step is decoded from a file.
+    mutable std::map<int, std::unique_ptr<T>> entries;
+    std::function<std::unique_ptr<T>(int dpi)> load;
 
     // The entry with the greatest DPI not above dpi; below every key, the smallest;
-    // null when there is none.
+    // null when there is none. A step that cannot be loaded leaves the set.
     T* GetForDpi(int dpi) const {
-        if (entries.empty()) return nullptr;
-        auto it = entries.upper_bound(dpi);
-        if (it == entries.begin()) return it->second.get();
-        return std::prev(it)->second.get();
+        while (!entries.empty()) {
+            auto it = entries.upper_bound(dpi);
+            if (it != entries.begin()) --it;
+            if (!it->second && load) it->second = load(it->first);
+            if (it->second) return it->second.get();
+            entries.erase(it);
+        }
+        return nullptr;
     }
+    T* Smallest() const { return entries.empty() ? nullptr : GetForDpi(entries.begin()->first); }
+    bool HasStep(int dpi) const { return entries.count(dpi) != 0; }
 };
 
 class CDpiAwareImage : public CDpiAwareRes<__DPIAWAREBITMAP> {};
@@ -47,8 +57,9 @@ DpiImageMap& IconImageMap();
 
 }  // namespace LVCTRL
 
-// The cached image of the name (the key is the name in lower case); else every DPI step
-// "%s[%d]" is loaded and an image with at least one step is cached. Null when none exists.
+// The cached image of the name (the key is the name in lower case); else an image of
+// the DPI steps "%s[%d]" there are files of, its smallest step loaded and the others
+// when first used, is cached. Null when none exists or the smallest cannot be read.
 LVCTRL::CDpiAwareImage* GetDpiAwareImage(LVCTRL::DpiImageMap& map, const wchar_t* name);
 LVCTRL::CDpiAwareImage* GetSkinImage(const wchar_t* name);  // "skin_%s"
 LVCTRL::CDpiAwareImage* GetIconImage(const wchar_t* name);  // "icon_%s"

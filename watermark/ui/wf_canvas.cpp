@@ -453,7 +453,7 @@ void CWFCanvas::OnRender(platform::paint::D2DRenderTarget* dc, int cx, int cy, c
 
 void CWFCanvas::DrawIcon(platform::paint::D2DRenderTarget* dc, const wchar_t* name, const WF_RECT& at) {
     LVCTRL::CDpiAwareImage* image = GetIconImage(name);
-    if (!image || image->entries.find(96) == image->entries.end()) return;
+    if (!image || !image->HasStep(96)) return;
     const LVCTRL::__DPIAWAREBITMAP* step = image->GetForDpi(int(dpi_));
     if (!step || !step->lock.data) return;
     std::shared_ptr<platform::paint::D2DBitmap> bitmap;

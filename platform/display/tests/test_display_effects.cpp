@@ -260,8 +260,10 @@ TEST(ColorManagementEffect, ConvertsUnpremultipliedColours) {
     cmsHPROFILE stored[2];
     for (int i = 0; i < 2; ++i) stored[i] = cmsOpenProfileFromMem(bytes[i].data(), uint32_t(bytes[i].size()));
     const auto shaper = ColorShaper::Create(stored[0], stored[1]);
+    const auto back = ColorShaper::Create(stored[1], stored[0]);
     for (cmsHPROFILE p : stored) cmsCloseProfile(p);
     ASSERT_NE(shaper, nullptr);
+    ASSERT_NE(back, nullptr);
     struct Case {
         const char* what;
         std::vector<float> alphas;
@@ -296,6 +298,22 @@ TEST(ColorManagementEffect, ConvertsUnpremultipliedColours) {
             for (int k = 0; k < 4; ++k) EXPECT_EQ(out[size_t(i) * 4 + k], p[k]) << c.what << " pixel " << i << " " << k;
         }
     }
+    // Effects share the shapers they make: one of the other direction is still its own.
+    ColorManagementEffect reverse;
+    auto bitmap = std::make_shared<Bitmap>(1, 1, BitmapFormat::PRGBA16);
+    auto* words = reinterpret_cast<uint16_t*>(bitmap->Row(0));
+    const uint16_t pixel[4] = {9000, 30000, 52000, 65535};
+    std::copy(pixel, pixel + 4, words);
+    reverse.SetInput(std::make_shared<BitmapImage>(bitmap));
+    reverse.SetSourceContext(ColorContext::FromProfileBytes(bytes[1].data(), uint32_t(bytes[1].size())));
+    reverse.SetDestinationContext(ColorContext::FromProfileBytes(bytes[0].data(), uint32_t(bytes[0].size())));
+    reverse.Prepare();
+    const int x = 0;
+    float out[4], expected[4];
+    reverse.Evaluate(&x, 1, 0, out);
+    for (int k = 0; k < 4; ++k) expected[k] = pixel[k] * (1.0f / 65535.0f);
+    back->TransformFloatScalar(expected, expected, 1, 4);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(out[k], expected[k]) << k;
 }
 
 TEST(ScaleEffect, LinearSamplingAndBorders) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,12 +190,17 @@ TEST_F(Images, StepsAreFoundForTheNearestLowerDpi) {
     LVCTRL::CDpiAwareImage* image = GetIconImage(L"btn_ok");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->entries.size(), 2u);
-    EXPECT_EQ(image->GetForDpi(144), image->entries.at(96).get());
-    EXPECT_EQ(image->GetForDpi(240), image->entries.at(192).get());
-    EXPECT_EQ(image->GetForDpi(72), image->entries.at(96).get());
+    // Only the step in use is decoded: the larger one waits until asked for.
+    EXPECT_EQ(image->entries.at(192), nullptr);
+    const LVCTRL::__DPIAWAREBITMAP* small = image->GetForDpi(144);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small, image->entries.at(96).get());
+    const LVCTRL::__DPIAWAREBITMAP* big = image->GetForDpi(240);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big, image->entries.at(192).get());
+    EXPECT_EQ(image->GetForDpi(72), small);
     EXPECT_EQ(GetIconImage(L"BTN_OK"), image);  // cached without case
     // The pixels are premultiplied, and GDI+ sees them as such.
-    const LVCTRL::__DPIAWAREBITMAP* big = image->entries.at(192).get();
     EXPECT_EQ(big->bitmap.Get()->Width(), 32u);
     EXPECT_NEAR(big->lock.data[0], 128, 1);  // blue 255 at alpha 128
     Gdiplus::Color c;
@@ -207,6 +213,19 @@ TEST_F(Images, StepsAreFoundForTheNearestLowerDpi) {
     EXPECT_EQ(LoadCheckButtonImages(L"ok"), hover);  // no "_chk": the hover image
     EXPECT_EQ(GetIconImage(L"missing"), nullptr);
     EXPECT_EQ(LVCTRL::IconImageMap().count(L"icon_missing"), 0u);
+    // A step whose file cannot be read leaves the set when first asked for; the
+    // next lower one serves. Without a readable smallest step there is no image.
+    Write("icon_btn_damaged[96].png", 16, Qt::red);
+    QFile damaged(folder.filePath("icon_btn_damaged[144].png"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a picture");
+    damaged.close();
+    LVCTRL::CDpiAwareImage* partly = GetIconImage(L"btn_damaged");
+    ASSERT_NE(partly, nullptr);
+    EXPECT_EQ(partly->GetForDpi(144), partly->entries.at(96).get());
+    EXPECT_FALSE(partly->HasStep(144));
+    QFile::copy(folder.filePath("icon_btn_damaged[144].png"), folder.filePath("icon_btn_unreadable[96].png"));
+    EXPECT_EQ(GetIconImage(L"btn_unreadable"), nullptr);
 }
 
 TEST_F(Images, BitmapResourcesLoadBottomRowFirst) {
