@@ -101,48 +101,6 @@ inline void Store(uint16_t* p, const Lanes& level) {
     }
 }
 
-}  // namespace
-
-int ColorShaper::TransformFloatAvx2(const float* source, float* destination, int count) const {
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 smallest = _mm256_castsi256_ps(_mm256_set1_epi32(int(kLowBits << kMantissaShift)));
-    const __m256 fraction_scale = _mm256_set1_ps(1.0f / (1u << kMantissaShift));
-    const __m256i high = _mm256_set1_epi32(65534);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        __m256 r, g, b, a;
-        LoadPixels8(source + 4 * i, r, g, b, a);
-        const __m256 channel[3] = {r, g, b};
-        __m256 lin[3];
-        for (int c = 0; c < 3; ++c) {
-            const __m256 v = _mm256_min_ps(_mm256_max_ps(channel[c], zero), one);
-            const __m256 x = _mm256_mul_ps(v, _mm256_set1_ps(65535.0f));
-            const __m256i k = _mm256_min_epi32(_mm256_cvttps_epi32(x), high);
-            const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(k));
-            // Samples of a 16-bit image fall on the entries: a + (b - a) 0 is a.
-            lin[c] = _mm256_movemask_ps(_mm256_cmp_ps(f, zero, _CMP_NEQ_UQ))
-                         ? Interpolate(decode16_[c], k, f)
-                         : _mm256_i32gather_ps(decode16_[c], k, 4);
-        }
-        __m256 out[3];
-        for (int k = 0; k < 3; ++k) {
-            const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(matrix_[k][0]), lin[0]),
-                                                         _mm256_mul_ps(_mm256_set1_ps(matrix_[k][1]), lin[1])),
-                                           _mm256_mul_ps(_mm256_set1_ps(matrix_[k][2]), lin[2]));
-            const __m256i bits = _mm256_castps_si256(_mm256_max_ps(_mm256_min_ps(y, one), smallest));
-            const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(bits, kMantissaShift), _mm256_set1_epi32(int(kLowBits)));
-            const __m256 f = _mm256_mul_ps(
-                _mm256_cvtepi32_ps(_mm256_and_si256(bits, _mm256_set1_epi32((1 << kMantissaShift) - 1))),
-                fraction_scale);
-            out[k] = Interpolate(encode_[k], index, f);
-        }
-        StorePixels8(destination + 4 * i, out[0], out[1], out[2], a);
-    }
-    return i;
-}
-
-namespace {
-
 // A source channel's matrix products for pixels q and h, in the low and the
 // high half, in destination order B, G, R, then 0: from the 8-bit tables of
 // products, or the decoded 16-bit sample times the matrix column.
@@ -204,6 +162,44 @@ int Pixels(const float* const* weighted, const float* const* decode, const float
 }
 
 }  // namespace
+
+int ColorShaper::TransformFloatAvx2(const float* source, float* destination, int count) const {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 smallest = _mm256_castsi256_ps(_mm256_set1_epi32(int(kLowBits << kMantissaShift)));
+    const __m256 fraction_scale = _mm256_set1_ps(1.0f / (1u << kMantissaShift));
+    const __m256i high = _mm256_set1_epi32(65534);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256 r, g, b, a;
+        LoadPixels8(source + 4 * i, r, g, b, a);
+        const __m256 channel[3] = {r, g, b};
+        __m256 lin[3];
+        for (int c = 0; c < 3; ++c) {
+            const __m256 v = _mm256_min_ps(_mm256_max_ps(channel[c], zero), one);
+            const __m256 x = _mm256_mul_ps(v, _mm256_set1_ps(65535.0f));
+            const __m256i k = _mm256_min_epi32(_mm256_cvttps_epi32(x), high);
+            const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(k));
+            // Samples of a 16-bit image fall on the entries: a + (b - a) 0 is a.
+            lin[c] = _mm256_movemask_ps(_mm256_cmp_ps(f, zero, _CMP_NEQ_UQ))
+                         ? Interpolate(decode16_[c], k, f)
+                         : _mm256_i32gather_ps(decode16_[c], k, 4);
+        }
+        __m256 out[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(matrix_[k][0]), lin[0]),
+                                                         _mm256_mul_ps(_mm256_set1_ps(matrix_[k][1]), lin[1])),
+                                           _mm256_mul_ps(_mm256_set1_ps(matrix_[k][2]), lin[2]));
+            const __m256i bits = _mm256_castps_si256(_mm256_max_ps(_mm256_min_ps(y, one), smallest));
+            const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(bits, kMantissaShift), _mm256_set1_epi32(int(kLowBits)));
+            const __m256 f = _mm256_mul_ps(
+                _mm256_cvtepi32_ps(_mm256_and_si256(bits, _mm256_set1_epi32((1 << kMantissaShift) - 1))),
+                fraction_scale);
+            out[k] = Interpolate(encode_[k], index, f);
+        }
+        StorePixels8(destination + 4 * i, out[0], out[1], out[2], a);
+    }
+    return i;
+}
 
 int ColorShaper::Transform8Avx2(const uint8_t* source, uint8_t* destination, int count, int channels) const {
     return channels == 4 ? Pixels<4>(weighted8_, decode8_, columns_, encode_, source, destination, count)
