@@ -141,6 +141,8 @@ int Pixels(const float* const* weighted, const float* const* decode, const float
                               Products(weighted[1], decode[1], column[1], q[1], h[1])),
                 Products(weighted[2], decode[2], column[2], q[0], h[0]));
         };
+        // Pixels 0 and 4, 1 and 5, 2 and 6, 3 and 7; turned, the eight
+        // pixels' B, G, R and the unused lane.
         __m256 b = sum(0), g = sum(1), r = sum(2), unused = sum(3);
         TransposeHalves(b, g, r, unused);
         __m256i alpha = Channels == 4 ? Alpha(p) : _mm256_setzero_si256();
