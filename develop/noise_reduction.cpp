@@ -3,6 +3,8 @@
 // the same whatever the radius.
 #include "develop/noise_reduction.h"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -338,24 +340,33 @@ bool EstimateNoiseLevels(const CImageDataInfo& image, const RAW_TONE_DATA* raw_t
     const TONE_LUT_PAIR tables = tone ? TONE_LUT_PAIR{raw_tone->tone_lut_f->data, raw_tone->display_lut->data}
                                       : TONE_LUT_PAIR{};
     const int step = std::max(1, (image.height - 32) / 31);
-    uint64_t sums[3] = {}, pairs[3] = {};
-    std::vector<uint16_t> ycc(size_t(image.width) * 3);
-    for (int y = 0; y < image.height; y += step) {
-        const uint16_t* row = PlaneRow<const uint16_t>(image, y);
+    // The sampled rows are counted apart (an open waits for them) and their whole
+    // counts added up.
+    struct RowCounts {
+        uint64_t sums[3] = {}, pairs[3] = {};
+    };
+    std::vector<RowCounts> rows(size_t((image.height - 1) / step + 1));
+    tbb::parallel_for(size_t(0), rows.size(), [&](size_t r) {
+        const uint16_t* row = PlaneRow<const uint16_t>(image, int(r) * step);
+        std::vector<uint16_t> ycc(size_t(image.width) * 3);
         for (int x = 0; x < image.width; ++x) {
             uint16_t bgr[3] = {row[size_t(x) * image.channels], row[size_t(x) * image.channels + 1],
                                row[size_t(x) * image.channels + 2]};
             if (tone) ToneMapPixel(bgr, bgr, tables);
             EncodePixel(bgr, &ycc[size_t(x) * 3]);
         }
+        RowCounts& counts = rows[r];
         for (int x = 1; x < image.width; ++x)
             for (int ch = 0; ch < 3; ++ch) {
                 const int difference = std::abs(int(ycc[size_t(x) * 3 + ch]) - int(ycc[size_t(x - 1) * 3 + ch]));
                 if (difference == 0) continue;
-                sums[ch] += uint64_t(difference);
-                ++pairs[ch];
+                counts.sums[ch] += uint64_t(difference);
+                ++counts.pairs[ch];
             }
-    }
+    });
+    uint64_t sums[3] = {}, pairs[3] = {};
+    for (const RowCounts& counts : rows)
+        for (int ch = 0; ch < 3; ++ch) sums[ch] += counts.sums[ch], pairs[ch] += counts.pairs[ch];
     uint64_t mean[3];
     for (int ch = 0; ch < 3; ++ch) mean[ch] = pairs[ch] ? sums[ch] / pairs[ch] : 0;
     *luma_level = std::clamp(2.0 * double(mean[0]) / 65535, kNoiseFloor, 0.125);

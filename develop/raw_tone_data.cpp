@@ -2,6 +2,9 @@
 // building of the state (and of the linear working image) for a decoded image.
 #include "develop/raw_tone_data.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,17 +36,19 @@ void FillFilmicLuts(double exposure, double white, uint16_t* linear, float* line
                     uint16_t* inverse) {
     const double gain = std::exp2(exposure);
     const double k = FilmicParameter(std::clamp(white * gain, 1.0, kFilmicMaxWhite));
-    for (int i = 0; i < 65536; ++i) {
-        const double y = std::min(FilmicCurve(i * gain / 65535.0, k), 1.0);
-        linear_f[i] = static_cast<float>(y);
-        linear[i] = static_cast<uint16_t>(std::nearbyint(y * 65535.0));
-        if (display) display[i] = static_cast<uint16_t>(std::nearbyint(SrgbEncode(y) * 65535.0));
-    }
-    if (!inverse) return;
-    for (int i = 0; i < 65536; ++i) {
-        const double x = InverseFilmicCurve(SrgbDecode(i / 65535.0), k) / gain;
-        inverse[i] = static_cast<uint16_t>(std::nearbyint(std::min(x, 1.0) * 65535.0));
-    }
+    // Every entry stands alone, and an open waits for the tables: they are filled
+    // in parts on the processors.
+    tbb::parallel_for(tbb::blocked_range<int>(0, 65536, 4096), [&](const tbb::blocked_range<int>& part) {
+        for (int i = part.begin(); i < part.end(); ++i) {
+            const double y = std::min(FilmicCurve(i * gain / 65535.0, k), 1.0);
+            linear_f[i] = static_cast<float>(y);
+            linear[i] = static_cast<uint16_t>(std::nearbyint(y * 65535.0));
+            if (display) display[i] = static_cast<uint16_t>(std::nearbyint(SrgbEncode(y) * 65535.0));
+            if (!inverse) continue;
+            const double x = InverseFilmicCurve(SrgbDecode(i / 65535.0), k) / gain;
+            inverse[i] = static_cast<uint16_t>(std::nearbyint(std::min(x, 1.0) * 65535.0));
+        }
+    });
 }
 
 namespace {
