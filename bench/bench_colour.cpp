@@ -14,6 +14,12 @@
 //     made with the cache's flags, run on the same row bands (the same
 //     threads); compare.sh prints their ratio. The counter "cpu_ms" is the
 //     processor time of the whole process per run, summed over its threads.
+//   BM_srgb8_to_working16/scalar, /sse2, /avx2: a 6000 x 4000 photo-like 8-bit
+//     B, G, R image from sRGB to the 16-bit working space, as an opened JPEG's
+//     rows are converted, through the shaper's path of that name (the scalar
+//     rest after it) on one thread; "cpu_ms" is the processor time per image.
+//     BM_srgb8_to_working8 and BM_srgb16_to_working16 the same from 8 to 8
+//     bits and from 16 (the photo widened) to 16.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 #include <vips/vips.h>
@@ -32,6 +38,7 @@
 #include "imageprocess/color_transform.h"
 #include "imageprocess/d2d_renderer.h"
 #include "imageprocess/row_executor.h"
+#include "platform/display/color_shaper.h"
 
 namespace {
 
@@ -201,11 +208,90 @@ void BM_srgb_to_adobe_lcms2(benchmark::State& state) {
 BENCHMARK(BM_srgb_to_adobe_lumivue)->Name("BM_srgb_to_adobe/lumivue")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_srgb_to_adobe_lcms2)->Name("BM_srgb_to_adobe/lcms2")->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The shaper's paths on one thread, row by row: 0 scalar, 1 SSE2, 2 AVX2. The
+// 16-bit source is the 8-bit photo widened.
+template <typename S, typename D>
+struct ShaperPaths;
+template <>
+struct ShaperPaths<uint8_t, uint16_t> {
+    static constexpr auto kAvx2 = &platform::display::ColorShaper::Transform8To16Avx2;
+    static constexpr auto kSse2 = &platform::display::ColorShaper::Transform8To16Sse2;
+    static constexpr auto kScalar = &platform::display::ColorShaper::Transform8To16Scalar;
+};
+template <>
+struct ShaperPaths<uint8_t, uint8_t> {
+    static constexpr auto kAvx2 = &platform::display::ColorShaper::Transform8Avx2;
+    static constexpr auto kSse2 = &platform::display::ColorShaper::Transform8Sse2;
+    static constexpr auto kScalar = &platform::display::ColorShaper::Transform8Scalar;
+};
+template <>
+struct ShaperPaths<uint16_t, uint16_t> {
+    static constexpr auto kAvx2 = &platform::display::ColorShaper::Transform16Avx2;
+    static constexpr auto kSse2 = &platform::display::ColorShaper::Transform16Sse2;
+    static constexpr auto kScalar = &platform::display::ColorShaper::Transform16Scalar;
+};
+
+template <typename S, typename D>
+void BM_srgb_to_working(benchmark::State& state) {
+    static const bool profiles = (InitBuiltinProfiles(), true);
+    (void)profiles;
+    const TransformSet* set = GetSrgbToCameraRgbTransformSet();
+    if (!set || !set->shaper) {
+        state.SkipWithError("no shaper between sRGB and the working space");
+        return;
+    }
+    const int path = int(state.range(0));
+    if (path == 2 && !__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    constexpr size_t kRow = size_t(kWidth) * 3;
+    static std::vector<S> source;
+    static std::vector<D> target(kRow * kHeight);
+    if (source.empty()) {
+        CImageDataInfo photo;
+        bench::PhotoLike(photo, kWidth, kHeight);
+        source.resize(kRow * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (size_t x = 0; x < kRow; ++x) source[y * kRow + x] = S(photo.GetPixelPtr(0, y)[x] * (sizeof(S) == 2 ? 257 : 1));
+    }
+    using Paths = ShaperPaths<S, D>;
+    const platform::display::ColorShaper& shaper = *set->shaper;
+    bench::RunCounted(state, [&] {
+        for (int y = 0; y < kHeight; ++y) {
+            const S* in = source.data() + y * kRow;
+            D* out = target.data() + y * kRow;
+            const int done = path == 2   ? (shaper.*Paths::kAvx2)(in, out, kWidth, 3)
+                             : path == 1 ? (shaper.*Paths::kSse2)(in, out, kWidth, 3)
+                                         : 0;
+            (shaper.*Paths::kScalar)(in + 3 * done, out + 3 * done, kWidth - done, 3);
+        }
+        return true;
+    });
+}
+
+void RegisterShaperPaths() {
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&);
+    } kinds[] = {{"BM_srgb8_to_working16", BM_srgb_to_working<uint8_t, uint16_t>},
+                 {"BM_srgb8_to_working8", BM_srgb_to_working<uint8_t, uint8_t>},
+                 {"BM_srgb16_to_working16", BM_srgb_to_working<uint16_t, uint16_t>}};
+    const char* paths[] = {"scalar", "sse2", "avx2"};
+    for (const auto& kind : kinds)
+        for (int path = 0; path < 3; ++path)
+            benchmark::RegisterBenchmark((std::string(kind.name) + "/" + paths[path]).c_str(), kind.run)
+                ->Arg(path)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (VIPS_INIT(argv[0])) return 1;
     benchmark::Initialize(&argc, argv);
+    RegisterShaperPaths();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     vips_shutdown();

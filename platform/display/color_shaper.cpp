@@ -182,25 +182,47 @@ void ColorShaper::Transform8To16Scalar(const uint8_t* source, uint16_t* destinat
     TransformInteger(decode8_, source, destination, count, channels);
 }
 
+namespace {
+
+// The image library's processor probe sits in a layer above this one: ask the
+// compiler's, which also checks that the system saves the AVX registers.
+bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// The widest path the processor runs takes whole groups of pixels, the next
+// narrower what it left, the scalar reference the rest.
+template <typename S, typename D>
+void InTurn(const ColorShaper& shaper, int (ColorShaper::*avx2)(const S*, D*, int, int) const,
+            int (ColorShaper::*sse2)(const S*, D*, int, int) const,
+            void (ColorShaper::*scalar)(const S*, D*, int, int) const, const S* source, D* destination, int count,
+            int channels) {
+    int done = HasAvx2() ? (shaper.*avx2)(source, destination, count, channels) : 0;
+    done += (shaper.*sse2)(source + size_t(done) * channels, destination + size_t(done) * channels, count - done,
+                           channels);
+    (shaper.*scalar)(source + size_t(done) * channels, destination + size_t(done) * channels, count - done,
+                     channels);
+}
+
+}  // namespace
+
 void ColorShaper::Transform16(const uint16_t* source, uint16_t* destination, int count,
                               int channels) const {
-    const int done = Transform16Sse2(source, destination, count, channels);
-    Transform16Scalar(source + size_t(done) * channels, destination + size_t(done) * channels, count - done,
-                      channels);
+    InTurn(*this, &ColorShaper::Transform16Avx2, &ColorShaper::Transform16Sse2, &ColorShaper::Transform16Scalar,
+           source, destination, count, channels);
 }
 
 void ColorShaper::Transform8(const uint8_t* source, uint8_t* destination, int count,
                              int channels) const {
-    const int done = Transform8Sse2(source, destination, count, channels);
-    Transform8Scalar(source + size_t(done) * channels, destination + size_t(done) * channels,
-                     count - done, channels);
+    InTurn(*this, &ColorShaper::Transform8Avx2, &ColorShaper::Transform8Sse2, &ColorShaper::Transform8Scalar, source,
+           destination, count, channels);
 }
 
 void ColorShaper::Transform8To16(const uint8_t* source, uint16_t* destination, int count,
                                  int channels) const {
-    const int done = Transform8To16Sse2(source, destination, count, channels);
-    Transform8To16Scalar(source + size_t(done) * channels, destination + size_t(done) * channels,
-                         count - done, channels);
+    InTurn(*this, &ColorShaper::Transform8To16Avx2, &ColorShaper::Transform8To16Sse2,
+           &ColorShaper::Transform8To16Scalar, source, destination, count, channels);
 }
 
 int ColorShaper::Transform8Sse2(const uint8_t* source, uint8_t* destination, int count,
@@ -317,11 +339,9 @@ void ColorShaper::TransformFloatScalar(const float* source, float* destination, 
 }
 
 void ColorShaper::TransformFloat(const float* source, float* destination, int count, int step) const {
-    // The processor probe of the library is not shared yet: ask the compiler's.
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     int i = 0;
     if (step == 4) {
-        if (avx2) i = TransformFloatAvx2(source, destination, count);
+        if (HasAvx2()) i = TransformFloatAvx2(source, destination, count);
         i += TransformFloatSse2(source + 4 * size_t(i), destination + 4 * size_t(i), count - i);
     }
     TransformFloatScalar(source + size_t(i) * step, destination + size_t(i) * step, count - i, step);

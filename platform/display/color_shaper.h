@@ -31,13 +31,18 @@ public:
     // samples widened (x 257), without the widened copy.
     void Transform8To16(const uint8_t* source, uint16_t* destination, int count, int channels) const;
     // The transforms one pixel at a time: the references of the SSE2 paths,
-    // which take whole groups of four pixels and return how many they did.
+    // which take whole groups of four pixels, and of the AVX2 paths (only on
+    // processors with AVX2), which take groups of eight; both return how many
+    // pixels they did.
     void Transform8Scalar(const uint8_t* source, uint8_t* destination, int count, int channels) const;
     void Transform16Scalar(const uint16_t* source, uint16_t* destination, int count, int channels) const;
     void Transform8To16Scalar(const uint8_t* source, uint16_t* destination, int count, int channels) const;
     int Transform8Sse2(const uint8_t* source, uint8_t* destination, int count, int channels) const;
     int Transform16Sse2(const uint16_t* source, uint16_t* destination, int count, int channels) const;
     int Transform8To16Sse2(const uint8_t* source, uint16_t* destination, int count, int channels) const;
+    int Transform8Avx2(const uint8_t* source, uint8_t* destination, int count, int channels) const;
+    int Transform16Avx2(const uint16_t* source, uint16_t* destination, int count, int channels) const;
+    int Transform8To16Avx2(const uint8_t* source, uint16_t* destination, int count, int channels) const;
     // R, G, B floats (encoded 0..1; `step` floats per pixel, the rest of a
     // pixel is kept) to destination-encoded floats 0..1.
     void TransformFloat(const float* source, float* destination, int count, int step) const;

@@ -15,10 +15,9 @@ namespace {
 
 using namespace platform::display;
 
-// Gamma curves of the red, green and blue channel.
-cmsHPROFILE Gammas(double red, double green, double blue, double red_x) {
-    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries = {{red_x, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+// A matrix-shaper profile with gamma curves of the red, green and blue channel.
+cmsHPROFILE GammaProfile(const cmsCIExyY& white, const cmsCIExyYTRIPLE& primaries, double red, double green,
+                         double blue) {
     cmsToneCurve* curves[3] = {cmsBuildGamma(nullptr, red), cmsBuildGamma(nullptr, green),
                                cmsBuildGamma(nullptr, blue)};
     cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
@@ -26,12 +25,24 @@ cmsHPROFILE Gammas(double red, double green, double blue, double red_x) {
     return p;
 }
 
+cmsHPROFILE Gammas(double red, double green, double blue, double red_x) {
+    return GammaProfile({0.3127, 0.3290, 1.0}, {{red_x, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}}, red, green,
+                        blue);
+}
+
 cmsHPROFILE Gamma(double gamma, double red_x) { return Gammas(gamma, gamma, gamma, red_x); }
+
+// Primaries and white all unlike the others', so that no matrix column between
+// this profile and them is a unit vector and every product counts.
+cmsHPROFILE OtherPrimaries(double gamma) {
+    return GammaProfile({0.3457, 0.3585, 1.0}, {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}},
+                        gamma, gamma, gamma);
+}
 
 // The SSE2 and AVX2 paths give the scalar path's bits, and all agree with
 // lcms2's exact evaluation.
 TEST(ColorShaper, WidePathsGiveTheScalarBitsAndAgreeWithLcms) {
-    cmsHPROFILE from = Gamma(2.2, 0.64), to = Gamma(1.8, 0.70);
+    cmsHPROFILE from = cmsCreate_sRGBProfile(), to = OtherPrimaries(1.8);
     auto shaper = ColorShaper::Create(from, to);
     ASSERT_NE(shaper, nullptr);
     std::vector<float> in;
@@ -75,22 +86,35 @@ TEST(ColorShaper, WidePathsGiveTheScalarBitsAndAgreeWithLcms) {
     cmsCloseProfile(to);
 }
 
-// The SSE2 paths against the scalar references, bit for bit: 8-bit on every
-// 11th colour (every level of each channel in every place), 8 to 16 bits on
-// the same colours against the 16-bit reference of the widened samples, 16-bit
-// on every level of each channel in every place with the others scattered;
-// three channels and four (alpha copied), in place and into another buffer,
-// into a wider gamut, a narrower one (matrix results beyond 0..1), a curve
-// with a linear toe, a linear curve and a curve of each channel's own.
-TEST(ColorShaper, IntegerSse2PathsGiveTheScalarBits) {
+// The SSE2 and AVX2 paths against the scalar references, bit for bit: 8-bit
+// on every 11th colour (every level of each channel in every place), 8 to 16
+// bits on the same colours against the 16-bit reference of the widened
+// samples, 16-bit on every level of each channel in every place with the
+// others scattered; three channels and four (alpha copied), in place and into
+// another buffer, into a wider gamut, a narrower one (matrix results beyond
+// 0..1), a curve with a linear toe, a linear curve and a curve of each
+// channel's own.
+TEST(ColorShaper, IntegerWidePathsGiveTheScalarBits) {
+    struct Path {
+        const char* name;
+        bool present;
+        int group;
+        int (ColorShaper::*eight)(const uint8_t*, uint8_t*, int, int) const;
+        int (ColorShaper::*sixteen)(const uint16_t*, uint16_t*, int, int) const;
+        int (ColorShaper::*widening)(const uint8_t*, uint16_t*, int, int) const;
+    } paths[] = {{"SSE2", true, 4, &ColorShaper::Transform8Sse2, &ColorShaper::Transform16Sse2,
+                  &ColorShaper::Transform8To16Sse2},
+                 {"AVX2", test_support::InstructionSetPresent(__builtin_cpu_supports("avx2"), "avx2"), 8,
+                  &ColorShaper::Transform8Avx2, &ColorShaper::Transform16Avx2, &ColorShaper::Transform8To16Avx2}};
     struct Pair {
         const char* what;
         cmsHPROFILE from, to;
     } pairs[] = {{"gamma 2.2 to a wider gamma 1.8", Gamma(2.2, 0.64), Gamma(1.8, 0.70)},
                  {"wider gamma 1.8 to sRGB", Gamma(1.8, 0.70), cmsCreate_sRGBProfile()},
                  {"sRGB to linear", cmsCreate_sRGBProfile(), Gamma(1.0, 0.64)},
-                 {"a curve of each channel's own", Gammas(2.4, 2.2, 1.8, 0.64), Gammas(1.8, 2.6, 1.0, 0.70)}};
-    constexpr int kColours = (1 << 24) / 11 / 4 * 4;  // whole groups
+                 {"a curve of each channel's own", Gammas(2.4, 2.2, 1.8, 0.64), Gammas(1.8, 2.6, 1.0, 0.70)},
+                 {"sRGB to other primaries and white", cmsCreate_sRGBProfile(), OtherPrimaries(1.8)}};
+    constexpr int kColours = (1 << 24) / 11 / 8 * 8;  // whole groups of either path
     constexpr int kLevels = 3 * 65536;                 // each level in each place
     for (const Pair& pair : pairs) {
         const auto shaper = ColorShaper::Create(pair.from, pair.to);
@@ -98,7 +122,6 @@ TEST(ColorShaper, IntegerSse2PathsGiveTheScalarBits) {
         cmsCloseProfile(pair.to);
         ASSERT_NE(shaper, nullptr) << pair.what;
         for (int channels : {3, 4}) {
-            const std::string what = std::string(pair.what) + ", " + std::to_string(channels) + " channels";
             std::vector<uint8_t> in(size_t(kColours) * channels);
             for (int c = 0; c < kColours; ++c) {
                 uint8_t* p = &in[size_t(c) * channels];
@@ -106,27 +129,14 @@ TEST(ColorShaper, IntegerSse2PathsGiveTheScalarBits) {
                 p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16);
                 if (channels == 4) p[3] = uint8_t(c * 37 + (c >> 9));
             }
-            std::vector<uint8_t> scalar(in.size()), wide(in.size()), in_place(in);
+            std::vector<uint8_t> scalar(in.size());
             shaper->Transform8Scalar(in.data(), scalar.data(), kColours, channels);
-            EXPECT_EQ(shaper->Transform8Sse2(in.data(), wide.data(), kColours, channels), kColours);
-            EXPECT_TRUE(wide == scalar) << what;
-            // A run that ends inside a group leaves the rest to the caller.
-            const int done = shaper->Transform8Sse2(in_place.data(), in_place.data(), kColours - 3, channels);
-            EXPECT_EQ(done, kColours - 4);
-            EXPECT_TRUE(std::equal(in_place.begin(), in_place.begin() + size_t(done) * channels, scalar.begin()))
-                << what << ", in place";
-            EXPECT_TRUE(std::equal(in_place.begin() + size_t(done) * channels, in_place.end(),
-                                   in.begin() + size_t(done) * channels))
-                << "nothing written past the groups";
-
             // 8 to 16 bits: what the 16-bit reference makes of the widened samples.
-            std::vector<uint16_t> widened(in.size()), reference(in.size()), direct(in.size()), scalar16(in.size());
+            std::vector<uint16_t> widened(in.size()), reference(in.size()), scalar16(in.size());
             for (size_t k = 0; k < in.size(); ++k) widened[k] = uint16_t(in[k] * 257);
             shaper->Transform16Scalar(widened.data(), reference.data(), kColours, channels);
             shaper->Transform8To16Scalar(in.data(), scalar16.data(), kColours, channels);
-            EXPECT_TRUE(scalar16 == reference) << what << ", 8 to 16 bits, scalar";
-            EXPECT_EQ(shaper->Transform8To16Sse2(in.data(), direct.data(), kColours, channels), kColours);
-            EXPECT_TRUE(direct == reference) << what << ", 8 to 16 bits";
+            EXPECT_TRUE(scalar16 == reference) << pair.what << ", " << channels << " channels, 8 to 16 bits, scalar";
 
             // 16 bits: level v of channel v / 65536 in its place, the other
             // channels and alpha scattered; the ends of the range included.
@@ -140,18 +150,49 @@ TEST(ColorShaper, IntegerSse2PathsGiveTheScalarBits) {
                 }
                 p[c / 65536] = uint16_t(c);
             }
-            std::vector<uint16_t> scalar_out(in16.size()), sse_out(in16.size()), in_place16(in16);
+            std::vector<uint16_t> scalar_out(in16.size());
             shaper->Transform16Scalar(in16.data(), scalar_out.data(), kLevels, channels);
-            EXPECT_EQ(shaper->Transform16Sse2(in16.data(), sse_out.data(), kLevels, channels), kLevels);
-            EXPECT_TRUE(sse_out == scalar_out) << what << ", 16 bits";
-            shaper->Transform16(in_place16.data(), in_place16.data(), kLevels, channels);
-            EXPECT_TRUE(in_place16 == scalar_out) << what << ", 16 bits in place";
+
+            for (const Path& path : paths) {
+                if (!path.present) continue;
+                const std::string what =
+                    std::string(pair.what) + ", " + std::to_string(channels) + " channels, " + path.name;
+                std::vector<uint8_t> wide(in.size()), in_place(in);
+                EXPECT_EQ(((*shaper).*path.eight)(in.data(), wide.data(), kColours, channels), kColours);
+                EXPECT_TRUE(wide == scalar) << what;
+                // A run that ends inside a group leaves the rest to the caller.
+                const int done = ((*shaper).*path.eight)(in_place.data(), in_place.data(), kColours - 3, channels);
+                EXPECT_EQ(done, kColours - path.group);
+                EXPECT_TRUE(std::equal(in_place.begin(), in_place.begin() + size_t(done) * channels, scalar.begin()))
+                    << what << ", in place";
+                EXPECT_TRUE(std::equal(in_place.begin() + size_t(done) * channels, in_place.end(),
+                                       in.begin() + size_t(done) * channels))
+                    << what << ", nothing written past the groups";
+
+                std::vector<uint16_t> direct(in.size());
+                EXPECT_EQ(((*shaper).*path.widening)(in.data(), direct.data(), kColours, channels), kColours);
+                EXPECT_TRUE(direct == reference) << what << ", 8 to 16 bits";
+
+                std::vector<uint16_t> out16(in16.size()), in_place16(in16);
+                EXPECT_EQ(((*shaper).*path.sixteen)(in16.data(), out16.data(), kLevels, channels), kLevels);
+                EXPECT_TRUE(out16 == scalar_out) << what << ", 16 bits";
+                const int done16 =
+                    ((*shaper).*path.sixteen)(in_place16.data(), in_place16.data(), kLevels - 3, channels);
+                EXPECT_EQ(done16, kLevels - path.group);
+                EXPECT_TRUE(
+                    std::equal(in_place16.begin(), in_place16.begin() + size_t(done16) * channels, scalar_out.begin()))
+                    << what << ", 16 bits in place";
+                EXPECT_TRUE(std::equal(in_place16.begin() + size_t(done16) * channels, in_place16.end(),
+                                       in16.begin() + size_t(done16) * channels))
+                    << what << ", 16 bits, nothing written past the groups";
+            }
         }
     }
 }
 
-// The SSE2 paths with the scalar rest: the scalar bits on a run of any length.
-TEST(ColorShaper, EightBitRunsOfAnyLengthGiveTheScalarBits) {
+// The widest paths with the narrower ones and the scalar rest: the scalar bits
+// on a run of any length, in place too.
+TEST(ColorShaper, RunsOfAnyLengthGiveTheScalarBits) {
     cmsHPROFILE from = Gamma(2.2, 0.64), to = Gamma(1.8, 0.70);
     const auto shaper = ColorShaper::Create(from, to);
     cmsCloseProfile(from);
@@ -160,19 +201,26 @@ TEST(ColorShaper, EightBitRunsOfAnyLengthGiveTheScalarBits) {
     std::vector<uint8_t> in(4 * 100);
     for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 89 + 7);
     for (int channels : {3, 4}) {
-        for (int count : {1, 2, 3, 4, 5, 7, 9, 100 * 3 / channels}) {
+        for (int count : {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 15, 16, 17, 100 * 3 / channels}) {
+            const std::string what = std::to_string(channels) + " channels, " + std::to_string(count) + " pixels";
             std::vector<uint8_t> scalar(in.size(), 0xAB), chosen(in.size(), 0xAB);
             shaper->Transform8Scalar(in.data(), scalar.data(), count, channels);
             shaper->Transform8(in.data(), chosen.data(), count, channels);
-            EXPECT_EQ(chosen, scalar) << channels << " channels, " << count << " pixels";
+            EXPECT_EQ(chosen, scalar) << what;
+            std::vector<uint8_t> in_place(in.begin(), in.begin() + count * channels);
+            shaper->Transform8(in_place.data(), in_place.data(), count, channels);
+            EXPECT_TRUE(std::equal(in_place.begin(), in_place.end(), scalar.begin())) << what << ", in place";
             std::vector<uint16_t> widened(in.begin(), in.end()), scalar16(in.size(), 0xABCD),
                 chosen16(in.size(), 0xABCD), direct16(in.size(), 0xABCD);
             for (uint16_t& v : widened) v = uint16_t(v * 257);
             shaper->Transform16Scalar(widened.data(), scalar16.data(), count, channels);
             shaper->Transform16(widened.data(), chosen16.data(), count, channels);
             shaper->Transform8To16(in.data(), direct16.data(), count, channels);
-            EXPECT_EQ(chosen16, scalar16) << channels << " channels, " << count << " pixels, 16 bits";
-            EXPECT_EQ(direct16, scalar16) << channels << " channels, " << count << " pixels, 8 to 16 bits";
+            EXPECT_EQ(chosen16, scalar16) << what << ", 16 bits";
+            std::vector<uint16_t> in_place16(widened.begin(), widened.begin() + count * channels);
+            shaper->Transform16(in_place16.data(), in_place16.data(), count, channels);
+            EXPECT_TRUE(std::equal(in_place16.begin(), in_place16.end(), scalar16.begin())) << what << ", 16 bits in place";
+            EXPECT_EQ(direct16, scalar16) << what << ", 8 to 16 bits";
         }
     }
 }
