@@ -418,7 +418,7 @@ TEST_F(DocumentSave, SaveAsDrawsTheFrameAndNamesMissingPictures) {
     ASSERT_EQ(framed.height, height);
     ASSERT_EQ(framed.channels, plain.channels);
     const int blue = 0x60, green = 0x40, red = 0x20;  // in the buffer's blue-first order
-    for (const auto [x, y] : {std::pair{0, 0}, {3, 40}, {127, 87}, {60, 86}}) {
+    for (const auto& [x, y] : {std::pair{0, 0}, {3, 40}, {127, 87}, {60, 86}}) {
         const uint8_t* px = framed.GetPixelPtr(x, y);
         EXPECT_NEAR(px[0], blue, 2) << x << "," << y;
         EXPECT_NEAR(px[1], green, 2) << x << "," << y;

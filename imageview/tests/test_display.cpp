@@ -89,7 +89,7 @@ TEST_F(Display, AWorkingProfileGivenAfterTheWindowIsMadeIsConvertedForTheScreen)
     using namespace ImageProcess::ColorProfile;
     if (!GetCameraRgbProfile()) InitBuiltinProfiles();
     std::mt19937 noise(5);
-    auto* chart = Keep(MakeImage(256, 120, 3, 1, [&](int x, int y, int c) -> int {
+    auto* chart = Keep(MakeImage(256, 120, 3, 1, [&](int, int y, int c) -> int {
         if (y < 40) return c == 0 ? 186 : c == 1 ? 90 : 48;  // a sky blue, B G R
         return int(noise() & 0xFF);
     }));
