@@ -6,6 +6,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -66,6 +67,16 @@ const cmsToneCurve* ReadCurve(cmsHPROFILE p, int channel) {
 
 inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
+// Curves that evaluate alike: one object, or one parametric segment of the same
+// type and parameters. Tabulated and segmented curves count as different.
+bool SameCurve(const cmsToneCurve* a, const cmsToneCurve* b) {
+    if (a == b) return true;
+    const cmsInt32Number type = cmsGetToneCurveParametricType(a);
+    if (type == 0 || type != cmsGetToneCurveParametricType(b)) return false;
+    const cmsFloat64Number *p = cmsGetToneCurveParams(a), *q = cmsGetToneCurveParams(b);
+    return p && q && std::equal(p, p + 10, q);
+}
+
 }  // namespace
 
 std::shared_ptr<const ColorShaper> ColorShaper::Create(cmsHPROFILE source, cmsHPROFILE destination) {
@@ -82,22 +93,39 @@ std::shared_ptr<const ColorShaper> ColorShaper::Create(cmsHPROFILE source, cmsHP
             shaper->matrix_[r][c] = static_cast<float>(sum);
         }
     }
+    const cmsToneCurve *in[3], *out[3];
     for (int c = 0; c < 3; ++c) {
-        const cmsToneCurve* in = ReadCurve(source, c);
-        const cmsToneCurve* out = ReadCurve(destination, c);
-        if (!in || !out) return nullptr;
-        cmsToneCurve* reverse = cmsReverseToneCurve(out);
+        in[c] = ReadCurve(source, c);
+        out[c] = ReadCurve(destination, c);
+        if (!in[c] || !out[c]) return nullptr;
+    }
+    for (int c = 0; c < 3; ++c) {
+        // Most profiles give their three channels one curve: its tables are filled once.
+        int same_in = 0, same_out = 0;
+        while (same_in < c && !SameCurve(in[same_in], in[c])) ++same_in;
+        while (same_out < c && !SameCurve(out[same_out], out[c])) ++same_out;
+        if (same_in < c) {
+            shaper->decode16_[c] = shaper->decode16_[same_in];
+            shaper->decode8_[c] = shaper->decode8_[same_in];
+        } else {
+            std::vector<float> decode16(65536), decode8(256);
+            for (int v = 0; v < 65536; ++v) decode16[v] = cmsEvalToneCurveFloat(in[c], v / 65535.0f);
+            for (int v = 0; v < 256; ++v) decode8[v] = decode16[v * 257];
+            shaper->decode16_[c] = shaper->Keep(std::move(decode16));
+            shaper->decode8_[c] = shaper->Keep(std::move(decode8));
+        }
+        if (same_out < c) {
+            shaper->encode_[c] = shaper->encode_[same_out];
+            continue;
+        }
+        cmsToneCurve* reverse = cmsReverseToneCurve(out[c]);
         if (!reverse) return nullptr;
-        std::vector<float> decode16(65536), decode8(256), encode(kEncodeEntries);
-        for (int v = 0; v < 65536; ++v) decode16[v] = cmsEvalToneCurveFloat(in, v / 65535.0f);
-        for (int v = 0; v < 256; ++v) decode8[v] = decode16[v * 257];
+        std::vector<float> encode(kEncodeEntries);
         for (uint32_t k = 0; k < kEncodeEntries; ++k) {
             const float y = std::bit_cast<float>((k + kLowBits) << kMantissaShift);
             encode[k] = Clamp01(cmsEvalToneCurveFloat(reverse, Clamp01(y)));
         }
         cmsFreeToneCurve(reverse);
-        shaper->decode16_[c] = shaper->Keep(std::move(decode16));
-        shaper->decode8_[c] = shaper->Keep(std::move(decode8));
         shaper->encode_[c] = shaper->Keep(std::move(encode));
     }
     for (int c = 0; c < 3; ++c) {

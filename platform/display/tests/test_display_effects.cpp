@@ -69,21 +69,40 @@ TEST(ColorShaper, WidePathsGiveTheScalarBitsAndAgreeWithLcms) {
         EXPECT_EQ(std::memcmp(avx2.data(), scalar.data(), avx2.size() * 4), 0);
     }
 
-    cmsHTRANSFORM exact = cmsCreateTransform(from, TYPE_RGBA_FLT, to, TYPE_RGBA_FLT,
-                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
-    std::vector<float> clamped(in);
-    for (float& v : clamped) v = std::isnan(v) ? 0.0f : std::fmin(std::fmax(v, 0.0f), 1.0f);
-    std::vector<float> reference(in.size());
-    cmsDoTransform(exact, clamped.data(), reference.data(), 1027);
-    double worst = 0;
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (i % 4 == 3) continue;
-        worst = std::max(worst, double(std::fabs(std::fmin(std::fmax(reference[i], 0.0f), 1.0f) - simd[i])));
-    }
-    EXPECT_LT(worst * 65535, 0.5);
-    cmsDeleteTransform(exact);
     cmsCloseProfile(from);
     cmsCloseProfile(to);
+
+    // Within half a level of lcms2's exact evaluation: channels of one curve (whose
+    // tables the shaper fills once) and channels of curves of their own.
+    std::vector<float> clamped(in);
+    for (float& v : clamped) v = std::isnan(v) ? 0.0f : std::fmin(std::fmax(v, 0.0f), 1.0f);
+    struct Pair {
+        const char* what;
+        cmsHPROFILE from, to;
+    } const pairs[] = {{"one curve each side", cmsCreate_sRGBProfile(), OtherPrimaries(1.8)},
+                       {"a curve per channel in", Gammas(1.6, 2.2, 2.8, 0.64), OtherPrimaries(1.8)},
+                       {"a curve per channel out", cmsCreate_sRGBProfile(),
+                        GammaProfile({0.3457, 0.3585, 1.0},
+                                     {{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}}, 1.6, 1.8,
+                                     2.0)}};
+    for (const Pair& pair : pairs) {
+        auto made = ColorShaper::Create(pair.from, pair.to);
+        ASSERT_NE(made, nullptr) << pair.what;
+        std::vector<float> out(in.size()), reference(in.size());
+        made->TransformFloat(in.data(), out.data(), 1027, 4);
+        cmsHTRANSFORM exact = cmsCreateTransform(pair.from, TYPE_RGBA_FLT, pair.to, TYPE_RGBA_FLT,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        cmsDoTransform(exact, clamped.data(), reference.data(), 1027);
+        double worst = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (i % 4 == 3) continue;
+            worst = std::max(worst, double(std::fabs(std::fmin(std::fmax(reference[i], 0.0f), 1.0f) - out[i])));
+        }
+        EXPECT_LT(worst * 65535, 0.5) << pair.what;
+        cmsDeleteTransform(exact);
+        cmsCloseProfile(pair.from);
+        cmsCloseProfile(pair.to);
+    }
 }
 
 // The SSE2 and AVX2 paths against the scalar references, bit for bit: 8-bit
