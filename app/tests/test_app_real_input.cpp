@@ -42,21 +42,32 @@ TEST_F(EditorRealInput, DraggingExposureIsOneStepAndCtrlZRestoresSliderAndPictur
     ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1"));
     // One pixel is several hundredths of a stop: the pointer stops at the pixel whose
     // value is nearest +1.00, as a hand does.
+    // Each pixel moves the value: after a move the slider is read until it has seen it
+    // (a busy machine delivers the motion later than the dump is answered).
+    const auto slider_after_move = [&](int from) {
+        int now = from;
+        for (int tries = 0; tries < 100 && now == from; ++tries) {
+            if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            d = editor->Request("dump");
+            slider = SliderOfRow(d["window"], "Exposure");
+            if (!slider) return from;
+            now = Position(*slider);
+        }
+        return now;
+    };
     int position = 0, previous = 0;
     for (int step = 0; step < 400 && position < 100; ++step) {
         ++x;
         ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)));
-        d = editor->Request("dump");
-        slider = SliderOfRow(d["window"], "Exposure");
-        ASSERT_NE(slider, nullptr);
         previous = position;
-        position = Position(*slider);
+        position = slider_after_move(position);
+        ASSERT_NE(slider, nullptr);
     }
     const int pixel = position - previous;  // the values one pixel apart here
     if (100 - previous < position - 100) {
         --x;
         ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)));
-        position = previous;
+        position = slider_after_move(position);
     }
     ASSERT_TRUE(Shell("xdotool mouseup 1"));
     EXPECT_LE(2 * std::abs(position - 100), pixel) << "the slider lands at +1.00 to the pixel";

@@ -148,8 +148,8 @@ TEST_F(EditorViewInput, TheBeforePictureIsTheOpenedPhotoAsTheAfterViewShowsIt) {
 
         ASSERT_TRUE(Xdo("mousemove " + BarButton(kLeftRightButton) + " click 1"));
         d = Await(*editor_, [](const auto& d) { return Idle(d) && ImageWindowWithId(d["window"], kBeforeId); });
-        const QImage before = Window(kBeforeId, "before.png");
-        const QImage after = Window(kMainId, "after.png");
+        const QImage before = Settled([&] { return Window(kBeforeId, "before.png"); }, 150, 100);
+        const QImage after = Settled([&] { return Window(kMainId, "after.png"); }, 150, 100);
         d = editor_->Request("dump");
         const Json* main = ImageWindowWithId(d["window"], kMainId);
         ASSERT_NE(main, nullptr);
@@ -167,10 +167,11 @@ TEST_F(EditorViewInput, TheBeforePictureIsTheOpenedPhotoAsTheAfterViewShowsIt) {
         // Show Before, held on the bar's button in the single view.
         ASSERT_TRUE(Xdo("mousemove " + BarButton(kSingleButton) + " click 1"));
         d = Await(*editor_, [](const auto& d) { return Idle(d) && !ImageWindowWithId(d["window"], kBeforeId); });
-        const QImage edited = Window(kMainId, "edited.png");
+        const QImage edited = Settled([&] { return Window(kMainId, "edited.png"); }, 150, 100);
         ASSERT_TRUE(Xdo("mousemove " + BarButton(kShowBeforeButton) + " mousedown 1"));
+        // Held: the before picture once its frames have settled (a busy machine takes longer).
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const QImage shown_before = Window(kMainId, "shown_before.png");
+        const QImage shown_before = Settled([&] { return Window(kMainId, "shown_before.png"); }, 150, 100);
         ASSERT_TRUE(Xdo("mouseup 1"));
         d = editor_->Request("dump");
         const Json* single = ImageWindowWithId(d["window"], kMainId);
