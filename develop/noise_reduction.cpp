@@ -381,7 +381,7 @@ bool EstimateNoiseLevels(const CImageDataInfo& image, const RAW_TONE_DATA* raw_t
     const bool tone = raw_tone && raw_tone->tone_lut_f && raw_tone->display_lut;
     const TONE_LUT_PAIR tables = tone ? TONE_LUT_PAIR{raw_tone->tone_lut_f->data, raw_tone->display_lut->data}
                                       : TONE_LUT_PAIR{};
-    NoiseSample sample{&image, tone ? &tables : nullptr, std::max(1, (image.height - 32) / 31)};
+    NoiseSample sample{&image, tone ? &tables : nullptr, std::max(1, (image.height - 32) / 31), {}};
     // An open waits for the levels: column bands of the sampled rows share the work.
     if (!ParallelRows16(NoiseColumns, false, image.width, 1, 1, image.stride, const_cast<unsigned char*>(image.GetPixels()),
                         &sample, nullptr, nullptr))

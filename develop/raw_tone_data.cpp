@@ -159,8 +159,11 @@ bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int t
 }
 
 bool FinishRawToneData(RAW_TONE_DATA& record, const CImageDataInfo& target, bool hdr) {
+    // The anchors read the luminance table alone.
+    HistogramCounter counter(false, false, true);
     HISTOGRAM histogram;
-    return ComputeHistogram(histogram, target, false, false) && FinishRawToneData(record, histogram, hdr);
+    return counter.Count(target, 0, target.height) && counter.Finish(histogram) &&
+           FinishRawToneData(record, histogram, hdr);
 }
 
 bool FinishRawToneData(RAW_TONE_DATA& record, const HISTOGRAM& histogram, bool hdr) {

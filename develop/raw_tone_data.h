@@ -87,7 +87,7 @@ bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImag
 bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr,
                      HistogramCounter* counted = nullptr);
 bool FinishRawToneData(RAW_TONE_DATA& record, const CImageDataInfo& target, bool hdr);
-// The same from the target's histogram (65536 bins, BT.601 luminance).
+// The same from the target's histogram (65536 bins; its BT.601 luminance table alone is read).
 bool FinishRawToneData(RAW_TONE_DATA& record, const HISTOGRAM& histogram, bool hdr);
 // The same for a source of any format that ConvertPixels takes: converted from
 // `profile` into a temporary 16-bit 3-channel CameraRGB image first (a plain

@@ -25,6 +25,7 @@ struct HistogramSlot {
     bool bins65536 = false;
     int blue = 0, green = 1, red = 2;  // sample order within a pixel
     bool romm = false;
+    bool luminance_only = false;
 };
 
 HISTOGRAM::HISTOGRAM() { Reset(false); }
@@ -96,20 +97,22 @@ bool HistogramRows16(int band, const IntRect* rect, int, int, int channels, int,
             // Both weight sets sum to one: the luminance stays within 0..65535.
             const uint64_t lum = slot.romm ? (18876 * r + 46654 * g + 6 * b + 32768) >> 16
                                            : (9798 * r + 19235 * g + 3735 * b + 16384) >> 15;
+            ++luminance[lum >> shift];
+            if (slot.luminance_only) continue;
             ++red[r >> shift];
             ++green[g >> shift];
             ++blue[b >> shift];
-            ++luminance[lum >> shift];
         }
     }
     return true;
 }
 
-HistogramCounter::HistogramCounter(bool bins256, bool romm)
+HistogramCounter::HistogramCounter(bool bins256, bool romm, bool luminance_only)
     : slots_(new (std::nothrow) HistogramSlot[kSlots]), bins256_(bins256) {
     for (int i = 0; slots_ && i < kSlots; ++i) {
         slots_[i].bins65536 = !bins256;
         slots_[i].romm = romm;
+        slots_[i].luminance_only = luminance_only;
     }
 }
 

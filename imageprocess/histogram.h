@@ -60,7 +60,9 @@ struct HistogramSlot;
 // between runs, so a run costs only its own pixels.
 class HistogramCounter {
 public:
-    HistogramCounter(bool bins256, bool romm);
+    // `luminance_only`: only the luminance table is counted (the others stay
+    // empty), for callers that read nothing else; a quarter of the work.
+    HistogramCounter(bool bins256, bool romm, bool luminance_only = false);
     ~HistogramCounter();
     HistogramCounter(const HistogramCounter&) = delete;
     HistogramCounter& operator=(const HistogramCounter&) = delete;

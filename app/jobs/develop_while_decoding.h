@@ -62,7 +62,7 @@ private:
     std::condition_variable caught_up_;
     // The source's histogram, counted run by run while its rows are in cache (the
     // thread's own until it ends).
-    ImageProcess::HistogramCounter counted_{false, false};
+    ImageProcess::HistogramCounter counted_{false, false, true};  // the tone data reads the luminance alone
     std::thread thread_;
 };
 

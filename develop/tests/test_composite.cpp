@@ -136,10 +136,16 @@ TEST(CompositePixel, BlackAndWhiteMixOnColourPatches) {
         CompositePixel16(b, 0, 0, mixed, REGION_PARAMS());
         EXPECT_EQ(b[0], b[1]);
         EXPECT_EQ(b[1], b[2]);
-        if (c.sign == 0) EXPECT_EQ(b[0], a[0]);
+        if (c.sign == 0) {
+            EXPECT_EQ(b[0], a[0]);
+        }
         // A tenth of the plain level at least: the mix is a visible step, not a nudge.
-        if (c.sign < 0) EXPECT_LT(b[0], a[0] - a[0] / 10);
-        if (c.sign > 0) EXPECT_GT(b[0], a[0] + a[0] / 10);
+        if (c.sign < 0) {
+            EXPECT_LT(b[0], a[0] - a[0] / 10);
+        }
+        if (c.sign > 0) {
+            EXPECT_GT(b[0], a[0] + a[0] / 10);
+        }
     }
 }
 

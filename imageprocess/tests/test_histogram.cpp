@@ -119,6 +119,14 @@ TEST_F(HistogramTest, MatchesAPlainCountForOneThreeAndSixteenProcessors) {
                 // Green only reaches a third of the range.
                 EXPECT_LT(h.ranges[HISTOGRAM_GREEN][1], int(bins) / 3 + 1);
                 EXPECT_GT(h.ranges[HISTOGRAM_RED][1], int(bins) * 9 / 10);
+                // Counting the luminance alone: the same luminance table, the others empty.
+                ImageProcess::HistogramCounter luminance_only(bins256, romm, true);
+                HISTOGRAM l;
+                ASSERT_TRUE(luminance_only.Count(image, 0, H) && luminance_only.Finish(l));
+                EXPECT_TRUE(std::equal(expect.begin() + 3 * bins, expect.end(), l.tables[HISTOGRAM_LUMINANCE]))
+                    << processors << " processors, " << bins << " bins";
+                for (int t : {HISTOGRAM_RED, HISTOGRAM_GREEN, HISTOGRAM_BLUE})
+                    EXPECT_TRUE(std::all_of(l.tables[t], l.tables[t] + bins, [](unsigned v) { return v == 0; })) << t;
             }
         }
     }
