@@ -214,16 +214,12 @@ void OnePass(const Band& b, const RESIZE_WEIGHTS& w) {
     }
 }
 
-// The row pass of modes 3, 4 and 6: each target row from the same source row.
+// The sums of target sample x's box, channel by channel.
 template <class Sample, int Channels, class Sum>
-void BoxRow(const Sample* in, Sample* out, const RESIZE_AXIS& a, int left, int right) {
-    for (int x = left; x < right; ++x, out += Channels) {
-        Sum sum[Channels] = {};
-        const Sample* p = in + int64_t(a.first[x]) * Channels;
-        for (int k = 0; k < a.count[x]; ++k, p += Channels)
-            for (int c = 0; c < Channels; ++c) sum[c] += p[c];
-        for (int c = 0; c < Channels; ++c) out[c] = BoxValue<Sample>(sum[c], a.reciprocal[x]);
-    }
+void BoxSums(const Sample* in, const RESIZE_AXIS& a, int x, Sum (&sum)[Channels]) {
+    const Sample* p = in + int64_t(a.first[x]) * Channels;
+    for (int k = 0; k < a.count[x]; ++k, p += Channels)
+        for (int c = 0; c < Channels; ++c) sum[c] += p[c];
 }
 
 // The narrow row pass: the sums of a row go to `sums`, and are divided eight
@@ -234,9 +230,7 @@ void NarrowBoxRow(const Sample* in, Sample* out, const RESIZE_AXIS& a, int left,
     int32_t* s = sums.data();
     for (int x = left; x < right; ++x, s += Channels) {
         int32_t sum[Channels] = {};
-        const Sample* p = in + int64_t(a.first[x]) * Channels;
-        for (int k = 0; k < a.count[x]; ++k, p += Channels)
-            for (int c = 0; c < Channels; ++c) sum[c] += p[c];
+        BoxSums<Sample, Channels>(in, a, x, sum);
         for (int c = 0; c < Channels; ++c) s[c] = sum[c];
     }
     const int n = (right - left) * Channels;
@@ -249,6 +243,7 @@ void NarrowBoxRow(const Sample* in, Sample* out, const RESIZE_AXIS& a, int left,
     for (; i < n; ++i) out[i] = BoxValue<Sample>(sums[i], reciprocals[i]);
 }
 
+// The row pass of modes 3, 4 and 6: each target row from the same source row.
 template <class Sample, int Channels>
 void RowPass(const Band& b, const RESIZE_WEIGHTS& w) {
     const RESIZE_AXIS& a = w.x_axis;
@@ -266,11 +261,14 @@ void RowPass(const Band& b, const RESIZE_WEIGHTS& w) {
                 const uint32_t w0 = a.weights[2 * x], w1 = a.weights[2 * x + 1];
                 for (int c = 0; c < Channels; ++c) out[c] = Bilinear<Sample>(p0[c], p1[c], w0, w1);
             }
+        } else if (narrow) {
+            NarrowBoxRow<Sample, Channels>(in, out, a, b.rect.left, b.rect.right, sums, reciprocals);
         } else if (w.mode == RESIZE_BOX) {
-            if (narrow)
-                NarrowBoxRow<Sample, Channels>(in, out, a, b.rect.left, b.rect.right, sums, reciprocals);
-            else
-                BoxRow<Sample, Channels, uint64_t>(in, out, a, b.rect.left, b.rect.right);
+            for (int x = b.rect.left; x < b.rect.right; ++x, out += Channels) {
+                uint64_t sum[Channels] = {};
+                BoxSums<Sample, Channels>(in, a, x, sum);
+                for (int c = 0; c < Channels; ++c) out[c] = BoxValue<Sample>(sum[c], a.reciprocal[x]);
+            }
         } else {
             for (int x = b.rect.left; x < b.rect.right; ++x, out += Channels) {
                 int64_t sum[Channels] = {};
@@ -286,8 +284,6 @@ void RowPass(const Band& b, const RESIZE_WEIGHTS& w) {
     }
 }
 
-// The column pass of modes 3, 4 and 6: each target row from a few rows of the
-// intermediate buffer, over the band's samples (channels need no telling apart).
 // The narrow box column pass: eight samples of a target row at a time, their
 // sums kept in registers over the box's rows.
 template <class Sample>
@@ -321,6 +317,8 @@ void BoxColumns(const Band& b, const RESIZE_AXIS& a, int64_t first, int n) {
     }
 }
 
+// The column pass of modes 3, 4 and 6: each target row from a few rows of the
+// intermediate buffer, over the band's samples (channels need no telling apart).
 template <class Sample>
 void ColumnPass(const Band& b, const RESIZE_WEIGHTS& w) {
     const RESIZE_AXIS& a = w.y_axis;

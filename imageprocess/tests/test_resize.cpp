@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -218,14 +219,16 @@ TEST_F(ResizeTest, BoxAveragesEveryPassExactly) {
         {1, 2, 70000, 3, 1, 1},      // 16-bit boxes longer than 32-bit sums allow
         {3, 2, 5, 300, 1, 2},        // 16-bit sums past 2^24
     };
-    const auto box = [](int size, int target, int i, int& first, int& count) {
+    // Target position i of an axis of `size` samples, read through sample(j); an axis
+    // that keeps its size is not passed over.
+    const auto averaged = [](int size, int target, int i, int max, const std::function<int(int)>& sample) {
+        if (size == target) return sample(i);
         const double ratio = double(size) / target, t = i * ratio + (ratio - 1.0) / 2.0, h = ratio / 2.0;
-        first = std::clamp(int(std::floor(t - h + 0.5)), 0, size - 1);
-        const int last = std::clamp(int(std::floor(t + h)), 0, size - 1);
-        count = std::max(last, first) - first + 1;
-    };
-    const auto average = [](uint64_t sum, int count, int max) {
-        return int(std::min<long>(std::lrint(float(sum) * (1.0f / float(count))), max));
+        const int first = std::clamp(int(std::floor(t - h + 0.5)), 0, size - 1);
+        const int last = std::max(first, std::clamp(int(std::floor(t + h)), 0, size - 1));
+        uint64_t sum = 0;
+        for (int j = first; j <= last; ++j) sum += uint64_t(sample(j));
+        return int(std::min<long>(std::lrint(float(sum) * (1.0f / float(last - first + 1))), max));
     };
     for (const Case& c : cases) {
         const int max = c.bytes == 2 ? 65535 : 255;
@@ -238,30 +241,18 @@ TEST_F(ResizeTest, BoxAveragesEveryPassExactly) {
         ASSERT_TRUE(ResizeImage(source, out, c.tw, c.th, RESIZE_BOX, nullptr));
         // Each pass in turn: the width first, then the height of its rounded result.
         std::vector<int> middle(size_t(c.tw) * c.h * c.channels);
+        const auto at = [&](int x, int y, int k) { return (size_t(y) * c.tw + x) * c.channels + k; };
         for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.tw; ++x) {
-                int first, count;
-                box(c.w, c.tw, x, first, count);
-                for (int k = 0; k < c.channels; ++k) {
-                    uint64_t sum = 0;
-                    for (int i = first; i < first + count; ++i) sum += GetSample(source, i, y, k);
-                    middle[(size_t(y) * c.tw + x) * c.channels + k] = c.w == c.tw ? GetSample(source, x, y, k)
-                                                                                 : average(sum, count, max);
-                }
-            }
+            for (int x = 0; x < c.tw; ++x)
+                for (int k = 0; k < c.channels; ++k)
+                    middle[at(x, y, k)] =
+                        averaged(c.w, c.tw, x, max, [&](int i) { return int(GetSample(source, i, y, k)); });
         int wrong = 0;
         for (int y = 0; y < c.th; ++y)
-            for (int x = 0; x < c.tw; ++x) {
-                int first, count;
-                box(c.h, c.th, y, first, count);
-                for (int k = 0; k < c.channels; ++k) {
-                    uint64_t sum = 0;
-                    for (int j = first; j < first + count; ++j) sum += middle[(size_t(j) * c.tw + x) * c.channels + k];
-                    const int expected = c.h == c.th ? middle[(size_t(y) * c.tw + x) * c.channels + k]
-                                                     : average(sum, count, max);
-                    wrong += GetSample(out, x, y, k) != expected;
-                }
-            }
+            for (int x = 0; x < c.tw; ++x)
+                for (int k = 0; k < c.channels; ++k)
+                    wrong += int(GetSample(out, x, y, k)) !=
+                             averaged(c.h, c.th, y, max, [&](int j) { return middle[at(x, j, k)]; });
         EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " to " << c.tw << "x" << c.th << ", " << c.channels
                             << " channels of " << c.bytes << " bytes";
     }

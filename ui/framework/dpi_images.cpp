@@ -28,9 +28,13 @@ namespace {
 
 constexpr qint64 kMaxImageFile = 16 << 20;
 
+QString ResourcePath(const std::wstring& file_name) {
+    return platform::window::QtPathFromWide(platform::window::GetResourceFolder() + L"/" + file_name);
+}
+
 // A file of the resource folder, read whole; empty when missing or too large.
 QByteArray ReadResource(const std::wstring& file_name) {
-    QFile file(platform::window::QtPathFromWide(platform::window::GetResourceFolder() + L"/" + file_name));
+    QFile file(ResourcePath(file_name));
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxImageFile) return {};
     // Read what the file holds: a read of the cap would reserve the cap for every icon.
     return file.readAll();
@@ -75,9 +79,7 @@ CDpiAwareImage* GetDpiAwareImage(LVCTRL::DpiImageMap& map, const wchar_t* name) 
     const std::wstring base = name;
     const auto step_name = [base](int dpi) { return base + L"[" + std::to_wstring(dpi) + L"]"; };
     for (int dpi : platform::window::kImageDpiSteps)
-        if (QFile::exists(platform::window::QtPathFromWide(platform::window::GetResourceFolder() + L"/" +
-                                                          step_name(dpi) + L".png")))
-            image->entries[dpi] = nullptr;
+        if (QFile::exists(ResourcePath(step_name(dpi) + L".png"))) image->entries[dpi] = nullptr;
     image->load = [step_name](int dpi) {
         return std::unique_ptr<__DPIAWAREBITMAP>(LoadPngResourceBitmap(step_name(dpi).c_str()));
     };

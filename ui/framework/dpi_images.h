@@ -59,7 +59,7 @@ DpiImageMap& IconImageMap();
 
 // The cached image of the name (the key is the name in lower case); else an image of
 // the DPI steps "%s[%d]" there are files of, its smallest step loaded and the others
-// when first used, is cached. Null when none exists or the smallest cannot be read.
+// when first used, is cached. Null when no step can be read.
 LVCTRL::CDpiAwareImage* GetDpiAwareImage(LVCTRL::DpiImageMap& map, const wchar_t* name);
 LVCTRL::CDpiAwareImage* GetSkinImage(const wchar_t* name);  // "skin_%s"
 LVCTRL::CDpiAwareImage* GetIconImage(const wchar_t* name);  // "icon_%s"

@@ -171,8 +171,9 @@ TEST_F(Clone, AStrokeAppliedIntoACopyTellsTheRectangleItChanged) {
                                std::max<int>(painted.right, x + 1), std::max<int>(painted.bottom, y + 1)};
                 const bool same = std::memcmp(applied.GetPixelPtr(x, y), photo->GetPixelPtr(x, y), 3) == 0;
                 differs |= !same;
-                if (x < changed.left || x >= changed.right || y < changed.top || y >= changed.bottom)
+                if (x < changed.left || x >= changed.right || y < changed.top || y >= changed.bottom) {
                     ASSERT_TRUE(same) << x << "," << y;
+                }
             }
         EXPECT_TRUE(differs);
         EXPECT_EQ(changed.left, painted.left);
