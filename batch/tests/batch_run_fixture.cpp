@@ -169,9 +169,12 @@ LVCTRL::BATCH_LIST_FILE BatchRunTest::ListFile(const std::string& path, int year
 
 std::vector<std::string> BatchRunTest::FilesUnder(const std::string& folder) {
     std::vector<std::string> files;
+    // Read while a run may still write (and rename away) its working files: a file gone
+    // between the listing and the look at it is not an error.
     std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator(); ++it)
-        if (it->is_regular_file()) files.push_back(fs::relative(it->path(), folder).string());
+    for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored))
+        if (it->is_regular_file(ignored)) files.push_back(it->path().lexically_relative(folder).string());
     std::sort(files.begin(), files.end());
     return files;
 }
