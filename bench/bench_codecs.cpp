@@ -8,6 +8,9 @@
 //     the codecs' DCT reduction and area scaling (the system's LoadPreview adds the
 //     record's metadata and display texts: previews_record) against
 //     vips_thumbnail of the same files (target: at least as many files a second).
+//   jpeg_encode: a 6000 x 4000 photo-like picture in memory written at quality 90,
+//     row by row as the system's writer hands them, through the codec against vips'
+//     jpegsave Q 90 of the same rows; cpu_ms is the processor time of a run.
 // The source pictures are written once per run into a folder of their own.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -115,6 +118,61 @@ void BM_jpeg_roundtrip_file_lumivue(benchmark::State& state) {
     });
 }
 
+// The 24-MP picture of the encode, 8-bit BGR, and the same rows red first for libvips.
+struct EncodeSource {
+    CImageDataInfo bgr;
+    std::vector<uint8_t> rgb;
+    EncodeSource() {
+        bench::PhotoLike(bgr, 6000, 4000);
+        rgb.resize(size_t(bgr.width) * bgr.height * 3);
+        for (int y = 0; y < bgr.height; ++y) {
+            const uint8_t* s = bgr.GetPixelPtr(0, y);
+            uint8_t* d = rgb.data() + size_t(y) * bgr.width * 3;
+            for (int x = 0; x < bgr.width; ++x)
+                for (int c = 0; c < 3; ++c) d[3 * x + c] = s[3 * x + 2 - c];
+        }
+    }
+};
+
+const EncodeSource& TheEncodeSource() {
+    static EncodeSource source;
+    return source;
+}
+
+bool CodecEncode(const CImageDataInfo& image, const std::string& to) {
+    std::unique_ptr<img::BitmapEncoder> encoder;
+    img::EncoderOptions options;
+    options.image_quality = 0.9f;
+    GUID format = img::GUID_WICPixelFormat24bppBGR;
+    if (FAILED(img::BitmapEncoder::Create(img::GUID_ContainerFormatJpeg, &encoder)) ||
+        FAILED(encoder->Initialize(to, options)) ||
+        FAILED(encoder->SetSize(uint32_t(image.width), uint32_t(image.height))) ||
+        FAILED(encoder->SetPixelFormat(&format)))
+        return false;
+    for (int y = 0; y < image.height; ++y)
+        if (FAILED(encoder->WritePixels(1, uint32_t(image.stride), image.GetPixelPtr(0, y)))) return false;
+    return SUCCEEDED(encoder->Commit());
+}
+
+void BM_jpeg_encode_lumivue(benchmark::State& state) {
+    bench::UseThreads(state);
+    const EncodeSource& source = TheEncodeSource();
+    const std::string out = TheFiles().folder + "/encode_lumivue.jpg";
+    bench::RunCounted(state, [&] { return CodecEncode(source.bgr, out); });
+}
+
+void BM_jpeg_encode_vips(benchmark::State& state) {
+    bench::UseThreads(state);
+    const EncodeSource& source = TheEncodeSource();
+    const std::string out = TheFiles().folder + "/encode_vips.jpg";
+    bench::RunCounted(state, [&] {
+        VipsImage* in = bench::VipsWrap(source.rgb.data(), source.bgr.width, source.bgr.height, 3, VIPS_FORMAT_UCHAR);
+        const bool ok = vips_jpegsave(in, out.c_str(), "Q", 90, nullptr) == 0;
+        g_object_unref(in);
+        return ok;
+    });
+}
+
 bool VipsRoundTrip(const std::string& from, const std::string& to) {
     VipsImage* in = vips_image_new_from_file(from.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
     if (!in) return false;
@@ -210,6 +268,7 @@ LV_PAIR(jpeg_roundtrip)
 LV_PAIR(jpeg_roundtrip_file)
 LV_PAIR(previews)
 LV_PAIR(previews_record)
+LV_PAIR(jpeg_encode)
 
 }  // namespace
 
