@@ -3,7 +3,8 @@
 // smaller pictures come from the scaled DCT. A truncated or damaged stream is
 // an error, never a picture half filled with grey. The encoder takes 8-bit
 // grey or colour rows, writes the resolution into the JFIF header and the ICC
-// profile into APP2 markers.
+// profile into APP2 markers; a large picture is compressed in strips on
+// several threads (jpeg_strips.h).
 #include <csetjmp>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE first.
@@ -13,15 +14,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/imaging/codec.h"
 #include "platform/imaging/codec_io.h"
 #include "platform/imaging/imaging_errors.h"
+#include "platform/imaging/jpeg_strips.h"
+#include "platform/thread/system_info.h"
 
 namespace platform::imaging {
 
 namespace {
+
+using detail::FixedJpegStrips;
+using detail::JpegStripLayout;
+using detail::JpegStripWriter;
+using detail::PlanJpegStrips;
 
 // Largest side libjpeg writes.
 constexpr uint32_t kMaxJpegSide = 65500;
@@ -267,8 +277,135 @@ void TermDestination(j_compress_ptr cinfo) {
     if (FAILED(dest->failure)) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
+// A strip's compressed bytes, kept in memory until the strips are joined.
+struct MemoryDestination {
+    jpeg_destination_mgr pub;
+    std::vector<JOCTET>* bytes;
+};
+
+void InitMemory(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    dest->pub.next_output_byte = dest->bytes->data();
+    dest->pub.free_in_buffer = dest->bytes->size();
+}
+
+boolean GrowMemory(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    const size_t used = dest->bytes->size();
+    bool grown = false;
+    try {
+        dest->bytes->resize(used * 2);
+        grown = true;
+    } catch (const std::bad_alloc&) {
+    }
+    if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    dest->pub.next_output_byte = dest->bytes->data() + used;
+    dest->pub.free_in_buffer = dest->bytes->size() - used;
+    return TRUE;
+}
+
+void TermMemory(j_compress_ptr cinfo) {
+    auto* dest = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+    dest->bytes->resize(dest->bytes->size() - dest->pub.free_in_buffer);
+}
+
+struct Sampling {
+    int h;
+    int v;
+};
+
+// The luminance's sampling factors of a colour file (the chroma's are 1 x 1).
+Sampling LumaSampling(uint8_t mode) {
+    if (mode == kJpegSubsampling422) return {2, 1};
+    if (mode == kJpegSubsampling444) return {1, 1};
+    if (mode == kJpegSubsampling440) return {1, 2};
+    return {2, 2};
+}
+
+// What every compression of one picture shares, serial or strip by strip.
+struct CompressSettings {
+    uint32_t width = 0;
+    int components = 3;
+    J_COLOR_SPACE space = JCS_EXT_BGR;
+    int quality = 90;
+    uint8_t subsampling = kJpegSubsamplingDefault;
+    UINT16 x_density = 96;
+    UINT16 y_density = 96;
+
+    // The MCU's size in pixels.
+    Sampling Mcu() const {
+        const Sampling s = components == 1 ? Sampling{1, 1} : LumaSampling(subsampling);
+        return {8 * s.h, 8 * s.v};
+    }
+};
+
+// Sets up a created compressor for `height` rows.
+void Configure(jpeg_compress_struct& cinfo, const CompressSettings& s, uint32_t height) {
+    cinfo.image_width = s.width;
+    cinfo.image_height = height;
+    cinfo.input_components = s.components;
+    cinfo.in_color_space = s.space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, s.quality, TRUE);
+    if (cinfo.num_components == 3) {
+        const Sampling luma = LumaSampling(s.subsampling);
+        cinfo.comp_info[0].h_samp_factor = luma.h;
+        cinfo.comp_info[0].v_samp_factor = luma.v;
+        for (int c = 1; c < cinfo.num_components; ++c) {
+            cinfo.comp_info[c].h_samp_factor = 1;
+            cinfo.comp_info[c].v_samp_factor = 1;
+        }
+    }
+    cinfo.write_JFIF_header = TRUE;
+    cinfo.density_unit = 1;
+    cinfo.X_density = s.x_density;
+    cinfo.Y_density = s.y_density;
+}
+
+// One strip's compressor, destroyed whatever way the compression ends.
+struct StripCompression {
+    ErrorManager errors;
+    jpeg_compress_struct cinfo{};
+    MemoryDestination dest{};
+    std::vector<JSAMPROW> rows;
+    bool created = false;
+
+    ~StripCompression() {
+        if (created) jpeg_destroy_compress(&cinfo);
+    }
+};
+
+// Every strip is compressed as a picture of its own with the same settings and
+// the restart interval of the whole; strip 0 carries the profile. libjpeg's
+// errors jump back here, where nothing needs destroying.
+HRESULT CompressStrip(StripCompression& s, const CompressSettings& settings, uint32_t restart_interval,
+                      const std::vector<uint8_t>* icc) {
+    InitErrors(s.errors);
+    s.cinfo.err = &s.errors.pub;
+    if (setjmp(s.errors.jump) != 0) return WINCODEC_ERR_STREAMWRITE;
+    jpeg_create_compress(&s.cinfo);
+    s.created = true;
+    s.dest.pub.init_destination = InitMemory;
+    s.dest.pub.empty_output_buffer = GrowMemory;
+    s.dest.pub.term_destination = TermMemory;
+    s.cinfo.dest = &s.dest.pub;
+    Configure(s.cinfo, settings, static_cast<uint32_t>(s.rows.size()));
+    s.cinfo.restart_interval = restart_interval;
+    jpeg_start_compress(&s.cinfo, TRUE);
+    if (icc && !icc->empty()) jpeg_write_icc_profile(&s.cinfo, icc->data(), static_cast<unsigned>(icc->size()));
+    jpeg_write_scanlines(&s.cinfo, s.rows.data(), static_cast<JDIMENSION>(s.rows.size()));
+    jpeg_finish_compress(&s.cinfo);
+    return S_OK;
+}
+
+// Strips by the size of the picture.
+constexpr uint32_t kStripsBySize = UINT32_MAX;
+
 class JpegEncoder final : public BitmapEncoder {
 public:
+    // strip_mcu_rows: MCU rows a strip, 0 for a serial encode, kStripsBySize to
+    // choose by the picture's size.
+    explicit JpegEncoder(uint32_t strip_mcu_rows) : strip_mcu_rows_(strip_mcu_rows) {}
     ~JpegEncoder() override {
         if (created_) jpeg_destroy_compress(&cinfo_);
     }
@@ -288,28 +425,65 @@ protected:
 
 private:
     HRESULT Failure() const { return FAILED(dest_.failure) ? dest_.failure : WINCODEC_ERR_STREAMWRITE; }
+    HRESULT BeginSerial();
+    HRESULT CompressStripRows(uint32_t index, const uint8_t* rows, size_t row_bytes, uint32_t count,
+                              std::vector<uint8_t>* out) const;
+    HRESULT WriteStripRows(uint32_t lines, uint32_t stride, const uint8_t* pixels);
 
+    uint32_t strip_mcu_rows_;
+    CompressSettings settings_;
+    // The serial encode.
     ErrorManager errors_;
     jpeg_compress_struct cinfo_{};
     Destination dest_{};
     bool created_ = false;
+    // The encode in strips.
+    JpegStripLayout layout_;
+    size_t row_bytes_ = 0;
+    std::vector<uint8_t> strip_;  // rows of the strip being filled
+    uint32_t strip_index_ = 0;
+    std::unique_ptr<JpegStripWriter> strips_;
 };
-
-void SetSubsampling(jpeg_compress_struct& cinfo, uint8_t mode) {
-    int h = 2, v = 2;
-    if (mode == kJpegSubsampling422) v = 1;
-    if (mode == kJpegSubsampling444) h = v = 1;
-    if (mode == kJpegSubsampling440) h = 1;
-    cinfo.comp_info[0].h_samp_factor = h;
-    cinfo.comp_info[0].v_samp_factor = v;
-    for (int c = 1; c < cinfo.num_components; ++c) {
-        cinfo.comp_info[c].h_samp_factor = 1;
-        cinfo.comp_info[c].v_samp_factor = 1;
-    }
-}
 
 HRESULT JpegEncoder::Begin() {
     if (width_ > kMaxJpegSide || height_ > kMaxJpegSide) return WINCODEC_ERR_VALUEOVERFLOW;
+    CompressSettings& s = settings_;
+    s.width = width_;
+    if (format_ == GUID_WICPixelFormat8bppGray) {
+        s.components = 1;
+        s.space = JCS_GRAYSCALE;
+    } else if (format_ == GUID_WICPixelFormat24bppRGB) {
+        s.space = JCS_RGB;
+    } else if (format_ == GUID_WICPixelFormat32bppBGR) {
+        s.components = 4;
+        s.space = JCS_EXT_BGRX;
+    }
+    const int quality = static_cast<int>(std::nearbyint(options_.image_quality * 100.0f));
+    s.quality = std::clamp(quality, 1, 100);
+    s.subsampling = options_.jpeg_subsampling;
+    s.x_density = static_cast<UINT16>(std::clamp(std::nearbyint(dpi_x_), 1.0, 65535.0));
+    s.y_density = static_cast<UINT16>(std::clamp(std::nearbyint(dpi_y_), 1.0, 65535.0));
+    const Sampling mcu = s.Mcu();
+    const unsigned processors = GetProcessorCount();
+    layout_ = strip_mcu_rows_ == kStripsBySize
+                  ? PlanJpegStrips(width_, height_, mcu.h, mcu.v, processors)
+                  : FixedJpegStrips(width_, mcu.h, mcu.v, strip_mcu_rows_);
+    if (layout_.rows == 0) return BeginSerial();
+    row_bytes_ = size_t(width_) * s.components;
+    const uint32_t count = (height_ + layout_.rows - 1) / layout_.rows;
+    try {
+        strips_ = std::make_unique<JpegStripWriter>(
+            [this](uint32_t index, const uint8_t* rows, size_t row_bytes, uint32_t n, std::vector<uint8_t>* out) {
+                return CompressStripRows(index, rows, row_bytes, n, out);
+            },
+            height_, count, std::min(processors, count));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT JpegEncoder::BeginSerial() {
     InitErrors(errors_);
     cinfo_.err = &errors_.pub;
     if (setjmp(errors_.jump) != 0) return Failure();
@@ -321,36 +495,46 @@ HRESULT JpegEncoder::Begin() {
     dest_.pub.empty_output_buffer = EmptyBuffer;
     dest_.pub.term_destination = TermDestination;
     cinfo_.dest = &dest_.pub;
-    cinfo_.image_width = width_;
-    cinfo_.image_height = height_;
-    if (format_ == GUID_WICPixelFormat8bppGray) {
-        cinfo_.input_components = 1;
-        cinfo_.in_color_space = JCS_GRAYSCALE;
-    } else if (format_ == GUID_WICPixelFormat24bppRGB) {
-        cinfo_.input_components = 3;
-        cinfo_.in_color_space = JCS_RGB;
-    } else if (format_ == GUID_WICPixelFormat32bppBGR) {
-        cinfo_.input_components = 4;
-        cinfo_.in_color_space = JCS_EXT_BGRX;
-    } else {
-        cinfo_.input_components = 3;
-        cinfo_.in_color_space = JCS_EXT_BGR;
-    }
-    jpeg_set_defaults(&cinfo_);
-    const int quality = static_cast<int>(std::nearbyint(options_.image_quality * 100.0f));
-    jpeg_set_quality(&cinfo_, std::clamp(quality, 1, 100), TRUE);
-    if (cinfo_.num_components == 3) SetSubsampling(cinfo_, options_.jpeg_subsampling);
-    cinfo_.write_JFIF_header = TRUE;
-    cinfo_.density_unit = 1;
-    cinfo_.X_density = static_cast<UINT16>(std::clamp(std::nearbyint(dpi_x_), 1.0, 65535.0));
-    cinfo_.Y_density = static_cast<UINT16>(std::clamp(std::nearbyint(dpi_y_), 1.0, 65535.0));
+    Configure(cinfo_, settings_, height_);
     jpeg_start_compress(&cinfo_, TRUE);
     if (!icc_.empty())
         jpeg_write_icc_profile(&cinfo_, icc_.data(), static_cast<unsigned>(icc_.size()));
     return S_OK;
 }
 
+// Runs on the strip writer's threads: reads only what Begin fixed.
+HRESULT JpegEncoder::CompressStripRows(uint32_t index, const uint8_t* rows, size_t row_bytes, uint32_t count,
+                                       std::vector<uint8_t>* out) const {
+    StripCompression s;
+    s.rows.resize(count);
+    for (uint32_t i = 0; i < count; ++i) s.rows[i] = const_cast<JSAMPROW>(rows + i * row_bytes);
+    // About a quarter of the rows' size at quality 90; grown as needed.
+    out->resize(std::max<size_t>(size_t(count) * row_bytes / 4, 4096));
+    s.dest.bytes = out;
+    return CompressStrip(s, settings_, layout_.restart_interval, index == 0 ? &icc_ : nullptr);
+}
+
+HRESULT JpegEncoder::WriteStripRows(uint32_t lines, uint32_t stride, const uint8_t* pixels) {
+    try {
+        for (uint32_t j = 0; j < lines; ++j) {
+            // The caller's rows last only for this call: each is copied.
+            const uint8_t* row = pixels + static_cast<uint64_t>(j) * stride;
+            const uint32_t strip_rows = std::min(layout_.rows, height_ - strip_index_ * layout_.rows);
+            if (strip_.empty()) strip_.reserve(strip_rows * row_bytes_);
+            strip_.insert(strip_.end(), row, row + row_bytes_);
+            if (strip_.size() < strip_rows * row_bytes_) continue;
+            const HRESULT hr = strips_->Submit(strip_index_++, std::move(strip_), row_bytes_);
+            strip_ = {};
+            if (FAILED(hr)) return hr;
+        }
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
 HRESULT JpegEncoder::WriteRows(uint32_t, uint32_t lines, uint32_t stride, const uint8_t* pixels) {
+    if (strips_) return WriteStripRows(lines, stride, pixels);
     if (setjmp(errors_.jump) != 0) return Failure();
     for (uint32_t j = 0; j < lines; ++j) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels + static_cast<uint64_t>(j) * stride);
@@ -360,6 +544,8 @@ HRESULT JpegEncoder::WriteRows(uint32_t, uint32_t lines, uint32_t stride, const 
 }
 
 HRESULT JpegEncoder::Finish() {
+    // Every row came, so every strip has been handed over.
+    if (strips_) return strips_->Finish(fd_);
     if (setjmp(errors_.jump) != 0) return Failure();
     jpeg_finish_compress(&cinfo_);
     return S_OK;
@@ -368,6 +554,10 @@ HRESULT JpegEncoder::Finish() {
 }  // namespace
 
 std::unique_ptr<BitmapDecoder> CreateJpegDecoder() { return std::make_unique<JpegDecoder>(); }
-std::unique_ptr<BitmapEncoder> CreateJpegEncoder() { return std::make_unique<JpegEncoder>(); }
+std::unique_ptr<BitmapEncoder> CreateJpegEncoder() { return std::make_unique<JpegEncoder>(kStripsBySize); }
+
+std::unique_ptr<BitmapEncoder> detail::CreateJpegEncoderWithStrips(uint32_t mcu_rows) {
+    return std::make_unique<JpegEncoder>(mcu_rows);
+}
 
 }  // namespace platform::imaging
