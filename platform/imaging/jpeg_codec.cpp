@@ -508,10 +508,13 @@ HRESULT JpegEncoder::CompressStripRows(uint32_t index, const uint8_t* rows, size
     StripCompression s;
     s.rows.resize(count);
     for (uint32_t i = 0; i < count; ++i) s.rows[i] = const_cast<JSAMPROW>(rows + i * row_bytes);
-    // About a quarter of the rows' size at quality 90; grown as needed.
-    out->resize(std::max<size_t>(size_t(count) * row_bytes / 4, 4096));
+    // A photograph at quality 90 takes about a tenth of its rows' size; the
+    // buffer grows as needed and gives back what it did not use.
+    out->resize(std::max<size_t>(size_t(count) * row_bytes / 8, 4096));
     s.dest.bytes = out;
-    return CompressStrip(s, settings_, layout_.restart_interval, index == 0 ? &icc_ : nullptr);
+    const HRESULT hr = CompressStrip(s, settings_, layout_.restart_interval, index == 0 ? &icc_ : nullptr);
+    out->shrink_to_fit();
+    return hr;
 }
 
 HRESULT JpegEncoder::WriteStripRows(uint32_t lines, uint32_t stride, const uint8_t* pixels) {
@@ -523,8 +526,7 @@ HRESULT JpegEncoder::WriteStripRows(uint32_t lines, uint32_t stride, const uint8
             if (strip_.empty()) strip_.reserve(strip_rows * row_bytes_);
             strip_.insert(strip_.end(), row, row + row_bytes_);
             if (strip_.size() < strip_rows * row_bytes_) continue;
-            const HRESULT hr = strips_->Submit(strip_index_++, std::move(strip_), row_bytes_);
-            strip_ = {};
+            const HRESULT hr = strips_->Submit(strip_index_++, strip_, row_bytes_);
             if (FAILED(hr)) return hr;
         }
     } catch (const std::bad_alloc&) {

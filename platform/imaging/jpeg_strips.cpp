@@ -16,7 +16,7 @@ namespace {
 constexpr uint64_t kMinStripPixels = 2'000'000;
 // A few strips per processor let the threads start while rows still come and
 // leave little work after the last row.
-constexpr uint32_t kStripsPerProcessor = 3;
+constexpr uint32_t kStripsPerProcessor = 4;
 constexpr uint32_t kMinStripMcuRows = 4;
 constexpr uint32_t kMaxRestartInterval = 65535;
 // Strips queued or running beyond the threads: the caller waits beyond that.
@@ -90,7 +90,7 @@ JpegStripWriter::~JpegStripWriter() {
     for (std::thread& t : threads_) t.join();
 }
 
-HRESULT JpegStripWriter::Submit(uint32_t index, std::vector<uint8_t> rows, size_t row_bytes) {
+HRESULT JpegStripWriter::Submit(uint32_t index, std::vector<uint8_t>& rows, size_t row_bytes) {
     if (index >= files_.size() || row_bytes == 0 || rows.empty()) return E_INVALIDARG;
     std::unique_lock<std::mutex> hold(lock_);
     settled_.wait(hold, [&] { return FAILED(failure_) || in_flight_ < max_threads_ + kQueuedStrips; });
@@ -99,6 +99,11 @@ HRESULT JpegStripWriter::Submit(uint32_t index, std::vector<uint8_t> rows, size_
         jobs_.push_back(Job{index, std::move(rows), row_bytes});
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
+    }
+    rows.clear();
+    if (!spare_.empty()) {
+        rows.swap(spare_.back());
+        spare_.pop_back();
     }
     ++in_flight_;
     if (threads_.size() < max_threads_ && threads_.size() < in_flight_) {
@@ -153,9 +158,14 @@ void JpegStripWriter::Run(Job& job) {
             hr = E_FAIL;
         }
     }
-    std::vector<uint8_t>().swap(job.rows);
+    job.rows.clear();
     {
         std::lock_guard<std::mutex> hold(lock_);
+        try {
+            spare_.push_back(std::move(job.rows));
+        } catch (const std::bad_alloc&) {
+            // Then the buffer goes with the job.
+        }
         if (FAILED(hr) && SUCCEEDED(failure_)) failure_ = hr;
         if (SUCCEEDED(hr) && !skip) files_[job.index] = std::move(file);
         --in_flight_;

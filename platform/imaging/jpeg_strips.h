@@ -61,9 +61,11 @@ public:
     JpegStripWriter(const JpegStripWriter&) = delete;
     JpegStripWriter& operator=(const JpegStripWriter&) = delete;
 
-    // Hands over strip `index`'s rows (strips come in order, each once). Returns
-    // the failure of any strip compressed so far, else S_OK.
-    HRESULT Submit(uint32_t index, std::vector<uint8_t> rows, size_t row_bytes);
+    // Takes strip `index`'s rows (strips come in order, each once) and leaves
+    // in `rows` an empty buffer, one a compressed strip no longer needs when
+    // there is one (its pages are in memory already). Returns the failure of
+    // any strip compressed so far, else S_OK.
+    HRESULT Submit(uint32_t index, std::vector<uint8_t>& rows, size_t row_bytes);
     // Waits for every strip and writes the joined file to `fd`: S_OK, the first
     // failing strip's error, or the OS error of the write.
     HRESULT Finish(int fd);
@@ -85,6 +87,7 @@ private:
     std::condition_variable queued_;   // a job or the stop for the threads
     std::condition_variable settled_;  // a job ended
     std::deque<Job> jobs_;
+    std::vector<std::vector<uint8_t>> spare_;  // row buffers to use again
     unsigned in_flight_ = 0;  // queued or running
     HRESULT failure_ = S_OK;  // the first strip's that failed
     bool stopping_ = false;

@@ -416,7 +416,8 @@ struct FakeStrips {
 HRESULT WriteStrips(const FakeStrips& fake, uint32_t count, unsigned threads, const std::string& path) {
     detail::JpegStripWriter writer(fake, 4 * count, count, threads);
     for (uint32_t i = 0; i < count; ++i) {
-        const HRESULT hr = writer.Submit(i, std::vector<uint8_t>(4 * 3, uint8_t(i)), 3);
+        std::vector<uint8_t> rows(4 * 3, uint8_t(i));
+        const HRESULT hr = writer.Submit(i, rows, 3);
         if (FAILED(hr)) return hr;
     }
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -475,7 +476,10 @@ TEST(JpegStrips, AnAbandonedEncodeStopsItsThreads) {
                 return S_OK;
             },
             32, 8, 2);
-        for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(writer.Submit(i, std::vector<uint8_t>(3, 0), 3), S_OK);
+        for (uint32_t i = 0; i < 4; ++i) {
+            std::vector<uint8_t> rows(3, 0);
+            EXPECT_EQ(writer.Submit(i, rows, 3), S_OK);
+        }
     }
     {
         // An encoder left with half its rows.
