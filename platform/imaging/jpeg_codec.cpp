@@ -332,8 +332,8 @@ struct CompressSettings {
     UINT16 x_density = 96;
     UINT16 y_density = 96;
 
-    // The MCU's size in pixels.
-    Sampling Mcu() const {
+    // The MCU's width and height in pixels.
+    Sampling McuPixels() const {
         const Sampling s = components == 1 ? Sampling{1, 1} : LumaSampling(subsampling);
         return {8 * s.h, 8 * s.v};
     }
@@ -463,7 +463,7 @@ HRESULT JpegEncoder::Begin() {
     s.subsampling = options_.jpeg_subsampling;
     s.x_density = static_cast<UINT16>(std::clamp(std::nearbyint(dpi_x_), 1.0, 65535.0));
     s.y_density = static_cast<UINT16>(std::clamp(std::nearbyint(dpi_y_), 1.0, 65535.0));
-    const Sampling mcu = s.Mcu();
+    const Sampling mcu = s.McuPixels();
     const unsigned processors = GetProcessorCount();
     layout_ = strip_mcu_rows_ == kStripsBySize
                   ? PlanJpegStrips(width_, height_, mcu.h, mcu.v, processors)
