@@ -376,7 +376,10 @@ struct StripCompression {
 };
 
 // Every strip is compressed as a picture of its own with the same settings and
-// the restart interval of the whole; strip 0 carries the profile. libjpeg's
+// the restart interval of the whole; strip 0 carries the profile. Its pixels
+// are the serial encode's while nothing reaches across MCU rows (no input
+// smoothing) and the Huffman tables are the standard ones (no optimised
+// coding): both are libjpeg's defaults, which Configure keeps. libjpeg's
 // errors jump back here, where nothing needs destroying.
 HRESULT CompressStrip(StripCompression& s, const CompressSettings& settings, uint32_t restart_interval,
                       const std::vector<uint8_t>* icc) {
