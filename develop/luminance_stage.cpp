@@ -434,11 +434,21 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     CImageDataInfo packed, blurs[4];
     {
         CImageDataInfo plane;
-        if (!plane.Create(full_width, full_height, 1, 2) ||
-            !ImageProcess::ParallelRowsPair(ImageProcess::LuminancePlaneRows, true, plane, source,
-                                            extent.left, extent.top, nullptr, nullptr, 0, 0, nullptr))
+        // Where the factor divides the extent, the reduced plane comes straight from
+        // the source, without the full-size plane.
+        const bool whole_boxes = factor > 1 && full_width % factor == 0 && full_height % factor == 0;
+        if (whole_boxes) {
+            int f = factor;
+            if (!plane.Create(width, height, 1, 2) ||
+                !ImageProcess::ParallelRowsPair(ImageProcess::ReducedLuminancePlaneRows, true, plane, source,
+                                                extent.left, extent.top, &f, nullptr, 0, 0, nullptr))
+                return false;
+        } else if (!plane.Create(full_width, full_height, 1, 2) ||
+                   !ImageProcess::ParallelRowsPair(ImageProcess::LuminancePlaneRows, true, plane, source,
+                                                   extent.left, extent.top, nullptr, nullptr, 0, 0, nullptr)) {
             return false;
-        if (factor > 1) {
+        }
+        if (factor > 1 && !whole_boxes) {
             CImageDataInfo reduced;
             if (!ImageProcess::ResizeImage(plane, reduced, width, height, ImageProcess::RESIZE_BOX, nullptr))
                 return false;
