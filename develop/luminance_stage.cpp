@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "develop/raw_tone_data.h"
 #include "develop/round_even.h"
@@ -16,6 +19,7 @@
 #include "imageprocess/data_tables.h"
 #include "imageprocess/resize.h"
 #include "imageprocess/row_executor.h"
+#include "platform/thread/system_info.h"
 
 double LuminanceRadius(int width, int height) { return std::max(1.0, 0.2 * std::min(width, height)); }
 
@@ -168,116 +172,232 @@ inline void MixFour(uint16_t* q, const uint16_t* const w[3], int x, const unsign
     }
 }
 
+// One row of the mix, columns first..last of the planes: p holds each pixel's packed
+// blurs and receives its output, w the edge weights by the same column, source_row
+// the source row the pixels come from.
+void MixRow(uint16_t* p, const uint16_t* const w[3], int first, int last, const unsigned char* source_row,
+            const MixContext& c) {
+    const CImageDataInfo& source = *c.source;
+    const bool eight = source.bytes_per_channel == 1;
+    const int to_source = c.wanted.left - c.x;
+    int x = first;
+    for (; x + 4 <= last; x += 4) MixFour(p + int64_t(x) * 4, w, x, source_row, x + to_source, c);
+    for (; x < last; ++x) {
+        uint16_t* q = p + int64_t(x) * 4;
+        const float w0 = w[0][x] / 65535.0f, w1 = w[1][x] / 65535.0f, w2 = w[2][x] / 65535.0f;
+        const float b0 = q[0], b1 = q[1], b2 = q[2], b3 = q[3];
+        const float base = (((1 - w0) * b0 + w0 * b1) * (1 - w1) + w1 * b2) * (1 - w2) + w2 * b3;
+        const float m = ((1 - w1) * b1 + w1 * b2) * (1 - w2) + w2 * b3;
+        const float r = (1 - w2) * b2 + w2 * b3;
+        const uint16_t l = EncodedLuminance(source_row, x + to_source, source.channels, eight, c.encode);
+        const float d1 = m - base, d2 = r - m, d3 = b3 - r, d4 = float(l) - b3;
+        q[LUM_PIXEL] = l;
+        q[LUM_BASE] = static_cast<uint16_t>(std::clamp(ImageProcess::RoundToInt(base), 0, 65535));
+        q[LUM_COARSE] = SignedSample(d1 + 0.75f * d2 + 0.5f * d3 + 0.25f * d4);
+        q[LUM_FINE] = SignedSample(0.25f * d2 + 0.5f * d3 + 0.75f * d4);
+    }
+}
+
+const unsigned char* SourceRow(const MixContext& c, int plane_y) {
+    const CImageDataInfo& source = *c.source;
+    return RowAddress(source.GetPixels(), source.stride, source.height, plane_y - c.y + c.wanted.top);
+}
+
 // In place over the packed blurs: each pixel of the wanted rectangle becomes
 // (L, base, coarse detail, fine detail).
 bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, unsigned char* pixels,
              void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
     const auto* c = static_cast<const MixContext*>(user_data);
-    const CImageDataInfo& source = *c->source;
-    const bool eight = source.bytes_per_channel == 1;
     const int first = std::max(rect->left, c->x),
               last = std::min(rect->right, c->x + c->wanted.right - c->wanted.left);
     const int top = std::max(rect->top, c->y),
               bottom = std::min(rect->bottom, c->y + c->wanted.bottom - c->wanted.top);
     for (int y = top; y < bottom; ++y) {
-        uint16_t* p = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
-        const unsigned char* source_row =
-            RowAddress(source.GetPixels(), source.stride, source.height, y - c->y + c->wanted.top);
         const uint16_t* w[3];
         for (int k = 0; k < 3; ++k)
             w[k] = reinterpret_cast<const uint16_t*>(c->edges[k]->GetPixels() +
                                                      int64_t(y) * c->edges[k]->stride);
-        int x = first;
-        for (; x + 4 <= last; x += 4) MixFour(p + int64_t(x) * 4, w, x, source_row, x - c->x + c->wanted.left, *c);
-        for (; x < last; ++x) {
-            uint16_t* q = p + int64_t(x) * 4;
-            const float w0 = w[0][x] / 65535.0f, w1 = w[1][x] / 65535.0f, w2 = w[2][x] / 65535.0f;
-            const float b0 = q[0], b1 = q[1], b2 = q[2], b3 = q[3];
-            const float base = (((1 - w0) * b0 + w0 * b1) * (1 - w1) + w1 * b2) * (1 - w2) + w2 * b3;
-            const float m = ((1 - w1) * b1 + w1 * b2) * (1 - w2) + w2 * b3;
-            const float r = (1 - w2) * b2 + w2 * b3;
-            const uint16_t l =
-                EncodedLuminance(source_row, x - c->x + c->wanted.left, source.channels, eight, c->encode);
-            const float d1 = m - base, d2 = r - m, d3 = b3 - r, d4 = float(l) - b3;
-            q[LUM_PIXEL] = l;
-            q[LUM_BASE] = static_cast<uint16_t>(std::clamp(ImageProcess::RoundToInt(base), 0, 65535));
-            q[LUM_COARSE] = SignedSample(d1 + 0.75f * d2 + 0.5f * d3 + 0.25f * d4);
-            q[LUM_FINE] = SignedSample(0.25f * d2 + 0.5f * d3 + 0.75f * d4);
-        }
+        MixRow(reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y)), w, first, last,
+               SourceRow(*c, y), *c);
     }
     return true;
 }
 
-// A view of part of a large photo (a 1:1 tile) needs the luminance of a surrounding
-// many times its size for the largest blur. There the planes are made from a copy
-// reduced by this factor, which keeps the finest blur at least kFinestReducedRadius
-// pixels wide, and brought back to the tile's pixels for the mix. A whole image (or a
-// tile with little around it) is made at full size.
+// Blurs of a large rectangle are made from a copy reduced by this factor, which
+// keeps the finest blur at least kFinestReducedRadius pixels wide, and brought back
+// to full size row by row as the mix reads them: for a 1:1 tile of a large photo the
+// surrounding the largest blur needs is many times the tile, and for a whole photo
+// the full-size blurs cost the most of the stage.
 constexpr double kFinestReducedRadius = 4.0;
-constexpr int64_t kReduceFromArea = 4;  // the surrounding at least 4 times the tile
-
-int ReductionFactor(const IntRect& wanted, const IntRect& extent, double finest_radius) {
-    const int64_t tile = int64_t(wanted.right - wanted.left) * (wanted.bottom - wanted.top);
-    const int64_t around = int64_t(extent.right - extent.left) * (extent.bottom - extent.top);
-    if (around < kReduceFromArea * tile) return 1;
-    return std::max(1, static_cast<int>(finest_radius / kFinestReducedRadius));
-}
 
 double FinestRadius(int width, int height) { return LuminanceRadius(width, height) / 100.0; }
 
-// Bilinear samples of a reduced plane (1 or 4 channels of 16 bits) at the full-size
-// pixels of the tile: output pixel (x, y) is full-size pixel (x + x0, y + y0) of the
-// plane's unreduced extent, whose pixel centres the reduction placed at i x ratio +
-// (ratio - 1) / 2.
-struct UpsampleContext {
-    const CImageDataInfo* reduced;
+// Bilinear samples of the reduced planes at full-size pixels: pixel (x, y) of the
+// wanted rectangle is full-size pixel (x + x0, y + y0) of the planes' unreduced
+// extent, whose pixel centres the reduction placed at i x ratio + (ratio - 1) / 2.
+// Samples are rounded to 16 bits as a full-size plane holds them.
+void SamplePosition(double position, int size, int& i0, int& i1, float& t) {
+    const double p = std::clamp(position, 0.0, double(size - 1));
+    i0 = static_cast<int>(p);
+    i1 = std::min(i0 + 1, size - 1);
+    t = static_cast<float>(p - i0);
+}
+
+struct ReducedContext {
+    MixContext mix;                  // x = y = 0: the planes are the wanted rectangle
+    const CImageDataInfo* packed;    // reduced B0..B3
+    const CImageDataInfo* edges[3];  // reduced W0..W2, blurred
     int x0, y0;
-    double ratio_x, ratio_y;
+    double ratio_y;
+    std::vector<int> i0, i1;  // by column of the wanted rectangle
+    std::vector<float> t;
 };
 
-bool UpsampleRows(int, const IntRect* rect, int, int height, int channels, int, int stride, unsigned char* pixels,
-                  void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
-    const auto* c = static_cast<const UpsampleContext*>(user_data);
-    const CImageDataInfo& r = *c->reduced;
-    const auto at = [](double position, int size, int& i0, int& i1, float& t) {
-        const double p = std::clamp(position, 0.0, double(size - 1));
-        i0 = static_cast<int>(p);
-        i1 = std::min(i0 + 1, size - 1);
-        t = static_cast<float>(p - i0);
+inline __m128 FourSamples(const uint16_t* p) {
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()));
+}
+
+// A reduced plane's row taken across to the wanted columns (the bilinear sample's
+// first step), kept while the next output rows need it: each reduced row serves
+// several output rows.
+class AcrossRows {
+public:
+    AcrossRows(const CImageDataInfo& plane, const ReducedContext& c, int first, int last)
+        : plane_(plane), c_(c), first_(first), last_(last) {
+        for (Row& row : rows_) row.values.resize(size_t(last - first) * plane.channels);
+    }
+
+    // Row `index` across; the other row kept is `keep`.
+    const float* Get(int index, int keep) {
+        for (Row& row : rows_)
+            if (row.index == index) return row.values.data();
+        Row& row = rows_[0].index == keep ? rows_[1] : rows_[0];
+        row.index = index;
+        Fill(index, row.values.data());
+        return row.values.data();
+    }
+
+private:
+    struct Row {
+        int index = -1;
+        std::vector<float> values;
     };
+
+    void Fill(int index, float* out) const {
+        const auto* in =
+            reinterpret_cast<const uint16_t*>(RowAddress(plane_.GetPixels(), plane_.stride, plane_.height, index));
+        if (plane_.channels == 4) {
+            for (int x = first_; x < last_; ++x, out += 4) {
+                const __m128 a = FourSamples(in + c_.i0[x] * 4), b = FourSamples(in + c_.i1[x] * 4);
+                _mm_storeu_ps(out, _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(c_.t[x]), _mm_sub_ps(b, a))));
+            }
+            return;
+        }
+        for (int x = first_; x < last_; ++x) {
+            const float a = in[c_.i0[x]], b = in[c_.i1[x]];
+            *out++ = a + c_.t[x] * (b - a);
+        }
+    }
+
+    const CImageDataInfo& plane_;
+    const ReducedContext& c_;
+    const int first_, last_;
+    Row rows_[2];
+};
+
+// upper + ty (lower - upper), rounded to 16 bits: the bilinear sample's second step.
+void Down(const float* upper, const float* lower, float ty, int count, uint16_t* out) {
+    const __m128 vy = _mm_set1_ps(ty);
+    const __m128i bias = _mm_set1_epi32(32768);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m128i v[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128 u = _mm_loadu_ps(upper + i + 4 * h), l = _mm_loadu_ps(lower + i + 4 * h);
+            v[h] = _mm_sub_epi32(_mm_cvtps_epi32(_mm_add_ps(u, _mm_mul_ps(vy, _mm_sub_ps(l, u)))), bias);
+        }
+        // 0..65535 into 16 bits without SSE4.1's unsigned pack.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_xor_si128(_mm_packs_epi32(v[0], v[1]), _mm_set1_epi16(-32768)));
+    }
+    for (; i < count; ++i)
+        out[i] = static_cast<uint16_t>(ImageProcess::RoundToInt(upper[i] + ty * (lower[i] - upper[i])));
+}
+
+// The mix over the wanted rectangle, each row's blurs and edge weights sampled
+// from the reduced planes first.
+bool MixReducedRows(int, const IntRect* rect, int width, int height, int, int, int stride, unsigned char* pixels,
+                    void* user_data, const CSelectedRegion*, int, int, ProgressCallback) {
+    const auto* c = static_cast<const ReducedContext*>(user_data);
+    const int first = rect->left, count = rect->right - rect->left;
+    AcrossRows packed(*c->packed, *c, first, rect->right);
+    std::vector<AcrossRows> edges;
+    edges.reserve(3);
+    for (const CImageDataInfo* edge : c->edges) edges.emplace_back(*edge, *c, first, rect->right);
+    std::vector<uint16_t> weights(size_t(width) * 3);
+    const uint16_t* w[3] = {weights.data(), weights.data() + width, weights.data() + 2 * width};
     for (int y = rect->top; y < rect->bottom; ++y) {
-        uint16_t* out = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
         int y0, y1;
         float ty;
-        at((y + c->y0 + 0.5) / c->ratio_y - 0.5, r.height, y0, y1, ty);
-        const auto* top = reinterpret_cast<const uint16_t*>(RowAddress(r.GetPixels(), r.stride, r.height, y0));
-        const auto* bottom = reinterpret_cast<const uint16_t*>(RowAddress(r.GetPixels(), r.stride, r.height, y1));
-        for (int x = rect->left; x < rect->right; ++x) {
-            int x0, x1;
-            float tx;
-            at((x + c->x0 + 0.5) / c->ratio_x - 0.5, r.width, x0, x1, tx);
-            for (int k = 0; k < channels; ++k) {
-                const float a = top[x0 * channels + k] + tx * (top[x1 * channels + k] - top[x0 * channels + k]);
-                const float b =
-                    bottom[x0 * channels + k] + tx * (bottom[x1 * channels + k] - bottom[x0 * channels + k]);
-                out[int64_t(x) * channels + k] = static_cast<uint16_t>(ImageProcess::RoundToInt(a + ty * (b - a)));
-            }
-        }
+        SamplePosition((y + c->y0 + 0.5) / c->ratio_y - 0.5, c->packed->height, y0, y1, ty);
+        auto* p = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
+        Down(packed.Get(y0, y1), packed.Get(y1, y0), ty, count * 4, p + int64_t(first) * 4);
+        for (int k = 0; k < 3; ++k)
+            Down(edges[k].Get(y0, y1), edges[k].Get(y1, y0), ty, count, weights.data() + size_t(k) * width + first);
+        MixRow(p, w, first, rect->right, SourceRow(c->mix, y), c->mix);
     }
     return true;
 }
 
-// The tile's part of a reduced plane, at full size, in place of the plane.
-bool Upsample(CImageDataInfo& plane, const IntRect& wanted, const IntRect& extent) {
+// The reduced planes' mix into a new image of the wanted rectangle, in place of packed.
+bool MixReduced(CImageDataInfo& packed, const CImageDataInfo (&edges)[3], const MixContext& mix,
+                const IntRect& extent) {
+    const IntRect& wanted = mix.wanted;
+    const int width = wanted.right - wanted.left, height = wanted.bottom - wanted.top;
+    ReducedContext c{mix, &packed, {&edges[0], &edges[1], &edges[2]}, wanted.left - extent.left,
+                     wanted.top - extent.top, double(extent.bottom - extent.top) / packed.height, {}, {}, {}};
+    c.mix.x = c.mix.y = 0;
+    const double ratio_x = double(extent.right - extent.left) / packed.width;
+    c.i0.resize(width), c.i1.resize(width), c.t.resize(width);
+    for (int x = 0; x < width; ++x)
+        SamplePosition((x + c.x0 + 0.5) / ratio_x - 0.5, packed.width, c.i0[x], c.i1[x], c.t[x]);
     CImageDataInfo full;
-    UpsampleContext c{&plane, wanted.left - extent.left, wanted.top - extent.top,
-                      double(extent.right - extent.left) / plane.width,
-                      double(extent.bottom - extent.top) / plane.height};
-    if (!full.Create(wanted.right - wanted.left, wanted.bottom - wanted.top, plane.channels, 2) ||
-        !ImageProcess::ParallelRows(UpsampleRows, true, full, &c, nullptr, nullptr))
+    if (!full.Create(width, height, 4, 2) ||
+        !ImageProcess::ParallelRows(MixReducedRows, true, full, &c, nullptr, nullptr))
         return false;
-    plane.Swap(full);
+    packed.Swap(full);
     return true;
+}
+
+// Gaussian blurs of separate targets at once, each on its own thread with the
+// caller's priority: every blur of a reduced plane is short, and one after the
+// other each one's start and end would leave band threads waiting.
+struct BlurJob {
+    const CImageDataInfo* source;
+    CImageDataInfo* target;
+    double radius;
+};
+
+bool BlurAtOnce(const BlurJob* jobs, int count) {
+    std::vector<char> done(size_t(count), 0);
+    const auto run = [&](int k) {
+        done[k] = ImageProcess::GaussianBlur(*jobs[k].source, *jobs[k].target, 0, 0, jobs[k].radius, nullptr);
+    };
+    const int priority = platform::GetThreadPriorityLevel();
+    std::vector<std::thread> threads;
+    try {
+        for (int k = 1; k < count; ++k)
+            threads.emplace_back([&, k] {
+                platform::SetThreadPriorityLevel(priority);
+                run(k);
+            });
+    } catch (const std::system_error&) {
+        // No thread to be had: the rest one after the other.
+        for (int k = int(threads.size()) + 1; k < count; ++k) run(k);
+    }
+    run(0);
+    for (std::thread& t : threads) t.join();
+    return std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
 }
 
 }  // namespace
@@ -285,7 +405,7 @@ bool Upsample(CImageDataInfo& plane, const IntRect& wanted, const IntRect& exten
 int LuminanceReduction(int width, int height, const IntRect* rect) {
     IntRect wanted, extent;
     if (width <= 0 || height <= 0 || !ExtentOf(width, height, rect, wanted, extent)) return 1;
-    return ReductionFactor(wanted, extent, FinestRadius(width, height));
+    return std::max(1, static_cast<int>(FinestRadius(width, height) / kFinestReducedRadius));
 }
 
 bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& source, const IntRect* rect,
@@ -314,24 +434,38 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     CImageDataInfo packed, blurs[4];
     {
         CImageDataInfo plane;
-        if (!plane.Create(full_width, full_height, 1, 2) ||
-            !ImageProcess::ParallelRowsPair(ImageProcess::LuminancePlaneRows, true, plane, source,
-                                            extent.left, extent.top, nullptr, nullptr, 0, 0, nullptr))
+        // Where the factor divides the extent, the reduced plane comes straight from
+        // the source, without the full-size plane.
+        const bool whole_boxes = factor > 1 && full_width % factor == 0 && full_height % factor == 0;
+        if (whole_boxes) {
+            int f = factor;
+            if (!plane.Create(width, height, 1, 2) ||
+                !ImageProcess::ParallelRowsPair(ImageProcess::ReducedLuminancePlaneRows, true, plane, source,
+                                                extent.left, extent.top, &f, nullptr, 0, 0, nullptr))
+                return false;
+        } else if (!plane.Create(full_width, full_height, 1, 2) ||
+                   !ImageProcess::ParallelRowsPair(ImageProcess::LuminancePlaneRows, true, plane, source,
+                                                   extent.left, extent.top, nullptr, nullptr, 0, 0, nullptr)) {
             return false;
-        if (factor > 1) {
+        }
+        if (factor > 1 && !whole_boxes) {
             CImageDataInfo reduced;
             if (!ImageProcess::ResizeImage(plane, reduced, width, height, ImageProcess::RESIZE_BOX, nullptr))
                 return false;
             plane.Swap(reduced);
         }
         report(1);
-        // The last blur is made in place, in the plane's own pages.
-        for (int k = 0; k < 4; ++k) {
-            if ((k < 3 && !blurs[k].Create(width, height, 1, 2)) ||
-                !ImageProcess::GaussianBlur(plane, k < 3 ? blurs[k] : plane, 0, 0, radii[k], nullptr))
-                return false;
-            report(2 + k);
+        // The last blur is made in place, in the plane's own pages, once the others
+        // have read it.
+        BlurJob jobs[3];
+        for (int k = 0; k < 3; ++k) {
+            if (!blurs[k].Create(width, height, 1, 2)) return false;
+            jobs[k] = {&plane, &blurs[k], radii[k]};
         }
+        if (!BlurAtOnce(jobs, 3)) return false;
+        for (int step = 2; step <= 4; ++step) report(step);
+        if (!ImageProcess::GaussianBlur(plane, plane, 0, 0, radii[3], nullptr)) return false;
+        report(5);
         blurs[3].Swap(plane);
     }
     PackContext pack{blurs};
@@ -344,28 +478,26 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     report(6);
     // Each edge plane blurred (in place) at its own scale; the mix reads the
     // requested rectangle of it.
-    for (int k = 0; k < 3; ++k) {
-        if (!ImageProcess::GaussianBlur(edges[k], edges[k], 0, 0, radii[k], nullptr)) return false;
-        report(7 + k);
-    }
-    // From a reduced copy: the tile's blurs and edge weights back at full size, where
-    // the mix reads each pixel's own luminance.
-    IntRect planes = extent;
-    if (factor > 1) {
-        if (!Upsample(packed, wanted, extent)) return false;
-        for (CImageDataInfo& edge : edges)
-            if (!Upsample(edge, wanted, extent)) return false;
-        planes = wanted;
-    }
+    const BlurJob edge_jobs[3] = {{&edges[0], &edges[0], radii[0]}, {&edges[1], &edges[1], radii[1]},
+                                  {&edges[2], &edges[2], radii[2]}};
+    if (!BlurAtOnce(edge_jobs, 3)) return false;
+    for (int step = 7; step <= 9; ++step) report(step);
     const ImageProcess::DataTables* data = ImageProcess::GetDataTables();
     MixContext mix{&source,
                    data ? data->Get<uint16_t>(ImageProcess::DATA_SLOT_LUMINANCE_ENCODE) : nullptr,
                    wanted,
-                   wanted.left - planes.left,
-                   wanted.top - planes.top,
+                   wanted.left - extent.left,
+                   wanted.top - extent.top,
                    {&edges[0], &edges[1], &edges[2]}};
-    if (!mix.encode || !ImageProcess::ParallelRows(MixRows, true, packed, &mix, nullptr, nullptr))
+    if (!mix.encode) return false;
+    // From a reduced copy, the mix brings the blurs and edge weights back to full
+    // size, where it reads each pixel's own luminance.
+    if (factor > 1) {
+        if (!MixReduced(packed, edges, mix, extent)) return false;
+        mix.x = mix.y = 0;
+    } else if (!ImageProcess::ParallelRows(MixRows, true, packed, &mix, nullptr, nullptr)) {
         return false;
+    }
     for (CImageDataInfo& edge : edges) edge.Empty();
     const int out_width = wanted.right - wanted.left, out_height = wanted.bottom - wanted.top;
     if (out_width == packed.width && out_height == packed.height && output.storage == packed.storage) {

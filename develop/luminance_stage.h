@@ -17,11 +17,10 @@ enum : int {
 };
 
 // Builds the luminance image of `rect` of the source (null: the whole source;
-// it is clipped to the source) into `output`, 4 channels of 16 bits. A rectangle
-// with a surrounding at least four times its size (a tile of a large photo) has
-// its blurs made from a reduced copy of that surrounding, the finest blur kept at
+// it is clipped to the source) into `output`, 4 channels of 16 bits. A large photo
+// (or a tile of it) has its blurs made from a reduced copy, the finest blur kept at
 // least 4 pixels wide there, and brought back to full size: the same look within
-// a few levels, at a fraction of the memory. The
+// a few levels, at a fraction of the time and memory. The
 // source has 3 or 4 channels of 8 or 16 bits (8-bit read widened). Progress is
 // reported as (n, 11) after each step, n = 1..9. False for an invalid source,
 // an empty rectangle or a failed blur or allocation.

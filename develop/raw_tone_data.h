@@ -136,7 +136,12 @@ void ToneMapPixel(const uint16_t in[3], uint16_t out[3], const TONE_LUT_PAIR& ta
 // 1-channel target, no user data: the encoded luminance (data table 3) of every
 // pixel.
 using RowBandPairFunction = std::remove_pointer_t<RowBandPairCallback>;
-RowBandPairFunction PreToneRows, ApplyToneLutRows, LuminancePlaneRows;
+// ReducedLuminancePlaneRows: the same plane reduced by a whole factor (user data:
+// the int factor) straight from the source: target pixel (x, y) is the box average
+// of source pixels (f x + source_x + i, f y + source_y + j), 0 <= i, j < f, with
+// the roundings of ResizeImage's box shrink (across first, then down), which that
+// shrink of the full plane gives where f divides both sides.
+RowBandPairFunction PreToneRows, ApplyToneLutRows, LuminancePlaneRows, ReducedLuminancePlaneRows;
 
 // The encoded luminance of pixel x of a row of B, G, R(, A) samples, 16-bit or
 // 8-bit (`eight`; read widened x 257): `encode` (data table 3) at the ROMM

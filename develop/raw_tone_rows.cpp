@@ -1,12 +1,13 @@
 // Row operations of the raw tone state: the pre-tone that makes the linear
 // working image, display copies through the filmic curve, the luminance plane;
 // and the scalar reference of the display tone map.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
-#include <memory>
-#include <new>
+#include <vector>
 
 #include "develop/raw_tone_data.h"
 #include "develop/raw_tone_kernels.h"
@@ -290,6 +291,43 @@ bool LuminancePlaneRows(int, const IntRect* rect, int, int height, int channels,
         uint16_t* target = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y));
         for (int x = rect->left; x < rect->right; ++x)
             target[x] = EncodedLuminance(row, x + source_x, source_channels, eight, encode);
+        if (progress) progress(y - rect->top + 1, rows);
+    }
+    return true;
+}
+
+bool ReducedLuminancePlaneRows(int, const IntRect* rect, int, int height, int channels, int, int stride,
+                               unsigned char* pixels, int, int source_height, int source_channels,
+                               int source_bytes_per_pixel, int source_stride, const unsigned char* source_pixels,
+                               int source_x, int source_y, void* user_data, const CSelectedRegion*, int, int,
+                               ProgressCallback progress) {
+    const DataTables* data = GetDataTables();
+    const uint16_t* encode = data ? data->Get<uint16_t>(DATA_SLOT_LUMINANCE_ENCODE) : nullptr;
+    const int factor = user_data ? *static_cast<const int*>(user_data) : 0;
+    if (!encode || channels != 1 || source_channels < 3 || factor < 1) return false;
+    const bool eight = source_bytes_per_pixel == source_channels;
+    // ResizeImage's box average of `factor` samples: the float product rounded to
+    // nearest, ties to even.
+    const float reciprocal = 1.0f / static_cast<float>(factor);
+    const auto average = [reciprocal](int64_t sum) {
+        return static_cast<uint16_t>(std::min<int64_t>(_mm_cvtss_si64(_mm_set_ss(float(sum) * reciprocal)), 65535));
+    };
+    const int width = rect->right - rect->left, rows = rect->bottom - rect->top;
+    std::vector<int64_t> down(static_cast<size_t>(width), 0);
+    for (int y = rect->top; y < rect->bottom; ++y) {
+        std::fill(down.begin(), down.end(), 0);
+        for (int k = 0; k < factor; ++k) {
+            const unsigned char* row =
+                RowAddress(source_pixels, source_stride, source_height, y * factor + k + source_y);
+            for (int i = 0; i < width; ++i) {
+                const int x = (rect->left + i) * factor + source_x;
+                int64_t across = 0;
+                for (int j = 0; j < factor; ++j) across += EncodedLuminance(row, x + j, source_channels, eight, encode);
+                down[i] += average(across);
+            }
+        }
+        uint16_t* target = reinterpret_cast<uint16_t*>(RowAddress(pixels, stride, height, y)) + rect->left;
+        for (int i = 0; i < width; ++i) target[i] = average(down[i]);
         if (progress) progress(y - rect->top + 1, rows);
     }
     return true;

@@ -16,6 +16,7 @@
 #include "imageprocess/cpu_features.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/data_tables.h"
+#include "imageprocess/resize.h"
 #include "platform/thread/system_info.h"
 #include "tests/support/instruction_sets.h"
 
@@ -558,6 +559,40 @@ TEST(LuminancePlane, EncodedRommLuminance) {
                            (6u * 65535 + 32768) >> 16};
     for (int x = 0; x < 5; ++x) EXPECT_EQ(Pixel16(plane, x, 0)[0], encode[y[x]]) << x;
     EXPECT_EQ(Pixel16(plane, 1, 0)[0], 65535) << "white stays within the table (no 32-bit wrap)";
+}
+
+// The reduced plane straight from the source equals the full plane shrunk by
+// ResizeImage's box, bit for bit, for factors 2 to 4, 8- and 16-bit sources with 3
+// and 4 channels, and an offset into the source.
+TEST(LuminancePlane, ReducedStraightFromTheSourceAsTheBoxShrinkGivesIt) {
+    const struct {
+        int factor, channels, bytes;
+    } cases[] = {{2, 3, 2}, {3, 4, 2}, {4, 3, 1}, {2, 4, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "factor " << c.factor << ", " << c.channels << " x " << c.bytes);
+        const int w = 60 * c.factor, h = 36 * c.factor, ox = 5, oy = 3;
+        CImageDataInfo source(w + ox + 7, h + oy + 2, c.channels, c.bytes, IMAGE_STORAGE_BUFFER);
+        uint32_t seed = 12345;
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < source.width * c.channels; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                // Gradients with noise: every rounding of the averages is met.
+                const int v = (x * 251 + y * 397 + int(seed >> 20)) % 65536;
+                if (c.bytes == 2) reinterpret_cast<uint16_t*>(source.GetPixelPtr(0, y))[x] = uint16_t(v);
+                else source.GetPixelPtr(0, y)[x] = uint8_t(v >> 8);
+            }
+        CImageDataInfo plane(w, h, 1, 2, IMAGE_STORAGE_BUFFER), expected, reduced(w / c.factor, h / c.factor, 1, 2,
+                                                                                  IMAGE_STORAGE_BUFFER);
+        ASSERT_TRUE(ParallelRowsPair(LuminancePlaneRows, true, plane, source, ox, oy, nullptr, nullptr, 0, 0, nullptr));
+        ASSERT_TRUE(ResizeImage(plane, expected, w / c.factor, h / c.factor, RESIZE_BOX, nullptr));
+        int factor = c.factor;
+        ASSERT_TRUE(ParallelRowsPair(ReducedLuminancePlaneRows, true, reduced, source, ox, oy, &factor, nullptr, 0, 0,
+                                     nullptr));
+        int differing = 0;
+        for (int y = 0; y < reduced.height; ++y)
+            for (int x = 0; x < reduced.width; ++x) differing += Pixel16(reduced, x, y)[0] != Pixel16(expected, x, y)[0];
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace

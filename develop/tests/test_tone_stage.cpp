@@ -115,19 +115,22 @@ TEST(MultiScaleLuminance, RectangleOfTheSourceAndSmallSources) {
     EXPECT_FALSE(ComputeMultiScaleLuminance(part, grey, nullptr, nullptr));
 }
 
-// A tile of a large photo (a 1:1 view) takes its blurs from a reduced copy: the factor
-// chosen, and the look within the stated tolerance of the full-size blurs, at the
-// coarsest reduction the choice makes (finest blur 4 pixels wide there): the pixel's own
-// luminance exact, the local base and the detail bands within 1 % of the range; the tone
-// stage's output with shadows, highlights, clarity and texture at their extremes within
-// 1 % of the range (2.5 levels of 8 bits) for all but 0.5 % of the samples, within 4 %
-// at worst (beside hard edges) and 0.2 % (half a level of 8 bits) on average.
-TEST(MultiScaleLuminance, ATileOfALargePhotoFromAReducedCopy) {
+// A large photo's blurs come from a reduced copy, for a tile of it (a 1:1 view) as for
+// the whole photo (a save): the factor chosen, and the look within the stated tolerance
+// of the full-size blurs, at the coarsest reduction the choice makes (finest blur 4
+// pixels wide there): the pixel's own luminance exact, the local base and the detail
+// bands within 1 % of the range; the tone stage's output with shadows, highlights,
+// clarity and texture at their extremes within 1 % of the range (2.5 levels of 8 bits)
+// for all but 0.5 % of the samples, within 6.5 % at worst (beside the hard edge of a
+// bright sky and dark hills) and 0.2 % (half a level of 8 bits) on average.
+TEST(MultiScaleLuminance, ALargePhotoFromAReducedCopy) {
     const IntRect view{5000, 3500, 6000, 4300};
     EXPECT_EQ(LuminanceReduction(12288, 8192, &view), 4) << "1:1 of 100 MP";
-    EXPECT_EQ(LuminanceReduction(12288, 8192, nullptr), 1) << "the whole photo";
+    EXPECT_EQ(LuminanceReduction(12288, 8192, nullptr), 4) << "the whole photo";
     EXPECT_EQ(LuminanceReduction(6000, 4000, &view), 2);
+    EXPECT_EQ(LuminanceReduction(6000, 4000, nullptr), 2);
     EXPECT_EQ(LuminanceReduction(3000, 2000, &view), 1) << "finest blur too narrow to reduce";
+    EXPECT_EQ(LuminanceReduction(3000, 2000, nullptr), 1);
 
     // Sky, a horizon, dark hills with texture and a bright building with sharp edges.
     const int w = 4000, h = 4000;
@@ -145,56 +148,66 @@ TEST(MultiScaleLuminance, ATileOfALargePhotoFromAReducedCopy) {
             if (x > 1900 && x < 2500 && y > 1400 && y < 2600) v[0] = v[1] = v[2] = 60000 - ((x / 40 + y / 40) % 2) * 25000;
             for (int c = 0; c < 3; ++c) Pixel16(source, x, y)[2 - c] = uint16_t(v[c]);
         }
-    const IntRect tile{1500, 1600, 2500, 2400};
-    CImageDataInfo full;
-    ASSERT_TRUE(ComputeMultiScaleLuminance(full, source, &tile, nullptr, 1));
     REGION_PARAMS record;
     record.invert = 1;
     record.shadows = 1.0f, record.highlights = -1.0f, record.clarity = 1.0f, record.texture = 1.0f;
-    const auto tone = [&](const CImageDataInfo& lum, CImageDataInfo& out) {
-        DEVELOP_PARAMS params;
-        NormalizeDevelopParams16(&params);
-        TONE_STAGE_CONTEXT context{&params, &record, 1, &lum};
-        return out.Create(tile.right - tile.left, tile.bottom - tile.top, 3, 2) &&
-               ParallelRowsPair(ToneRows16, true, out, source, tile.left, tile.top, &context, nullptr, 0, 0, nullptr);
-    };
-    CImageDataInfo toned_full;
-    ASSERT_TRUE(tone(full, toned_full));
-    const int factor = LuminanceReduction(w, h, &tile);
-    ASSERT_EQ(factor, 2) << "the finest blur 8 pixels wide: halved";
-    CImageDataInfo reduced, toned;
-    ASSERT_TRUE(ComputeMultiScaleLuminance(reduced, source, &tile, nullptr, factor));
-    ASSERT_EQ(reduced.width, full.width);
-    ASSERT_EQ(reduced.height, full.height);
-    int worst[4] = {};
-    for (int y = 0; y < full.height; ++y)
-        for (int x = 0; x < full.width; ++x)
-            for (int c = 0; c < 4; ++c) {
-                const int a = Pixel16(full, x, y)[c], b = Pixel16(reduced, x, y)[c];
-                const int d = c < LUM_COARSE ? std::abs(a - b) : std::abs(int16_t(a) - int16_t(b));
-                worst[c] = std::max(worst[c], d);
-            }
-    EXPECT_EQ(worst[LUM_PIXEL], 0);
-    for (int c : {LUM_BASE, LUM_COARSE, LUM_FINE}) EXPECT_LE(worst[c], 655) << c;
-    ASSERT_TRUE(tone(reduced, toned));
-    int most = 0, beyond = 0;
-    double sum = 0;
-    for (int y = 0; y < toned.height; ++y)
-        for (int x = 0; x < toned.width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const int d = std::abs(Pixel16(toned, x, y)[c] - Pixel16(toned_full, x, y)[c]);
-                most = std::max(most, d);
-                beyond += d > 655;
-                sum += d;
-            }
-    const double samples = 3.0 * toned.width * toned.height;
-    EXPECT_LE(beyond, samples * 0.005) << "the toned tile, samples more than 1 % apart";
-    EXPECT_LE(most, 2621) << "the toned tile, worst sample";
-    EXPECT_LE(sum / samples, 131.0) << "the toned tile, mean";
-    std::printf("reduced by %d: base %d coarse %d fine %d; toned: worst %d, %.3f %% beyond 1 %%, mean %.1f "
-                "(of 65535)\n",
-                factor, worst[LUM_BASE], worst[LUM_COARSE], worst[LUM_FINE], most, 100.0 * beyond / samples,
-                sum / samples);
+    const IntRect tile{1500, 1600, 2500, 2400}, whole{0, 0, w, h};
+    const struct {
+        const char* name;
+        const IntRect* rect;
+        IntRect area;
+    } cases[] = {{"a tile", &tile, tile}, {"the whole photo", nullptr, whole}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const IntRect& area = row.area;
+        const auto tone = [&](const CImageDataInfo& lum, CImageDataInfo& out) {
+            DEVELOP_PARAMS params;
+            NormalizeDevelopParams16(&params);
+            TONE_STAGE_CONTEXT context{&params, &record, 1, &lum};
+            return out.Create(area.right - area.left, area.bottom - area.top, 3, 2) &&
+                   ParallelRowsPair(ToneRows16, true, out, source, area.left, area.top, &context, nullptr, 0, 0,
+                                    nullptr);
+        };
+        CImageDataInfo full, toned_full;
+        ASSERT_TRUE(ComputeMultiScaleLuminance(full, source, row.rect, nullptr, 1));
+        ASSERT_TRUE(tone(full, toned_full));
+        const int factor = LuminanceReduction(w, h, row.rect);
+        ASSERT_EQ(factor, 2) << "the finest blur 8 pixels wide: halved";
+        CImageDataInfo reduced, toned;
+        ASSERT_TRUE(ComputeMultiScaleLuminance(reduced, source, row.rect, nullptr));
+        ASSERT_EQ(reduced.width, full.width);
+        ASSERT_EQ(reduced.height, full.height);
+        int worst[4] = {};
+        for (int y = 0; y < full.height; ++y)
+            for (int x = 0; x < full.width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const int a = Pixel16(full, x, y)[c], b = Pixel16(reduced, x, y)[c];
+                    const int d = c < LUM_COARSE ? std::abs(a - b) : std::abs(int16_t(a) - int16_t(b));
+                    worst[c] = std::max(worst[c], d);
+                }
+        EXPECT_EQ(worst[LUM_PIXEL], 0);
+        for (int c : {LUM_BASE, LUM_COARSE, LUM_FINE}) EXPECT_LE(worst[c], 655) << c;
+        ASSERT_TRUE(tone(reduced, toned));
+        int most = 0;
+        int64_t beyond = 0;
+        double sum = 0;
+        for (int y = 0; y < toned.height; ++y)
+            for (int x = 0; x < toned.width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int d = std::abs(Pixel16(toned, x, y)[c] - Pixel16(toned_full, x, y)[c]);
+                    most = std::max(most, d);
+                    beyond += d > 655;
+                    sum += d;
+                }
+        const double samples = 3.0 * toned.width * toned.height;
+        EXPECT_LE(beyond, samples * 0.005) << "samples more than 1 % apart";
+        EXPECT_LE(most, 4260) << "worst sample";
+        EXPECT_LE(sum / samples, 131.0) << "mean";
+        std::printf("%s reduced by %d: base %d coarse %d fine %d; toned: worst %d, %.3f %% beyond 1 %%, mean %.1f "
+                    "(of 65535)\n",
+                    row.name, factor, worst[LUM_BASE], worst[LUM_COARSE], worst[LUM_FINE], most,
+                    100.0 * beyond / samples, sum / samples);
+    }
 }
 
 // The stage worked out the plain way: the encoded luminance plane, its four

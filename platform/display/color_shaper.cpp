@@ -253,6 +253,20 @@ void ColorShaper::Transform8To16(const uint8_t* source, uint16_t* destination, i
            &ColorShaper::Transform8To16Scalar, source, destination, count, channels);
 }
 
+void ColorShaper::Transform16To8(const uint16_t* source, uint8_t* destination, int count, int channels) const {
+    int done = HasAvx2() ? Transform16To8Avx2(source, destination, count, channels) : 0;
+    // The rest through Transform16, a few pixels at a time.
+    constexpr int kChunk = 256;
+    uint16_t levels[kChunk * 4];
+    while (done < count) {
+        const int n = std::min(kChunk, count - done);
+        Transform16(source + size_t(done) * channels, levels, n, channels);
+        uint8_t* out = destination + size_t(done) * channels;
+        for (int i = 0; i < n * channels; ++i) out[i] = static_cast<uint8_t>(levels[i] >> 8);
+        done += n;
+    }
+}
+
 int ColorShaper::Transform8Sse2(const uint8_t* source, uint8_t* destination, int count,
                                 int channels) const {
     return channels == 4 ? Sse2Pixels<4>(source, destination, count) : Sse2Pixels<3>(source, destination, count);

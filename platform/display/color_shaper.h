@@ -30,6 +30,9 @@ public:
     // 8-bit samples to 16-bit ones: the bits Transform16 gives for the
     // samples widened (x 257), without the widened copy.
     void Transform8To16(const uint8_t* source, uint16_t* destination, int count, int channels) const;
+    // 16-bit samples to the top eight bits of Transform16's (a fourth sample's
+    // too), as its 16-bit row cut to 8 bits gives them, without that row.
+    void Transform16To8(const uint16_t* source, uint8_t* destination, int count, int channels) const;
     // The transforms one pixel at a time: the references of the SSE2 paths,
     // which take whole groups of four pixels, and of the AVX2 paths (only on
     // processors with AVX2), which take groups of eight; both return how many
@@ -43,6 +46,7 @@ public:
     int Transform8Avx2(const uint8_t* source, uint8_t* destination, int count, int channels) const;
     int Transform16Avx2(const uint16_t* source, uint16_t* destination, int count, int channels) const;
     int Transform8To16Avx2(const uint8_t* source, uint16_t* destination, int count, int channels) const;
+    int Transform16To8Avx2(const uint16_t* source, uint8_t* destination, int count, int channels) const;
     // R, G, B floats (encoded 0..1; `step` floats per pixel, the rest of a
     // pixel is kept) to destination-encoded floats 0..1.
     void TransformFloat(const float* source, float* destination, int count, int step) const;

@@ -115,10 +115,12 @@ inline __m256 Products(const float*, const float* decode, __m256 column, uint16_
 // Eight pixels at a time: each pixel's matrix products summed in the scalar
 // path's order (pixels j and j + 4 in one register), turned to one register
 // per channel, then the encode table.
-template <int Channels, typename S, typename D>
+// kTop8: 16-bit levels cut to their top eight bits, stored as 8-bit samples.
+template <int Channels, bool kTop8 = false, typename S, typename D>
 int Pixels(const float* const* weighted, const float* const* decode, const float (&columns)[3][4],
            const float* const* encode, const S* source, D* destination, int count) {
-    const __m256 one = _mm256_set1_ps(1.0f), full = _mm256_set1_ps(sizeof(D) == 2 ? 65535.0f : 255.0f);
+    const __m256 one = _mm256_set1_ps(1.0f),
+                 full = _mm256_set1_ps(sizeof(D) == 2 || kTop8 ? 65535.0f : 255.0f);
     const __m256 smallest =
         _mm256_castsi256_ps(_mm256_set1_epi32(int(ColorShaper::kLowBits << ColorShaper::kMantissaShift)));
     const __m256i low_bits = _mm256_set1_epi32(int(ColorShaper::kLowBits));
@@ -148,6 +150,7 @@ int Pixels(const float* const* weighted, const float* const* decode, const float
         __m256i alpha = Channels == 4 ? Alpha(p) : _mm256_setzero_si256();
         // 8-bit alpha into 16 bits as the colour samples are widened (x 257).
         if (sizeof(D) > sizeof(S)) alpha = _mm256_or_si256(_mm256_slli_epi32(alpha, 8), alpha);
+        if (kTop8) alpha = _mm256_srli_epi32(alpha, 8);
         const __m256 linear[3] = {r, g, b};
         __m256i level[3];
 #pragma GCC unroll 3
@@ -157,6 +160,7 @@ int Pixels(const float* const* weighted, const float* const* decode, const float
             const __m256i index = _mm256_sub_epi32(_mm256_srli_epi32(bits, ColorShaper::kMantissaShift), low_bits);
             const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(bits, mantissa)), fraction_scale);
             level[k] = _mm256_cvtps_epi32(_mm256_mul_ps(Interpolate(encode[k], index, f), full));
+            if (kTop8) level[k] = _mm256_srli_epi32(level[k], 8);
         }
         Store<Channels>(destination + Channels * i, Lanes{level[2], level[1], level[0], alpha});
     }
@@ -206,6 +210,11 @@ int ColorShaper::TransformFloatAvx2(const float* source, float* destination, int
 int ColorShaper::Transform8Avx2(const uint8_t* source, uint8_t* destination, int count, int channels) const {
     return channels == 4 ? Pixels<4>(weighted8_, decode8_, columns_, encode_, source, destination, count)
                          : Pixels<3>(weighted8_, decode8_, columns_, encode_, source, destination, count);
+}
+
+int ColorShaper::Transform16To8Avx2(const uint16_t* source, uint8_t* destination, int count, int channels) const {
+    return channels == 4 ? Pixels<4, true>(weighted8_, decode16_, columns_, encode_, source, destination, count)
+                         : Pixels<3, true>(weighted8_, decode16_, columns_, encode_, source, destination, count);
 }
 
 int ColorShaper::Transform16Avx2(const uint16_t* source, uint16_t* destination, int count, int channels) const {

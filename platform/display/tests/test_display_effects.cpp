@@ -121,10 +121,12 @@ TEST(ColorShaper, IntegerWidePathsGiveTheScalarBits) {
         int (ColorShaper::*eight)(const uint8_t*, uint8_t*, int, int) const;
         int (ColorShaper::*sixteen)(const uint16_t*, uint16_t*, int, int) const;
         int (ColorShaper::*widening)(const uint8_t*, uint16_t*, int, int) const;
+        int (ColorShaper::*narrowing)(const uint16_t*, uint8_t*, int, int) const;  // null: none of its own
     } paths[] = {{"SSE2", true, 4, &ColorShaper::Transform8Sse2, &ColorShaper::Transform16Sse2,
-                  &ColorShaper::Transform8To16Sse2},
+                  &ColorShaper::Transform8To16Sse2, nullptr},
                  {"AVX2", test_support::InstructionSetPresent(__builtin_cpu_supports("avx2"), "avx2"), 8,
-                  &ColorShaper::Transform8Avx2, &ColorShaper::Transform16Avx2, &ColorShaper::Transform8To16Avx2}};
+                  &ColorShaper::Transform8Avx2, &ColorShaper::Transform16Avx2, &ColorShaper::Transform8To16Avx2,
+                  &ColorShaper::Transform16To8Avx2}};
     struct Pair {
         const char* what;
         cmsHPROFILE from, to;
@@ -204,6 +206,13 @@ TEST(ColorShaper, IntegerWidePathsGiveTheScalarBits) {
                 EXPECT_TRUE(std::equal(in_place16.begin() + size_t(done16) * channels, in_place16.end(),
                                        in16.begin() + size_t(done16) * channels))
                     << what << ", 16 bits, nothing written past the groups";
+                if (path.narrowing) {
+                    // 16 to 8 bits: the 16-bit levels (alpha too) cut to their top eight bits.
+                    std::vector<uint8_t> out8(in16.size()), top8(in16.size());
+                    for (size_t k = 0; k < top8.size(); ++k) top8[k] = uint8_t(scalar_out[k] >> 8);
+                    EXPECT_EQ(((*shaper).*path.narrowing)(in16.data(), out8.data(), kLevels, channels), kLevels);
+                    EXPECT_TRUE(out8 == top8) << what << ", 16 to 8 bits";
+                }
             }
         }
     }
@@ -240,6 +249,10 @@ TEST(ColorShaper, RunsOfAnyLengthGiveTheScalarBits) {
             shaper->Transform16(in_place16.data(), in_place16.data(), count, channels);
             EXPECT_TRUE(std::equal(in_place16.begin(), in_place16.end(), scalar16.begin())) << what << ", 16 bits in place";
             EXPECT_EQ(direct16, scalar16) << what << ", 8 to 16 bits";
+            std::vector<uint8_t> narrowed(in.size(), 0xAB), top8(in.size(), 0xAB);
+            for (int k = 0; k < count * channels; ++k) top8[k] = uint8_t(scalar16[k] >> 8);
+            shaper->Transform16To8(widened.data(), narrowed.data(), count, channels);
+            EXPECT_EQ(narrowed, top8) << what << ", 16 to 8 bits";
         }
     }
 }
