@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "develop/raw_tone_data.h"
@@ -19,7 +17,6 @@
 #include "imageprocess/data_tables.h"
 #include "imageprocess/resize.h"
 #include "imageprocess/row_executor.h"
-#include "platform/thread/system_info.h"
 
 double LuminanceRadius(int width, int height) { return std::max(1.0, 0.2 * std::min(width, height)); }
 
@@ -369,37 +366,6 @@ bool MixReduced(CImageDataInfo& packed, const CImageDataInfo (&edges)[3], const 
     return true;
 }
 
-// Gaussian blurs of separate targets at once, each on its own thread with the
-// caller's priority: every blur of a reduced plane is short, and one after the
-// other each one's start and end would leave band threads waiting.
-struct BlurJob {
-    const CImageDataInfo* source;
-    CImageDataInfo* target;
-    double radius;
-};
-
-bool BlurAtOnce(const BlurJob* jobs, int count) {
-    std::vector<char> done(size_t(count), 0);
-    const auto run = [&](int k) {
-        done[k] = ImageProcess::GaussianBlur(*jobs[k].source, *jobs[k].target, 0, 0, jobs[k].radius, nullptr);
-    };
-    const int priority = platform::GetThreadPriorityLevel();
-    std::vector<std::thread> threads;
-    try {
-        for (int k = 1; k < count; ++k)
-            threads.emplace_back([&, k] {
-                platform::SetThreadPriorityLevel(priority);
-                run(k);
-            });
-    } catch (const std::system_error&) {
-        // No thread to be had: the rest one after the other.
-        for (int k = int(threads.size()) + 1; k < count; ++k) run(k);
-    }
-    run(0);
-    for (std::thread& t : threads) t.join();
-    return std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
-}
-
 }  // namespace
 
 int LuminanceReduction(int width, int height, const IntRect* rect) {
@@ -455,14 +421,14 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
             plane.Swap(reduced);
         }
         report(1);
-        // The last blur is made in place, in the plane's own pages, once the others
-        // have read it.
-        BlurJob jobs[3];
+        // Each blur of a reduced plane is short: the first three go together. The
+        // last is made in place, in the plane's own pages, once they have read it.
+        ImageProcess::GaussianJob jobs[3];
         for (int k = 0; k < 3; ++k) {
             if (!blurs[k].Create(width, height, 1, 2)) return false;
             jobs[k] = {&plane, &blurs[k], radii[k]};
         }
-        if (!BlurAtOnce(jobs, 3)) return false;
+        if (!ImageProcess::GaussianBlurEach(jobs, 3)) return false;
         for (int step = 2; step <= 4; ++step) report(step);
         if (!ImageProcess::GaussianBlur(plane, plane, 0, 0, radii[3], nullptr)) return false;
         report(5);
@@ -478,9 +444,9 @@ bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& so
     report(6);
     // Each edge plane blurred (in place) at its own scale; the mix reads the
     // requested rectangle of it.
-    const BlurJob edge_jobs[3] = {{&edges[0], &edges[0], radii[0]}, {&edges[1], &edges[1], radii[1]},
-                                  {&edges[2], &edges[2], radii[2]}};
-    if (!BlurAtOnce(edge_jobs, 3)) return false;
+    const ImageProcess::GaussianJob edge_jobs[3] = {
+        {&edges[0], &edges[0], radii[0]}, {&edges[1], &edges[1], radii[1]}, {&edges[2], &edges[2], radii[2]}};
+    if (!ImageProcess::GaussianBlurEach(edge_jobs, 3)) return false;
     for (int step = 7; step <= 9; ++step) report(step);
     const ImageProcess::DataTables* data = ImageProcess::GetDataTables();
     MixContext mix{&source,

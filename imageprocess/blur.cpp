@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "imageprocess/blur_pack.h"
 #include "imageprocess/cpu_features.h"
@@ -163,6 +164,64 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
     pass2.source = &intermediate;
     pass2.rect = IntRect{rect.top - extent.top, 0, 0, 0};
     return run(filter, false, &pass2);
+}
+
+namespace {
+
+// One direct pass of several blurs over the same band of their equal targets.
+struct EachPass {
+    RowBandCallback direct;
+    std::vector<DirectGaussianPass> passes;
+    std::vector<unsigned char*> targets;
+};
+
+bool EachPassRows(int band, const IntRect* rect, int width, int height, int channels, int bytes_per_pixel,
+                  int stride, unsigned char*, void* user_data, const CSelectedRegion* region, int region_x,
+                  int region_y, ProgressCallback) {
+    auto* each = static_cast<EachPass*>(user_data);
+    for (size_t k = 0; k < each->passes.size(); ++k)
+        if (!each->direct(band, rect, width, height, channels, bytes_per_pixel, stride, each->targets[k],
+                          &each->passes[k], region, region_x, region_y, nullptr))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool GaussianBlurEach(const GaussianJob* jobs, int count) {
+    if (!jobs || count < 1) return false;
+    const CImageDataInfo& first = *jobs[0].source;
+    if (!first.IsValid(true) || (first.channels != 1 && first.channels != 3 && first.channels != 4)) return false;
+    std::vector<RecursiveGaussianContext> contexts(static_cast<size_t>(count));
+    EachPass each;
+    each.direct = PickDirectFilter(first.bytes_per_channel);
+    for (int k = 0; k < count; ++k) {
+        const GaussianJob& job = jobs[k];
+        const float radius = static_cast<float>(job.radius);
+        if (!job.source || !job.destination || !job.source->IsValid(true) || !job.destination->IsValid(true) ||
+            !SameFormat(*job.source, first) || !SameFormat(*job.destination, first) ||
+            job.source->width != first.width || job.source->height != first.height ||
+            job.destination->width != first.width || job.destination->height != first.height ||
+            job.destination->stride != first.stride || !(radius >= 0.0f) || radius > float(kMaxRadius))
+            return false;
+        // As RecursiveGaussianBlur sets up the whole image's blur.
+        RecursiveGaussianContext& c = contexts[k];
+        c.source = job.source;
+        c.rect = IntRect{0, 0, first.width, first.height};
+        c.margin = static_cast<int>(std::ceil(std::max(radius, 2.0f)));
+        c.coefficients = GaussianCoefficientsFromSigma(static_cast<double>(std::max(0.1f, radius) * 0.25f));
+        each.passes.push_back(DirectGaussianPass{&c, 0});
+        each.targets.push_back(job.destination->GetPixels());
+    }
+    static constexpr RowsExecutor* kExecutors[] = {ParallelRows8, ParallelRows16, ParallelRowsFloat};
+    const int kind = first.bytes_per_channel == 4 ? 2 : first.bytes_per_channel == 2 ? 1 : 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (DirectGaussianPass& p : each.passes) p.pass = pass;
+        if (!kExecutors[kind](EachPassRows, pass == 0, first.width, first.height, first.channels, first.stride,
+                              each.targets[0], &each, nullptr, nullptr))
+            return false;
+    }
+    return true;
 }
 
 bool GaussianBlur(const CImageDataInfo& source, CImageDataInfo& destination, int x, int y,

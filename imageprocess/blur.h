@@ -51,6 +51,18 @@ struct RecursiveGaussianContext {
 bool GaussianBlur(const CImageDataInfo& source, CImageDataInfo& destination, int x, int y,
                   double radius, ProgressCallback progress);
 
+// Whole-image blurs of several sources of one size and format, each into its own
+// destination of that size and format (or in place): the bits GaussianBlur gives each
+// (1, 3 or 4 channels), in one pass over rows and one over columns for all of them,
+// so that short blurs of small images keep every band thread busy. False as
+// GaussianBlur would be for any of them.
+struct GaussianJob {
+    const CImageDataInfo* source;
+    CImageDataInfo* destination;
+    double radius;
+};
+bool GaussianBlurEach(const GaussianJob* jobs, int count);
+
 // The main path (1, 3 or 4 channels), destination first; GaussianBlur calls it.
 // A rectangle over whole source columns is blurred in the destination itself,
 // any other through a transposed intermediate; `through_intermediate` takes the

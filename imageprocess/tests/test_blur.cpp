@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,46 @@ TEST_F(BlurTest, BlurInTheDestinationEqualsTheTransposingPasses) {
             }
         }
     }
+}
+
+// Several whole-image blurs in one go give each one's GaussianBlur bits: depths,
+// channel counts, sizes that leave partial groups, radii from the smallest up, one
+// source read by several blurs and blurs in place; and refuse what one would refuse.
+TEST_F(BlurTest, BlursOfEachImageTogetherAsAlone) {
+    struct Case {
+        int w, h, channels, bytes;
+    };
+    const Case kCases[] = {{67, 45, 1, 2}, {70, 33, 3, 2}, {41, 29, 4, 1}, {53, 19, 1, 4}};
+    const double radii[3] = {37.0, 0.5, 6.0};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.channels) +
+                     " depth " + std::to_string(c.bytes));
+        std::unique_ptr<CImageDataInfo> shared(NewPainted(c.w, c.h, c.channels, c.bytes));
+        std::unique_ptr<CImageDataInfo> own(NewPainted(c.w, c.h, c.channels, c.bytes));
+        CImageDataInfo expected[3], out[2], in_place;
+        for (int k = 0; k < 3; ++k) {
+            expected[k].CopyFrom(*shared);
+            ASSERT_TRUE(GaussianBlur(k < 2 ? *shared : *own, expected[k], 0, 0, radii[k], nullptr));
+        }
+        for (CImageDataInfo& o : out) o.CopyFrom(*shared);
+        in_place.CopyFrom(*own);
+        const GaussianJob jobs[3] = {{shared.get(), &out[0], radii[0]},
+                                     {shared.get(), &out[1], radii[1]},
+                                     {&in_place, &in_place, radii[2]}};
+        ASSERT_TRUE(GaussianBlurEach(jobs, 3));
+        EXPECT_TRUE(SamePixels(out[0], expected[0]));
+        EXPECT_TRUE(SamePixels(out[1], expected[1]));
+        EXPECT_TRUE(SamePixels(in_place, expected[2]));
+    }
+    std::unique_ptr<CImageDataInfo> a(NewPainted(20, 10, 1, 2)), wider(NewPainted(21, 10, 1, 2)),
+        deeper(NewPainted(20, 10, 1, 1));
+    CImageDataInfo empty;
+    const GaussianJob refused[][2] = {{{a.get(), a.get(), 2.0}, {a.get(), wider.get(), 2.0}},
+                                      {{a.get(), a.get(), 2.0}, {deeper.get(), deeper.get(), 2.0}},
+                                      {{a.get(), a.get(), -1.0}, {a.get(), a.get(), 2.0}},
+                                      {{a.get(), a.get(), 2.0}, {&empty, a.get(), 2.0}}};
+    for (const auto& pair : refused) EXPECT_FALSE(GaussianBlurEach(pair, 2));
+    EXPECT_FALSE(GaussianBlurEach(nullptr, 1));
 }
 
 TEST_F(BlurTest, ThreeChannelsLeaveTheRowPaddingAlone) {
