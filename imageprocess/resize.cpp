@@ -214,12 +214,17 @@ void OnePass(const Band& b, const RESIZE_WEIGHTS& w) {
     }
 }
 
-// The sums of target sample x's box, channel by channel.
+// The sums of target sample x's box, channel by channel. Summed in locals: 8-bit
+// samples may alias the caller's array, which would keep every sum in memory.
 template <class Sample, int Channels, class Sum>
 void BoxSums(const Sample* in, const RESIZE_AXIS& a, int x, Sum (&sum)[Channels]) {
     const Sample* p = in + int64_t(a.first[x]) * Channels;
-    for (int k = 0; k < a.count[x]; ++k, p += Channels)
-        for (int c = 0; c < Channels; ++c) sum[c] += p[c];
+    Sum local[Channels] = {};
+    for (int k = 0; k < a.count[x]; ++k, p += Channels) {
+#pragma GCC unroll 4
+        for (int c = 0; c < Channels; ++c) local[c] += p[c];
+    }
+    for (int c = 0; c < Channels; ++c) sum[c] += local[c];
 }
 
 // The narrow row pass: the sums of a row go to `sums`, and are divided eight
