@@ -22,12 +22,30 @@ double LuminanceRadius(int width, int height) { return std::max(1.0, 0.2 * std::
 
 namespace {
 
+// Blurs of a large rectangle are made from a copy reduced by this factor, which
+// keeps the finest blur at least kFinestReducedRadius pixels wide, and brought back
+// to full size row by row as the mix reads them: for a 1:1 tile of a large photo the
+// surrounding the largest blur needs is many times the tile, and for a whole photo
+// the full-size blurs cost the most of the stage.
+constexpr double kFinestReducedRadius = 4.0;
+
+int ReductionOf(int width, int height) {
+    return std::max(1, static_cast<int>(LuminanceRadius(width, height) / 100.0 / kFinestReducedRadius));
+}
+
 bool ExtentOf(int width, int height, const IntRect* rect, IntRect& wanted, IntRect& extent) {
     const IntRect whole{0, 0, width, height};
     if (!wanted.Intersect(rect ? *rect : whole, whole)) return false;
     const int grow = static_cast<int>(std::ceil(LuminanceRadius(width, height)));
     extent.Intersect(
         IntRect{wanted.left - grow, wanted.top - grow, wanted.right + grow, wanted.bottom + grow}, whole);
+    // The reduced copy's boxes fall where the whole photo's do, so that a tile's blurs
+    // are the whole photo's there: the 1:1 view shows what a save writes.
+    const int f = ReductionOf(width, height);
+    extent.left -= extent.left % f;
+    extent.top -= extent.top % f;
+    extent.right = std::min(width, (extent.right + f - 1) / f * f);
+    extent.bottom = std::min(height, (extent.bottom + f - 1) / f * f);
     return true;
 }
 
@@ -220,15 +238,6 @@ bool MixRows(int, const IntRect* rect, int, int height, int, int, int stride, un
     return true;
 }
 
-// Blurs of a large rectangle are made from a copy reduced by this factor, which
-// keeps the finest blur at least kFinestReducedRadius pixels wide, and brought back
-// to full size row by row as the mix reads them: for a 1:1 tile of a large photo the
-// surrounding the largest blur needs is many times the tile, and for a whole photo
-// the full-size blurs cost the most of the stage.
-constexpr double kFinestReducedRadius = 4.0;
-
-double FinestRadius(int width, int height) { return LuminanceRadius(width, height) / 100.0; }
-
 // Bilinear samples of the reduced planes at full-size pixels: pixel (x, y) of the
 // wanted rectangle is full-size pixel (x + x0, y + y0) of the planes' unreduced
 // extent, whose pixel centres the reduction placed at i x ratio + (ratio - 1) / 2.
@@ -371,7 +380,7 @@ bool MixReduced(CImageDataInfo& packed, const CImageDataInfo (&edges)[3], const 
 int LuminanceReduction(int width, int height, const IntRect* rect) {
     IntRect wanted, extent;
     if (width <= 0 || height <= 0 || !ExtentOf(width, height, rect, wanted, extent)) return 1;
-    return std::max(1, static_cast<int>(FinestRadius(width, height) / kFinestReducedRadius));
+    return ReductionOf(width, height);
 }
 
 bool ComputeMultiScaleLuminance(CImageDataInfo& output, const CImageDataInfo& source, const IntRect* rect,

@@ -208,6 +208,24 @@ TEST(MultiScaleLuminance, ALargePhotoFromAReducedCopy) {
                     row.name, factor, worst[LUM_BASE], worst[LUM_COARSE], worst[LUM_FINE], most,
                     100.0 * beyond / samples, sum / samples);
     }
+
+    // A tile's reduced copy takes the whole photo's boxes wherever the tile starts, so the
+    // 1:1 view shows what a save writes, within a few levels (the blurs' edges differ).
+    CImageDataInfo whole_photo;
+    ASSERT_TRUE(ComputeMultiScaleLuminance(whole_photo, source, nullptr, nullptr));
+    for (const IntRect& at : {IntRect{1500, 1600, 2500, 2400}, IntRect{1501, 1601, 2501, 2401}}) {
+        CImageDataInfo part;
+        ASSERT_TRUE(ComputeMultiScaleLuminance(part, source, &at, nullptr));
+        int worst[4] = {};
+        for (int y = 0; y < part.height; ++y)
+            for (int x = 0; x < part.width; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const int a = Pixel16(part, x, y)[c], b = Pixel16(whole_photo, x + at.left, y + at.top)[c];
+                    worst[c] = std::max(worst[c], c < LUM_COARSE ? std::abs(a - b) : std::abs(int16_t(a) - int16_t(b)));
+                }
+        EXPECT_EQ(worst[LUM_PIXEL], 0);
+        for (int c : {LUM_BASE, LUM_COARSE, LUM_FINE}) EXPECT_LE(worst[c], 8) << "tile at " << at.left << ", " << c;
+    }
 }
 
 // The stage worked out the plain way: the encoded luminance plane, its four
