@@ -32,6 +32,9 @@ std::string Utf8Text(const wchar_t* key) {
     return out;
 }
 
+// The photo whose save a close or a signal interrupts.
+const QSize kLargeSize(12000, 8000);
+
 class EditorPhoto : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { LoadLanguageFiles(LUMIVUE_DICT_DIR); }
@@ -78,12 +81,14 @@ protected:
         return image.save(QString::fromStdString(path), "JPG", 90);
     }
 
-    // A 48-MP photo opened and changed (automatic white balance), then Save As to `copy`
+    // A 96-MP photo opened and changed (automatic white balance), then Save As to `copy`
     // through the save-options dialog; returns once the save's job runs (the window
-    // disabled under its progress popup, no dialog).
-    void StartSavingA48MegapixelPhoto(EditorProcess& editor, const std::string& copy) {
+    // disabled under its progress popup, no dialog). The photo is that large so that the
+    // save's render outlasts the wait before the popup, which a 48-MP render no longer
+    // always does.
+    void StartSavingALargePhoto(EditorProcess& editor, const std::string& copy) {
         const std::string photo = home_.Path("quay.jpg");
-        ASSERT_TRUE(WriteWarmPhoto(photo, 8000, 6000));
+        ASSERT_TRUE(WriteWarmPhoto(photo, kLargeSize.width(), kLargeSize.height()));
         ASSERT_TRUE(editor.DumpWithWindow().IsObject());
         editor.Request("file " + photo);
         editor.Request("command 100");
@@ -215,7 +220,7 @@ TEST_F(EditorPhoto, NewRenameHideAndUndoInTheRegionalStep) {
     EXPECT_EQ(HistoryRows(editor.Request("dump")), 4);
 }
 
-// A 48-MP photo as written, or 0 x 0 when it cannot be read whole.
+// A large photo as written, or 0 x 0 when it cannot be read whole.
 QSize ReadWholeSize(const std::string& path) {
     QImageReader::setAllocationLimit(1024);
     return QImage(QString::fromStdString(path)).size();
@@ -227,13 +232,13 @@ QSize ReadWholeSize(const std::string& path) {
 TEST_F(EditorPhoto, ACloseDuringASaveWaitsForItAndAsksNothing) {
     const std::string copy = home_.Path("quay-copy.jpg");
     EditorProcess editor(home_.Path(), {});
-    StartSavingA48MegapixelPhoto(editor, copy);
+    StartSavingALargePhoto(editor, copy);
     editor.Request("close");
     editor.Request("close");
     std::string asked;
     EXPECT_EQ(AwaitExitUnasked(editor, asked, 120), 0);
     EXPECT_EQ(asked, "") << "asked inside the save's wait";
-    EXPECT_EQ(ReadWholeSize(copy), QSize(8000, 6000)) << "the save was not completed";
+    EXPECT_EQ(ReadWholeSize(copy), kLargeSize) << "the save was not completed";
 }
 
 // SIGTERM while a save runs: nobody is asked, the settings are written, and the program
@@ -242,7 +247,7 @@ TEST_F(EditorPhoto, ACloseDuringASaveWaitsForItAndAsksNothing) {
 TEST_F(EditorPhoto, SigtermDuringASaveEndsWithoutAQuestion) {
     const std::string copy = home_.Path("quay-copy.jpg");
     EditorProcess editor(home_.Path(), {});
-    StartSavingA48MegapixelPhoto(editor, copy);
+    StartSavingALargePhoto(editor, copy);
     std::error_code ignored;
     fs::remove(home_.Path("settings.xml"), ignored);
     const auto signalled = Clock::now();
@@ -254,7 +259,7 @@ TEST_F(EditorPhoto, SigtermDuringASaveEndsWithoutAQuestion) {
     EXPECT_EQ(asked, "");
     EXPECT_LT(seconds, 20.0) << "the end waited on something besides the job";
     EXPECT_TRUE(fs::exists(home_.Path("settings.xml")));
-    if (fs::exists(copy)) EXPECT_EQ(ReadWholeSize(copy), QSize(8000, 6000));
+    if (fs::exists(copy)) EXPECT_EQ(ReadWholeSize(copy), kLargeSize);
 }
 
 }  // namespace
