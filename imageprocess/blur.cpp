@@ -105,6 +105,23 @@ GaussianCoefficients GaussianCoefficientsFromSigma(double sigma) {
     return c;
 }
 
+namespace {
+
+// The first pass's context of a blur of `rect` of the source: the filter of the
+// smallest radii is held at sigma 0.5 (see the coefficients), which reaches two
+// pixels; the margin covers that reach, or a rectangle's blur would differ from the
+// same part of a larger blur.
+RecursiveGaussianContext FirstPass(const CImageDataInfo& source, const IntRect& rect, float radius) {
+    RecursiveGaussianContext pass;
+    pass.source = &source;
+    pass.rect = rect;
+    pass.margin = static_cast<int>(std::ceil(std::max(radius, 2.0f)));
+    pass.coefficients = GaussianCoefficientsFromSigma(static_cast<double>(std::max(0.1f, radius) * 0.25f));
+    return pass;
+}
+
+}  // namespace
+
 bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& source, int x,
                            int y, float radius, ProgressCallback progress,
                            bool through_intermediate) {
@@ -115,17 +132,8 @@ bool RecursiveGaussianBlur(CImageDataInfo& destination, const CImageDataInfo& so
     if (!ClipToSource(rect, x, y, int64_t(x) + destination.width, int64_t(y) + destination.height,
                       source.width, source.height))
         return false;
-    // The filter of the smallest radii is held at sigma 0.5 (see the
-    // coefficients), which reaches two pixels: the margin covers that reach, or
-    // a rectangle's blur would differ from the same part of a larger blur.
-    const int m = static_cast<int>(std::ceil(std::max(radius, 2.0f)));
-    const float sigma = std::max(0.1f, radius) * 0.25f;
-
-    RecursiveGaussianContext pass1;
-    pass1.source = &source;
-    pass1.rect = rect;
-    pass1.margin = m;
-    pass1.coefficients = GaussianCoefficientsFromSigma(static_cast<double>(sigma));
+    RecursiveGaussianContext pass1 = FirstPass(source, rect, radius);
+    const int m = pass1.margin;
 
     IntRect extent;
     ClipToSource(extent, rect.left, int64_t(rect.top) - m, rect.right, int64_t(rect.bottom) + m,
@@ -204,13 +212,8 @@ bool GaussianBlurEach(const GaussianJob* jobs, int count) {
             job.destination->width != first.width || job.destination->height != first.height ||
             job.destination->stride != first.stride || !(radius >= 0.0f) || radius > float(kMaxRadius))
             return false;
-        // As RecursiveGaussianBlur sets up the whole image's blur.
-        RecursiveGaussianContext& c = contexts[k];
-        c.source = job.source;
-        c.rect = IntRect{0, 0, first.width, first.height};
-        c.margin = static_cast<int>(std::ceil(std::max(radius, 2.0f)));
-        c.coefficients = GaussianCoefficientsFromSigma(static_cast<double>(std::max(0.1f, radius) * 0.25f));
-        each.passes.push_back(DirectGaussianPass{&c, 0});
+        contexts[k] = FirstPass(*job.source, IntRect{0, 0, first.width, first.height}, radius);
+        each.passes.push_back(DirectGaussianPass{&contexts[k], 0});
         each.targets.push_back(job.destination->GetPixels());
     }
     static constexpr RowsExecutor* kExecutors[] = {ParallelRows8, ParallelRows16, ParallelRowsFloat};

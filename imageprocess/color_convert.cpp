@@ -53,9 +53,11 @@ bool ConvertRows(const IntRect* rect, int channels, int bytes_per_pixel, int str
     constexpr bool kNarrow = std::is_same_v<DT, uint8_t> && std::is_same_v<ST, uint16_t>;
     // Same layout on both sides: the transform writes the destination row.
     const bool direct = S >= 3 && S == D && std::is_same_v<DT, ST>;
+    // Between matrix-shapers 16-bit samples come out cut to 8 bits, without the 16-bit row.
+    const bool narrowed = kNarrow && S >= 3 && S == D && set && set->shaper;
     // Otherwise the row the transform writes in the source's layout, and for
     // 8 to 16 bits in colour the widened row in the destination's layout.
-    std::vector<ST> temp(S >= 3 && !direct && !(kNarrow && S == D && set && set->shaper) ? size_t(n) * S : 0);
+    std::vector<ST> temp(S >= 3 && !direct && !narrowed ? size_t(n) * S : 0);
     std::vector<DT> wide(kWiden && S >= 3 && D >= 3 && !(S == D && set && set->shaper) ? size_t(n) * D : 0);
     const int temp_bytes = n * S * int(sizeof(ST));
     for (int i = 0; i < rows; ++i) {
@@ -80,8 +82,7 @@ bool ConvertRows(const IntRect* rect, int channels, int bytes_per_pixel, int str
             // Between matrix-shapers the 8-bit samples go straight in: the bits
             // of the widened row's transform, without the widened row.
             if constexpr (kWiden) set->shaper->Transform8To16(src, dst, n, S);
-        } else if (kNarrow && S >= 3 && S == D && set && set->shaper) {
-            // And the 16-bit levels come out cut to 8 bits, without the 16-bit row.
+        } else if (narrowed) {
             if constexpr (kNarrow) set->shaper->Transform16To8(src, dst, n, S);
         } else if (!wide.empty()) {
             DT* t = wide.data();
