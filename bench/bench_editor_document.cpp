@@ -1,9 +1,10 @@
 // The document with a 24-megapixel JPEG, in process on the real worker: open to the
-// first full-quality frame at a fitting view scale, a save as JPEG quality 90 with ten
-// adjustments and that save's full-size develop alone, and the peak memory after ten history steps (counter peak_MiB). The
-// open and the save also give the processor time of the process per run (cpu_ms) and
-// the machine's one-minute load average at the end (load1): on a shared machine the
-// time alone says little.
+// first full-quality frame at a fitting view scale, the full-size display image the
+// first zoom to 1:1 fills, a save as JPEG quality 90 with ten adjustments and that
+// save's full-size develop alone, and the peak memory after ten history steps (counter
+// peak_MiB). The open and the save also give the processor time of the process per run
+// (cpu_ms) and the machine's one-minute load average at the end (load1): on a shared
+// machine the time alone says little.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -110,6 +111,24 @@ void BM_OpenToFirstFullQualityFrame(benchmark::State& state) {
     CountCpuAndLoad(state, cpu);
 }
 BENCHMARK(BM_OpenToFirstFullQualityFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_FillDisplayForOneToOne(benchmark::State& state) {
+    Fixture f;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!f.doc->OpenImageFile(f.photo)) state.SkipWithError("the photo did not open");
+        state.ResumeTiming();
+        const double start = bench::ProcessCpuSeconds();
+        if (!f.doc->EnsureDevelopSource()) state.SkipWithError("the display image was not filled");
+        cpu += bench::ProcessCpuSeconds() - start;
+        state.PauseTiming();
+        f.doc->CloseImage();
+        state.ResumeTiming();
+    }
+    CountCpuAndLoad(state, cpu);
+}
+BENCHMARK(BM_FillDisplayForOneToOne)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_SaveJpegQ90WithTenAdjustments(benchmark::State& state) {
     Fixture f;

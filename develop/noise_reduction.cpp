@@ -371,17 +371,16 @@ bool NoiseColumns(int band, const IntRect* rect, int, int, int, int, int, unsign
     return true;
 }
 
-}  // namespace
-
-bool EstimateNoiseLevels(const CImageDataInfo& image, const RAW_TONE_DATA* raw_tone, double* luma_level,
-                         double* chroma_level) {
+// The levels from the rows 0, step, 2 x step ... of the image.
+bool EstimateLevels(const CImageDataInfo& image, const RAW_TONE_DATA* raw_tone, int step, double* luma_level,
+                    double* chroma_level) {
     if (!image.IsValid(true) || image.bytes_per_channel != 2 || image.channels < 3 || !luma_level || !chroma_level)
         return false;
     *luma_level = *chroma_level = kNoiseFloor;
     const bool tone = raw_tone && raw_tone->tone_lut_f && raw_tone->display_lut;
     const TONE_LUT_PAIR tables = tone ? TONE_LUT_PAIR{raw_tone->tone_lut_f->data, raw_tone->display_lut->data}
                                       : TONE_LUT_PAIR{};
-    NoiseSample sample{&image, tone ? &tables : nullptr, std::max(1, (image.height - 32) / 31), {}};
+    NoiseSample sample{&image, tone ? &tables : nullptr, step, {}};
     // An open waits for the levels: column bands of the sampled rows share the work.
     if (!ParallelRows16(NoiseColumns, false, image.width, 1, 1, image.stride, const_cast<unsigned char*>(image.GetPixels()),
                         &sample, nullptr, nullptr))
@@ -394,6 +393,19 @@ bool EstimateNoiseLevels(const CImageDataInfo& image, const RAW_TONE_DATA* raw_t
     *luma_level = std::clamp(2.0 * double(mean[0]) / 65535, kNoiseFloor, 0.125);
     *chroma_level = std::clamp(3.0 * double(std::max(mean[1], mean[2])) / 65535, kNoiseFloor, 0.125);
     return true;
+}
+
+}  // namespace
+
+int NoiseSampleStep(int height) { return std::max(1, (height - 32) / 31); }
+
+bool EstimateNoiseLevels(const CImageDataInfo& image, const RAW_TONE_DATA* raw_tone, double* luma_level,
+                         double* chroma_level) {
+    return EstimateLevels(image, raw_tone, NoiseSampleStep(image.height), luma_level, chroma_level);
+}
+
+bool EstimateNoiseLevelsOfSampledRows(const CImageDataInfo& rows, double* luma_level, double* chroma_level) {
+    return EstimateLevels(rows, nullptr, 1, luma_level, chroma_level);
 }
 
 }  // namespace ImageProcess

@@ -41,5 +41,11 @@ bool ReduceNoise(CImageDataInfo& output, const CImageDataInfo& input, const DEVE
 // level within 3/255 .. 0.125. False, outputs untouched, for any other image.
 bool EstimateNoiseLevels(const CImageDataInfo& image, const RAW_TONE_DATA* raw_tone, double* luma_level,
                          double* chroma_level);
+// The distance between the rows EstimateNoiseLevels reads of an image `height` rows
+// high: rows 0, step, 2 x step ... (nothing else of the image is read).
+int NoiseSampleStep(int height);
+// EstimateNoiseLevels's levels of an image from those rows alone, gathered in order
+// (every row of `rows` is read), without a tone mapping.
+bool EstimateNoiseLevelsOfSampledRows(const CImageDataInfo& rows, double* luma_level, double* chroma_level);
 
 }  // namespace ImageProcess

@@ -201,6 +201,7 @@ void CImageWnd::UpdateScale() {
     if (!display_image) return;
     scale = GetZoomScale(zoom_mode, nullptr);
     reduced = scale < 1;
+    if (!reduced && display_fill_callback) display_fill_callback();
     scaled_width = ScaledLength(image_width, scale);
     scaled_height = ScaledLength(image_height, scale);
     const bool changed = scale != previous_scale || zoom_mode != previous_zoom_mode;

@@ -182,6 +182,10 @@ public:
     int render_priority;
     RenderCallback render_callback;
     RenderMarginCallback render_margin_callback;
+    // On the UI thread whenever the view is zoomed to 1:1 or closer, before it shows,
+    // renders into or samples the display image at full size: an owner that leaves the
+    // display image unfilled while the view is zoomed out fills it then.
+    std::function<void()> display_fill_callback;
     CImageDataInfo* display_image = nullptr;
     CImageDataInfo* source_image = nullptr;
     CImageDataInfo* unedited_image = nullptr;

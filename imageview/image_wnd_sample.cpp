@@ -53,6 +53,9 @@ int CImageWnd::SamplePixels(std::vector<double>* raw, std::vector<double>* displ
 
     // The reduced copies while they hold the shown pixels; else the full-size images.
     const bool from_reduced = reduced && IsReducedReady() && image_lock.LockRead(0) == 0;
+    // Zoomed out, the full-size display image is not what the view shows (and its
+    // owner may not have filled it): no values until the reduced copies are there.
+    if (reduced && !from_reduced) return 0;
     struct Hold {
         read_wirte_lock* shared = nullptr;
         win32_lock* exclusive = nullptr;

@@ -165,6 +165,8 @@ bool CEditorDocument::OpenImageFile(const std::wstring& given) {
     develop_source = develop;
     opened_image_ = source;
     opened_develop_ = develop;
+    opened_develop_unfilled_ = request.develop_deferred;
+    opened_tone_ = tone.tone;
     bridge.SetToneRecord(tone);
     bridge.ImageChanged();
     const int bit_depth = HasSixteenBitChannels(file.pixelFormat) ? 16 : 8;
@@ -199,6 +201,8 @@ void CEditorDocument::CloseImage() {
     WatermarkFrame::WFEditorImageCache().Clear();
     develop_source.reset();
     opened_develop_.reset();
+    opened_develop_unfilled_ = false;
+    opened_tone_ = RAW_TONE_DATA();
     opened_image_.reset();
     small_copy_.reset();
     bridge.SetMasks({}, 0, true);
@@ -267,6 +271,24 @@ void CEditorDocument::AddWhiteBalanceHistoryStep(int operation) {
     AddGlobalHistoryStep(operation, SignedNumber(settings.temp) + L", " + SignedNumber(settings.tint));
 }
 
+bool CEditorDocument::EnsureDevelopSource() {
+    return IsImage(develop_source) && (develop_source != opened_develop_ || FillOpenedDevelop());
+}
+
+bool CEditorDocument::DevelopSourceUnfilled() const {
+    return develop_source == opened_develop_ && opened_develop_unfilled_;
+}
+
+bool CEditorDocument::FillOpenedDevelop() const {
+    if (!opened_develop_unfilled_) return true;
+    const std::shared_ptr<CImageDataInfo> opened = opened_image_.lock();
+    if (!IsImage(opened) || !opened_develop_ ||
+        CWorkerEngine().FillDevelopFromRaw(*opened_develop_, *opened, opened_tone_) != 0)
+        return false;
+    opened_develop_unfilled_ = false;
+    return true;
+}
+
 bool CEditorDocument::RebuildDevelopSource() {
     const std::shared_ptr<CImageDataInfo>& edited = history.current_state.working_image;
     if (!IsImage(edited)) return false;
@@ -286,8 +308,9 @@ bool CEditorDocument::RebuildDevelopSource() {
 
 bool CEditorDocument::RefreshDevelopArea(const RECT& area) {
     const std::shared_ptr<CImageDataInfo>& edited = history.current_state.working_image;
-    if (!IsImage(develop_source) || !IsImage(edited) || develop_source->width != edited->width ||
-        develop_source->height != edited->height)
+    // An unfilled develop source is made anew for the edited image instead.
+    if (!IsImage(develop_source) || DevelopSourceUnfilled() || !IsImage(edited) ||
+        develop_source->width != edited->width || develop_source->height != edited->height)
         return false;
     CImageDataInfo part;
     if (CWorkerEngine::FillDevelopArea(part, *edited, history.current_state.develop.tone, area) != 0) return false;
@@ -302,7 +325,7 @@ bool CEditorDocument::RefreshDevelopArea(const RECT& area) {
 }
 
 bool CEditorDocument::TransformDevelopSource(int operation, bool inverse) {
-    if (!IsImage(develop_source)) return false;
+    if (!IsImage(develop_source) || DevelopSourceUnfilled()) return false;
     auto out = std::make_shared<CImageDataInfo>();
     bool ok = false;
     switch (operation) {
@@ -447,7 +470,7 @@ bool CEditorDocument::ApplyImageOperation(IMAGE_OPERATION_REQUEST& request) {
 
 bool CEditorDocument::AutoWhiteBalanceValues(int& temperature, int& tint) const {
     double color[3];
-    if (!small_copy_ && opened_develop_) {
+    if (!small_copy_ && opened_develop_ && FillOpenedDevelop()) {
         auto copy = std::make_shared<CImageDataInfo>();
         if (ImageProcess::MakeHistogramPreview(*copy, *opened_develop_)) small_copy_ = std::move(copy);
     }

@@ -63,6 +63,10 @@ public:
     ImageFile::MetadataModifyItems metadata_edits{};
 
     bool IsOpen() const { return edit_step >= 0; }
+    // Makes the develop source's pixels now when the open left them for later (a photo
+    // seen only zoomed out never needs them at full size). False when they could not
+    // be made; the size is always there.
+    bool EnsureDevelopSource();
     // Hands the current state (masks, the current mask and its chosen effect, tone record,
     // step) to the render bridge.
     void SyncBridge();
@@ -183,8 +187,16 @@ private:
     // Writes the pending metadata edits into a saved JPEG or TIFF: 0 or the error code.
     int WriteMetadataEdits(const std::wstring& path, const ImageFile::SAVE_OPTIONS& options);
 
+    // Fills the opened develop source from the opened image when the open left it
+    // unfilled; true when it holds its pixels.
+    bool FillOpenedDevelop() const;
+    // The develop source is the opened one and still unfilled.
+    bool DevelopSourceUnfilled() const;
+
     std::weak_ptr<CImageDataInfo> opened_image_;       // the edited image as opened
     std::shared_ptr<CImageDataInfo> opened_develop_;  // and its develop source
+    mutable bool opened_develop_unfilled_ = false;
+    RAW_TONE_DATA opened_tone_;  // the tone tables that fill it
     // The opened develop source at about 131072 pixels, for the white balance: made on the
     // first use, since most photos never ask for it.
     mutable std::shared_ptr<CImageDataInfo> small_copy_;

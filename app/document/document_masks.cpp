@@ -189,6 +189,7 @@ bool CEditorDocument::OnQuickSelectCreated(int mode, QUICKSELECT_MASK_REQUEST re
     if (!IsOpen()) return false;
     const EDIT_STATE& state = history.current_state;
     const MASK_ITEM* mask = state.FindMask(state.current_mask);
+    if (!EnsureDevelopSource()) return false;
     request.image = develop_source.get();
     request.current = HasRegion(mask) ? mask->region.get() : nullptr;
     auto region = std::make_shared<CSelectedRegion>();

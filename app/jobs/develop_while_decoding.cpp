@@ -1,8 +1,10 @@
 #include "app/jobs/develop_while_decoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
+#include "develop/noise_reduction.h"
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
 #include "imageprocess/row_executor.h"
@@ -52,10 +54,13 @@ void CDevelopWhileDecoding::RowsDecoded(const CImageDataInfo& decoded, int rows)
         decoded_ = &decoded;
         // Short of memory with the decoded picture there: the caller develops it after
         // the decode, when it is freed on the way.
+        const int step = ImageProcess::NoiseSampleStep(decoded.height);
         if (!develop_.Create(decoded.width, decoded.height, 3, 2) ||
-            !source_.Create(decoded.width, decoded.height, 3, 2)) {
+            !source_.Create(decoded.width, decoded.height, 3, 2) ||
+            !noise_rows_.Create(decoded.width, (decoded.height + step - 1) / step, 3, 2)) {
             develop_.Empty();
             source_.Empty();
+            noise_rows_.Empty();
             return;
         }
         // The runs take the decoding thread's priority, and with it its band threads.
@@ -74,6 +79,7 @@ void CDevelopWhileDecoding::RowsDecoded(const CImageDataInfo& decoded, int rows)
             // Called from inside the codec: nothing may be thrown through it.
             develop_.Empty();
             source_.Empty();
+            noise_rows_.Empty();
             return;
         }
         started_ = true;
@@ -113,8 +119,11 @@ void CDevelopWhileDecoding::Run() {
             run_failed_ = true;
             return;
         }
-        // Nothing reads these decoded rows again.
+        // Nothing reads these decoded and developed rows again, but the noise estimate's copy.
         platform::imaging::ReleasePages(rows, size_t(end - top) * size_t(decoded.stride));
+        KeepNoiseRows(top, end);
+        platform::imaging::ReleasePages(develop_.GetPixels() + int64_t(top) * develop_.stride,
+                                        size_t(end - top) * size_t(develop_.stride));
         done_rows_ = end;
         {
             std::lock_guard<std::mutex> hold(mutex_);
@@ -122,6 +131,17 @@ void CDevelopWhileDecoding::Run() {
         }
         caught_up_.notify_all();
     }
+}
+
+void CDevelopWhileDecoding::KeepNoiseRows(int top, int end) {
+    const int step = ImageProcess::NoiseSampleStep(develop_.height);
+    const size_t bytes = size_t(develop_.width) * 3 * 2;
+    for (int y = (top + step - 1) / step * step; y < end; y += step)
+        std::memcpy(noise_rows_.GetPixelPtr(0, y / step), develop_.GetPixelPtr(0, y), bytes);
+}
+
+bool CDevelopWhileDecoding::EstimateNoise(double* luma, double* chroma) const {
+    return ImageProcess::EstimateNoiseLevelsOfSampledRows(noise_rows_, luma, chroma);
 }
 
 int CDevelopWhileDecoding::Finish(RAW_TONE_DATA& tone) {

@@ -1,11 +1,12 @@
-// The develop source and the linear source of a photo made while it decodes: each
-// run of rows the codec finishes is converted to the working profile, pre-toned and
+// The linear source of a photo made while it decodes: each run of rows the codec
+// finishes is converted to the working profile (the develop source), pre-toned and
 // counted for the tone data's histogram on a thread of its own (the bands on the
-// row executor), so the open waits for little more than the decode. The rows of
-// the decoded picture already converted are handed back to the system on the way,
-// so that the three images together hold no more memory than the two the open
-// keeps; a decode that runs ahead waits for the runs to catch up, so that the rows
-// waiting for them stay few.
+// row executor), so the open waits for little more than the decode. The rows of the
+// decoded picture and of the develop source are handed back to the system once the
+// run is done with them (a copy of the rows the noise estimate reads is kept): the
+// open then holds one full-size picture, not three. The develop source reads as zeros
+// until its owner fills it from the source. A decode that runs ahead waits for the
+// runs to catch up, so that the rows waiting for them stay few.
 #pragma once
 
 #include <condition_variable>
@@ -37,9 +38,13 @@ public:
     // After a decode that succeeded: the remaining rows, then the tone data. 0, or -1
     // when a pass failed.
     int Finish(RAW_TONE_DATA& tone);
+    // After Finish: the develop source's noise levels (EstimateNoiseLevels's).
+    bool EstimateNoise(double* luma, double* chroma) const;
 
 private:
     void Run();
+    // Copies the rows the noise estimate reads among the develop's [top, end).
+    void KeepNoiseRows(int top, int end);
     // Ends the thread, after the rows heard of unless `abandon`.
     void Stop(bool abandon);
 
@@ -64,6 +69,7 @@ private:
     // thread's own until it ends).
     ImageProcess::HistogramCounter counted_{false, false, true};  // the tone data reads the luminance alone
     std::thread thread_;
+    CImageDataInfo noise_rows_;  // the develop's rows 0, step, 2 x step ... of the noise estimate
 };
 
 }  // namespace LVCTRL

@@ -157,6 +157,7 @@ int CWorkThread::LoadImage(LOAD_IMAGE_REQUEST& request, int& step) {
         if (decoded.width < 1 || decoded.height < 1 || !decoded.IsValid(true)) return ImageFile::ERR_NOT_ENOUGH_MEMORY;
         if (early.Started()) {
             if (const int code = early.Finish(request.tone->tone)) return code;
+            request.develop_deferred = true;
         } else {
             if (const int code =
                     engine.FillDevelopFromImage(*request.develop_source, decoded, request.file->colorProfile))
@@ -173,7 +174,10 @@ int CWorkThread::LoadImage(LOAD_IMAGE_REQUEST& request, int& step) {
 
     step = 4;
     SetProgressStep(step);
-    engine.EstimateNoise(*request.develop_source, &request.tone->luminance_noise, &request.tone->color_noise);
+    if (request.develop_deferred)
+        early.EstimateNoise(&request.tone->luminance_noise, &request.tone->color_noise);
+    else
+        engine.EstimateNoise(*request.develop_source, &request.tone->luminance_noise, &request.tone->color_noise);
 
     step = 5;
     SetProgressStep(step);

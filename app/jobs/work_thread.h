@@ -56,6 +56,9 @@ struct LOAD_IMAGE_REQUEST {
     DEVELOP_BLOCK* tone = nullptr;               // out: noise levels and raw tone data
     CImageDataInfo* source = nullptr;            // out: the document's source image
     CImageDataInfo* develop_source = nullptr;    // out: 16 bits, 3 channels, working profile
+    // out: the develop source has its size but no pixels yet (it reads as zeros): its
+    // owner fills it from the source through the tone tables when it is needed.
+    bool develop_deferred = false;
 };
 
 struct FEATHER_REQUEST {

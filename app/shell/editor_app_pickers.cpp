@@ -117,7 +117,7 @@ bool CZNLumivueApp::PickedWhiteBalance(LPARAM tool, int& temp, int& tint) {
 }
 
 bool CZNLumivueApp::TargetedSample(LPARAM tool, double rgb[3], POINT& point) {
-    if (!picker_tools || !document->IsOpen() || !document->develop_source) return false;
+    if (!picker_tools || !document->IsOpen() || !document->EnsureDevelopSource()) return false;
     for (const CColorSlider& slider : picker_tools->sliders) {
         if (tool != reinterpret_cast<LPARAM>(&slider)) continue;
         // The window holds the photo before its tone mapping; the panels develop the

@@ -35,6 +35,7 @@ BOOL CMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* colors) {
 BOOL CMainWnd::CreateCenterWnds() {
     if (!CEditorMainWnd::CreateCenterWnds()) return FALSE;
     RenderThrough(app_.document->bridge);
+    display_area.main_wnd.display_fill_callback = [this] { app_.document->EnsureDevelopSource(); };
     return wm_canvas.Create({0, 0, 10, 10}, this, kCanvasId) && AddCenterWnd(&wm_canvas, L"wfcanvas");
 }
 

@@ -311,6 +311,7 @@ TEST_F(DocumentMemory, RotationsOfALargePhotoSwapOutAndUndoGivesTheOpenedPixels)
     ASSERT_TRUE(doc->OpenImageFile(Wide(path)));
     doc->history.SetMemoryLimits(int64_t{512} << 20, 1);
     const std::string opened = PixelHash(*doc->history.current_state.working_image);
+    ASSERT_TRUE(doc->EnsureDevelopSource());
     const std::string opened_display = PixelHash(*doc->develop_source);
     for (int i = 0; i < 30; ++i) ASSERT_TRUE(doc->ApplyImageOperation(IMGOP_ROTATE_RIGHT)) << i;
     EXPECT_LE(doc->history.ComputeSnapshotBytes(), int64_t{512} << 20);
@@ -321,6 +322,7 @@ TEST_F(DocumentMemory, RotationsOfALargePhotoSwapOutAndUndoGivesTheOpenedPixels)
         ASSERT_EQ(doc->history.GetCurrentIndex(), before - 1);
     }
     EXPECT_EQ(PixelHash(*doc->history.current_state.working_image), opened);
+    ASSERT_TRUE(doc->EnsureDevelopSource());
     EXPECT_EQ(PixelHash(*doc->develop_source), opened_display);
 }
 

@@ -7,13 +7,16 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <iterator>
 
 #include "app/jobs/develop_while_decoding.h"
 #include "app/jobs/progress_state.h"
 #include "app/jobs/worker_engine.h"
 #include "app/tests/worker_folder.h"
+#include "develop/noise_reduction.h"
 #include "imageprocess/startup.h"
 #include "platform/thread/system_info.h"
 #include "ui/framework/file_helpers.h"
@@ -67,12 +70,14 @@ protected:
         DEVELOP_BLOCK tone;
         CImageDataInfo source, develop;
         int result = -1;
+        bool develop_deferred = false;
     };
     void Load(const std::filesystem::path& file, Loaded& out) {
         const std::wstring path = Wide(file);
         LOAD_IMAGE_REQUEST request{-7, path.c_str(), &out.file, &out.tone, &out.source, &out.develop};
         Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
         out.result = request.result;
+        out.develop_deferred = request.develop_deferred;
     }
 
     std::filesystem::path dir;
@@ -153,9 +158,10 @@ bool SamePixels(const CImageDataInfo& a, const CImageDataInfo& b) {
     return true;
 }
 
-// The open develops the rows of a JPEG while it decodes: the develop source, the
-// linear source and the tone tables are those of developing the decoded picture
-// after the decode, bit for bit.
+// The open develops the rows of a JPEG while it decodes: the linear source, the tone
+// tables and the noise levels are those of developing the decoded picture after the
+// decode, bit for bit. The develop source is left to be filled when needed: filled
+// from the source it is the develop within a few levels.
 TEST_F(WorkerFilesTest, JpegDevelopedWhileItDecodesMatchesTheDevelopAfterTheDecode) {
     const std::filesystem::path file = WriteColourfulJpeg(dir / "tall.jpg", 333, 1111);
     Loaded loaded;
@@ -169,8 +175,32 @@ TEST_F(WorkerFilesTest, JpegDevelopedWhileItDecodesMatchesTheDevelopAfterTheDeco
     ASSERT_EQ(engine.DecodeImage(record, decoded, second, Wide(file).c_str(), false, {}), 0);
     ASSERT_EQ(engine.FillDevelopFromImage(expected_develop, decoded, record.colorProfile), 0);
     ASSERT_TRUE(engine.DeriveSource(expected_source, expected_tone, expected_develop, record.hdr != 0));
-    EXPECT_TRUE(SamePixels(loaded.develop, expected_develop));
     EXPECT_TRUE(SamePixels(loaded.source, expected_source));
+    EXPECT_TRUE(loaded.develop_deferred);
+    double luma = 0, chroma = 0;
+    engine.EstimateNoise(expected_develop, &luma, &chroma);
+    EXPECT_EQ(loaded.tone.luminance_noise, luma);
+    EXPECT_EQ(loaded.tone.color_noise, chroma);
+    ASSERT_TRUE(loaded.develop.IsValid(true));
+    EXPECT_EQ(loaded.develop.width, expected_develop.width);
+    EXPECT_EQ(loaded.develop.height, expected_develop.height);
+    // Filled from the source: 0.8 levels of 65535 apart on average here, at most 421
+    // (in deep shadow, where the tone tables are steepest).
+    CImageDataInfo filled;
+    ASSERT_EQ(engine.FillDevelopFromRaw(filled, loaded.source, loaded.tone.tone), 0);
+    int64_t total = 0;
+    int worst = 0;
+    for (int y = 0; y < filled.height; ++y) {
+        const auto* got = reinterpret_cast<const uint16_t*>(filled.GetPixelPtr(0, y));
+        const auto* want = reinterpret_cast<const uint16_t*>(expected_develop.GetPixelPtr(0, y));
+        for (int x = 0; x < filled.width * 3; ++x) {
+            const int difference = std::abs(int(got[x]) - int(want[x]));
+            total += difference;
+            worst = std::max(worst, difference);
+        }
+    }
+    EXPECT_LE(worst, 512);
+    EXPECT_LE(double(total) / (double(filled.width) * filled.height * 3), 2.0);
     const RAW_TONE_DATA& tone = loaded.tone.tone;
     EXPECT_EQ(0, std::memcmp(tone.levels, expected_tone.levels, sizeof expected_tone.levels));
     EXPECT_EQ(0, std::memcmp(tone.anchors, expected_tone.anchors, sizeof expected_tone.anchors));
@@ -198,8 +228,8 @@ TEST_F(WorkerFilesTest, JpegCutOffWhileItsRowsAreDevelopedFailsCleanly) {
 
 // A decode that runs ahead of the development waits for it: when a report of decoded
 // rows returns, all but the last few runs of them are developed (and their decoded rows
-// handed back), so the decoded picture is never whole in memory beside the two images
-// made from it. The result is the one of all rows reported at once.
+// handed back), so the decoded picture is never whole in memory beside the source made
+// from it. The result is the one of all rows reported at once.
 TEST(DevelopWhileDecoding, TheDecodeWaitsForTheRunsToCatchUp) {
     static ImageProcess::IPConfigs configs;
     ImageProcess::Initialize(&configs, LUMIVUE_IP_DAT);
@@ -216,9 +246,9 @@ TEST(DevelopWhileDecoding, TheDecodeWaitsForTheRunsToCatchUp) {
     RAW_TONE_DATA expected_tone;
     {
         const auto all = decoded();
-        CDevelopWhileDecoding whole(expected_develop, expected_source, record);
-        whole.RowsDecoded(*all, kHeight);
-        ASSERT_EQ(whole.Finish(expected_tone), 0);
+        CWorkerEngine engine;
+        ASSERT_EQ(engine.FillDevelopFromImage(expected_develop, *all, record.colorProfile), 0);
+        ASSERT_TRUE(engine.DeriveSource(expected_source, expected_tone, expected_develop, record.hdr != 0));
     }
     const auto rows = decoded();
     CImageDataInfo develop, source;
@@ -228,12 +258,20 @@ TEST(DevelopWhileDecoding, TheDecodeWaitsForTheRunsToCatchUp) {
     for (int reported = 300; reported <= kHeight; reported += 300) {
         early.RowsDecoded(*rows, reported);
         for (int y = 0; y < reported - kWaiting; ++y)
-            ASSERT_EQ(std::memcmp(develop.GetPixelPtr(0, y), expected_develop.GetPixelPtr(0, y), row_bytes), 0)
+            ASSERT_EQ(std::memcmp(source.GetPixelPtr(0, y), expected_source.GetPixelPtr(0, y), row_bytes), 0)
                 << "row " << y << " of " << reported << " not developed yet";
     }
     ASSERT_EQ(early.Finish(tone), 0);
-    EXPECT_TRUE(SamePixels(develop, expected_develop));
     EXPECT_TRUE(SamePixels(source, expected_source));
+    double luma = 0, chroma = 0, expected_luma = 0, expected_chroma = 0;
+    ASSERT_TRUE(early.EstimateNoise(&luma, &chroma));
+    ASSERT_TRUE(ImageProcess::EstimateNoiseLevels(expected_develop, nullptr, &expected_luma, &expected_chroma));
+    EXPECT_EQ(luma, expected_luma);
+    EXPECT_EQ(chroma, expected_chroma);
+    // The developed rows went back to the system: the middle of each run reads zeros.
+    const std::vector<uint8_t> zeros(row_bytes);
+    for (int y = 16; y < kHeight; y += 32)
+        EXPECT_EQ(std::memcmp(develop.GetPixelPtr(0, y), zeros.data(), row_bytes), 0) << y;
     platform::SetProcessorCountOverride(0);
 }
 

@@ -120,6 +120,36 @@ TEST_F(View, SourceAndUneditedOfAnotherSizeAreDropped) {
     EXPECT_EQ(wnd.unedited_image, unedited);
 }
 
+// An owner may leave the display image unfilled while the view is zoomed out: it is
+// asked to fill it before the view shows it at full size, and sampling zoomed out
+// never reads it. A photo that fits at 1:1 is full size from the start.
+TEST_F(View, AnUnfilledDisplayIsFilledBeforeTheViewShowsItAtFullSize) {
+    Open(800, 600);
+    int fills = 0;
+    wnd.display_fill_callback = [&] { ++fills; };
+    auto* display = Image(3000, 2000, 3, 2);
+    auto* source = Image(3000, 2000, 3, 2);
+    ASSERT_EQ(wnd.SetImage(display, source, nullptr, nullptr), 1);
+    ASSERT_TRUE(wnd.reduced);
+    EXPECT_EQ(fills, 0);
+    wnd.ZoomStep(true, nullptr);
+    ASSERT_TRUE(wnd.reduced);
+    EXPECT_EQ(fills, 0) << "a zoom below 1:1 reads the reduced copies";
+    wnd.SetZoom(ZOOM_ONE_TO_ONE, nullptr, nullptr);
+    EXPECT_GE(fills, 1);
+    const int at_one_to_one = fills;
+    wnd.SetZoom(ZOOM_FIT, nullptr, nullptr);
+    EXPECT_EQ(fills, at_one_to_one);
+    wnd.ClearImage(0);
+
+    fills = 0;
+    auto* small = Image(400, 300, 3, 2);
+    auto* small_source = Image(400, 300, 3, 2);
+    ASSERT_EQ(wnd.SetImage(small, small_source, nullptr, nullptr), 1);
+    EXPECT_FALSE(wnd.reduced);
+    EXPECT_GE(fills, 1);
+}
+
 // A tool that counts the window's paints.
 class PaintCounter : public LVCTRL::IImageWndTool {
 public:
