@@ -134,7 +134,7 @@ void BM_worker_stage_noise(benchmark::State& state) {
     bench::UseThreads(state);
     bench::RunCounted(state, [&] {
         double luma = 0, chroma = 0;
-        s.engine.EstimateNoise(s.develop, &luma, &chroma);
+        s.engine.EstimateNoise(s.develop, nullptr, &luma, &chroma);
         return s.ok;
     });
 }

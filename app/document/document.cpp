@@ -165,7 +165,7 @@ bool CEditorDocument::OpenImageFile(const std::wstring& given) {
     develop_source = develop;
     opened_image_ = source;
     opened_develop_ = develop;
-    opened_develop_unfilled_ = request.develop_deferred;
+    opened_develop_unfilled_ = true;
     opened_tone_ = tone.tone;
     bridge.SetToneRecord(tone);
     bridge.ImageChanged();

@@ -93,7 +93,7 @@ bool CEditorDocument::ApplyAdjustmentsToImage() {
     DEVELOP_BLOCK tone;
     CWorkerEngine engine;
     if (!engine.DeriveSource(*image, tone.tone, *rendered, false) || !IsImage(image)) return false;
-    engine.EstimateNoise(*rendered, &tone.luminance_noise, &tone.color_noise);
+    engine.EstimateNoise(*rendered, nullptr, &tone.luminance_noise, &tone.color_noise);
     auto preview = std::make_shared<CImageDataInfo>();
     if (!ImageProcess::MakeHistogramPreview(*preview, *image)) return false;
     {

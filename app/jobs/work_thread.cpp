@@ -6,6 +6,7 @@
 #include "app/jobs/progress_state.h"
 #include "app/jobs/worker_wait.h"
 #include "imagefile/file_formats.h"
+#include "platform/imaging/page_advice.h"
 #include "ui/framework/file_helpers.h"
 
 namespace LVCTRL {
@@ -151,13 +152,12 @@ int CWorkThread::LoadImage(LOAD_IMAGE_REQUEST& request, int& step) {
     if (raw) {
         if (!engine.ConvertRaw(*request.source, request.tone->tone, decoded, *request.file)) return -1;
         decoded.Empty();
-        if (const int code = engine.FillDevelopFromRaw(*request.develop_source, *request.source, request.tone->tone))
-            return code;
+        if (!request.develop_source->Create(request.source->width, request.source->height, 3, 2))
+            return ImageFile::ERR_NOT_ENOUGH_MEMORY;
     } else {
         if (decoded.width < 1 || decoded.height < 1 || !decoded.IsValid(true)) return ImageFile::ERR_NOT_ENOUGH_MEMORY;
         if (early.Started()) {
             if (const int code = early.Finish(request.tone->tone)) return code;
-            request.develop_deferred = true;
         } else {
             if (const int code =
                     engine.FillDevelopFromImage(*request.develop_source, decoded, request.file->colorProfile))
@@ -174,10 +174,17 @@ int CWorkThread::LoadImage(LOAD_IMAGE_REQUEST& request, int& step) {
 
     step = 4;
     SetProgressStep(step);
-    if (request.develop_deferred)
-        early.EstimateNoise(&request.tone->luminance_noise, &request.tone->color_noise);
-    else
-        engine.EstimateNoise(*request.develop_source, &request.tone->luminance_noise, &request.tone->color_noise);
+    double* const luma = &request.tone->luminance_noise;
+    double* const chroma = &request.tone->color_noise;
+    if (raw) {
+        engine.EstimateNoise(*request.source, &request.tone->tone, luma, chroma);
+    } else if (early.Started()) {
+        early.EstimateNoise(luma, chroma);
+    } else {
+        engine.EstimateNoise(*request.develop_source, nullptr, luma, chroma);
+        CImageDataInfo& develop = *request.develop_source;
+        platform::imaging::ReleasePages(develop.GetPixels(), size_t(develop.stride) * size_t(develop.height));
+    }
 
     step = 5;
     SetProgressStep(step);

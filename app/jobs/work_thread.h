@@ -55,10 +55,10 @@ struct LOAD_IMAGE_REQUEST {
     ImageFile::IMAGE_FILE_DATA* file = nullptr;  // filled by the loader
     DEVELOP_BLOCK* tone = nullptr;               // out: noise levels and raw tone data
     CImageDataInfo* source = nullptr;            // out: the document's source image
-    CImageDataInfo* develop_source = nullptr;    // out: 16 bits, 3 channels, working profile
-    // out: the develop source has its size but no pixels yet (it reads as zeros): its
-    // owner fills it from the source through the tone tables when it is needed.
-    bool develop_deferred = false;
+    // out: 16 bits, 3 channels, working profile, of the source's size but without its
+    // pixels (it reads as zeros): a view zoomed out reads the source alone, so the owner
+    // fills it from the source through the tone tables when it is needed.
+    CImageDataInfo* develop_source = nullptr;
 };
 
 struct FEATHER_REQUEST {

@@ -84,8 +84,9 @@ bool CWorkerEngine::DeriveSource(CImageDataInfo& source, RAW_TONE_DATA& tone, co
     return ImageProcess::BuildRawToneData(source, tone, develop, hdr);
 }
 
-void CWorkerEngine::EstimateNoise(const CImageDataInfo& develop, double* luma, double* chroma) {
-    ImageProcess::EstimateNoiseLevels(develop, nullptr, luma, chroma);
+void CWorkerEngine::EstimateNoise(const CImageDataInfo& image, const RAW_TONE_DATA* tone, double* luma,
+                                  double* chroma) {
+    ImageProcess::EstimateNoiseLevels(image, tone, luma, chroma);
 }
 
 bool CWorkerEngine::CopyFile(const std::wstring& source, const std::wstring& target) {

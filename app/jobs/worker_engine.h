@@ -45,8 +45,9 @@ public:
     // The linear source and tone data derived from the develop source.
     virtual bool DeriveSource(CImageDataInfo& source, RAW_TONE_DATA& tone, const CImageDataInfo& develop,
                               bool hdr);
-    // The luminance and colour noise levels of the develop source.
-    virtual void EstimateNoise(const CImageDataInfo& develop, double* luma, double* chroma);
+    // The luminance and colour noise levels of the develop source: `image` itself, or
+    // the source through the tone tables of `tone` when it is given.
+    virtual void EstimateNoise(const CImageDataInfo& image, const RAW_TONE_DATA* tone, double* luma, double* chroma);
     // A copy of the opened file for the metadata of later saves.
     virtual bool CopyFile(const std::wstring& source, const std::wstring& target);
 

@@ -310,8 +310,11 @@ TEST_F(Menus, TheViewPopupFollowsTheStepAndTheCentre) {
     watermark.display_area_current = false;
     watermark.view_layout_enabled = watermark.view_zoom_enabled = true;
     Open(POPUP_VIEW, watermark);
-    for (UINT id = ID_LV_VIEW_SINGLE; id <= ID_LV_VIEW_CLIP_HIGHLIGHTS; ++id)
-        if (id != ID_LV_VIEW_MASK_OVERLAY) EXPECT_FALSE(Enabled(POPUP_VIEW, id)) << id;
+    for (UINT id = ID_LV_VIEW_SINGLE; id <= ID_LV_VIEW_CLIP_HIGHLIGHTS; ++id) {
+        if (id != ID_LV_VIEW_MASK_OVERLAY) {
+            EXPECT_FALSE(Enabled(POPUP_VIEW, id)) << id;
+        }
+    }
     EXPECT_TRUE(Enabled(POPUP_VIEW, ID_LV_EDIT_METADATA));
 
     MenuState regional;

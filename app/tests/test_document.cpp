@@ -182,6 +182,7 @@ TEST_F(DocumentHistory, AStepWaitsForTheToolsToBeLeft) {
 TEST_F(DocumentHistory, RotationsRunOnTheWorkerAndUndoGivesTheOpenedPixels) {
     ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("p.png", 40, 30, "PNG"))));
     const std::string opened = PixelHash(*doc->history.current_state.working_image);
+    ASSERT_TRUE(doc->EnsureDevelopSource());
     const std::string opened_display = PixelHash(*doc->develop_source);
     ASSERT_TRUE(doc->ApplyImageOperation(IMGOP_ROTATE_RIGHT));
     EXPECT_EQ(doc->develop_source->width, 30);
@@ -198,16 +199,20 @@ TEST_F(DocumentHistory, RotationsRunOnTheWorkerAndUndoGivesTheOpenedPixels) {
 }
 
 // A stroke that tells which pixels it changed: the display copy is rebuilt there and
-// keeps its other pixels; one that does not tell is rebuilt whole. Either way the
-// rebuilt pixels are the tone tables' of the new image.
+// keeps its other pixels; one that does not tell is rebuilt whole, as is a display copy
+// never filled since the open. Either way the rebuilt pixels are the tone tables' of the
+// new image.
 TEST_F(DocumentHistory, AStrokeRebuildsTheDisplayCopyWhereItChangedThePixels) {
     struct Case {
         const char* name;
-        bool tells;
+        bool tells, filled;
     };
-    for (const Case& c : {Case{"told", true}, Case{"not told", false}}) {
+    for (const Case& c : {Case{"told", true, true}, Case{"not told", false, true}, Case{"never filled", true, false}}) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto(c.tells ? "told.png" : "whole.png", 40, 30, "PNG"))));
+        ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto((std::string(c.name) + ".png").c_str(), 40, 30, "PNG"))));
+        if (c.filled) {
+            ASSERT_TRUE(doc->EnsureDevelopSource());
+        }
         CImageDataInfo before;
         before.CopyFrom(*doc->develop_source);
         const RECT area{10, 5, 21, 13};
@@ -233,7 +238,7 @@ TEST_F(DocumentHistory, AStrokeRebuildsTheDisplayCopyWhereItChangedThePixels) {
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x) {
                 const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
-                const CImageDataInfo& expected = inside || !c.tells ? rebuilt : before;
+                const CImageDataInfo& expected = inside || !c.tells || !c.filled ? rebuilt : before;
                 ASSERT_EQ(std::memcmp(shown.GetPixelPtr(x, y), expected.GetPixelPtr(x, y), pixel), 0) << x << "," << y;
             }
         doc->CloseImage();

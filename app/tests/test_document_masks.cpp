@@ -58,6 +58,7 @@ protected:
     void Reopen() {
         doc->modified = false;
         ASSERT_TRUE(doc->OpenImageFile(photo_));
+        ASSERT_TRUE(doc->EnsureDevelopSource());  // as the window does at 1:1
         doc->SwitchEditStep(1);
         ui.changes = 0;
     }

@@ -75,6 +75,7 @@ TEST_F(EditingCommands, ResetAddsAStepOnlyWhenSomethingChanged) {
 TEST_F(EditingCommands, ApplyRendersTheAdjustmentsIntoThePixelsAndUndoTakesThemBack) {
     ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("p.png", 120, 80, "PNG"))));
     const std::string opened = PixelHash(*doc->history.current_state.working_image);
+    ASSERT_TRUE(doc->EnsureDevelopSource());
     const std::string opened_display = PixelHash(*doc->develop_source);
     EXPECT_FALSE(doc->ApplyAdjustmentsToImage()) << "defaults: nothing to apply";
     EXPECT_EQ(doc->history.GetCount(), 1);

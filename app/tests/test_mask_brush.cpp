@@ -88,6 +88,7 @@ protected:
         area.render_callback = [&bridge](CImageWnd*, CImageDataInfo* d, CImageDataInfo* s, double scale, int x, int y,
                                          CImageDataInfo* full) { bridge.RenderEditorImage(d, s, scale, x, y, full); };
         ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("field.png", kWidth, kHeight, "PNG"))));
+        ASSERT_TRUE(doc->EnsureDevelopSource());  // as the window does at 1:1
         doc->SwitchEditStep(1);
         brush = std::make_unique<CMaskBrushTool>(bridge, [this] { return &doc->history.current_state; });
         host.doc = doc.get();
@@ -435,6 +436,7 @@ protected:
 TEST_F(RegionalSliderDuringRender, TheRenderReadsTheValuesTheDragWrites) {
     constexpr int kW = 64, kH = 48;
     ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("field.png", kW, kH, "PNG"))));
+    ASSERT_TRUE(doc->EnsureDevelopSource());  // as the window does at 1:1
     doc->SwitchEditStep(1);
     auto region = std::make_shared<CSelectedRegion>();
     ASSERT_TRUE(region->Create(0, 0, kW / 2, kH));

@@ -58,6 +58,7 @@ protected:
     // A photo of width x height in the regional step, shown 1:1 from the window's corner.
     void OpenPhoto(int width, int height) {
         ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("p.png", width, height, "PNG"))));
+        ASSERT_TRUE(doc->EnsureDevelopSource());  // as the window does at 1:1
         doc->SwitchEditStep(1);
         Show(doc->develop_source.get());
     }
@@ -157,7 +158,9 @@ TEST_F(RegionalTools, EachRegionToolMakesTheCurrentMasksRegionInOneStep) {
         EXPECT_EQ(doc->history.GetCount(), ++rows);
         ASSERT_NE(Region(), nullptr);
         EXPECT_GT(Weight(c.inside.x, c.inside.y), 60000);
-        if (c.command == kGradient) EXPECT_EQ(set->Gradient().state, 0u) << "the gradient starts over";
+        if (c.command == kGradient) {
+            EXPECT_EQ(set->Gradient().state, 0u) << "the gradient starts over";
+        }
         ASSERT_TRUE(set->Toggle(c.command));
         // The next case starts from an empty mask.
         ASSERT_TRUE(doc->UpdateRegionMask(HISTORY_MASK_NEW, nullptr, {}));

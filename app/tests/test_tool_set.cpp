@@ -39,6 +39,7 @@ protected:
     // Opens a width x height photo and shows it in the window.
     void OpenPhoto(int width, int height) {
         ASSERT_TRUE(doc->OpenImageFile(Wide(WritePhoto("p.png", width, height, "PNG"))));
+        ASSERT_TRUE(doc->EnsureDevelopSource());  // as the window does at 1:1
         Show();
     }
     // The window follows the document's images, as the display area does: the edited

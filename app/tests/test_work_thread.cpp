@@ -57,7 +57,6 @@ TEST_F(WorkThreadTest, EveryLoadStageEndsTheWaitWithItsCode) {
         {"metadata copy not written", L"/p/a.jpg", LoadStage::Copy, 0, ImageFile::ERR_WRITE_IMAGE_DATA, 6},
         {"raw success", L"/p/a.cr2", LoadStage::None, 0, 0, 6},
         {"raw conversion", L"/p/a.cr2", LoadStage::ConvertRaw, 0, -1, 4},
-        {"raw develop source", L"/p/a.cr2", LoadStage::DevelopFromRaw, 9, 9, 4},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,6 +17,7 @@
 #include "app/jobs/worker_engine.h"
 #include "app/tests/worker_folder.h"
 #include "develop/noise_reduction.h"
+#include "tests/support/dng_writer.h"
 #include "imageprocess/startup.h"
 #include "platform/thread/system_info.h"
 #include "ui/framework/file_helpers.h"
@@ -70,14 +71,12 @@ protected:
         DEVELOP_BLOCK tone;
         CImageDataInfo source, develop;
         int result = -1;
-        bool develop_deferred = false;
     };
     void Load(const std::filesystem::path& file, Loaded& out) {
         const std::wstring path = Wide(file);
         LOAD_IMAGE_REQUEST request{-7, path.c_str(), &out.file, &out.tone, &out.source, &out.develop};
         Run(WM_LV_WORKER_LOAD_IMAGE, &request, 5);
         out.result = request.result;
-        out.develop_deferred = request.develop_deferred;
     }
 
     std::filesystem::path dir;
@@ -176,9 +175,8 @@ TEST_F(WorkerFilesTest, JpegDevelopedWhileItDecodesMatchesTheDevelopAfterTheDeco
     ASSERT_EQ(engine.FillDevelopFromImage(expected_develop, decoded, record.colorProfile), 0);
     ASSERT_TRUE(engine.DeriveSource(expected_source, expected_tone, expected_develop, record.hdr != 0));
     EXPECT_TRUE(SamePixels(loaded.source, expected_source));
-    EXPECT_TRUE(loaded.develop_deferred);
     double luma = 0, chroma = 0;
-    engine.EstimateNoise(expected_develop, &luma, &chroma);
+    engine.EstimateNoise(expected_develop, nullptr, &luma, &chroma);
     EXPECT_EQ(loaded.tone.luminance_noise, luma);
     EXPECT_EQ(loaded.tone.color_noise, chroma);
     ASSERT_TRUE(loaded.develop.IsValid(true));
@@ -206,6 +204,35 @@ TEST_F(WorkerFilesTest, JpegDevelopedWhileItDecodesMatchesTheDevelopAfterTheDeco
     EXPECT_EQ(0, std::memcmp(tone.anchors, expected_tone.anchors, sizeof expected_tone.anchors));
     ASSERT_TRUE(tone.display_lut && expected_tone.display_lut);
     EXPECT_EQ(0, std::memcmp(tone.display_lut->data, expected_tone.display_lut->data, 65536 * sizeof(uint16_t)));
+}
+
+// A camera raw's develop source is left to be filled too: the noise levels, estimated
+// from the source through the tone tables, are those of the develop filled from it.
+TEST_F(WorkerFilesTest, ACameraRawLeavesItsDevelopSourceToBeFilled) {
+    dng_test::DngContent raw;
+    raw.width = 240;
+    raw.height = 160;
+    uint32_t seed = 7;
+    raw.cfa = dng_test::Mosaic(raw, [&](int x, int, int c) {
+        seed = seed * 1664525u + 1013904223u;
+        return (0.05 + 0.8 * x / raw.width) * raw.asShotNeutral[c] + ((seed >> 8) & 0xFF) / 255.0 * 0.05;
+    });
+    const std::filesystem::path file = dir / "shot.dng";
+    std::ofstream(file, std::ios::binary) << dng_test::MakeDng(raw);
+    Loaded loaded;
+    Load(file, loaded);
+    ASSERT_EQ(loaded.result, 0);
+    ASSERT_TRUE(loaded.source.IsValid(true));
+    EXPECT_EQ(loaded.develop.width, loaded.source.width);
+    EXPECT_EQ(loaded.develop.height, loaded.source.height);
+    CWorkerEngine engine;
+    CImageDataInfo filled;
+    ASSERT_EQ(engine.FillDevelopFromRaw(filled, loaded.source, loaded.tone.tone), 0);
+    double luma = 0, chroma = 0;
+    engine.EstimateNoise(filled, nullptr, &luma, &chroma);
+    EXPECT_EQ(loaded.tone.luminance_noise, luma);
+    EXPECT_EQ(loaded.tone.color_noise, chroma);
+    EXPECT_GT(luma, 3.0 / 255) << "a noisy scene: the levels are above their floor";
 }
 
 // A JPEG cut off in its pixel data fails the open after some of its rows were already

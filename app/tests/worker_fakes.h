@@ -12,7 +12,7 @@
 #include "app/jobs/work_thread.h"
 
 // The load stages in the order the worker reaches them.
-enum class LoadStage { None, Decode, DecodeEmpty, Throw, OutOfMemory, ConvertRaw, DevelopFromRaw, DevelopFromImage, Derive, Copy };
+enum class LoadStage { None, Decode, DecodeEmpty, Throw, OutOfMemory, ConvertRaw, DevelopFromImage, Derive, Copy };
 
 class FakeEngine : public LVCTRL::CWorkerEngine {
 public:
@@ -43,10 +43,6 @@ public:
                     const ImageFile::IMAGE_FILE_DATA&) override {
         return fail != LoadStage::ConvertRaw && source.Create(decoded.width, decoded.height, 3, 2);
     }
-    int FillDevelopFromRaw(CImageDataInfo& develop, const CImageDataInfo& source, const RAW_TONE_DATA&) override {
-        if (fail == LoadStage::DevelopFromRaw) return fail_code;
-        return develop.Create(source.width, source.height, 3, 2) ? 0 : 9;
-    }
     int FillDevelopFromImage(CImageDataInfo& develop, const CImageDataInfo& decoded,
                              const ImageProcess::ColorProfile::Profile&) override {
         if (fail == LoadStage::DevelopFromImage) return fail_code;
@@ -58,7 +54,7 @@ public:
         if (fail == LoadStage::Derive && fail_code == 9) return false;
         return source.Create(develop.width, develop.height, 3, 2) && fail != LoadStage::Derive;
     }
-    void EstimateNoise(const CImageDataInfo&, double* luma, double* chroma) override {
+    void EstimateNoise(const CImageDataInfo&, const RAW_TONE_DATA*, double* luma, double* chroma) override {
         *luma = 0.25;
         *chroma = 0.5;
     }

@@ -334,7 +334,7 @@ void CBatchProcessDlg::OnOK() {}
 BOOL CBatchProcessDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam), code = HIWORD(wParam);
     if (id == IDCANCEL) return CBaseDialog::OnCommand(wParam, lParam);
-    if (id >= kPresetCombo && id <= kHighQuality || id == kHelp) {
+    if ((id >= kPresetCombo && id <= kHighQuality) || id == kHelp) {
         OnCommandId(id, code);
         return TRUE;
     }
