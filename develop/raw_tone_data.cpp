@@ -138,11 +138,14 @@ bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImag
     return PreToneRowRange(target, source, 0, source.height, hdr) && FinishRawToneData(record, target, hdr);
 }
 
-bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr,
-                     HistogramCounter* counted) {
+namespace {
+
+// Rows [top, bottom) of the target pre-toned from the source's rows from source_top on.
+bool PreToneInto(CImageDataInfo& target, int top, int bottom, const CImageDataInfo& source, int source_top, bool hdr,
+                 HistogramCounter* counted) {
     if (!source.IsValid(true) || source.bytes_per_channel != 2 || source.channels != 3 || !target.IsValid(true) ||
-        target.bytes_per_channel != 2 || target.channels != 3 || target.width != source.width ||
-        target.height != source.height || top < 0 || bottom > source.height || top >= bottom)
+        target.bytes_per_channel != 2 || target.channels != 3 || target.width != source.width || top < 0 ||
+        bottom > target.height || top >= bottom || source_top < 0 || source_top + (bottom - top) > source.height)
         return false;
     const DataTables* data = GetDataTables();
     PRETONE_TABLES tables;
@@ -154,8 +157,20 @@ bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int t
     if (!tables.t1 || !tables.t2) return false;
     return ParallelRowsPair16From16(PreToneRows, true, target.width, bottom - top, 3, target.stride,
                                     RowAddress(target.GetPixels(), target.stride, target.height, top), source.width,
-                                    source.height, 3, source.stride, source.GetPixels(), 0, top, &tables, nullptr, 0, 0,
-                                    nullptr);
+                                    source.height, 3, source.stride, source.GetPixels(), 0, source_top, &tables,
+                                    nullptr, 0, 0, nullptr);
+}
+
+}  // namespace
+
+bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr,
+                     HistogramCounter* counted) {
+    return target.height == source.height && PreToneInto(target, top, bottom, source, top, hdr, counted);
+}
+
+bool PreToneStrip(CImageDataInfo& target, int top, int bottom, const CImageDataInfo& rows, bool hdr,
+                  HistogramCounter* counted) {
+    return PreToneInto(target, top, bottom, rows, 0, hdr, counted);
 }
 
 bool FinishRawToneData(RAW_TONE_DATA& record, const CImageDataInfo& target, bool hdr) {

@@ -86,6 +86,10 @@ bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImag
 // target or from that count.
 bool PreToneRowRange(CImageDataInfo& target, const CImageDataInfo& source, int top, int bottom, bool hdr,
                      HistogramCounter* counted = nullptr);
+// The same for the source's rows [top, bottom) held alone, from the first row of `rows`
+// on (as wide as the target).
+bool PreToneStrip(CImageDataInfo& target, int top, int bottom, const CImageDataInfo& rows, bool hdr,
+                  HistogramCounter* counted = nullptr);
 bool FinishRawToneData(RAW_TONE_DATA& record, const CImageDataInfo& target, bool hdr);
 // The same from the target's histogram (65536 bins; its BT.601 luminance table alone is read).
 bool FinishRawToneData(RAW_TONE_DATA& record, const HISTOGRAM& histogram, bool hdr);

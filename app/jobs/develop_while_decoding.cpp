@@ -57,9 +57,11 @@ void CDevelopWhileDecoding::RowsDecoded(const CImageDataInfo& decoded, int rows)
         const int step = ImageProcess::NoiseSampleStep(decoded.height);
         if (!develop_.Create(decoded.width, decoded.height, 3, 2) ||
             !source_.Create(decoded.width, decoded.height, 3, 2) ||
+            !strip_.Create(decoded.width, std::min(RowsPerRun(), decoded.height), 3, 2) ||
             !noise_rows_.Create(decoded.width, (decoded.height + step - 1) / step, 3, 2)) {
             develop_.Empty();
             source_.Empty();
+            strip_.Empty();
             noise_rows_.Empty();
             return;
         }
@@ -79,6 +81,7 @@ void CDevelopWhileDecoding::RowsDecoded(const CImageDataInfo& decoded, int rows)
             // Called from inside the codec: nothing may be thrown through it.
             develop_.Empty();
             source_.Empty();
+            strip_.Empty();
             noise_rows_.Empty();
             return;
         }
@@ -110,20 +113,22 @@ void CDevelopWhileDecoding::Run() {
         }
         if (end <= done_rows_) return;
         const int top = done_rows_;
-        unsigned char* rows = decoded.GetPixels() + int64_t(top) * decoded.stride;
-        if (!ImageProcess::ColorProfile::ConvertPixels(
-                develop_.width, end - top, 3, 2, develop_.stride, develop_.GetPixels() + int64_t(top) * develop_.stride,
-                decoded.width, decoded.height, decoded.channels, decoded.bytes_per_channel, decoded.stride,
-                decoded.GetPixels(), 0, top, set, nullptr) ||
-            !ImageProcess::PreToneRowRange(source_, develop_, top, end, hdr, &counted_)) {
-            run_failed_ = true;
-            return;
+        // The develop rows of a run pass through one strip, whose pages stay in use.
+        for (int at = top; at < end; at += strip_.height) {
+            const int bottom = std::min(end, at + strip_.height);
+            if (!ImageProcess::ColorProfile::ConvertPixels(
+                    strip_.width, bottom - at, 3, 2, strip_.stride, strip_.GetPixels(), decoded.width, decoded.height,
+                    decoded.channels, decoded.bytes_per_channel, decoded.stride, decoded.GetPixels(), 0, at, set,
+                    nullptr) ||
+                !ImageProcess::PreToneStrip(source_, at, bottom, strip_, hdr, &counted_)) {
+                run_failed_ = true;
+                return;
+            }
+            KeepNoiseRows(at, bottom);
         }
-        // Nothing reads these decoded and developed rows again, but the noise estimate's copy.
-        platform::imaging::ReleasePages(rows, size_t(end - top) * size_t(decoded.stride));
-        KeepNoiseRows(top, end);
-        platform::imaging::ReleasePages(develop_.GetPixels() + int64_t(top) * develop_.stride,
-                                        size_t(end - top) * size_t(develop_.stride));
+        // Nothing reads these decoded rows again.
+        platform::imaging::ReleasePages(decoded.GetPixels() + int64_t(top) * decoded.stride,
+                                        size_t(end - top) * size_t(decoded.stride));
         done_rows_ = end;
         {
             std::lock_guard<std::mutex> hold(mutex_);
@@ -137,7 +142,7 @@ void CDevelopWhileDecoding::KeepNoiseRows(int top, int end) {
     const int step = ImageProcess::NoiseSampleStep(develop_.height);
     const size_t bytes = size_t(develop_.width) * 3 * 2;
     for (int y = (top + step - 1) / step * step; y < end; y += step)
-        std::memcpy(noise_rows_.GetPixelPtr(0, y / step), develop_.GetPixelPtr(0, y), bytes);
+        std::memcpy(noise_rows_.GetPixelPtr(0, y / step), strip_.GetPixelPtr(0, y - top), bytes);
 }
 
 bool CDevelopWhileDecoding::EstimateNoise(double* luma, double* chroma) const {

@@ -1,12 +1,13 @@
 // The linear source of a photo made while it decodes: each run of rows the codec
-// finishes is converted to the working profile (the develop source), pre-toned and
-// counted for the tone data's histogram on a thread of its own (the bands on the
-// row executor), so the open waits for little more than the decode. The rows of the
-// decoded picture and of the develop source are handed back to the system once the
-// run is done with them (a copy of the rows the noise estimate reads is kept): the
-// open then holds one full-size picture, not three. The develop source reads as zeros
-// until its owner fills it from the source. A decode that runs ahead waits for the
-// runs to catch up, so that the rows waiting for them stay few.
+// finishes is converted to the working profile (the develop source's rows, in a strip
+// of one run), pre-toned and counted for the tone data's histogram on a thread of its
+// own (the bands on the row executor), so the open waits for little more than the
+// decode. The rows of the decoded picture are handed back to the system once the run
+// is done with them, and of the develop rows only those the noise estimate reads are
+// kept: the open holds one full-size picture, not three. The develop source gets its
+// size only (it reads as zeros); its owner fills it from the source when it needs it.
+// A decode that runs ahead waits for the runs to catch up, so that the rows waiting
+// for them stay few.
 #pragma once
 
 #include <condition_variable>
@@ -43,7 +44,8 @@ public:
 
 private:
     void Run();
-    // Copies the rows the noise estimate reads among the develop's [top, end).
+    // Copies the rows the noise estimate reads among the develop's [top, end), which the
+    // strip holds.
     void KeepNoiseRows(int top, int end);
     // Ends the thread, after the rows heard of unless `abandon`.
     void Stop(bool abandon);
@@ -69,6 +71,7 @@ private:
     // thread's own until it ends).
     ImageProcess::HistogramCounter counted_{false, false, true};  // the tone data reads the luminance alone
     std::thread thread_;
+    CImageDataInfo strip_;       // the develop rows of a run
     CImageDataInfo noise_rows_;  // the develop's rows 0, step, 2 x step ... of the noise estimate
 };
 

@@ -120,7 +120,9 @@ TEST_F(ImageJobs, LiquifyTakesOverOnlyAChangedCopy) {
         jobs.ApplyOperation(request);
         EXPECT_FALSE(request.new_before) << "the before image stays";
         EXPECT_EQ(request.new_edited != nullptr, c.taken);
-        if (c.taken) EXPECT_EQ(request.new_edited, c.liquified) << "taken over, not copied";
+        if (c.taken) {
+            EXPECT_EQ(request.new_edited, c.liquified) << "taken over, not copied";
+        }
         EXPECT_EQ(request.new_preview != nullptr, c.taken);
     }
 }
