@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "imageprocess/builtin_profiles.h"
 #include "imageprocess/color_transform.h"
@@ -131,6 +132,20 @@ bool RAW_TONE_DATA::BuildLuts() {
 }
 
 namespace ImageProcess {
+
+bool ToneMapArea(CImageDataInfo& target, const CImageDataInfo& source, int x, int y, const RAW_TONE_DATA& record) {
+    if (!record.tone_lut_f || !record.display_lut) return false;
+    TONE_LUT_PAIR tables{record.tone_lut_f->data, record.display_lut->data};
+    // The extremes' encoding from a table: worth its 65536 entries over a large area.
+    constexpr int64_t kEncodedTableArea = int64_t{1} << 20;
+    std::vector<uint16_t> encoded;
+    if (int64_t(target.width) * target.height >= kEncodedTableArea) {
+        encoded.resize(65536);
+        FillToneEncodeLut(tables.tone_lut_f, encoded.data());
+        tables.encoded_lut = encoded.data();
+    }
+    return ParallelRowsPair(ApplyToneLutRows, true, target, source, x, y, &tables, nullptr, 0, 0, nullptr);
+}
 
 bool BuildRawToneData(CImageDataInfo& target, RAW_TONE_DATA& record, const CImageDataInfo& source, bool hdr) {
     if (!source.IsValid(true) || source.bytes_per_channel != 2 || source.channels != 3) return false;

@@ -127,6 +127,11 @@ struct TONE_LUT_PAIR {
 // Each entry of tone_lut_f sRGB-encoded to a 16-bit level (65536 entries) with the
 // bits the tone map's row kernels give a pixel's minimum and maximum channels.
 void FillToneEncodeLut(const float* tone_lut_f, uint16_t* encoded);
+// The display copy of the 16-bit, 3-channel source's area at (x, y), as large as the
+// target (created beforehand; it may be the source itself), through the record's
+// tables: ApplyToneLutRows, with the encoding table made for a large area. False
+// without the tables or for a failed pass.
+bool ToneMapArea(CImageDataInfo& target, const CImageDataInfo& source, int x, int y, const RAW_TONE_DATA& record);
 
 // One 16-bit pixel through the record's filmic curve, keeping its hue, into
 // sRGB-encoded 16-bit values. `in` and `out` hold three channels (any order,

@@ -1,8 +1,6 @@
 // Row operations of the raw tone state: the pre-tone that makes the linear
 // working image, display copies through the filmic curve, the luminance plane;
 // and the scalar reference of the display tone map.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -12,6 +10,7 @@
 #include "develop/raw_tone_data.h"
 #include "develop/raw_tone_kernels.h"
 #include "develop/round_even.h"
+#include "imageprocess/box_value.h"
 #include "imageprocess/cpu_features.h"
 #include "imageprocess/data_tables.h"
 
@@ -306,12 +305,9 @@ bool ReducedLuminancePlaneRows(int, const IntRect* rect, int, int height, int ch
     const int factor = user_data ? *static_cast<const int*>(user_data) : 0;
     if (!encode || channels != 1 || source_channels < 3 || factor < 1) return false;
     const bool eight = source_bytes_per_pixel == source_channels;
-    // ResizeImage's box average of `factor` samples: the float product rounded to
-    // nearest, ties to even.
+    // ResizeImage's box average of `factor` samples.
     const float reciprocal = 1.0f / static_cast<float>(factor);
-    const auto average = [reciprocal](int64_t sum) {
-        return static_cast<uint16_t>(std::min<int64_t>(_mm_cvtss_si64(_mm_set_ss(float(sum) * reciprocal)), 65535));
-    };
+    const auto average = [reciprocal](int64_t sum) { return BoxValue<uint16_t>(sum, reciprocal); };
     const int width = rect->right - rect->left, rows = rect->bottom - rect->top;
     std::vector<int64_t> down(static_cast<size_t>(width), 0);
     for (int y = rect->top; y < rect->bottom; ++y) {

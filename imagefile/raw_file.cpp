@@ -8,7 +8,6 @@
 #include <tbb/task_group.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "develop/raw_conversion.h"
 #include "imagefile/buffer_handover.h"
@@ -122,14 +121,7 @@ ERR_CODE IMAGE_FILE_DATA::LoadRawImage(IMAGE_FILE_DATA& record, CImageDataInfo& 
         image.Empty();
         return ERR_FORMAT_NOT_SUPPORTED;
     }
-    std::vector<uint16_t> encoded(65536);
-    ImageProcess::FillToneEncodeLut(tone.tone_lut_f->data, encoded.data());
-    ImageProcess::TONE_LUT_PAIR tables{tone.tone_lut_f->data, tone.display_lut->data, encoded.data()};
-    if (!ImageProcess::ParallelRowsPair(ImageProcess::ApplyToneLutRows, true, image, image, 0, 0, &tables, nullptr,
-                                        0, 0, nullptr)) {
-        return ERR_FORMAT_NOT_SUPPORTED;
-    }
-    return ERR_NONE;
+    return ImageProcess::ToneMapArea(image, image, 0, 0, tone) ? ERR_NONE : ERR_FORMAT_NOT_SUPPORTED;
 }
 
 }  // namespace ImageFile

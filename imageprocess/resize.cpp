@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 
 #include "imageprocess/bilinear_sample.h"
+#include "imageprocess/box_value.h"
 #include "imageprocess/page_advice.h"
 
 namespace ImageProcess {
@@ -100,22 +101,9 @@ void BuildLanczos(RESIZE_AXIS& a, const std::vector<double>& positions, int size
 }
 
 template <class Sample>
-constexpr int64_t kMaxSample = sizeof(Sample) == 1 ? 255 : 65535;
-
-template <class Sample>
 Sample Bilinear(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb) {
     // wa + wb = 65536 and samples <= 65535: the sum stays below 2^32.
     return static_cast<Sample>((a * wa + b * wb + 32768u) >> 16);
-}
-
-// lrint under the default rounding mode without the library call: the box
-// average rounds one value per target sample.
-inline int64_t RoundToNearest(float v) { return _mm_cvtss_si64(_mm_set_ss(v)); }
-
-template <class Sample, class Sum>
-Sample BoxValue(Sum sum, float reciprocal) {
-    return static_cast<Sample>(
-        std::min<int64_t>(RoundToNearest(static_cast<float>(sum) * reciprocal), kMaxSample<Sample>));
 }
 
 // Box sums stay below 2^31, a signed 32-bit lane, while no box holds more

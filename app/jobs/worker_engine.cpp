@@ -1,7 +1,5 @@
 #include "app/jobs/worker_engine.h"
 
-#include <vector>
-
 #include "app/jobs/progress_state.h"
 #include "develop/noise_reduction.h"
 #include "develop/raw_conversion.h"
@@ -17,10 +15,6 @@
 namespace LVCTRL {
 
 using ImageFile::IMAGE_FILE_DATA;
-
-namespace {
-constexpr int64_t kEncodedTableArea = int64_t{1} << 20;
-}  // namespace
 
 int CWorkerEngine::RotateFile(const std::wstring& path, bool clockwise) {
     return ImageFile::LosslessTransform(path.c_str(),
@@ -55,19 +49,8 @@ int CWorkerEngine::FillDevelopArea(CImageDataInfo& develop, const CImageDataInfo
     if (!develop.Create(area.right - area.left, area.bottom - area.top, source.channels, source.bytes_per_channel))
         return 9;
     const bool inside = area.left >= 0 && area.top >= 0 && area.right <= source.width && area.bottom <= source.height;
-    if (!inside || !tone.tone_lut_f || !tone.display_lut) return -1;
-    ImageProcess::TONE_LUT_PAIR tables{tone.tone_lut_f->data, tone.display_lut->data};
-    // The extremes' encoding from a table: worth its 65536 entries over a large area.
-    std::vector<uint16_t> encoded;
-    if (int64_t(develop.width) * develop.height >= kEncodedTableArea) {
-        encoded.resize(65536);
-        ImageProcess::FillToneEncodeLut(tone.tone_lut_f->data, encoded.data());
-        tables.encoded_lut = encoded.data();
-    }
-    return ImageProcess::ParallelRowsPair(ImageProcess::ApplyToneLutRows, true, develop, source, area.left, area.top,
-                                          &tables, nullptr, 0, 0, nullptr)
-               ? 0
-               : -1;
+    if (!inside) return -1;
+    return ImageProcess::ToneMapArea(develop, source, area.left, area.top, tone) ? 0 : -1;
 }
 
 int CWorkerEngine::FillDevelopFromImage(CImageDataInfo& develop, const CImageDataInfo& decoded,

@@ -4,7 +4,6 @@
 
 #include "develop/raw_tone_data.h"
 #include "editor/panels/editor_host.h"
-#include "imageprocess/row_executor.h"
 #include "imageview/image_wnd.h"
 
 namespace {
@@ -12,11 +11,8 @@ namespace {
 // The display copy of the photo, made as the main view's is.
 bool BuildDisplayCopy(CImageDataInfo& buffer, const CImageDataInfo& source, const RAW_TONE_DATA* tone) {
     if (!buffer.Create(source.width, source.height, source.channels, source.bytes_per_channel)) return false;
-    if (tone && tone->tone_lut_f && tone->display_lut && source.channels == 3 && source.bytes_per_channel == 2) {
-        ImageProcess::TONE_LUT_PAIR tables{tone->tone_lut_f->data, tone->display_lut->data};
-        return ImageProcess::ParallelRowsPair(ImageProcess::ApplyToneLutRows, true, buffer, source, 0, 0, &tables,
-                                              nullptr, 0, 0, nullptr);
-    }
+    if (tone && tone->tone_lut_f && tone->display_lut && source.channels == 3 && source.bytes_per_channel == 2)
+        return ImageProcess::ToneMapArea(buffer, source, 0, 0, *tone);
     const size_t row_bytes = static_cast<size_t>(source.width) * source.channels * source.bytes_per_channel;
     for (int y = 0; y < source.height; ++y)
         std::memcpy(buffer.GetPixels() + int64_t{y} * buffer.stride, source.GetPixels() + int64_t{y} * source.stride,
