@@ -6,14 +6,17 @@
 
 #include <chrono>
 #include <functional>
+#include <source_location>
 #include <string>
 #include <thread>
 
 #include "app/tests/editor_process.h"
 
-// Dumps until the main window is up and `ready` holds, for at most `seconds` from now.
+// Dumps until the main window is up and `ready` holds, for at most `seconds` from now. A
+// failure names the caller's line: a test waits for many states.
 inline rapidjson::Document AwaitDump(EditorProcess& editor,
-                                     const std::function<bool(const rapidjson::Document&)>& ready, int seconds = 60) {
+                                     const std::function<bool(const rapidjson::Document&)>& ready, int seconds = 60,
+                                     std::source_location where = std::source_location::current()) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     rapidjson::Document doc;
     while (Clock::now() < end) {
@@ -21,7 +24,7 @@ inline rapidjson::Document AwaitDump(EditorProcess& editor,
         if (doc.IsObject() && doc["window"].IsObject() && ready(doc)) return doc;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ADD_FAILURE() << "the program did not reach the state in time";
+    ADD_FAILURE_AT(where.file_name(), int(where.line())) << "the program did not reach the state in time";
     return doc;
 }
 

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QImage>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -56,6 +57,15 @@ inline bool WriteRgbTiff(const std::string& path, int width, int height, int bit
 
 inline bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 inline bool Xdo(const std::string& arguments) { return Shell("xdotool " + arguments); }
+inline std::string RunOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
 
 // Moves to `point` ("x y") and presses there with `press` ("click 1", "mousedown 1") as a
 // gesture of its own. The program pairs a press with the one before it on the same window
@@ -201,8 +211,9 @@ protected:
         home_.WriteFile("settings.xml", "<settings><show_help_startup>0</show_help_startup></settings>");
     }
 
-    static rapidjson::Document Await(EditorProcess& editor, const std::function<bool(const rapidjson::Document&)>& ready) {
-        return AwaitDump(editor, ready);
+    static rapidjson::Document Await(EditorProcess& editor, const std::function<bool(const rapidjson::Document&)>& ready,
+                                     std::source_location where = std::source_location::current()) {
+        return AwaitDump(editor, ready, 60, where);
     }
     static int Rows(const rapidjson::Document& d) { return int(d["state"]["history"].Size()); }
     static int Index(const rapidjson::Document& d) { return d["state"]["history_index"].GetInt(); }

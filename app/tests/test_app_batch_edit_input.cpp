@@ -179,7 +179,7 @@ TEST_F(EditorBatchEditInput, PaneChoicesPreviewsAndOutputs) {
 
     // The choices with a photo open: the current ones, and every preset on offer.
     int global_presets = 0;
-    for (const std::string root : {std::string(LUMIVUE_BIN_DIR) + "/Presets/Global", home_.Path("Presets/Global")})
+    for (const std::string& root : {std::string(LUMIVUE_BIN_DIR) + "/Presets/Global", home_.Path("Presets/Global")})
         if (fs::is_directory(root))
             for (const auto& entry : fs::recursive_directory_iterator(root))
                 global_presets += entry.path().extension() == ".znlvp";

@@ -153,10 +153,17 @@ TEST_F(EditorBatchInput, AddSortRemoveTurnAndTheKeptPlace) {
         editor->Request(std::string("screenshot ") + dir + "/batch_dialog_real_x.png");
     }
 
-    // Moved and resized, then closed; after a restart it comes back there.
+    // Moved and resized, then closed; after a restart it comes back there. The wait is for the
+    // size asked: at 144 DPI the dialog opens wider than any lower bound would tell apart.
+    int screen_width = 0, screen_height = 0;
+    ASSERT_EQ(std::sscanf(RunOutput("xdotool getdisplaygeometry").c_str(), "%d %d", &screen_width, &screen_height), 2);
     ASSERT_TRUE(Shell("xdotool search --sync --name '^Batch$' | head -1 | "
                       "xargs -I{} sh -c 'xdotool windowmove {} 40 30 && xdotool windowsize {} 70% 76%'"));
-    d = Await(*editor, [](const auto& d) { return BatchOpen(d) && Width(d["dialog"]["tree"]) >= 1090; });
+    d = Await(*editor, [&](const auto& d) {
+        return BatchOpen(d) && std::abs(Width(d["dialog"]["tree"]) - screen_width * 70 / 100) <= 1 &&
+               std::abs(Height(d["dialog"]["tree"]) - screen_height * 76 / 100) <= 1 &&
+               ScreenX(d["dialog"]["tree"]) == 40;
+    });
     ClickAt(*Control(d, "Cancel"));
     d = Await(*editor, [](const auto& d) { return Whole(d) && Idle(d); });
     ASSERT_TRUE(d["batch"].IsObject());

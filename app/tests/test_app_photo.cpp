@@ -41,8 +41,8 @@ protected:
 
     // A 24-MP job takes a while.
     static rapidjson::Document Await(EditorProcess& editor, const std::function<bool(const rapidjson::Document&)>& ready,
-                                     int seconds = 60) {
-        return AwaitDump(editor, ready, seconds);
+                                     int seconds = 60, std::source_location where = std::source_location::current()) {
+        return AwaitDump(editor, ready, seconds, where);
     }
     static int HistoryRows(const rapidjson::Document& d) { return int(d["state"]["history"].Size()); }
     static int Index(const rapidjson::Document& d) { return d["state"]["history_index"].GetInt(); }
@@ -259,7 +259,9 @@ TEST_F(EditorPhoto, SigtermDuringASaveEndsWithoutAQuestion) {
     EXPECT_EQ(asked, "");
     EXPECT_LT(seconds, 20.0) << "the end waited on something besides the job";
     EXPECT_TRUE(fs::exists(home_.Path("settings.xml")));
-    if (fs::exists(copy)) EXPECT_EQ(ReadWholeSize(copy), kLargeSize);
+    if (fs::exists(copy)) {
+        EXPECT_EQ(ReadWholeSize(copy), kLargeSize);
+    }
 }
 
 }  // namespace

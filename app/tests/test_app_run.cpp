@@ -121,8 +121,9 @@ TEST_F(EditorRun, StartShowsTheMaximisedWindowWithFourBarsMenusAndThePlaceholder
     // Without a photo: Save, Save As, Close, Undo, Redo and the steps are grey.
     const rapidjson::Value& file = menus[0]["items"];
     for (const auto& item : file.GetArray())
-        if (item.HasMember("id") && item["id"].GetInt() >= 102 && item["id"].GetInt() <= 104)
+        if (item.HasMember("id") && item["id"].GetInt() >= 102 && item["id"].GetInt() <= 104) {
             EXPECT_FALSE(item["enabled"].GetBool()) << item["text"].GetString();
+        }
     EXPECT_EQ(dump["state"]["accelerators"].GetInt(), 4) << "Ctrl+O, F1, Tab and Shift+Tab only";
 
     editor.Request("command 107");

@@ -35,16 +35,6 @@ bool Sharp(const rapidjson::Document& d) {
     return c["frame_quality"].GetInt() == 1 && c["wm_quality"].GetInt() == 1 && c["picture"][0].GetInt() > 0;
 }
 
-std::string RunOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 class WatermarkInput : public RealInputTest {
 protected:
     void SetUp() override {
@@ -140,7 +130,9 @@ TEST_F(WatermarkInput, FramePanelHistoryAndSaveAsFollowTheRealPointer) {
         ASSERT_TRUE(picture.save(QString::fromStdString(frame_png), "PNG"));
     }
     const bool exiftool = Shell("command -v exiftool >/dev/null 2>&1");
-    if (exiftool) ASSERT_TRUE(Shell("exiftool -q -overwrite_original -Make=Korvane -Model=KX-1 '" + photo + "'"));
+    if (exiftool) {
+        ASSERT_TRUE(Shell("exiftool -q -overwrite_original -Make=Korvane -Model=KX-1 '" + photo + "'"));
+    }
 
     // F4: the canvas shows the photo (no frame yet: its own aspect).
     rapidjson::Document d = StartInWatermarkStep(photo);
@@ -237,8 +229,10 @@ TEST_F(WatermarkInput, FramePanelHistoryAndSaveAsFollowTheRealPointer) {
     Await(*editor_, [](const auto& d) { return !d["state"]["modified"].GetBool() && Idle(d); });
     const QImage written(QString::fromStdString(saved));
     EXPECT_EQ(written.size(), QSize(fw, fh));
-    if (exiftool) EXPECT_EQ(RunOutput("exiftool -s3 -Make -Model -ImageSize '" + saved + "'"),
-                            "Korvane\nKX-1\n" + std::to_string(fw) + "x" + std::to_string(fh) + "\n");
+    if (exiftool) {
+        EXPECT_EQ(RunOutput("exiftool -s3 -Make -Model -ImageSize '" + saved + "'"),
+                  "Korvane\nKX-1\n" + std::to_string(fw) + "x" + std::to_string(fh) + "\n");
+    }
 
     // A restart keeps the frame folder and the shadow values.
     editor_->Request("command 107");

@@ -77,9 +77,10 @@ protected:
         // The menu takes clicks once it is on the screen, a moment after it is made.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         for (const Json& item : menu["popup_items"].GetArray())
-            if (text == item["text"].GetString())
+            if (text == item["text"].GetString()) {
                 ASSERT_TRUE(Xdo("mousemove " + std::to_string(item["x"].GetInt()) + " " +
                                 std::to_string(item["y"].GetInt()) + " click 1"));
+            }
     }
 
     std::unique_ptr<EditorProcess> editor_;
