@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/tests/editor_await.h"
@@ -65,6 +66,12 @@ inline std::string RunOutput(const std::string& command) {
         ::pclose(pipe);
     }
     return out;
+}
+// The X screen's width and height; {0, 0} when xdotool cannot tell.
+inline std::pair<int, int> ScreenSize() {
+    int width = 0, height = 0;
+    if (std::sscanf(RunOutput("xdotool getdisplaygeometry").c_str(), "%d %d", &width, &height) != 2) return {0, 0};
+    return {width, height};
 }
 
 // Moves to `point` ("x y") and presses there with `press` ("click 1", "mousedown 1") as a
@@ -332,11 +339,17 @@ protected:
     }
 
     // The window over the whole screen (there is no window manager to maximise it), so
-    // that an open block and the preset panel have room.
+    // that an open block and the preset panel have room. The wait is for the whole screen:
+    // at 144 DPI the window may open at a size any lower bound would take for done.
     static void FillScreen(EditorProcess& editor) {
+        const auto [width, height] = ScreenSize();
+        ASSERT_GT(width, 0);
         ASSERT_TRUE(Shell("xdotool search --sync --name 'ZN Lumivue' | head -1 | "
                           "xargs -I{} sh -c 'xdotool windowmove {} 0 0 && xdotool windowsize {} 100% 100%'"));
-        Await(editor, [](const auto& d) { return ScreenX(d["window"]) == 0 && Width(d["window"]) > 1200; });
+        Await(editor, [&](const auto& d) {
+            return ScreenX(d["window"]) == 0 && ScreenY(d["window"]) == 0 && Width(d["window"]) == width &&
+                   Height(d["window"]) == height;
+        });
     }
 
     // Cancels the dialog in front as a user does with no window manager to give it the

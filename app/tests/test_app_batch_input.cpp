@@ -155,8 +155,8 @@ TEST_F(EditorBatchInput, AddSortRemoveTurnAndTheKeptPlace) {
 
     // Moved and resized, then closed; after a restart it comes back there. The wait is for the
     // size asked: at 144 DPI the dialog opens wider than any lower bound would tell apart.
-    int screen_width = 0, screen_height = 0;
-    ASSERT_EQ(std::sscanf(RunOutput("xdotool getdisplaygeometry").c_str(), "%d %d", &screen_width, &screen_height), 2);
+    const auto [screen_width, screen_height] = ScreenSize();
+    ASSERT_GT(screen_width, 0);
     ASSERT_TRUE(Shell("xdotool search --sync --name '^Batch$' | head -1 | "
                       "xargs -I{} sh -c 'xdotool windowmove {} 40 30 && xdotool windowsize {} 70% 76%'"));
     d = Await(*editor, [&](const auto& d) {

@@ -40,20 +40,24 @@ std::shared_ptr<Queue> FindQueue(DWORD id) {
     return it == r.queues.end() ? nullptr : it->second;
 }
 
-// The calling thread's id and queue; the queue leaves the registry when the
-// thread ends.
-struct CurrentThread {
+// The calling thread's id, apart from its queue: a thread-local with a destructor registers
+// it at the first use, which allocates, and the C library ends the process when that fails.
+// The out-of-memory handler asks for the id on any thread.
+thread_local DWORD t_id = 0;
+
+// The calling thread's queue, which leaves the registry when the thread ends.
+struct CurrentQueueHolder {
     DWORD id = 0;
     std::shared_ptr<Queue> queue;
-    ~CurrentThread() {
+    ~CurrentQueueHolder() {
         if (queue) internal::DestroyMessageQueueOf(id);
     }
 };
-thread_local CurrentThread t_current;
+thread_local CurrentQueueHolder t_queue;
 
 Queue& CurrentQueue() {
     CreateMessageQueue();
-    return *t_current.queue;
+    return *t_queue.queue;
 }
 
 bool Matches(UINT message, UINT first, UINT last) {
@@ -90,28 +94,30 @@ void DestroyMessageQueueOf(DWORD id) {
 }
 
 void AdoptThreadId(DWORD id) {
-    t_current.id = id;
-    t_current.queue = FindQueue(id);
+    t_id = id;
+    t_queue.id = id;
+    t_queue.queue = FindQueue(id);
 }
 
 void DestroyCurrentMessageQueue() {
-    if (!t_current.queue) return;
-    DestroyMessageQueueOf(t_current.id);
-    t_current.queue.reset();
+    if (!t_queue.queue) return;
+    DestroyMessageQueueOf(t_queue.id);
+    t_queue.queue.reset();
 }
 
 }  // namespace internal
 
 DWORD GetCurrentThreadId() {
-    if (t_current.id == 0) t_current.id = internal::NewThreadId();
-    return t_current.id;
+    if (t_id == 0) t_id = internal::NewThreadId();
+    return t_id;
 }
 
 void CreateMessageQueue() {
-    if (t_current.queue) return;
+    if (t_queue.queue) return;
     const DWORD id = GetCurrentThreadId();
     internal::CreateMessageQueueFor(id);
-    t_current.queue = FindQueue(id);
+    t_queue.id = id;
+    t_queue.queue = FindQueue(id);
 }
 
 void SetMessageQueueWaker(std::function<void()> waker) {

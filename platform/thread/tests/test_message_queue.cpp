@@ -1,8 +1,12 @@
 #include "platform/thread/message_queue.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -174,6 +178,33 @@ TEST(MessageQueue, ManySendersKeepEachSendersOrder) {
         ASSERT_EQ(by_sender[s].size(), static_cast<size_t>(kEach));
         for (int i = 0; i < kEach; ++i) ASSERT_EQ(by_sender[s][i], i);
     }
+}
+
+// The out-of-memory handler asks for the thread's id on any thread, when nothing more can
+// be had: the first ask on a thread must not allocate (a failed allocation of the C
+// library's thread-exit list ends the process).
+TEST(MessageQueueDeathTest, AThreadsFirstIdComesWhenMemoryHasRunOut) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        std::thread([] {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t in_use = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+            const rlimit cap{in_use + (rlim_t{16} << 20), in_use + (rlim_t{16} << 20)};
+            if (pages == 0 || setrlimit(RLIMIT_AS, &cap) != 0) std::_Exit(2);
+            // Every block holds the next: the list needs no memory of its own.
+            void* held = nullptr;
+            for (const size_t size : {size_t{1} << 16, size_t{256}, size_t{16}})
+                while (void* block = std::malloc(size)) {
+                    *static_cast<void**>(block) = held;
+                    held = block;
+                }
+            std::_Exit(platform::GetCurrentThreadId() != 0 ? 0 : 1);
+        }).join(),
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
