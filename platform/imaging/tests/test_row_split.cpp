@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <set>
 #include <utility>
 
@@ -48,6 +50,25 @@ TEST_F(RowSplitTest, BandsCoverEveryRowOnceAndReportTheFirstFailure) {
                                  return first == 0 ? E_OUTOFMEMORY : E_INVALIDARG;
                              }),
               E_OUTOFMEMORY);
+}
+
+// A band that throws (its row buffer found no memory) fails the call; on a band's thread
+// the exception would end the process.
+TEST_F(RowSplitTest, ABandThatThrowsFailsTheCall) {
+    const struct {
+        uint32_t rows;  // 10: one band, on the calling thread
+        bool bad_alloc;
+        HRESULT expected;
+    } cases[] = {{1000, true, E_OUTOFMEMORY}, {1000, false, E_FAIL}, {10, true, E_OUTOFMEMORY}};
+    platform::SetProcessorCountOverride(4);
+    for (const auto& c : cases) {
+        const HRESULT hr = img::SplitRows(c.rows, 4000, [&](uint32_t, uint32_t end) -> HRESULT {
+            if (end != c.rows) return S_OK;
+            if (c.bad_alloc) throw std::bad_alloc();
+            throw std::runtime_error("band");
+        });
+        EXPECT_EQ(hr, c.expected) << c.rows << " rows";
+    }
 }
 
 // Bytes that vary in every sample, alpha included.
