@@ -6,7 +6,9 @@
 
 #include "app/shell/lumivue_app.h"
 #include "app/window/command_ids.h"
+#include "platform/window/monitors.h"
 #include "platform/window/ui_loop.h"
+#include "platform/window/x11_root.h"
 #include "ui/controls/color_dlg.h"
 #include "ui/controls/graph_messages.h"
 #include "ui/framework/framework_messages.h"
@@ -50,6 +52,20 @@ BOOL CEditorMainWnd::CreateChildren(ThemeFontSet* fs, const ThemeColorTable* col
     if (CLumivueApp* app = GetLumivueApp(); app && !app->StartupPaths().empty())
         PostMessage(WM_LV_OPEN_STARTUP_FILES, 0, 0);
     return TRUE;
+}
+
+// Without a window manager the maximise is our own resize, which the X server confirms a
+// round trip later (longer on a busy machine): until then the window is not the work
+// area's size. A window manager's maximise has no size to compare with.
+bool CEditorMainWnd::MaximiseOnItsWay() {
+    if (!IsZoomed() || !platform::window::X11WithoutWindowManager()) return false;
+    MONITORINFOEXW monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) return false;
+    RECT now{};
+    GetWindowRect(&now);
+    return now.right - now.left != monitor.rcWork.right - monitor.rcWork.left ||
+           now.bottom - now.top != monitor.rcWork.bottom - monitor.rcWork.top;
 }
 
 BOOL CEditorMainWnd::CreateCenterWnds() {
@@ -199,8 +215,18 @@ LRESULT CEditorMainWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             // The window's shown size first (a maximise lands after the show): a photo set
             // into the window at its earlier size is reduced twice, each time from the whole.
             platform::window::PumpMessages();
+            if (startup_size_waits_ < kStartupSizeWaits && MaximiseOnItsWay()) {
+                ++startup_size_waits_;
+                SetTimer(kStartupSizeTimer, kStartupSizeWaitMs);
+                return 0;
+            }
             if (CLumivueApp* app = GetLumivueApp(); app && !app->StartupPaths().empty())
                 OpenImage(app->StartupPaths().front());
+            return 0;
+        case WM_TIMER:
+            if (wParam != kStartupSizeTimer) break;
+            KillTimer(kStartupSizeTimer);
+            PostMessage(WM_LV_OPEN_STARTUP_FILES, 0, 0);
             return 0;
         case WM_LV_SHOW_SHADOW_CLIPPING:
             SetClippingFlags(wParam ? (clipping_flags | 1) : (clipping_flags & ~1));

@@ -108,7 +108,14 @@ protected:
     void EnableDockPanels(bool enable);
 
 private:
+    // The start-up photo waits for a maximise on its way, at most this many times this long.
+    static constexpr UINT_PTR kStartupSizeTimer = 0x5157;
+    static constexpr int kStartupSizeWaits = 50, kStartupSizeWaitMs = 20;
+
     void CountMainViewPaints();
+    bool MaximiseOnItsWay();
+
+    int startup_size_waits_ = 0;
 
     RAW_TONE_DATA tone_;  // the record both image windows point at
     int remembered_view_ = -1;
