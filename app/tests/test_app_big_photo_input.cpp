@@ -255,14 +255,19 @@ protected:
         if (one_to_one != Outcome::kFailed) {
             click_bar(kZoomOut);
             int out_width = 0;
-            if (check(AwaitStep("zoom step out", [&](const auto& d) {
-                    out_width = Photo(d).Width();
-                    return Idle(d) && out_width < kWidth;
-                }, step_limit), "zoom step out")) {
+            const Outcome out = AwaitStep("zoom step out", [&](const auto& d) {
+                out_width = Photo(d).Width();
+                return Idle(d) && out_width < kWidth;
+            }, step_limit);
+            if (check(out, "zoom step out")) {
                 EXPECT_GT(out_width, fit.Width()) << "one step out, not back to fit";
             }
-            click_bar(kZoomIn);
-            check(AwaitStep("zoom step back in", width_is(kWidth), step_limit), "zoom step in");
+            // A step out refused before it was taken (no memory for its reduced copy) leaves
+            // the view at 1:1, where a step in would go further in.
+            if (out == Outcome::kDone || Photo(Dump()).Width() != kWidth) {
+                click_bar(kZoomIn);
+                check(AwaitStep("zoom step back in", width_is(kWidth), step_limit), "zoom step in");
+            }
         }
         click_bar(kFit);
         check(AwaitStep("back to fit", width_is(fit.Width()), step_limit), "fit");
