@@ -167,8 +167,8 @@ TEST_F(WatermarkEdit, SelectSnapTurnNudgeMenuUndoAndSave) {
         });
         EXPECT_EQ(Canvas(mid)["snapped_x"].GetInt(), 1);
         EXPECT_EQ(Canvas(mid)["snapped_y"].GetInt(), 1);
-        // The vertical guide stands one pixel right of the photo's right edge.
-        const QImage shot = Screenshot("wm-edit-drag-guides");
+        // The vertical guide stands one pixel right of the photo's right edge. The dump tells
+        // of the snap before the canvas has painted it: a few shots, under load.
         const Json& cw = CanvasWindow(mid);
         const int gx = ScreenX(cw) + Canvas(mid)["origin"][0].GetInt() + Canvas(mid)["guide_x"].GetInt() -
                        ScreenX(mid["window"]);
@@ -176,7 +176,12 @@ TEST_F(WatermarkEdit, SelectSnapTurnNudgeMenuUndoAndSave) {
                        (Canvas(mid)["guide_top"].GetInt() + Canvas(mid)["guide_bottom"].GetInt()) / 2 -
                        ScreenY(mid["window"]);
         int magenta = 0;
-        for (int x = gx - 2; x <= gx + 2; ++x) magenta += Magenta(shot.pixelColor(x, gy));
+        for (int tries = 0; tries < 20 && magenta == 0; ++tries) {
+            if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            editor_->Request("idle");
+            const QImage shot = Screenshot("wm-edit-drag-guides");
+            for (int x = gx - 2; x <= gx + 2; ++x) magenta += Magenta(shot.pixelColor(x, gy));
+        }
         EXPECT_GT(magenta, 0) << "no magenta guide at " << gx << "," << gy;
         ASSERT_TRUE(Xdo("mouseup 1"));
     });
