@@ -45,12 +45,12 @@ std::shared_ptr<Queue> FindQueue(DWORD id) {
 // The out-of-memory handler asks for the id on any thread.
 thread_local DWORD t_id = 0;
 
-// The calling thread's queue, which leaves the registry when the thread ends.
+// The calling thread's queue, which leaves the registry when the thread ends (t_id,
+// without a destructor, is still there then).
 struct CurrentQueueHolder {
-    DWORD id = 0;
     std::shared_ptr<Queue> queue;
     ~CurrentQueueHolder() {
-        if (queue) internal::DestroyMessageQueueOf(id);
+        if (queue) internal::DestroyMessageQueueOf(t_id);
     }
 };
 thread_local CurrentQueueHolder t_queue;
@@ -95,13 +95,12 @@ void DestroyMessageQueueOf(DWORD id) {
 
 void AdoptThreadId(DWORD id) {
     t_id = id;
-    t_queue.id = id;
     t_queue.queue = FindQueue(id);
 }
 
 void DestroyCurrentMessageQueue() {
     if (!t_queue.queue) return;
-    DestroyMessageQueueOf(t_queue.id);
+    DestroyMessageQueueOf(t_id);
     t_queue.queue.reset();
 }
 
@@ -116,7 +115,6 @@ void CreateMessageQueue() {
     if (t_queue.queue) return;
     const DWORD id = GetCurrentThreadId();
     internal::CreateMessageQueueFor(id);
-    t_queue.id = id;
     t_queue.queue = FindQueue(id);
 }
 
